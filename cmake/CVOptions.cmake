@@ -1,0 +1,28 @@
+# Warnings and sanitizers shared by every target of the project.
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+
+if(CV_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(CV_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT CV_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "CV_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+
+if(CV_BUILD_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "CV_BUILD_FUZZ needs clang (use the 'fuzz' preset)")
+endif()
+
+# Folder of the build's program files: the delivered database and sound
+# folders are put beside the programs here.
+set(CV_PROGRAM_DIR ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CV_PROGRAM_DIR})
+
+# In the fuzz build every library is instrumented for coverage so libFuzzer
+# can steer into the parsers it links.
+if(CV_BUILD_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,55 @@
+include(GoogleTest OPTIONAL)
+
+# cv_add_test(<name> SOURCES ... LIBS ... LABELS ... [GUI])
+#   One GoogleTest executable; each of its tests becomes a ctest test carrying
+#   LABELS. GUI tests run offscreen with a private runtime folder.
+function(cv_add_test name)
+  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT CV_BUILD_TESTS)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    CV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    CV_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    CV_PROGRAM_DIR="${CV_PROGRAM_DIR}")
+  set(env "")
+  if(T_GUI)
+    set(env "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime")
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/xdg-runtime)
+    file(CHMOD ${CMAKE_BINARY_DIR}/xdg-runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()
+
+# cv_add_fuzzer(<name> SOURCES ... LIBS ...)
+#   One libFuzzer target; built only in the fuzz build (clang).
+function(cv_add_fuzzer name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT CV_BUILD_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  set_property(GLOBAL APPEND PROPERTY CV_FUZZERS ${name})
+endfunction()
+
+# Includes every <area>.cmake file found in the calling folder, in name order.
+macro(cv_include_areas)
+  file(GLOB _cv_areas CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  list(SORT _cv_areas)
+  foreach(_cv_area IN LISTS _cv_areas)
+    include(${_cv_area})
+  endforeach()
+endmacro()
