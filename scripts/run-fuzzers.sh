@@ -8,8 +8,8 @@ cmake --preset fuzz
 cmake --build --preset fuzz -j "$(nproc)"
 shopt -s nullglob
 ran=0
-for f in build-fuzz/fuzz/*; do
-  [ -x "$f" ] || continue
+for f in build-fuzz/fuzzers/*; do
+  [ -f "$f" ] && [ -x "$f" ] || continue
   name="$(basename "$f")"
   corpus="build-fuzz/corpus/$name"
   mkdir -p "$corpus"
