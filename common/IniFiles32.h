@@ -1,0 +1,61 @@
+#pragma once
+// INI-style text held in memory as a list of lines: the payload of every
+// message between the station and its seats. Sections are found by their
+// header line "[" + Section + "]" compared without letter case; keys are
+// compared by ASCII case folding unless CaseSensitive. The first matching key
+// of a section wins for reads and writes. There is no escaping: a value is the
+// trimmed text after the first '=' of its line.
+//
+// Thread contract: none; an instance is used by one thread at a time.
+
+#include <string>
+#include <string_view>
+
+#include "untStringList.h"
+
+class TIniFile32 {
+ public:
+  explicit TIniFile32(const std::string& FileName = "", bool LoadNow = false, bool CaseSensitive = false);
+
+  std::string FileName;
+  TStringList Lines;
+  bool CaseSensitive = false;
+
+  // Default when the section or key is missing or the first matching key's value is empty.
+  std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) const;
+  // Decimal with optional sign, or hex after "$" / "0x"; Default when unreadable or out of int range.
+  int ReadInteger(const std::string& Section, const std::string& Ident, int Default) const;
+  // '.' is the decimal separator whatever the locale; Default for partial,
+  // non-finite or out-of-range text.
+  double ReadFloat(const std::string& Section, const std::string& Ident, double Default) const;
+
+  // Writes the line Ident + "=" + Value. CR, LF and NUL in Ident or Value are
+  // written as blanks so that a value can never start a line of its own.
+  void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value);
+  void WriteInteger(const std::string& Section, const std::string& Ident, int Value);
+  // General format, up to 15 significant digits, '.' separator (see cv::FloatToText).
+  void WriteFloat(const std::string& Section, const std::string& Ident, double Value);
+
+  void Clear() { Lines.Clear(); }
+  std::string GetText() const { return Lines.GetText(); }
+  void SetText(std::string_view Text) { Lines.SetText(Text); }
+  // A missing file changes nothing; an unreadable existing file throws std::runtime_error.
+  void LoadFromFile(const std::string& FileName);
+};
+
+// Loads exactly Len bytes of Buffer (a NUL among them ends the text); Len <= 0 or
+// a null Buffer gives an empty list.
+void SetIniText(const char* Buffer, int Len, TIniFile32& Ini);
+
+namespace cv {
+// Trims bytes 0..32 from both ends.
+std::string_view TrimText(std::string_view S);
+// General floating-point text: up to 15 significant digits, '.' separator,
+// scientific ("1.5E20", "1E-5") when the exponent is beyond the fixed range.
+// Non-finite values give "0" (they cannot be stored anywhere).
+std::string FloatToText(double Value);
+// Whole text (after trimming) must be a finite decimal number; a leading '+' is allowed.
+bool TextToFloat(std::string_view Text, double& Value);
+// Decimal with optional sign, or hex after "$" (after an optional sign); whole text, int range.
+bool TextToInt(std::string_view Text, int& Value);
+}  // namespace cv

@@ -1,0 +1,22 @@
+#pragma once
+// The wire carries code page 936 (GBK); inside the programs every text is
+// UTF-8. Each message is converted once as a whole: before it is split and
+// compressed, and after its parts are decompressed and joined.
+//
+// Unconvertible input never fails a conversion: an invalid UTF-8 sequence or
+// a character without a GBK form becomes '?', and an invalid or truncated GBK
+// byte sequence becomes '?' too (one '?' per byte that could not be read), so
+// a hostile byte can never produce a line break, comma or quote.
+//
+// Thread contract: all functions are safe from any thread.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace cv {
+std::string Utf8ToGbk(std::string_view Utf8);
+std::string GbkToUtf8(std::string_view Gbk);
+// Number of bytes the text takes in code page 936 (ASCII 1, Chinese 2, '?' for unconvertible 1).
+size_t GbkWidth(std::string_view Utf8);
+}  // namespace cv

@@ -1,0 +1,42 @@
+#include "untCurrency.h"
+
+#include <cfenv>
+#include <cmath>
+
+#include "IniFiles32.h"
+
+namespace cv {
+
+bool TCurrency::FromDouble(double Value, TCurrency& Result) {
+  if (!std::isfinite(Value)) return false;
+  const double scaled = Value * static_cast<double>(Scale);
+  // 2^63 is exactly representable; anything at or beyond it does not fit.
+  if (!(scaled > -9223372036854775808.0 && scaled < 9223372036854775808.0)) return false;
+  // nearbyint rounds ties to even in the default rounding mode, which the
+  // programs never change.
+  Result.Raw = static_cast<int64_t>(std::nearbyint(scaled));
+  return true;
+}
+
+bool TCurrency::FromText(std::string_view Text, TCurrency& Result) {
+  double v = 0;
+  return TextToFloat(Text, v) && FromDouble(v, Result);
+}
+
+std::string TCurrency::ToText() const { return FloatToText(ToDouble()); }
+
+bool AddCurrency(TCurrency a, TCurrency b, TCurrency& Result) {
+  int64_t r = 0;
+  if (__builtin_add_overflow(a.Raw, b.Raw, &r)) return false;
+  Result.Raw = r;
+  return true;
+}
+
+bool MulCurrency(TCurrency a, int64_t Quantity, TCurrency& Result) {
+  int64_t r = 0;
+  if (__builtin_mul_overflow(a.Raw, Quantity, &r)) return false;
+  Result.Raw = r;
+  return true;
+}
+
+}  // namespace cv

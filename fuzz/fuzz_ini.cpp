@@ -1,0 +1,50 @@
+// Reads arbitrary received text as the payload readers do: code page
+// conversion, INI lines, integer/float keys, comma-text rows. Then checks that
+// writing a read value back cannot add lines.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "IniFiles32.h"
+#include "untCodePage.h"
+#include "untCommands.h"
+#include "untCurrency.h"
+#include "untStringList.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  if (Size > 1 << 16) return 0;
+  TIniFile32 ini;
+  SetIniText(reinterpret_cast<const char*>(Data), static_cast<int>(Size), ini);
+  const std::string utf8 = cv::GbkToUtf8(ini.GetText());
+  ini.SetText(utf8);
+
+  (void)ini.ReadInteger(cv::secInf, cv::keyNum, 0);
+  (void)ini.ReadInteger(cv::secInf, cv::keyCallType, 0);
+  const double f = ini.ReadFloat(cv::secInf, cv::keyCheckMny, 0);
+  cv::TCurrency money;
+  (void)cv::TCurrency::FromDouble(f, money);
+  const std::string com = ini.ReadString(cv::secInf, cv::keyCom, "");
+
+  for (const std::string& row : cv::ReadListRows(utf8, cv::secGoods, 64)) {
+    TStringList fields;
+    fields.SetCommaText(row);
+    // Writing and reading again gives the same fields.
+    TStringList again;
+    again.SetCommaText(fields.GetCommaText());
+    if (again.Items != fields.Items) abort();
+    (void)cv::TGoodsLine::FromCommaText(row);
+  }
+
+  // The raw input as a value: one line, read back as written (trimmed).
+  const std::string value(reinterpret_cast<const char*>(Data), Size);
+  TIniFile32 out;
+  out.WriteString(cv::secInf, cv::keyMemo, value);
+  out.WriteString(cv::secInf, cv::keyCom, com);
+  if (out.Lines.Count() != 4) abort();
+  TIniFile32 back;
+  back.SetText(out.GetText());
+  if (back.Lines.Count() != 4) abort();
+  if (back.ReadString(cv::secInf, cv::keyCom, "") != std::string(cv::TrimText(com))) abort();
+  return 0;
+}

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "untStringList.h"
+
+namespace {
+
+using Fields = std::vector<std::string>;
+
+TEST(StringList, TextJoinsWithCrLfAndSplitsAtEveryBreak) {
+  TStringList l;
+  EXPECT_EQ(l.GetText(), "");
+  l.SetText("a\r\nb\rc\nd\n\re");
+  // "\n\r" is an LF line end followed by a CR line end: an empty line between.
+  EXPECT_EQ(l.Items, (Fields{"a", "b", "c", "d", "", "e"}));
+  EXPECT_EQ(l.GetText(), "a\r\nb\r\nc\r\nd\r\n\r\ne\r\n");
+
+  l.SetText("x\r\n");
+  EXPECT_EQ(l.Items, (Fields{"x"}));
+  l.SetText("x\r\n\r\n");
+  EXPECT_EQ(l.Items, (Fields{"x", ""}));
+  l.SetText("");
+  EXPECT_EQ(l.Count(), 0);
+  l.SetText(std::string_view("ab\0cd\r\nef", 9));
+  EXPECT_EQ(l.Items, (Fields{"ab"}));
+}
+
+TEST(StringList, InsertDeleteCheckBounds) {
+  TStringList l;
+  l.Add("b");
+  l.Insert(0, "a");
+  l.Insert(2, "c");
+  EXPECT_EQ(l.Items, (Fields{"a", "b", "c"}));
+  l.Delete(1);
+  EXPECT_EQ(l.Items, (Fields{"a", "c"}));
+  EXPECT_THROW(l.Insert(3, "x"), std::out_of_range);
+  EXPECT_THROW(l.Delete(2), std::out_of_range);
+  EXPECT_THROW(l.Delete(-1), std::out_of_range);
+}
+
+struct CommaCase {
+  Fields fields;
+  std::string text;
+};
+
+TEST(CommaText, WriteTable) {
+  const CommaCase cases[] = {
+      {{}, ""},
+      {{""}, "\"\""},
+      {{"a"}, "a"},
+      {{"a", "b", "c"}, "a,b,c"},
+      {{"a", ""}, "a,"},
+      {{"", "a"}, ",a"},
+      {{"", ""}, ","},
+      {{"two words", "x"}, "\"two words\",x"},
+      {{"a,b"}, "\"a,b\""},
+      {{"say \"hi\""}, "\"say \"\"hi\"\"\""},
+      {{"tab\there"}, "\"tab\there\""},
+      {{"歌曲 名", "张三"}, "\"歌曲 名\",张三"},
+      {{"a=b", "[x]"}, "a=b,[x]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cv::JoinCommaText(c.fields), c.text) << c.text;
+}
+
+TEST(CommaText, ReadTable) {
+  const CommaCase cases[] = {
+      {{}, ""},
+      {{}, "   "},
+      {{""}, "\"\""},
+      {{"a", "b", "c"}, "a,b,c"},
+      {{"a", ""}, "a,"},                     // final comma: final empty field
+      {{"a"}, "a, "},                        // ... but not when blanks follow it
+      {{"", "a"}, ",a"},
+      {{"a", "", "b"}, "a,,b"},
+      {{"a", "b"}, "a b"},                   // blanks split outside quotes
+      {{"a", "b"}, "  a ,  b  "},
+      {{"two words", "x"}, "\"two words\",x"},
+      {{"say \"hi\""}, "\"say \"\"hi\"\"\""},
+      {{"a", "b", "c"}, "\"a\"b,c"},         // text right after a closing quote starts a field
+      {{"a\"b"}, "a\"b"},                    // a quote inside an unquoted field is kept
+      {{"unterminated"}, "\"unterminated"},  // the rest of the text, nothing cut
+      {{"歌曲", "张三,李四"}, "歌曲,\"张三,李四\""},
+      {{"a"}, std::string("a\0,b", 4)},      // NUL ends the text
+  };
+  for (const auto& c : cases) EXPECT_EQ(cv::SplitCommaText(c.text), c.fields) << c.text;
+}
+
+TEST(CommaText, RoundTripKeepsFieldsWhole) {
+  const Fields rows[] = {{"song, with comma", "seat 01", "流行 歌曲"},
+                         {"", "x", ""},
+                         {""},
+                         {"\"", "\"\"", " "},
+                         {"a\r\nb", "c"}};
+  for (const auto& f : rows) {
+    TStringList l;
+    l.Items = f;
+    TStringList back;
+    back.SetCommaText(l.GetCommaText());
+    EXPECT_EQ(back.Items, f) << l.GetCommaText();
+  }
+}
+
+}  // namespace
