@@ -1,0 +1,137 @@
+#pragma once
+// Shared core of the two window frames (the dialog frame and the main window frame): the pure
+// geometry of the painted frame and its caption boxes, and the caption-bar widget that paints
+// the host window's frame, hit-tests the boxes and moves the window.
+//
+// Main (GUI) thread only. The bar is a child of its host window and is destroyed with it.
+
+#include <QImage>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+#include "untXWPictures.h"
+
+class QTimer;
+
+namespace cv {
+
+// Caption boxes are written as Left/Right = distances from the host's right edge and
+// Top/Bottom = rows of the bar; both ends are inside the box.
+struct TFrameMetrics {
+  int FrameLeft = 0, FrameTop = 0, FrameBottom = 0, FrameRight = 0;
+  TRect MinButtonRect, MaxButtonRect, CloseButtonRect;
+  TRect CaptionTextRect;
+  bool ThreeButtons = false;  // minimise and maximise boxes besides the close box
+};
+
+enum class TCaptionBox { None, Min, Max, Close };
+
+// W - Left <= x <= W - Right and Top <= y <= Bottom.
+bool InCaptionBox(const TRect& box, int hostWidth, int x, int y);
+// Boxes tested in the order minimise, maximise, close (close only without ThreeButtons).
+TCaptionBox HitCaptionBox(const TFrameMetrics& m, int hostWidth, int x, int y);
+// The hint a box shows ("最小化", "恢复"/"最大化", "关闭"); empty for None.
+QString CaptionBoxHint(TCaptionBox box, bool maximized);
+
+struct TFrameSlice {
+  TRect Source;  // in the frame picture
+  TRect Dest;    // in the host window
+};
+// The copies that paint a w x h host from a bw x bh frame picture, in painting order: left
+// edge, right edge, the top/bottom tile pairs from x = l, then the four corners.
+std::vector<TFrameSlice> FrameSlices(int bw, int bh, int w, int h, int l, int t, int bt, int r);
+
+// y of text of `textHeight` centred in the band top..bottom (rounded toward zero).
+int CentredTextTop(int top, int bottom, int textHeight);
+
+// Host size after a grip step from `anchor` to `pointer`; never below `minimum`.
+QSize GripResize(QSize host, QPoint anchor, QPoint pointer, QSize minimum);
+
+// The caption bar of a skinned window. It removes the host's border, paints the host's frame
+// (through an event filter that runs before the host's own paintEvent), shows hover pictures
+// and hints over the caption boxes, and moves the host when the bar is dragged with the left
+// button. What a release over a box or a double click does is left to the subclass.
+//
+// The host must be a window (a widget with no parent, or a dialog); otherwise the constructor
+// throws std::invalid_argument("只能用于TForm"). The host's own event handlers still run: paint
+// after the frame is drawn; mouse events unchanged.
+class TSkinFrameBar : public QWidget {
+  Q_OBJECT
+
+ public:
+  ~TSkinFrameBar() override;
+
+  QWidget* HostForm() const { return FHost; }
+  bool Maximized() const { return FMaximized; }
+  QRect RestoreBounds() const { return FRestoreBounds; }
+  const TFrameMetrics& Metrics() const { return FMetrics; }
+  int CornerSize() const { return FCornerSize; }
+  // The box under the pointer at the last mouse move over the bar.
+  TCaptionBox HotBox() const { return FHotBox; }
+
+  // Sets the host's mask from its size and CornerSize (no mask while CornerSize is 0).
+  void ApplyRegion();
+
+ signals:
+  void OnMouseMove(QPoint pos);
+  void OnMouseUp(Qt::MouseButton button, QPoint pos);
+  void OnDblClick();
+
+ protected:
+  TSkinFrameBar(QWidget* host, int barHeight);
+
+  // Called by subclasses once metrics and pictures are set.
+  void SetFrame(const TFrameMetrics& m, const QImage& frame, QColor fill);
+  void SetHotPictures(const QImage& minHot, const QImage& maxHot, const QImage& closeHot);
+  void SetBarHeight(int h);
+
+  // Releasing any button over a box; return whether the base OnMouseUp signal fires.
+  virtual bool BoxReleased(TCaptionBox box) = 0;
+  virtual void DoubleClicked() {}
+  virtual void PaintCaption(QPainter& p) = 0;
+  // Whether the frame offers the bottom-right resize zone.
+  virtual bool Resizable() const { return false; }
+
+  void ToggleMaximize();
+  void RestoreHost();
+  static void MinimizeApplication();
+  QRect WorkArea() const;
+
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent*) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void leaveEvent(QEvent* e) override;
+
+ private:
+  void PaintFrame(QWidget* host);
+  void GripTimerTick();
+
+  QWidget* FHost;
+  TFrameMetrics FMetrics;
+  QImage FFrameBitmap;
+  QImage FMinHot, FMaxHot, FCloseHot;
+  QColor FFill;
+  QRect FRestoreBounds;
+  int FCornerSize = 0;
+  bool FMaximized = false;
+  TCaptionBox FHotBox = TCaptionBox::None;
+  QPoint FGripAnchor;
+  QTimer* FGripTimer = nullptr;  // owned by the host
+  // Dragging the bar: where the left button went down and where the host was then.
+  bool FLeftDown = false;
+  bool FDragging = false;
+  bool FSystemMove = false;
+  QPoint FDragStartGlobal;
+  QPoint FDragStartPos;
+};
+
+}  // namespace cv

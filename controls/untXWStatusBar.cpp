@@ -1,0 +1,146 @@
+#include "untXWStatusBar.h"
+
+#include <QEvent>
+#include <QPainter>
+
+#include "untXWPictures.h"
+
+namespace cv {
+
+TStatusLayout StatusBarLayout(const std::vector<int>& textWidths, int leftPixel, int spacePixel,
+                              int separatorWidth) {
+  TStatusLayout l;
+  int x = leftPixel;
+  for (size_t i = 0; i < textWidths.size(); ++i) {
+    if (i > 0) {
+      x += spacePixel;
+      l.SeparatorX.push_back(x);
+      x += separatorWidth + spacePixel;
+    }
+    l.TextX.push_back(x);
+    x += textWidths[i];
+  }
+  return l;
+}
+
+// Comma text: items separated by commas; an item holding a comma, a quote, a space or a
+// control character is written in double quotes with its quotes doubled.
+static QString ToCommaText(const QStringList& items) {
+  QStringList out;
+  for (const QString& s : items) {
+    bool quote = s.isEmpty() && items.size() == 1;
+    for (QChar c : s)
+      if (c == ',' || c == '"' || c.unicode() <= ' ') quote = true;
+    if (quote) {
+      QString q = s;
+      q.replace('"', "\"\"");
+      out << '"' + q + '"';
+    } else {
+      out << s;
+    }
+  }
+  return out.join(',');
+}
+
+static QStringList FromCommaText(const QString& text) {
+  QStringList items;
+  int i = 0;
+  const int n = int(text.size());
+  auto skipBlanks = [&] {
+    while (i < n && text[i].unicode() <= ' ') ++i;
+  };
+  skipBlanks();
+  while (i < n) {
+    QString item;
+    if (text[i] == '"') {
+      ++i;
+      while (i < n) {
+        if (text[i] == '"') {
+          if (i + 1 < n && text[i + 1] == '"') {
+            item += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        item += text[i++];
+      }
+      while (i < n && text[i] != ',' && text[i].unicode() > ' ') ++i;
+    } else {
+      while (i < n && text[i] != ',' && text[i].unicode() > ' ') item += text[i++];
+    }
+    items << item;
+    skipBlanks();
+    if (i < n && text[i] == ',') {
+      ++i;
+      skipBlanks();
+      if (i >= n) items << QString();
+    }
+  }
+  return items;
+}
+
+}  // namespace cv
+
+TXWStatusBar::TXWStatusBar(QWidget* parent) : QWidget(parent) {
+  FSeparatorBitmap = cv::LoadPicture("SB");
+  resize(100, FSeparatorBitmap.isNull() ? 20 : FSeparatorBitmap.height());
+}
+
+void TXWStatusBar::SetPanelText(int index, const QString& text) {
+  if (index >= 0 && index < Count()) FPanels[index] = text;
+  update();
+}
+
+QString TXWStatusBar::Text() const {
+  QString s;
+  for (const QString& p : FPanels) s += p + '\n';
+  return s;
+}
+
+void TXWStatusBar::SetText(const QString& text) {
+  FPanels = text.split('\n');
+  for (QString& p : FPanels)
+    if (p.endsWith('\r')) p.chop(1);
+  // A final line break ends the last line rather than starting an empty one.
+  if (!FPanels.isEmpty() && FPanels.back().isEmpty()) FPanels.removeLast();
+  update();
+}
+
+QString TXWStatusBar::CommaText() const { return cv::ToCommaText(FPanels); }
+
+void TXWStatusBar::SetCommaText(const QString& text) {
+  FPanels = cv::FromCommaText(text);
+  update();
+}
+
+void TXWStatusBar::SetCount(int value) {
+  if (value == Count()) return;
+  while (Count() > value && !FPanels.isEmpty()) FPanels.removeLast();
+  while (Count() < value) FPanels.append(QString());
+  update();
+}
+
+void TXWStatusBar::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::FontChange) update();
+  QWidget::changeEvent(e);
+}
+
+void TXWStatusBar::paintEvent(QPaintEvent*) {
+  if (FPanels.isEmpty()) return;
+  QPainter p(this);
+  p.setFont(font());
+  p.setPen(cv::ColorFromTColor(FFontColor));
+  const QFontMetrics fm(font());
+  const int h = height();
+  const int y = (h - fm.height()) / 2;
+  std::vector<int> widths;
+  for (const QString& s : FPanels) widths.push_back(fm.horizontalAdvance(s));
+  const int sepWidth = FSeparatorBitmap.isNull() ? 3 : FSeparatorBitmap.width();
+  const cv::TStatusLayout l = cv::StatusBarLayout(widths, FLeftPixel, FSpacePixel, sepWidth);
+  for (int x : l.SeparatorX)
+    cv::CopyRect(p, {x, 0, x + sepWidth, h}, FSeparatorBitmap,
+                 {0, 0, FSeparatorBitmap.width(), FSeparatorBitmap.height()});
+  for (int i = 0; i < Count(); ++i) p.drawText(QPoint(l.TextX[size_t(i)], y + fm.ascent()), FPanels[i]);
+}
