@@ -1,0 +1,326 @@
+#include "uHash.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+
+namespace {
+
+constexpr int kMaxTablePrime = 4099;
+
+// Every prime from 2 to 4099, ascending.
+constexpr auto kPrimes = [] {
+  std::array<bool, kMaxTablePrime + 1> composite{};
+  std::array<int, 565> primes{};
+  std::size_t n = 0;
+  for (int i = 2; i <= kMaxTablePrime; ++i) {
+    if (composite[i]) continue;
+    primes[n++] = i;
+    for (int j = i * i; j <= kMaxTablePrime; j += i) composite[j] = true;
+  }
+  return primes;
+}();
+static_assert(kPrimes.back() == kMaxTablePrime, "the prime table must run to 4099");
+
+constexpr int kRecordSize = 3 * static_cast<int>(sizeof(void*));
+
+bool IsBlank(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c > ' ') return false;
+  }
+  return true;
+}
+
+// Smallest table size that keeps Count entries at most two thirds full.
+int MinSizeFor(int Count) { return static_cast<int>((static_cast<std::int64_t>(Count) * 3 + 1) / 2); }
+
+bool OverLoad(int Count, int Size) {
+  return static_cast<std::int64_t>(Count) * 3 > static_cast<std::int64_t>(Size) * 2;
+}
+
+// Linear probing shared by both tables.
+template <class TSlot, class Eq>
+int ProbeFor(TRecordList& Slots, int Home, int& FreeSlot, Eq KeyEquals) {
+  const int size = Slots.Count();
+  FreeSlot = -1;
+  if (size == 0) return -1;
+  int i = Home;
+  do {
+    auto* slot = Slots.ItemAs<TSlot>(i);
+    if (!slot->Used) {
+      FreeSlot = i;
+      return -1;
+    }
+    if (KeyEquals(slot->Key)) return i;
+    i = (i + 1 == size) ? 0 : i + 1;
+  } while (i != Home);
+  return -1;
+}
+
+}  // namespace
+
+int GetPrime(int N) {
+  if (N == 2) return 2;
+  int m = (N % 2 == 0) ? N + 1 : N;
+  if (m <= kMaxTablePrime) {
+    for (int p : kPrimes) {
+      if (p >= m) return p;
+    }
+  }
+  if (m > kMaxTablePrime * kMaxTablePrime) return m;
+  for (;; m += 2) {
+    const int limit = static_cast<int>(std::lround(std::sqrt(static_cast<double>(m))));
+    bool prime = true;
+    for (std::size_t k = 1; k < kPrimes.size() && kPrimes[k] <= limit; ++k) {
+      if (m % kPrimes[k] == 0) {
+        prime = false;
+        break;
+      }
+    }
+    if (prime) return m;
+  }
+}
+
+std::uint32_t ElfHash(std::string_view Bytes) {
+  std::uint32_t h = 0;
+  for (unsigned char b : Bytes) {
+    h = (h << 4) + b;
+    const std::uint32_t g = h & 0xF0000000u;
+    if (g != 0) h = h ^ (g >> 24) ^ g;
+  }
+  return h;
+}
+
+// ---------------------------------------------------------------- THashLineClass
+
+static_assert(std::is_trivially_copyable_v<std::string*>);
+
+THashLineClass::THashLineClass(int Size) : Slots_(std::make_unique<TRecordList>(kRecordSize)) {
+  Slots_->SetCount(GetPrime(Size));
+}
+
+THashLineClass::~THashLineClass() { Clear(); }
+
+int THashLineClass::HashOf(std::string_view Key, int Size) {
+  return static_cast<int>(ElfHash(Key) % static_cast<std::uint32_t>(Size));
+}
+
+int THashLineClass::FindSlot(std::string_view Key, int& FreeSlot) {
+  std::lock_guard<std::recursive_mutex> guard(Lock_);
+  return ProbeFor<TSlot>(*Slots_, HashOf(Key, Slots_->Count()), FreeSlot,
+                         [&](const std::string* k) { return *k == Key; });
+}
+
+bool THashLineClass::Place(std::string* Key, void* Value) {
+  int free;
+  if (FindSlot(*Key, free) >= 0 || free < 0) return false;
+  *Slots_->ItemAs<TSlot>(free) = TSlot{Key, Value, 1};
+  ++Count_;
+  return true;
+}
+
+bool THashLineClass::Add(const std::string& Key, void* Value) {
+  std::lock_guard<std::recursive_mutex> guard(Lock_);
+  int free;
+  if (FindSlot(Key, free) >= 0 || free < 0) return false;
+  *Slots_->ItemAs<TSlot>(free) = TSlot{new std::string(Key), Value, 1};
+  ++Count_;
+  if (OverLoad(Count_, Slots_->Count())) Rehash(GetPrime(Slots_->Count() * 2 + 1));
+  return true;
+}
+
+bool THashLineClass::Find(const std::string& Key, void*& Value) {
+  Value = nullptr;
+  if (IsBlank(Key)) return false;
+  std::lock_guard<std::recursive_mutex> guard(Lock_);
+  int free;
+  const int i = FindSlot(Key, free);
+  if (i < 0) return false;
+  Value = Slots_->ItemAs<TSlot>(i)->Value;
+  return true;
+}
+
+void THashLineClass::RemoveAt(int Index) {
+  const int size = Slots_->Count();
+  auto* slot = Slots_->ItemAs<TSlot>(Index);
+  delete slot->Key;
+  *slot = TSlot{nullptr, nullptr, 0};
+  --Count_;
+  // Re-place the rest of the cluster so no entry sits behind the new gap.
+  int j = (Index + 1) % size;
+  for (int steps = 0; steps < size; ++steps, j = (j + 1) % size) {
+    auto* next = Slots_->ItemAs<TSlot>(j);
+    if (!next->Used) break;
+    const TSlot moved = *next;
+    *next = TSlot{nullptr, nullptr, 0};
+    --Count_;
+    Place(moved.Key, moved.Value);
+  }
+}
+
+bool THashLineClass::Remove(const std::string& Key) {
+  std::lock_guard<std::recursive_mutex> guard(Lock_);
+  int free;
+  const int i = FindSlot(Key, free);
+  if (i < 0) return false;
+  RemoveAt(i);
+  return true;
+}
+
+void THashLineClass::Clear() {
+  std::lock_guard<std::recursive_mutex> guard(Lock_);
+  for (int i = 0; i < Slots_->Count(); ++i) {
+    auto* slot = Slots_->ItemAs<TSlot>(i);
+    if (!slot->Used) continue;
+    const TSlot old = *slot;
+    *slot = TSlot{nullptr, nullptr, 0};
+    --Count_;
+    delete old.Key;
+    if (OnDelete_) OnDelete_(old.Value);
+  }
+  Count_ = 0;
+}
+
+void THashLineClass::Rehash(int NewSize) {
+  std::lock_guard<std::recursive_mutex> guard(Lock_);
+  if (NewSize < MinSizeFor(Count_)) NewSize = MinSizeFor(Count_);
+  if (NewSize < 1) NewSize = 1;
+  auto fresh = std::make_unique<TRecordList>(kRecordSize);
+  fresh->SetCount(NewSize);  // throws with the old table untouched
+  std::unique_ptr<TRecordList> old = std::move(Slots_);
+  Slots_ = std::move(fresh);
+  Count_ = 0;
+  for (int i = 0; i < old->Count(); ++i) {
+    const auto* slot = old->ItemAs<TSlot>(i);
+    if (slot->Used) Place(slot->Key, slot->Value);
+  }
+}
+
+int THashLineClass::Count() {
+  std::lock_guard<std::recursive_mutex> guard(Lock_);
+  return Count_;
+}
+
+int THashLineClass::Size() {
+  std::lock_guard<std::recursive_mutex> guard(Lock_);
+  return Slots_->Count();
+}
+
+void THashLineClass::SetOnDelete(TDeleteProc OnDelete) {
+  std::lock_guard<std::recursive_mutex> guard(Lock_);
+  OnDelete_ = std::move(OnDelete);
+}
+
+// ------------------------------------------------------------------ TIntHashLine
+
+TIntHashLine::TIntHashLine(int Size) : Slots_(std::make_unique<TRecordList>(kRecordSize)) {
+  Slots_->SetCount(GetPrime(Size));
+}
+
+TIntHashLine::~TIntHashLine() { Clear(); }
+
+int TIntHashLine::HashOf(int Key, int Size) {
+  char text[16];
+  const auto res = std::to_chars(text, text + sizeof text, Key);
+  return static_cast<int>(ElfHash(std::string_view(text, res.ptr - text)) % static_cast<std::uint32_t>(Size));
+}
+
+int TIntHashLine::FindSlot(int Key, int& FreeSlot) {
+  std::lock_guard<std::recursive_mutex> guard(Lock_);
+  return ProbeFor<TSlot>(*Slots_, HashOf(Key, Slots_->Count()), FreeSlot,
+                         [&](std::intptr_t k) { return static_cast<int>(k) == Key; });
+}
+
+bool TIntHashLine::Place(std::intptr_t Key, void* Value) {
+  int free;
+  if (FindSlot(static_cast<int>(Key), free) >= 0 || free < 0) return false;
+  *Slots_->ItemAs<TSlot>(free) = TSlot{Key, Value, 1};
+  ++Count_;
+  return true;
+}
+
+bool TIntHashLine::Add(int Key, void* Value) {
+  std::lock_guard<std::recursive_mutex> guard(Lock_);
+  if (!Place(Key, Value)) return false;
+  if (OverLoad(Count_, Slots_->Count())) Rehash(GetPrime(Slots_->Count() * 2 + 1));
+  return true;
+}
+
+bool TIntHashLine::Find(int Key, void*& Value) {
+  Value = nullptr;
+  std::lock_guard<std::recursive_mutex> guard(Lock_);
+  int free;
+  const int i = FindSlot(Key, free);
+  if (i < 0) return false;
+  Value = Slots_->ItemAs<TSlot>(i)->Value;
+  return true;
+}
+
+void TIntHashLine::RemoveAt(int Index) {
+  const int size = Slots_->Count();
+  *Slots_->ItemAs<TSlot>(Index) = TSlot{0, nullptr, 0};
+  --Count_;
+  int j = (Index + 1) % size;
+  for (int steps = 0; steps < size; ++steps, j = (j + 1) % size) {
+    auto* next = Slots_->ItemAs<TSlot>(j);
+    if (!next->Used) break;
+    const TSlot moved = *next;
+    *next = TSlot{0, nullptr, 0};
+    --Count_;
+    Place(moved.Key, moved.Value);
+  }
+}
+
+bool TIntHashLine::Remove(int Key) {
+  std::lock_guard<std::recursive_mutex> guard(Lock_);
+  int free;
+  const int i = FindSlot(Key, free);
+  if (i < 0) return false;
+  RemoveAt(i);
+  return true;
+}
+
+void TIntHashLine::Clear() {
+  std::lock_guard<std::recursive_mutex> guard(Lock_);
+  for (int i = 0; i < Slots_->Count(); ++i) {
+    auto* slot = Slots_->ItemAs<TSlot>(i);
+    if (!slot->Used) continue;
+    void* value = slot->Value;
+    *slot = TSlot{0, nullptr, 0};
+    --Count_;
+    if (OnDelete_) OnDelete_(value);
+  }
+  Count_ = 0;
+}
+
+void TIntHashLine::Rehash(int NewSize) {
+  std::lock_guard<std::recursive_mutex> guard(Lock_);
+  if (NewSize < MinSizeFor(Count_)) NewSize = MinSizeFor(Count_);
+  if (NewSize < 1) NewSize = 1;
+  auto fresh = std::make_unique<TRecordList>(kRecordSize);
+  fresh->SetCount(NewSize);
+  std::unique_ptr<TRecordList> old = std::move(Slots_);
+  Slots_ = std::move(fresh);
+  Count_ = 0;
+  for (int i = 0; i < old->Count(); ++i) {
+    const auto* slot = old->ItemAs<TSlot>(i);
+    if (slot->Used) Place(slot->Key, slot->Value);
+  }
+}
+
+int TIntHashLine::Count() {
+  std::lock_guard<std::recursive_mutex> guard(Lock_);
+  return Count_;
+}
+
+int TIntHashLine::Size() {
+  std::lock_guard<std::recursive_mutex> guard(Lock_);
+  return Slots_->Count();
+}
+
+void TIntHashLine::SetOnDelete(TDeleteProc OnDelete) {
+  std::lock_guard<std::recursive_mutex> guard(Lock_);
+  OnDelete_ = std::move(OnDelete);
+}

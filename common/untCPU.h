@@ -1,0 +1,4 @@
+#pragma once
+
+// The number of processors the system reports (at least 1). Safe from any thread.
+int GetCPUCount();

@@ -1,0 +1,152 @@
+#include "untWrtLog.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "untClock.h"
+
+TLogDataObject::TLogDataObject(const void* Buffer, int Len_, int LogIndex_)
+    : Data(nullptr), Len(Len_ > 0 && Buffer != nullptr ? Len_ : 0), LogIndex(LogIndex_) {
+  if (Len > 0) {
+    Data = new char[static_cast<std::size_t>(Len)];
+    std::memcpy(Data, Buffer, static_cast<std::size_t>(Len));
+  }
+}
+
+TLogDataObject::~TLogDataObject() { delete[] Data; }
+
+namespace cv {
+namespace {
+
+std::mutex gWriterMutex;
+std::shared_ptr<TLogWriter> gWriter;
+
+// Length of the well-formed UTF-8 sequence at s[0], or 0 when it is not one.
+std::size_t Utf8SequenceAt(std::string_view s) {
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  std::size_t len;
+  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3;
+    if (b0 == 0xE0) lo = 0xA0;  // no overlong forms
+    if (b0 == 0xED) hi = 0x9F;  // no surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (s.size() < len) return 0;
+  for (std::size_t i = 1; i < len; ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (i == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return 0;
+  }
+  return len;
+}
+
+}  // namespace
+
+TLogWriter::TLogWriter(int LogFileCount, bool Enabled) : Enabled_(Enabled), LogFileCount_(LogFileCount) {}
+
+bool TLogWriter::Add(const void* Buffer, int Len, int Index) {
+  if (Len < 1 || Buffer == nullptr || !Enabled() || Index < 0 || Index >= LogFileCount_) return false;
+  Queue_.Push(new TLogDataObject(Buffer, Len, Index));
+  return true;
+}
+
+void TMemoryLogWriter::Drain() {
+  TDataObject* chain = Queue().PopAll();
+  for (TDataObject* p = chain; p != nullptr; p = p->Next) {
+    auto* line = static_cast<TLogDataObject*>(p);
+    if (static_cast<std::size_t>(line->LogIndex) >= Lines_.size()) Lines_.resize(line->LogIndex + 1);
+    Lines_[line->LogIndex].emplace_back(line->Data, static_cast<std::size_t>(line->Len));
+  }
+  TObjectQueue::FreeChain(chain);
+}
+
+std::vector<std::string> TMemoryLogWriter::Lines(int Index) {
+  std::lock_guard<std::mutex> guard(Mutex_);
+  Drain();
+  if (Index < 0 || static_cast<std::size_t>(Index) >= Lines_.size()) return {};
+  return Lines_[Index];
+}
+
+bool TMemoryLogWriter::Contains(int Index, std::string_view Fragment) {
+  for (const auto& line : Lines(Index)) {
+    if (line.find(Fragment) != std::string::npos) return true;
+  }
+  return false;
+}
+
+void SetLogWriter(std::shared_ptr<TLogWriter> Writer) {
+  std::lock_guard<std::mutex> guard(gWriterMutex);
+  gWriter = std::move(Writer);
+}
+
+std::shared_ptr<TLogWriter> LogWriter() {
+  std::lock_guard<std::mutex> guard(gWriterMutex);
+  return gWriter;
+}
+
+TLogWriterOverride::TLogWriterOverride(std::shared_ptr<TLogWriter> Writer) : Previous_(LogWriter()) {
+  SetLogWriter(std::move(Writer));
+}
+
+TLogWriterOverride::~TLogWriterOverride() { SetLogWriter(std::move(Previous_)); }
+
+std::string FormatLogLine(const std::string& Text) {
+  return FormatDateTimeMs(Now()) + "\xEF\xBC\x9A" + Text;  // U+FF1A full-width colon
+}
+
+std::string EscapeForLog(std::string_view Bytes, std::size_t MaxLen) {
+  const std::string_view shown = Bytes.substr(0, std::min(MaxLen, Bytes.size()));
+  std::string out;
+  out.reserve(shown.size() + 16);
+  std::size_t i = 0;
+  while (i < shown.size()) {
+    const auto c = static_cast<unsigned char>(shown[i]);
+    if (c >= 0x80) {
+      // A sequence cut by the length limit is escaped byte by byte.
+      const std::size_t len = Utf8SequenceAt(shown.substr(i));
+      if (len > 0) {
+        out.append(shown.substr(i, len));
+        i += len;
+        continue;
+      }
+      out += fmt::format("\\x{:02X}", c);
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7F) {
+      out += fmt::format("\\x{:02X}", c);
+    } else {
+      out += static_cast<char>(c);
+    }
+    ++i;
+  }
+  if (shown.size() < Bytes.size()) out += fmt::format("...({} bytes)", Bytes.size());
+  return out;
+}
+
+}  // namespace cv
+
+bool WriteLogBuffer(const void* Buffer, int Len, int Index) {
+  const std::shared_ptr<cv::TLogWriter> writer = cv::LogWriter();
+  if (!writer) return false;
+  return writer->Add(Buffer, Len, Index);
+}
+
+bool WriteLog(const std::string& Text, int Index) {
+  const std::string line = cv::FormatLogLine(Text);
+  return WriteLogBuffer(line.data(), static_cast<int>(line.size()), Index);
+}

@@ -1,0 +1,104 @@
+#pragma once
+// Log lines and their hand-over to an optional log writer.
+//
+// No writer exists unless a program or a test installs one, so by default
+// every WriteLog does nothing and returns false. Tests install a
+// cv::TMemoryLogWriter (through cv::TLogWriterOverride) and read the lines.
+//
+// Thread contract: WriteLog, WriteLogBuffer and the writer's Add are safe
+// from any thread; the hand-over is the writer's locked queue.
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "untSync.h"
+
+// One queued log line: a private copy of the bytes.
+class TLogDataObject : public TDataObject {
+ public:
+  TLogDataObject(const void* Buffer, int Len, int LogIndex);
+  ~TLogDataObject() override;
+
+  char* Data;  // nullptr when Len is 0
+  int Len;
+  int LogIndex;
+};
+
+namespace cv {
+
+// Accepts log lines into its queue of TLogDataObject; draining the queue is
+// left to a derived writer or a thread of the owner.
+class TLogWriter {
+ public:
+  explicit TLogWriter(int LogFileCount, bool Enabled = true);
+  virtual ~TLogWriter() = default;
+  TLogWriter(const TLogWriter&) = delete;
+  TLogWriter& operator=(const TLogWriter&) = delete;
+
+  // False (nothing queued) when Len < 1, Buffer is nullptr, the writer is not
+  // enabled or Index is outside 0 .. LogFileCount() - 1; else queues a copy.
+  bool Add(const void* Buffer, int Len, int Index);
+
+  bool Enabled() const { return Enabled_.load(); }
+  void SetEnabled(bool Enabled) { Enabled_.store(Enabled); }
+  int LogFileCount() const { return LogFileCount_; }
+  TObjectQueue& Queue() { return Queue_; }
+
+ private:
+  std::atomic<bool> Enabled_;
+  const int LogFileCount_;
+  TObjectQueue Queue_;
+};
+
+// A writer that keeps the lines in memory, for tests and debugging.
+class TMemoryLogWriter : public TLogWriter {
+ public:
+  explicit TMemoryLogWriter(int LogFileCount = 4) : TLogWriter(LogFileCount) {}
+  // Every line of log Index received so far, oldest first.
+  std::vector<std::string> Lines(int Index);
+  // True when some line of log Index contains Fragment.
+  bool Contains(int Index, std::string_view Fragment);
+
+ private:
+  void Drain();
+
+  std::mutex Mutex_;
+  std::vector<std::vector<std::string>> Lines_;
+};
+
+// The process-wide writer (nullptr: none).
+void SetLogWriter(std::shared_ptr<TLogWriter> Writer);
+std::shared_ptr<TLogWriter> LogWriter();
+
+// Installs a writer for the lifetime of the guard, then restores the one before.
+class TLogWriterOverride {
+ public:
+  explicit TLogWriterOverride(std::shared_ptr<TLogWriter> Writer);
+  ~TLogWriterOverride();
+  TLogWriterOverride(const TLogWriterOverride&) = delete;
+  TLogWriterOverride& operator=(const TLogWriterOverride&) = delete;
+
+ private:
+  std::shared_ptr<TLogWriter> Previous_;
+};
+
+// "yyyy-mm-dd hh:mm:ss:zzz" of cv::Now(), the full-width colon, then Text.
+std::string FormatLogLine(const std::string& Text);
+
+// Bytes made safe to quote in a log line: printable ASCII and well-formed
+// UTF-8 stay, '\\' doubles, \r \n \t are written so, every other byte as
+// \xNN. At most MaxLen input bytes are shown; a longer input ends with
+// "...(N bytes)" giving its full length.
+std::string EscapeForLog(std::string_view Bytes, std::size_t MaxLen = 256);
+
+}  // namespace cv
+
+// Builds the log line and hands it to WriteLogBuffer.
+bool WriteLog(const std::string& Text, int Index);
+// The installed writer's Add; false when there is none.
+bool WriteLogBuffer(const void* Buffer, int Len, int Index);

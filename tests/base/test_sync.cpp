@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "untSync.h"
+
+namespace {
+
+void* P(std::intptr_t v) { return reinterpret_cast<void*>(v); }
+
+// Counts destructions, which reach it only through the base's virtual destructor.
+struct Tracked : TDataObject {
+  explicit Tracked(int id, std::atomic<int>* dead = nullptr) : Id(id), Dead(dead) {}
+  ~Tracked() override {
+    if (Dead) ++*Dead;
+  }
+  int Id;
+  std::atomic<int>* Dead;
+};
+
+std::vector<int> Ids(TDataObject* chain) {
+  std::vector<int> ids;
+  for (; chain != nullptr; chain = chain->Next) ids.push_back(static_cast<Tracked*>(chain)->Id);
+  return ids;
+}
+
+TEST(QRSync, IsReentrantAndExcludesOtherThreads) {
+  TQRSync s;
+  s.Lock();
+  s.Lock();
+  bool other = true;
+  std::thread([&] { other = s.try_lock(); }).join();
+  EXPECT_FALSE(other);
+  s.Unlock();
+  s.Unlock();
+  std::thread([&] {
+    other = s.try_lock();
+    if (other) s.unlock();
+  }).join();
+  EXPECT_TRUE(other);
+}
+
+TEST(Event, ManualResetStaysSignalled) {
+  cv::TEvent e(true, false);
+  EXPECT_EQ(e.WaitFor(1), cv::TWaitResult::wrTimeout);
+  e.SetEvent();
+  EXPECT_EQ(e.WaitFor(0), cv::TWaitResult::wrSignaled);
+  EXPECT_EQ(e.WaitFor(0), cv::TWaitResult::wrSignaled);
+  e.ResetEvent();
+  EXPECT_EQ(e.WaitFor(0), cv::TWaitResult::wrTimeout);
+  EXPECT_TRUE(cv::TEvent(true, true).IsSignaled());
+}
+
+TEST(Event, AutoResetReleasesOneWaiter) {
+  cv::TEvent e(false, false);
+  std::atomic<int> released{0};
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 2; ++i) {
+    waiters.emplace_back([&] {
+      if (e.WaitFor(cv::INFINITE) == cv::TWaitResult::wrSignaled) ++released;
+    });
+  }
+  e.SetEvent();
+  while (released.load() < 1) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(released.load(), 1);
+  EXPECT_FALSE(e.IsSignaled());
+  e.SetEvent();
+  for (auto& t : waiters) t.join();
+  EXPECT_EQ(released.load(), 2);
+}
+
+TEST(Event, WaitTimesOutAfterAboutTheGivenTime) {
+  cv::TEvent e;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(e.WaitFor(30), cv::TWaitResult::wrTimeout);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+}
+
+class Counter : public cv::TThread {
+ public:
+  ~Counter() override {
+    Terminate();
+    WaitFor();
+  }
+  std::atomic<int> runs{0}, loops{0};
+  std::thread::id doTerminateOn;
+  std::thread::id executeOn;
+
+ protected:
+  void Execute() override {
+    executeOn = std::this_thread::get_id();
+    ++runs;
+    while (!Terminated()) {
+      ++loops;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    SetReturnValue(42);
+  }
+  void DoTerminate() override { doTerminateOn = std::this_thread::get_id(); }
+};
+
+TEST(Thread, StartsOnceRunsUntilTerminatedAndReturnsItsValue) {
+  Counter c;
+  EXPECT_EQ(c.WaitFor(), 0);  // never started: returns at once
+  EXPECT_FALSE(c.Started());
+  c.Start();
+  c.Start();
+  while (c.loops.load() < 3) std::this_thread::yield();
+  EXPECT_FALSE(c.Finished());
+  c.Terminate();
+  EXPECT_EQ(c.WaitFor(), 42);
+  EXPECT_TRUE(c.Finished());
+  EXPECT_EQ(c.runs.load(), 1);
+  EXPECT_EQ(c.doTerminateOn, c.executeOn);
+  EXPECT_NE(c.executeOn, std::this_thread::get_id());
+}
+
+class SelfWaiter : public cv::TThread {
+ public:
+  ~SelfWaiter() override { WaitFor(); }
+  bool threw = false;
+
+ protected:
+  void Execute() override {
+    try {
+      WaitFor();
+    } catch (const std::logic_error&) {
+      threw = true;
+    }
+  }
+};
+
+TEST(Thread, WaitForFromItselfIsRefused) {
+  SelfWaiter t;
+  t.Start();
+  t.WaitFor();
+  EXPECT_TRUE(t.threw);
+}
+
+TEST(ObjectQueue, PushSignalsAndPopAllHandsOverTheChain) {
+  TObjectQueue q;
+  q.CreateEvent();
+  EXPECT_FALSE(q.WaitForEvent(0));
+  for (int i = 1; i <= 3; ++i) q.Push(new Tracked(i));
+  EXPECT_TRUE(q.WaitForEvent(0));
+  TDataObject* chain = q.PopAll();
+  EXPECT_EQ(Ids(chain), (std::vector<int>{1, 2, 3}));
+  EXPECT_FALSE(q.WaitForEvent(0));  // reset by PopAll
+  EXPECT_EQ(q.PopAll(), nullptr);
+  TObjectQueue::FreeChain(chain);
+}
+
+TEST(ObjectQueue, WorksWithoutEvent) {
+  TObjectQueue q;
+  EXPECT_FALSE(q.HasEvent());
+  q.Push(new Tracked(1));
+  q.Push(nullptr);
+  EXPECT_FALSE(q.WaitForEvent(50));
+  TDataObject* chain = q.PopAll();
+  EXPECT_EQ(Ids(chain), std::vector<int>{1});
+  TObjectQueue::FreeChain(chain);
+}
+
+TEST(ObjectQueue, CloseEventFreesQueuedObjectsOnlyWhenThereWasAnEvent) {
+  std::atomic<int> dead{0};
+  TObjectQueue q;
+  q.Push(new Tracked(1, &dead));
+  q.CloseEvent();
+  EXPECT_EQ(dead.load(), 0);
+  q.CreateEvent();
+  q.Push(new Tracked(2, &dead));
+  q.CloseEvent();
+  EXPECT_EQ(dead.load(), 2);
+  EXPECT_FALSE(q.HasEvent());
+  EXPECT_EQ(q.PopAll(), nullptr);  // nothing left pointing at the freed objects
+  q.Push(new Tracked(3, &dead));
+  TDataObject* chain = q.PopAll();
+  EXPECT_EQ(Ids(chain), std::vector<int>{3});
+  TObjectQueue::FreeChain(chain);
+  EXPECT_EQ(dead.load(), 3);
+}
+
+TEST(ObjectQueue, DestructionFreesWhatIsQueued) {
+  std::atomic<int> dead{0};
+  {
+    TObjectQueue q;
+    q.CreateEvent();
+    q.Push(new Tracked(1, &dead));
+    q.Push(new Tracked(2, &dead));
+  }
+  EXPECT_EQ(dead.load(), 2);
+}
+
+TEST(ObjectQueue, CloseEventWakesAWaiter) {
+  TObjectQueue q;
+  q.CreateEvent();
+  std::atomic<bool> done{false};
+  std::thread waiter([&] {
+    q.WaitForEvent(cv::INFINITE);
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  q.CloseEvent();
+  waiter.join();
+  EXPECT_TRUE(done.load());
+}
+
+class IdleWorker : public TThreadObject {
+ protected:
+  void Execute() override {}
+};
+
+TEST(ObjectQueue, PushThreadChainsThroughNextThread) {
+  TObjectQueue q;
+  q.CreateEvent();
+  IdleWorker a, b;
+  q.PushThread(&a);
+  EXPECT_TRUE(q.WaitForEvent(0));
+  q.PushThread(&b);
+  TThreadObject* chain = q.PopAllThreads();
+  EXPECT_EQ(chain, &a);
+  EXPECT_EQ(a.NextThread, &b);
+  EXPECT_EQ(b.NextThread, nullptr);
+  EXPECT_FALSE(q.WaitForEvent(0));
+}
+
+TEST(StrHashList, AddKeepsFirstValueAndListInStep) {
+  TStrHashList m;
+  EXPECT_TRUE(m.Add("K", P(1)));
+  EXPECT_FALSE(m.Add("K", P(2)));
+  EXPECT_EQ(m.List.Count(), 1);
+  EXPECT_EQ(m.List.GetItem(0), P(1));
+  EXPECT_EQ(m.Find("K"), P(1));
+  EXPECT_EQ(m.Find("k"), nullptr);
+  EXPECT_EQ(m.Find("  "), nullptr);
+}
+
+TEST(StrHashList, DeleteNoLockRemovesKeyAndItem) {
+  TStrHashList m;
+  m.Add("a", P(1));
+  m.Add("b", P(2));
+  m.Add("c", P(3));
+  {
+    std::lock_guard<TQRSync> guard(m);
+    // The sweep pattern: walk the list from the end under the map's lock.
+    for (int i = m.List.Count() - 1; i >= 0; --i) {
+      if (m.List.GetItem(i) == P(2)) m.DeleteNoLock("b", i);
+    }
+  }
+  EXPECT_EQ(m.List.Count(), 2);
+  EXPECT_EQ(m.Find("b"), nullptr);
+  EXPECT_EQ(m.Find("c"), P(3));
+  m.RemoveNoLock("a", P(1));
+  EXPECT_EQ(m.List.Count(), 1);
+  EXPECT_EQ(m.Find("a"), nullptr);
+}
+
+TEST(IntHashList, AddFindRemove) {
+  TIntHashList m;
+  EXPECT_TRUE(m.Add(1001, P(1)));
+  EXPECT_TRUE(m.Add(1002, P(2)));
+  EXPECT_FALSE(m.Add(1001, P(3)));
+  EXPECT_EQ(m.Find(1001), P(1));
+  EXPECT_EQ(m.FindNoLock(1002), P(2));
+  EXPECT_EQ(m.Find(5), nullptr);
+  m.Remove(1001, P(1));
+  EXPECT_EQ(m.Find(1001), nullptr);
+  EXPECT_EQ(m.List.Count(), 1);
+  m.DeleteNoLock(1002, 0);
+  EXPECT_EQ(m.List.Count(), 0);
+  EXPECT_EQ(m.Hash.Count(), 0);
+}
+
+TEST(IntHashList, ConcurrentAddersUnderTheMapLock) {
+  TIntHashList m;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 500; ++i) {
+        const int key = t * 1000 + i;
+        m.Add(key, P(key + 1));
+        if (i % 2) m.Remove(key, P(key + 1));
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(m.List.Count(), 1000);
+  EXPECT_EQ(m.Hash.Count(), 1000);
+  EXPECT_EQ(m.Find(3000), P(3001));
+  EXPECT_EQ(m.Find(3001), nullptr);
+}
+
+TEST(SyncStringList, ListOperationsAndBounds) {
+  TSyncStringList l;
+  std::lock_guard<TSyncStringList> guard(l);
+  EXPECT_EQ(l.Add("a"), 0);
+  EXPECT_EQ(l.Add("c"), 1);
+  l.Insert(1, "b");
+  l.Insert(3, "d");
+  EXPECT_EQ(l.Items, (std::vector<std::string>{"a", "b", "c", "d"}));
+  l.Put(0, "A");
+  l.Delete(3);
+  EXPECT_EQ(l.Get(0), "A");
+  EXPECT_EQ(l.IndexOf("c"), 2);
+  EXPECT_EQ(l.IndexOf("C"), -1);
+  EXPECT_THROW(l.Get(3), std::out_of_range);
+  EXPECT_THROW(l.Insert(5, "x"), std::out_of_range);
+  EXPECT_THROW(l.Delete(-1), std::out_of_range);
+  EXPECT_EQ(l.Count(), 3);
+}
+
+TEST(SyncList, ListOperationsAndSharedUse) {
+  TSyncList l;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 250; ++i) {
+        std::lock_guard<TSyncList> guard(l);
+        l.Add(P(t * 1000 + i + 1));
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(l.Count(), 1000);
+  const int at = l.IndexOf(P(1));
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(l.Remove(P(1)), at);
+  EXPECT_EQ(l.IndexOf(P(1)), -1);
+  EXPECT_EQ(l.Remove(P(1)), -1);
+  l.Insert(0, P(7));
+  EXPECT_EQ(l.Get(0), P(7));
+  EXPECT_THROW(l.Put(l.Count(), P(1)), std::out_of_range);
+}
+
+}  // namespace
