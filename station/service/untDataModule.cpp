@@ -1,0 +1,77 @@
+#include "untDataModule.h"
+
+#include <mutex>
+
+#include "IniFiles32.h"
+#include "untStringList.h"
+
+TBaseDataModule::TBaseDataModule() : Query(Connection) {}
+
+TBaseDataModule::~TBaseDataModule() {
+  ResetQuery(Query);
+  Connection.Close();
+}
+
+bool TBaseDataModule::Open(const std::string& Path) {
+  std::lock_guard<TBaseDataModule> guard(*this);
+  try {
+    Connection.SetConnectionString(Path);
+    Connection.Open();
+    DBPath = Path;
+    return true;
+  } catch (const std::exception&) {
+    Connection.Close();
+    Connection.SetConnectionString("");
+    return false;
+  }
+}
+
+void ResetQuery(cv::TSqlQuery& Query) {
+  Query.Close();
+  Query.SetSQL("");
+  Query.ClearParams();
+}
+
+void TBaseDataModule::BuildList(std::string& Text, const char* Sql, const char* Section, int CommaFields) {
+  Text.clear();
+  TIniFile32 ini("", false, false);
+  TStringList fields;
+  {
+    std::lock_guard<TBaseDataModule> guard(*this);
+    ResetQuery(Query);
+    Query.SetSQL(Sql);
+    Query.Open();
+    ini.WriteInteger("[Inf]", "iNum", Query.RecordCount());
+    for (int i = 0; !Query.Eof(); ++i, Query.Next()) {
+      if (CommaFields == 0) {
+        ini.WriteString(Section, std::to_string(i), Query.AsString(0));
+        continue;
+      }
+      fields.Clear();
+      for (int f = 0; f < CommaFields; ++f) fields.Add(Query.AsString(f));
+      ini.WriteString(Section, std::to_string(i), fields.GetCommaText());
+    }
+  }
+  Text = ini.GetText();
+}
+
+void TBaseDataModule::GetNoticesText(std::string& Text) {
+  BuildList(Text, "Select F1 from T6 order by F0 desc limit 10", "Notices", 0);
+}
+
+void TBaseDataModule::GetMusicsText(std::string& Text) {
+  BuildList(Text, "Select F1, F2, F3 from T4 order by F2, F1", "Musics", 3);
+}
+
+void TBaseDataModule::GetGoodsText(std::string& Text) {
+  BuildList(Text, "Select F1, F2, F3, F4, F5, F6 from T3 where F7=0 order by F5, F2", "Goods", 6);
+}
+
+void TBaseDataModule::GetServicesText(std::string& Text) {
+  // F0 is selected only to order by it; the row carries F1 and F2.
+  BuildList(Text, "Select F1, F2, F0 from T7 order by F0 limit 10", "Services", 2);
+}
+
+void TBaseDataModule::GetCltOptsText(std::string& Text) {
+  BuildList(Text, "Select F2 from T12 where F1=0 order by F0", "CltOpts", 0);
+}

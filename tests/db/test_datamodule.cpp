@@ -1,0 +1,165 @@
+// The list payloads seats receive at login, byte for byte, and the module's
+// lock around failing statements.
+
+#include <chrono>
+#include <future>
+
+#include "DbFixture.h"
+#include "IniFiles32.h"
+#include "untDataModule.h"
+
+namespace {
+
+using cv::test::TDbFixture;
+
+class DataModuleTest : public TDbFixture {
+ protected:
+  void SetUp() override {
+    TDbFixture::SetUp();
+    ASSERT_TRUE(Dm.Open(DbPath().string()));
+  }
+  // True when another thread can take the module's lock right now.
+  bool LockIsFree() {
+    return std::async(std::launch::async, [this] {
+             if (!Dm.try_lock()) return false;
+             Dm.unlock();
+             return true;
+           }).get();
+  }
+  TBaseDataModule Dm;
+};
+
+const std::string kEmptyList = "\r\n[[Inf]]\r\niNum=0\r\n";
+
+TEST_F(DataModuleTest, NoticesAreTheTenNewestNewestFirst) {
+  for (int i = 1; i <= 12; ++i) Exec("insert into T6(F1) values('notice " + std::to_string(i) + "')");
+  std::string text;
+  Dm.GetNoticesText(text);
+  std::string expected = "\r\n[[Inf]]\r\niNum=10\r\n\r\n[Notices]\r\n";
+  for (int i = 0; i < 10; ++i) expected += std::to_string(i) + "=notice " + std::to_string(12 - i) + "\r\n";
+  EXPECT_EQ(text, expected);  // one field: no quotes around the blank
+}
+
+TEST_F(DataModuleTest, NoticesAfterDeletingTheNewestStillCountFromTheHighestId) {
+  Exec("insert into T6(F1) values('a'); insert into T6(F1) values('b'); delete from T6 where F1='b';"
+       "insert into T6(F1) values('c')");
+  std::string text;
+  Dm.GetNoticesText(text);
+  EXPECT_EQ(text, "\r\n[[Inf]]\r\niNum=2\r\n\r\n[Notices]\r\n0=c\r\n1=a\r\n");
+}
+
+TEST_F(DataModuleTest, GoodsLeaveOutOffShelfAndQuoteNames) {
+  Exec("insert into T3 values('6901', 'Cola, large', '瓶', '3.5', '饮料类', '', 0);"
+       "insert into T3 values('', '红 牛', '罐', '6', '饮料类', '买一送一', 0);"
+       "insert into T3 values('', 'Gone', '包', '10', '香烟类', '', 1);"
+       "insert into T3 values('', '方便面', '碗', '4', '副食类', '', 0);");
+  std::string text;
+  Dm.GetGoodsText(text);
+  // Ordered by category text, then name.
+  EXPECT_EQ(text,
+            "\r\n[[Inf]]\r\niNum=3\r\n\r\n[Goods]\r\n"
+            "0=,方便面,碗,4,副食类,\r\n"
+            "1=6901,\"Cola, large\",瓶,3.5,饮料类,\r\n"
+            "2=,\"红 牛\",罐,6,饮料类,买一送一\r\n");
+}
+
+TEST_F(DataModuleTest, EmptyTablesGiveNoSection) {
+  std::string text = "stale";
+  Dm.GetGoodsText(text);
+  EXPECT_EQ(text, kEmptyList);
+  Dm.GetNoticesText(text);
+  EXPECT_EQ(text, kEmptyList);
+  Dm.GetMusicsText(text);
+  EXPECT_EQ(text, kEmptyList);
+  Dm.GetServicesText(text);
+  EXPECT_EQ(text, kEmptyList);
+  Exec("delete from T12");
+  Dm.GetCltOptsText(text);
+  EXPECT_EQ(text, kEmptyList);
+}
+
+TEST_F(DataModuleTest, MusicsOrderedByCategoryThenName) {
+  Exec("insert into T4 values('b song', 'pop', '/music/pop/b song.mp3');"
+       "insert into T4 values('a', 'pop', '/music/pop/a.mp3');"
+       "insert into T4 values('z', 'classic', '/music/classic/z.mp3');");
+  std::string text;
+  Dm.GetMusicsText(text);
+  EXPECT_EQ(text,
+            "\r\n[[Inf]]\r\niNum=3\r\n\r\n[Musics]\r\n"
+            "0=z,classic,/music/classic/z.mp3\r\n"
+            "1=a,pop,/music/pop/a.mp3\r\n"
+            "2=\"b song\",pop,\"/music/pop/b song.mp3\"\r\n");
+}
+
+TEST_F(DataModuleTest, ServicesAreTheFirstTenWithoutTheirId) {
+  for (int i = 1; i <= 11; ++i) {
+    Exec("insert into T7(F1, F2) values(" + std::to_string(i % 3) + ", 'p" + std::to_string(i) + "')");
+  }
+  std::string text;
+  Dm.GetServicesText(text);
+  std::string expected = "\r\n[[Inf]]\r\niNum=10\r\n\r\n[Services]\r\n";
+  for (int i = 1; i <= 10; ++i) {
+    expected += std::to_string(i - 1) + "=" + std::to_string(i % 3) + ",p" + std::to_string(i) + "\r\n";
+  }
+  EXPECT_EQ(text, expected);
+}
+
+TEST_F(DataModuleTest, CltOptsCarryEverySettingInIdOrder) {
+  std::string text;
+  Dm.GetCltOptsText(text);
+  TIniFile32 ini;
+  ini.SetText(text);
+  EXPECT_EQ(ini.ReadInteger("[Inf]", "iNum", -1), 41);
+  EXPECT_EQ(ini.ReadString("CltOpts", "0", ""), "\\其它播音\\请网管到.wav");
+  EXPECT_EQ(ini.ReadString("CltOpts", "10", ""), "1");   // hour 0 open
+  EXPECT_EQ(ini.ReadString("CltOpts", "34", ""), "2");   // songs waiting per seat
+  EXPECT_EQ(ini.ReadString("CltOpts", "38", ""), "30");  // call interval
+  EXPECT_EQ(ini.ReadString("CltOpts", "40", ""), "15");  // song repeat minutes
+
+  // A missing id shifts every later value up by one row.
+  Exec("update T12 set F2='id21' where F0=21; delete from T12 where F0=20");
+  Dm.GetCltOptsText(text);
+  ini.SetText(text);
+  EXPECT_EQ(ini.ReadInteger("[Inf]", "iNum", -1), 40);
+  EXPECT_EQ(ini.ReadString("CltOpts", "19", ""), "id21");
+}
+
+TEST_F(DataModuleTest, ABuilderErrorPassesOnWithTheLockFree) {
+  Exec("drop table T6");
+  std::string text = "stale";
+  EXPECT_THROW(Dm.GetNoticesText(text), cv::EDatabaseError);
+  EXPECT_EQ(text, "");
+  EXPECT_TRUE(LockIsFree());
+}
+
+TEST_F(DataModuleTest, TheLockIsFreeAfterAFailingStatement) {
+  auto failing = [this] {
+    std::lock_guard<TBaseDataModule> guard(Dm);
+    ResetQuery(Dm.Query);
+    Dm.Query.SetSQL("Insert into T3(F1, F2) values(?, ?)");
+    Dm.Query.AddParam("");
+    Dm.Query.AddNullParam();  // F2 may not be NULL
+    Dm.Query.ExecSQL();
+  };
+  EXPECT_THROW(failing(), cv::EDatabaseError);
+  EXPECT_TRUE(LockIsFree());
+  // And the one query still works for the next user.
+  std::lock_guard<TBaseDataModule> guard(Dm);
+  ResetQuery(Dm.Query);
+  Dm.Query.SetSQL("select count(*) from T12");
+  Dm.Query.Open();
+  EXPECT_EQ(Dm.Query.AsString(0), "41");
+}
+
+TEST_F(DataModuleTest, ResetQueryDropsTextParametersAndRows) {
+  Dm.Query.SetSQL("select ?");
+  Dm.Query.AddParam(1);
+  Dm.Query.Open();
+  ResetQuery(Dm.Query);
+  EXPECT_EQ(Dm.Query.SQL(), "");
+  EXPECT_EQ(Dm.Query.ParamCount(), 0u);
+  EXPECT_FALSE(Dm.Query.Active());
+  EXPECT_EQ(Dm.Query.RecordCount(), 0);
+}
+
+}  // namespace
