@@ -1,0 +1,54 @@
+#pragma once
+// A sound player: takes sound chains from its queue and plays their files one
+// after the other through its filter graph. The station has two: the music
+// player (Tag 1) and the announcement player (Tag 0), which pauses its
+// partner's song while it speaks and resumes it after its last chain.
+//
+// Thread contract: everything here, the timer and the graph's events belong
+// to the user-interface thread (the one that made the player; it must run a
+// Qt event loop). Only Queue is shared: other threads append chains under its
+// lock, the player takes the first chain under the same lock.
+// Ownership: the player owns its graph and CurrentChain (each item is freed
+// once started); Queue and Partner are not owned.
+
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+
+#include "untFilterGraph.h"
+#include "untPlayAudio.h"
+#include "untSync.h"
+
+class QTimer;
+
+class TfrmPlayAudio : public QObject {
+ public:
+  // Timer made but off, no partner, no chain.
+  explicit TfrmPlayAudio(std::unique_ptr<cv::IFilterGraph> Graph, QObject* Owner = nullptr);
+  // Clears the graph, then frees the rest of the current chain.
+  ~TfrmPlayAudio() override;
+  TfrmPlayAudio(const TfrmPlayAudio&) = delete;
+  TfrmPlayAudio& operator=(const TfrmPlayAudio&) = delete;
+
+  // One tick: start the next file, or (nothing left) resume the partner.
+  void TimerTimer();
+  // The graph's event: the file ended, or it failed while playing and is
+  // skipped like a file that cannot be rendered; either way the next tick
+  // goes on with the next item.
+  void FilterGraphDSEvent(int EventCode, intptr_t Param1, intptr_t Param2);
+  // Frees every item still to come; the file playing now plays on.
+  void ClearChain();
+
+  std::unique_ptr<cv::IFilterGraph> FilterGraph;
+  QTimer* Timer;  // a child of the player
+
+  int Tag = 0;                      // 1 music player, 0 announcement player
+  bool PausedPartner = false;       // this player paused Partner's song
+  TBasePlayAudio* CurrentChain = nullptr;
+  TfrmPlayAudio* Partner = nullptr;  // the music player, on the announcement player
+  TSyncList* Queue = nullptr;        // chains (TBasePlayAudio* heads) to play
+
+ private:
+  void ResumePartner();
+};

@@ -1,0 +1,113 @@
+#include "untAudioSchedule.h"
+
+#include <mutex>
+
+#include "untDataModule.h"
+#include "untNBStnCommon.h"
+
+namespace {
+
+TBasePlayAudio* ItemAt(const TSyncList& List, int Index) {
+  return static_cast<TBasePlayAudio*>(List.Get(Index));
+}
+
+}  // namespace
+
+std::string SoundFolderOf(const std::string& ProgramDir) {
+  return cv::ProgramFilePath(ProgramDir, "\\其它播音\\");
+}
+
+std::vector<std::string> NumberWordFiles(int N) {
+  auto file = [](int n) { return std::to_string(n) + ".wav"; };
+  if (N < 0 || N > 99) return {};
+  if (N <= 10) return {file(N)};
+  if (N < 20) return {file(10), file(N - 10)};
+  std::vector<std::string> r{file(N / 10), file(10)};
+  if (N % 10 != 0) r.push_back(file(N % 10));
+  return r;
+}
+
+TBasePlayAudio* MakeSayTimeChain(const TPlayAudioFile& Item, const std::string& Folder, int Hour,
+                                 int Minute) {
+  std::vector<std::string> files{Folder + "提示.wav", Folder + "现在时间.wav"};
+  for (const auto& f : NumberWordFiles(Hour)) files.push_back(Folder + f);
+  files.push_back(Folder + "点.wav");
+  if (Minute == 0) {
+    files.push_back(Folder + "整.wav");
+  } else {
+    for (const auto& f : NumberWordFiles(Minute)) files.push_back(Folder + f);
+    files.push_back(Folder + "分.wav");
+  }
+  TBasePlayAudio* head = Item.Clone();
+  head->Tail = head;
+  head->FileName = files.front();
+  for (size_t i = 1; i < files.size(); ++i) {
+    TBasePlayAudio* next = Item.Clone();
+    next->FileName = files[i];
+    head->Append(next);
+  }
+  head->Append(Item.Clone());  // the announcement itself, with its own file
+  return head;
+}
+
+void CheckSchedule(const std::string& Folder, TSyncList& Schedule, TSyncList& Queue) {
+  const cv::TLocalTime now = cv::Now();
+  const std::string shortKey = cv::FormatHourMinute(now);
+  const std::string fullKey = cv::FormatDate(now) + " " + shortKey;
+  std::vector<TBasePlayAudio*> due;
+  {
+    std::lock_guard lock(Schedule);
+    for (int i = 0; i < Schedule.Count(); ++i) {
+      auto* item = static_cast<TPlayAudioFile*>(ItemAt(Schedule, i));
+      const std::string& key = item->Daily ? shortKey : fullKey;
+      if (item->Time.find(key) == std::string::npos) continue;
+      TBasePlayAudio* chain;
+      if (item->SayTime) {
+        chain = MakeSayTimeChain(*item, Folder, now.Hour, now.Minute);
+      } else {
+        chain = item->Clone();
+        chain->Tail = chain;
+      }
+      due.push_back(chain);
+    }
+  }
+  if (due.empty()) return;
+  std::lock_guard lock(Queue);
+  for (TBasePlayAudio* chain : due) Queue.Add(chain);
+}
+
+void FreeChainList(TSyncList& List) {
+  for (int i = List.Count() - 1; i >= 0; --i) FreeAudioChain(ItemAt(List, i));
+  List.Clear();
+}
+
+void LoadScheduleFrom(TBaseDataModule& Db, const std::string& ProgramDir, TSyncList& Schedule) {
+  struct TRow {
+    std::string Time, Title, File, Flag;
+  };
+  std::vector<TRow> rows;
+  {
+    std::lock_guard lock(Db);
+    ResetQuery(Db.Query);
+    Db.Query.SetSQL("Select F1, F2, F3, F4 from T8");
+    Db.Query.Open();
+    for (Db.Query.First(); !Db.Query.Eof(); Db.Query.Next()) {
+      rows.push_back({Db.Query.AsString(0), Db.Query.AsString(1), Db.Query.AsString(2),
+                      Db.Query.AsString(3)});
+    }
+    Db.Query.Close();
+  }
+  const std::string today = cv::FormatDate(cv::Now());
+  std::lock_guard lock(Schedule);
+  FreeChainList(Schedule);
+  for (const TRow& row : rows) {
+    TPlayAudioFile* item = NewPlayAudioFile();
+    item->Time = today + " " + row.Time;
+    item->Daily = true;
+    item->Level = 100;
+    item->FileName = cv::ProgramFilePath(ProgramDir, row.File);
+    item->SayTime = row.Flag == "1";
+    item->Name = row.Title;
+    Schedule.Add(static_cast<TBasePlayAudio*>(item));
+  }
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The filter graph the players drive: load one sound file, run, pause, stop,
+// a linear volume, and events when the file ends or fails. IFilterGraph is
+// what the players need of it, so that their tests can hand them a fake;
+// TFilterGraph is the real one, over a GStreamer playbin (audio only).
+//
+// Thread contract: every member, and the OnDSEvent callback, belongs to the
+// thread that created the graph (the user-interface thread), which must run
+// a Qt event loop for events to arrive.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace cv {
+
+// Event codes delivered through OnDSEvent.
+inline constexpr int EC_COMPLETE = 1;    // the file played to its end
+inline constexpr int EC_ERRORABORT = 3;  // playing failed part-way (broken file, lost device)
+
+// Logical states, as State() reports them.
+inline constexpr int gsInactive = 0;
+inline constexpr int gsStopped = 1;
+inline constexpr int gsPaused = 2;
+inline constexpr int gsPlaying = 3;
+
+// Raised by RenderFile and Play when a file cannot be loaded or run.
+class EFilterGraph : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class IFilterGraph {
+ public:
+  using TDSEvent = std::function<void(int EventCode, intptr_t Param1, intptr_t Param2)>;
+
+  virtual ~IFilterGraph() = default;
+
+  // Whether a graph exists. Making it inactive drops the loaded file.
+  virtual bool Active() const = 0;
+  virtual void SetActive(bool Value) = 0;
+  // gsInactive, gsStopped, gsPaused or gsPlaying.
+  virtual int State() const = 0;
+  // Drops the loaded file; the graph stays active (state gsStopped).
+  virtual void ClearGraph() = 0;
+  // Loads a file, ready to run (state gsStopped). Throws EFilterGraph when
+  // the graph is inactive or the file cannot be decoded.
+  virtual void RenderFile(const std::string& FileName) = 0;
+  // Throws EFilterGraph when the graph cannot run.
+  virtual void Play() = 0;
+  // Both do nothing on an inactive graph.
+  virtual void Pause() = 0;
+  virtual void Stop() = 0;
+  // 0 (silent) to 10000 (full), linear; kept while inactive.
+  virtual int Volume() const = 0;
+  virtual void SetVolume(int Value) = 0;
+
+  // Called on the graph's thread for EC_COMPLETE and EC_ERRORABORT of the
+  // file loaded now; an event of a file that was stopped, cleared or replaced
+  // in the meantime is never delivered.
+  TDSEvent OnDSEvent;
+};
+
+// The GStreamer graph. The sink is a gst-launch description of the audio
+// output ("fakesink sync=true" in tests); empty means the system's default
+// output. Logical state is kept here, not read back from GStreamer, so it
+// changes only through the calls above.
+class TFilterGraph final : public IFilterGraph {
+ public:
+  explicit TFilterGraph(std::string AudioSink = ConfiguredAudioSink());
+  ~TFilterGraph() override;
+  TFilterGraph(const TFilterGraph&) = delete;
+  TFilterGraph& operator=(const TFilterGraph&) = delete;
+
+  bool Active() const override;
+  void SetActive(bool Value) override;
+  int State() const override;
+  void ClearGraph() override;
+  void RenderFile(const std::string& FileName) override;
+  void Play() override;
+  void Pause() override;
+  void Stop() override;
+  int Volume() const override;
+  void SetVolume(int Value) override;
+
+  // Playing position of the loaded file in milliseconds, -1 when unknown.
+  int64_t PositionMs() const;
+
+  // The audio sink of the configuration: environment variable CV_AUDIO_SINK,
+  // empty (the default output) when it is not set.
+  static std::string ConfiguredAudioSink();
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> d;
+};
+
+}  // namespace cv

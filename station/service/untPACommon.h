@@ -1,0 +1,58 @@
+#pragma once
+// The station's sound output (held in StnAudio): the music player, the
+// announcement player, their queues, the daily announcement schedule and the
+// schedule thread, and the two entry points through which the station plays
+// sound.
+//
+// Thread contract: construction, destruction, LoadSchedule and the players
+// belong to the user-interface thread. AddAnnouncement is safe from any
+// thread; AddSong is called from the user-interface thread. Each holds the
+// queue's lock only for the one append.
+// Ownership: everything below is owned; a chain handed in belongs to the
+// queue from then on and the caller must not touch it again.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "uFrmPlayAudio.h"
+#include "untPlayAudio.h"
+#include "untPlayAudioEngine.h"
+#include "untSync.h"
+
+class TAudioPlayAuto {
+ public:
+  using TGraphFactory = std::function<std::unique_ptr<cv::IFilterGraph>()>;
+
+  // Builds the music player, the queues, the schedule thread (running at
+  // once over an empty schedule) and the announcement player; both players
+  // tick every 10 ms from then on. MakeGraph makes each player's graph: by
+  // default a cv::TFilterGraph on the configured audio sink.
+  explicit TAudioPlayAuto(std::string ProgramDir, TGraphFactory MakeGraph = {});
+  // Stops the schedule thread, then frees the announcement player, the
+  // schedule, the announcement queue, the music player and the music queue,
+  // with every chain still waiting.
+  ~TAudioPlayAuto();
+  TAudioPlayAuto(const TAudioPlayAuto&) = delete;
+  TAudioPlayAuto& operator=(const TAudioPlayAuto&) = delete;
+
+  // Fills the schedule from T8 of StnDataModule. A database error (or no
+  // database module) propagates; the schedule is then unchanged.
+  void LoadSchedule();
+  // Append Chain to the announcement or the music queue (nullptr is ignored).
+  void AddAnnouncement(TBasePlayAudio* Chain);
+  void AddSong(TBasePlayAudio* Chain);
+
+  TSyncList* MusicQueue = nullptr;
+  TfrmPlayAudio* MusicPlayer = nullptr;
+  TfrmPlayAudio* AnnouncePlayer = nullptr;
+  TSyncList* Schedule = nullptr;  // TPlayAudioFile items
+  TSyncList* AnnounceQueue = nullptr;
+  TPlayAudioEngine* Engine = nullptr;
+
+  const std::string ProgramDir;
+
+ private:
+  void Build(const TGraphFactory& MakeGraph);
+  void Release();
+};

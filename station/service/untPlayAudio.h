@@ -1,0 +1,59 @@
+#pragma once
+// Sound chains: the short lists of sound files that one player plays one after
+// the other (a prompt, the characters of a seat name and a closing prompt; a
+// song with its announcement; a timed announcement).
+//
+// Ownership: a chain belongs to whoever holds its head: its maker, then the
+// queue it was added to, then the player that took it, which frees each item
+// after starting it. FreeAudioChain frees a whole chain.
+//
+// Thread contract: a chain is used by one thread at a time; it crosses
+// threads only through a locked queue. The live-instance counter is atomic.
+
+#include <string>
+
+// One item of a chain. The chain's head carries Tail (its last item) so that
+// Append is constant-time; every other item has Tail == nullptr.
+class TBasePlayAudio {
+ public:
+  TBasePlayAudio();
+  virtual ~TBasePlayAudio();
+  TBasePlayAudio(const TBasePlayAudio&) = delete;
+  TBasePlayAudio& operator=(const TBasePlayAudio&) = delete;
+
+  TBasePlayAudio* Tail = nullptr;
+  std::string Name;      // the announcement's title for schedule items
+  std::string FileName;  // full path of the file this item plays
+  int Level = -1;        // 100 for schedule items; carried along by Clone
+  bool Flag = false;     // carried along by Clone
+  TBasePlayAudio* Next = nullptr;
+
+  // Returns a new TPlayAudioFile (caller owns it) with this item's Name,
+  // FileName, Level and Flag; its Next and Tail are nullptr. Callers take a
+  // clone of a chain's head as the next item and set its FileName.
+  virtual TBasePlayAudio* Clone() const;
+
+  // Called on a chain head: links Item (owned by the chain from now on) behind
+  // the last item. Item becomes the last item: its Next and Tail are cleared.
+  virtual void Append(TBasePlayAudio* Item);
+
+  // Items alive in the process; lets tests prove that chains are freed.
+  static long LiveCount();
+};
+
+// An item that can be due at a time: the items of the daily schedule and
+// every Clone.
+class TPlayAudioFile : public TBasePlayAudio {
+ public:
+  std::string Time;      // "yyyy-mm-dd hh:mm": when the item is due
+  bool Daily = false;    // due every day in the minute of Time
+  bool SayTime = false;  // speak the time of day before the item's own file
+};
+
+// A new chain head: Tail is the item itself, everything else as declared.
+// The caller owns it.
+TBasePlayAudio* NewBasePlayAudio();
+// The same as a TPlayAudioFile with empty Time and Daily, SayTime false.
+TPlayAudioFile* NewPlayAudioFile();
+// Frees Item and every item that follows it by Next; nullptr is allowed.
+void FreeAudioChain(TBasePlayAudio* Item);

@@ -1,0 +1,125 @@
+// Sound chains, number words and the spoken time.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "untAudioSchedule.h"
+#include "untPlayAudio.h"
+
+namespace {
+
+std::vector<std::string> Files(const TBasePlayAudio* chain) {
+  std::vector<std::string> r;
+  for (; chain != nullptr; chain = chain->Next) r.push_back(chain->FileName);
+  return r;
+}
+
+TEST(Chain, NewHeadIsItsOwnTail) {
+  const long before = TBasePlayAudio::LiveCount();
+  TBasePlayAudio* h = NewBasePlayAudio();
+  EXPECT_EQ(h->Tail, h);
+  EXPECT_EQ(h->Next, nullptr);
+  EXPECT_EQ(h->Level, -1);
+  EXPECT_FALSE(h->Flag);
+  EXPECT_EQ(TBasePlayAudio::LiveCount(), before + 1);
+  FreeAudioChain(h);
+  EXPECT_EQ(TBasePlayAudio::LiveCount(), before);
+}
+
+TEST(Chain, AppendBuildsInOrderAndFreeReleasesEveryItem) {
+  const long before = TBasePlayAudio::LiveCount();
+  TBasePlayAudio* h = NewBasePlayAudio();
+  h->FileName = "p.wav";
+  for (const char* f : {"1.wav", "2.wav"}) {
+    TBasePlayAudio* c = h->Clone();
+    c->FileName = f;
+    h->Append(c);
+  }
+  EXPECT_EQ(Files(h), (std::vector<std::string>{"p.wav", "1.wav", "2.wav"}));
+  EXPECT_EQ(h->Tail, h->Next->Next);
+  EXPECT_EQ(h->Next->Tail, nullptr);
+  EXPECT_EQ(TBasePlayAudio::LiveCount(), before + 3);
+  FreeAudioChain(h);
+  EXPECT_EQ(TBasePlayAudio::LiveCount(), before);
+  FreeAudioChain(nullptr);
+  EXPECT_EQ(TBasePlayAudio::LiveCount(), before);
+}
+
+TEST(Chain, CloneCopiesTheItemButNotTheLinksOrTheSchedule) {
+  TPlayAudioFile* s = NewPlayAudioFile();
+  s->Name = "开门";
+  s->FileName = "/x/开门.wav";
+  s->Level = 100;
+  s->Flag = true;
+  s->Time = "2026-01-01 08:00";
+  s->Daily = true;
+  s->SayTime = true;
+  TBasePlayAudio* n = NewBasePlayAudio();
+  s->Next = n;
+  auto* c = dynamic_cast<TPlayAudioFile*>(s->Clone());
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Name, "开门");
+  EXPECT_EQ(c->FileName, "/x/开门.wav");
+  EXPECT_EQ(c->Level, 100);
+  EXPECT_TRUE(c->Flag);
+  EXPECT_EQ(c->Time, "");
+  EXPECT_FALSE(c->Daily);
+  EXPECT_FALSE(c->SayTime);
+  EXPECT_EQ(c->Next, nullptr);
+  EXPECT_EQ(c->Tail, nullptr);
+  FreeAudioChain(s);
+  // A clone used as a head before its Tail is set still appends at its end.
+  TBasePlayAudio* x = NewBasePlayAudio();
+  x->FileName = "b";
+  c->Append(x);
+  EXPECT_EQ(Files(c), (std::vector<std::string>{"/x/开门.wav", "b"}));
+  FreeAudioChain(c);
+}
+
+TEST(NumberWords, Table) {
+  const struct {
+    int n;
+    std::vector<std::string> files;
+  } cases[] = {
+      {0, {"0.wav"}},
+      {7, {"7.wav"}},
+      {10, {"10.wav"}},
+      {11, {"10.wav", "1.wav"}},
+      {19, {"10.wav", "9.wav"}},
+      {20, {"2.wav", "10.wav"}},
+      {25, {"2.wav", "10.wav", "5.wav"}},
+      {59, {"5.wav", "10.wav", "9.wav"}},
+      {-1, {}},
+      {100, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NumberWordFiles(c.n), c.files) << c.n;
+}
+
+TEST(SayTime, FullHourAndMinutes) {
+  TPlayAudioFile item;
+  item.Name = "开门";
+  item.FileName = "/p/定时播音/开门.wav";
+  item.Level = 100;
+  const std::string f = "/p/其它播音/";
+  TBasePlayAudio* a = MakeSayTimeChain(item, f, 8, 0);
+  EXPECT_EQ(Files(a), (std::vector<std::string>{f + "提示.wav", f + "现在时间.wav", f + "8.wav",
+                                                f + "点.wav", f + "整.wav", item.FileName}));
+  EXPECT_EQ(a->Tail->FileName, item.FileName);
+  EXPECT_EQ(a->Level, 100);
+  TBasePlayAudio* b = MakeSayTimeChain(item, f, 14, 25);
+  EXPECT_EQ(Files(b), (std::vector<std::string>{f + "提示.wav", f + "现在时间.wav", f + "10.wav",
+                                                f + "4.wav", f + "点.wav", f + "2.wav",
+                                                f + "10.wav", f + "5.wav", f + "分.wav",
+                                                item.FileName}));
+  FreeAudioChain(a);
+  FreeAudioChain(b);
+}
+
+TEST(SoundFolder, IsBelowTheProgramFolder) {
+  EXPECT_EQ(SoundFolderOf("/opt/cv/"), "/opt/cv/其它播音/");
+  EXPECT_EQ(SoundFolderOf("/opt/cv"), "/opt/cv/其它播音/");
+}
+
+}  // namespace

@@ -1,0 +1,280 @@
+// The players over a fake graph, ticked by hand: order of a chain, skipped
+// files, and the announcement player pausing and resuming the song.
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "AudioTestUtil.h"
+#include "DbFixture.h"
+#include "FakeGraph.h"
+#include "uFrmPlayAudio.h"
+#include "untAudioSchedule.h"
+#include "untPACommon.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using cv::test::TFakeGraph;
+
+class PlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Live = TBasePlayAudio::LiveCount();
+    auto m = std::make_unique<TFakeGraph>();
+    auto a = std::make_unique<TFakeGraph>();
+    MusicGraph = m.get();
+    AnnounceGraph = a.get();
+    Music = std::make_unique<TfrmPlayAudio>(std::move(m));
+    Music->Tag = 1;
+    Music->Queue = &MusicQueue;
+    Announce = std::make_unique<TfrmPlayAudio>(std::move(a));
+    Announce->Tag = 0;
+    Announce->Queue = &AnnounceQueue;
+    Announce->Partner = Music.get();
+  }
+  void TearDown() override {
+    Announce.reset();
+    Music.reset();
+    for (TSyncList* q : {&MusicQueue, &AnnounceQueue}) {
+      std::lock_guard lock(*q);
+      FreeChainList(*q);
+    }
+    EXPECT_EQ(TBasePlayAudio::LiveCount(), Live) << "a chain item was not freed";
+  }
+
+  // A regular file in the program folder; returns its full path.
+  std::string File(const std::string& name) {
+    fs::path p = Dir.Path() / name;
+    std::ofstream(p) << "x";
+    return p.string();
+  }
+  std::string Missing(const std::string& name) { return (Dir.Path() / name).string(); }
+
+  static TBasePlayAudio* Chain(const std::vector<std::string>& files) {
+    TBasePlayAudio* head = NewBasePlayAudio();
+    head->FileName = files.front();
+    for (size_t i = 1; i < files.size(); ++i) {
+      TBasePlayAudio* c = head->Clone();
+      c->FileName = files[i];
+      head->Append(c);
+    }
+    return head;
+  }
+  static void Add(TSyncList& q, TBasePlayAudio* chain) {
+    std::lock_guard lock(q);
+    q.Add(chain);
+  }
+  void StartSong() {
+    MusicGraph->SetActive(true);
+    MusicGraph->Play();
+    MusicGraph->Log.clear();
+  }
+  // Ticks the announcement player, completing each file it plays, until it
+  // has nothing left; returns the number of ticks.
+  int RunAnnouncer(int maxTicks = 50) {
+    int ticks = 0;
+    while (ticks < maxTicks) {
+      ++ticks;
+      Announce->TimerTimer();
+      if (!Announce->Timer->isActive() && AnnounceGraph->State() == cv::gsPlaying) {
+        AnnounceGraph->Complete();
+      }
+      if (Announce->CurrentChain == nullptr && Announce->Timer->isActive() && QueuedAnnouncements() == 0 &&
+          !Announce->PausedPartner) {
+        break;
+      }
+    }
+    return ticks;
+  }
+  int QueuedAnnouncements() {
+    std::lock_guard lock(AnnounceQueue);
+    return AnnounceQueue.Count();
+  }
+
+  long Live = 0;
+  cv::test::TTempProgramDir Dir;
+  TSyncList MusicQueue, AnnounceQueue;
+  TFakeGraph* MusicGraph = nullptr;
+  TFakeGraph* AnnounceGraph = nullptr;
+  std::unique_ptr<TfrmPlayAudio> Music, Announce;
+};
+
+TEST_F(PlayerTest, FiveFileChainPlaysInOrderOneFileAtATime) {
+  const std::vector<std::string> files{File("请网管到.wav"), File("A.wav"), File("0.wav"),
+                                       File("7.wav"), File("号机.wav")};
+  Add(AnnounceQueue, Chain(files));
+  for (size_t i = 0; i < files.size(); ++i) {
+    Announce->TimerTimer();
+    // While a file plays the timer is off and nothing else starts.
+    EXPECT_FALSE(Announce->Timer->isActive());
+    EXPECT_EQ(AnnounceGraph->State(), cv::gsPlaying);
+    ASSERT_EQ(AnnounceGraph->Rendered().size(), i + 1);
+    EXPECT_EQ(AnnounceGraph->Rendered().back(), files[i]);
+    AnnounceGraph->Complete();
+    EXPECT_TRUE(Announce->Timer->isActive());
+    EXPECT_EQ(AnnounceGraph->State(), cv::gsStopped);
+  }
+  EXPECT_EQ(Announce->CurrentChain, nullptr);
+  EXPECT_EQ(TBasePlayAudio::LiveCount(), Live);
+  Announce->TimerTimer();
+  EXPECT_EQ(AnnounceGraph->Rendered().size(), files.size());
+}
+
+TEST_F(PlayerTest, MissingFoldersAndFailingFilesAreSkipped) {
+  const std::string bad = File("bad.wav");
+  AnnounceGraph->FailRender.insert(bad);
+  Add(AnnounceQueue, Chain({File("1.wav"), Missing("none.wav"), Dir.Path().string(),
+                            Dir.Path().string() + "/", bad, File("2.wav")}));
+  RunAnnouncer();
+  EXPECT_EQ(AnnounceGraph->Rendered(),
+            (std::vector<std::string>{Dir.Path() / "1.wav", bad, Dir.Path() / "2.wav"}));
+  // The failed file left the graph inactive; the next file made it active again.
+  EXPECT_EQ(AnnounceGraph->Count("active 0"), 1);
+  EXPECT_TRUE(AnnounceGraph->Active());
+  EXPECT_TRUE(Announce->Timer->isActive());
+}
+
+TEST_F(PlayerTest, FileFailingWhilePlayingIsSkippedAndTheSongResumes) {
+  StartSong();
+  Add(AnnounceQueue, Chain({File("a.wav"), File("b.wav")}));
+  Announce->TimerTimer();
+  EXPECT_EQ(MusicGraph->State(), cv::gsPaused);
+  AnnounceGraph->FailWhilePlaying();
+  EXPECT_FALSE(AnnounceGraph->Active());
+  EXPECT_TRUE(Announce->Timer->isActive());
+  RunAnnouncer();
+  EXPECT_EQ(AnnounceGraph->Rendered().back(), (Dir.Path() / "b.wav").string());
+  EXPECT_EQ(MusicGraph->State(), cv::gsPlaying);
+  EXPECT_EQ(MusicGraph->Log, (std::vector<std::string>{"pause", "play"}));
+}
+
+TEST_F(PlayerTest, SongIsPausedOnceAndResumedOnceAfterTheLastChain) {
+  StartSong();
+  Add(AnnounceQueue, Chain({File("a.wav"), File("b.wav")}));
+  Add(AnnounceQueue, Chain({File("c.wav")}));
+  Announce->TimerTimer();
+  EXPECT_EQ(MusicGraph->Log, (std::vector<std::string>{"pause"}));
+  EXPECT_TRUE(Announce->PausedPartner);
+  for (int i = 0; i < 2; ++i) {  // a, b; then the second chain starts at once
+    AnnounceGraph->Complete();
+    Announce->TimerTimer();
+  }
+  EXPECT_EQ(AnnounceGraph->Rendered().back(), (Dir.Path() / "c.wav").string());
+  EXPECT_EQ(MusicGraph->Log, (std::vector<std::string>{"pause"}));  // not resumed between chains
+  AnnounceGraph->Complete();
+  Announce->TimerTimer();
+  EXPECT_EQ(MusicGraph->Log, (std::vector<std::string>{"pause", "play"}));
+  EXPECT_FALSE(Announce->PausedPartner);
+  Announce->TimerTimer();
+  Announce->TimerTimer();
+  EXPECT_EQ(MusicGraph->Log, (std::vector<std::string>{"pause", "play"}));
+}
+
+TEST_F(PlayerTest, SongPausedByTheOperatorStaysPaused) {
+  StartSong();
+  MusicGraph->Pause();
+  MusicGraph->Log.clear();
+  Add(AnnounceQueue, Chain({File("a.wav")}));
+  RunAnnouncer();
+  EXPECT_EQ(AnnounceGraph->Rendered().size(), 1u);
+  EXPECT_TRUE(MusicGraph->Log.empty());
+  EXPECT_EQ(MusicGraph->State(), cv::gsPaused);
+}
+
+TEST_F(PlayerTest, ChainOfMissingFilesPassesQuicklyAndLeavesTheSongPlaying) {
+  StartSong();
+  Add(AnnounceQueue, Chain({Missing("x.wav"), Missing("y.wav"), Missing("z.wav")}));
+  EXPECT_LE(RunAnnouncer(), 5);
+  EXPECT_TRUE(AnnounceGraph->Rendered().empty());
+  EXPECT_EQ(MusicGraph->Log, (std::vector<std::string>{"pause", "play"}));
+  EXPECT_EQ(MusicGraph->State(), cv::gsPlaying);
+}
+
+TEST_F(PlayerTest, SongThatCannotRunAgainIsDroppedNotLeftPaused) {
+  StartSong();
+  Add(AnnounceQueue, Chain({File("a.wav")}));
+  MusicGraph->FailPlay = true;
+  RunAnnouncer();
+  EXPECT_FALSE(MusicGraph->Active());
+  EXPECT_TRUE(Music->Timer->isActive());
+}
+
+TEST_F(PlayerTest, ClearChainFreesTheRestButTheFilePlayingPlaysOn) {
+  Add(MusicQueue, Chain({File("a.wav"), File("b.wav"), File("c.wav")}));
+  Music->TimerTimer();
+  EXPECT_EQ(TBasePlayAudio::LiveCount(), Live + 2);
+  Music->ClearChain();
+  EXPECT_EQ(Music->CurrentChain, nullptr);
+  EXPECT_EQ(TBasePlayAudio::LiveCount(), Live);
+  EXPECT_EQ(MusicGraph->State(), cv::gsPlaying);
+  // The music player never touches a partner.
+  Music->TimerTimer();
+  EXPECT_TRUE(MusicGraph->Log.back() == "play");
+}
+
+// The audio output with fake graphs, run by its own 10 ms timers.
+class AudioOutputTest : public ::testing::Test {
+ protected:
+  TAudioPlayAuto::TGraphFactory Factory() {
+    return [this] {
+      auto g = std::make_unique<TFakeGraph>();
+      Graphs.push_back(g.get());
+      return g;
+    };
+  }
+  std::string File(const std::string& name) {
+    fs::path p = Dir.Path() / name;
+    std::ofstream(p) << "x";
+    return p.string();
+  }
+  cv::test::TTempProgramDir Dir;
+  std::vector<TFakeGraph*> Graphs;  // music, announcement
+};
+
+TEST_F(AudioOutputTest, AnnouncementWhileASongPlaysPausesAndResumesIt) {
+  const long live = TBasePlayAudio::LiveCount();
+  {
+    TAudioPlayAuto audio(Dir.Path().string(), Factory());
+    ASSERT_EQ(Graphs.size(), 2u);
+    TFakeGraph& music = *Graphs[0];
+    TFakeGraph& announce = *Graphs[1];
+    EXPECT_EQ(audio.MusicPlayer->Tag, 1);
+    EXPECT_EQ(audio.AnnouncePlayer->Partner, audio.MusicPlayer);
+    EXPECT_EQ(audio.AnnouncePlayer->Timer->interval(), 10);
+
+    TBasePlayAudio* song = NewBasePlayAudio();
+    song->FileName = File("song.mp3");
+    audio.AddSong(song);
+    ASSERT_TRUE(cv::test::RunUntil([&] { return music.State() == cv::gsPlaying; }, 2000));
+
+    for (const char* f : {"a.wav", "b.wav"}) {  // two prompts, two chains
+      TBasePlayAudio* c = NewBasePlayAudio();
+      c->FileName = File(f);
+      audio.AddAnnouncement(c);
+    }
+    ASSERT_TRUE(cv::test::RunUntil(
+        [&] {
+          if (announce.State() == cv::gsPlaying) announce.Complete();
+          return announce.Rendered().size() == 2 && music.State() == cv::gsPlaying &&
+                 audio.AnnouncePlayer->Timer->isActive();
+        },
+        2000));
+    EXPECT_EQ(music.Count("pause"), 1);
+    EXPECT_EQ(music.Count("play"), 2);
+
+    // Chains still waiting when the output goes are freed with it.
+    TBasePlayAudio* waiting = NewBasePlayAudio();
+    waiting->Append(NewBasePlayAudio());
+    audio.AddSong(waiting);
+    TBasePlayAudio* more = NewBasePlayAudio();
+    audio.AddAnnouncement(more);
+  }
+  EXPECT_EQ(TBasePlayAudio::LiveCount(), live);
+}
+
+}  // namespace
