@@ -1,6 +1,7 @@
 #include "untSysUtils.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,17 +22,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// getrandom needs no file descriptor, so a login that makes several message
+// ids costs no open/close per id.
 bool ReadUrandom(unsigned char* out, std::size_t n) {
-  const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
   std::size_t got = 0;
   while (got < n) {
-    const ssize_t r = ::read(fd, out + got, n - got);
-    if (r <= 0) break;
+    const ssize_t r = ::getrandom(out + got, n - got, 0);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
     got += static_cast<std::size_t>(r);
   }
-  ::close(fd);
-  return got == n;
+  return true;
 }
 
 bool ReadRandomDevice(unsigned char* out, std::size_t n) {
