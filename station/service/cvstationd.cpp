@@ -1,0 +1,243 @@
+// cvstationd: the station service without its window. It opens the program
+// folder's database, starts the service exactly as the station program does,
+// prints every request text the window would be handed and works them off as
+// the window would (a song request joins the song queue). SIGINT or SIGTERM
+// stops it cleanly.
+//
+//   cvstationd --home DIR [--port N] [--init]
+//
+// --init first makes DIR from the delivered files beside this program (the
+// database cvDB.db and the sound folders) wherever they are missing.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef CV_HAVE_STNAUDIO
+#include <QCoreApplication>
+#include <QMetaObject>
+#endif
+
+#include "IniFiles32.h"
+#include "untCommands.h"
+#include "untMessageSink.h"
+#include "untNBStnCommon.h"
+#include "untNBStnStart.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDatabase = "cvDB.db";
+constexpr const char* kSoundFolders[] = {"其它播音", "定时播音"};
+constexpr uint16_t kDefaultPort = 7788;
+
+void DrainRequests();
+
+// Wakes the main thread for a posted request or a stop signal. With the sound
+// output the main thread runs Qt's event loop (the players live there), and
+// both arrive as queued calls; otherwise it waits on the condition.
+class TWakeup final : public cv::IMessageSink {
+ public:
+  bool Post(uint32_t msg, intptr_t, intptr_t) override {
+    if (msg != WM_REQUESTARRIVED) return true;
+#ifdef CV_HAVE_STNAUDIO
+    if (QCoreApplication::instance() != nullptr)
+      return QMetaObject::invokeMethod(QCoreApplication::instance(), [] { DrainRequests(); }, Qt::QueuedConnection);
+#endif
+    std::lock_guard lk(Mutex);
+    Requests = true;
+    Cond.notify_one();
+    return true;
+  }
+  void Stop() {
+#ifdef CV_HAVE_STNAUDIO
+    if (QCoreApplication::instance() != nullptr) {
+      QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+      return;
+    }
+#endif
+    std::lock_guard lk(Mutex);
+    Stopping = true;
+    Cond.notify_one();
+  }
+
+  // The loop without Qt: drain on every post until a stop.
+  void Run() {
+    for (;;) {
+      std::unique_lock lk(Mutex);
+      Cond.wait(lk, [&] { return Requests || Stopping; });
+      const bool stop = Stopping;
+      Requests = false;
+      lk.unlock();
+      DrainRequests();
+      if (stop) return;
+    }
+  }
+
+  std::mutex Mutex;
+  std::condition_variable Cond;
+  bool Requests = false;
+  bool Stopping = false;
+};
+
+fs::path ProgramFolder() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::current_path() : exe.parent_path();
+}
+
+// Copies the delivered files into Home where they are missing.
+bool InitHome(const fs::path& Home, std::string& Error) {
+  const fs::path from = ProgramFolder();
+  std::error_code ec;
+  fs::create_directories(Home, ec);
+  if (ec) {
+    Error = "cannot create " + Home.string() + ": " + ec.message();
+    return false;
+  }
+  if (!fs::exists(Home / kDatabase)) {
+    fs::copy_file(from / kDatabase, Home / kDatabase, ec);
+    if (ec) {
+      Error = "cannot copy " + (from / kDatabase).string() + ": " + ec.message();
+      return false;
+    }
+  }
+  for (const char* folder : kSoundFolders) {
+    if (fs::exists(Home / folder) || !fs::exists(from / folder)) continue;
+    fs::copy(from / folder, Home / folder, fs::copy_options::recursive, ec);
+    if (ec) {
+      Error = "cannot copy " + (from / folder).string() + ": " + ec.message();
+      return false;
+    }
+  }
+  return true;
+}
+
+// The first line of StnCfg.txt, or 7788 when the file or the number is missing.
+uint16_t ConfiguredPort(const fs::path& Home) {
+  std::ifstream f(Home / "StnCfg.txt", std::ios::binary);
+  std::string line;
+  if (!f || !std::getline(f, line)) return kDefaultPort;
+  int port = 0;
+  if (!cv::TextToInt(cv::TrimText(line), port) || port < 1 || port > 65535) return kDefaultPort;
+  return static_cast<uint16_t>(port);
+}
+
+// What the main window does with the request texts: take them all under the
+// lock, then work them off; a song joins the song queue.
+void DrainRequests() {
+  std::vector<std::string> taken;
+  {
+    std::lock_guard lk(*RequestTexts);
+    taken.swap(RequestTexts->Items);
+  }
+  for (const std::string& text : taken) {
+    std::cout << "request:\n" << text << std::flush;
+    TIniFile32 ini;
+    ini.SetText(text);
+    if (ini.ReadInteger(cv::secInf, "Cmd", -1) != cmdRequestSong) continue;
+    auto* song = new TMusic;
+    song->Name = ini.ReadString(cv::secInf, cv::keySongName, "");
+    song->Category = ini.ReadString(cv::secInf, cv::keySongType, "");
+    song->Computer = ini.ReadString(cv::secInf, cv::keyCom, "");
+    song->RequestTime = ini.ReadString(cv::secInf, "dtNow", "");
+    std::lock_guard lk(*SongQueue);
+    SongQueue->Add(song);
+  }
+}
+
+int Usage() {
+  std::cerr << "usage: cvstationd --home DIR [--port N] [--init]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path home;
+  int port = 0;
+  bool init = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--home" && i + 1 < argc) {
+      home = argv[++i];
+    } else if (a == "--port" && i + 1 < argc) {
+      if (!cv::TextToInt(argv[++i], port) || port < 1 || port > 65535) return Usage();
+    } else if (a == "--init") {
+      init = true;
+    } else {
+      return Usage();
+    }
+  }
+  if (home.empty()) return Usage();
+
+  // Signals are taken by one thread with sigwait; every other thread
+  // (created after this) inherits the blocked mask.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+#ifdef CV_HAVE_STNAUDIO
+  QCoreApplication app(argc, argv);
+#endif
+  std::string error;
+  if (init && !InitHome(home, error)) {
+    std::cerr << "cvstationd: " << error << "\n";
+    return 1;
+  }
+  if (port == 0) port = ConfiguredPort(home);
+
+  CreateDataModule();
+  if (!StnDataModule->Open((home / kDatabase).string())) {
+    std::cerr << "cvstationd: 软件环境已被破坏，请重新安装！ (" << (home / kDatabase).string() << ")\n";
+    StopStationServer();
+    return 1;
+  }
+  TWakeup wakeup;
+  try {
+    TStationStartOptions options;
+    options.ProgramDir = home.string();
+    StartStationServer(options);
+  } catch (const std::exception& e) {
+    std::cerr << "cvstationd: the station service did not start: " << e.what() << "\n";
+    StopStationServer();
+    return 1;
+  }
+  if (!StnServer->Start(&wakeup, 1, static_cast<uint16_t>(port))) {
+    std::cerr << "cvstationd: cannot listen on port " << port << "\n";
+    StopStationServer();
+    return 1;
+  }
+  std::cout << "cvstationd: listening on port " << port << ", program folder " << home.string() << std::endl;
+
+  std::thread signalThread([&] {
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    wakeup.Stop();
+  });
+
+#ifdef CV_HAVE_STNAUDIO
+  QCoreApplication::exec();
+  DrainRequests();
+#else
+  wakeup.Run();
+#endif
+  StopStationServer();
+  // The signal thread ended with the signal that stopped us.
+  signalThread.join();
+  std::cout << "cvstationd: stopped" << std::endl;
+  return 0;
+}

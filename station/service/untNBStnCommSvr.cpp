@@ -1,0 +1,98 @@
+#include "untNBStnCommSvr.h"
+
+#include <fmt/format.h>
+
+#include <exception>
+#include <mutex>
+#include <vector>
+
+#include "untCommands.h"
+#include "untWrtLog.h"
+
+// ---------------------------------------------------------------- TNBStnCommSvrNetServer
+
+TNBStnCommSvrNetServer::TNBStnCommSvrNetServer(
+    TIntHashList* ById, TStrHashList* ByName, TBaseDataModule* Db, TSyncStringList* Texts, const std::string& Notices,
+    const std::string& Musics, const std::string& Goods, const std::string& Services, const std::string& CltOpts,
+    const std::string& Hours, const std::string& Ad, TSyncList* Songs, const std::array<std::string, 11>& Wavs,
+    bool Voice, int Repeat, bool FullName, const std::string& Dir, cv::IAnnouncementSink* Sink, uint16_t WorkerCount)
+    : TNetServer(true, true, static_cast<int>(MAX_PACKET), 2000, WorkerCount),
+      ComputersById(ById),
+      ComputersByName(ByName),
+      DataModule(Db),
+      RequestTexts(Texts),
+      NoticesText(Notices),
+      MusicsText(Musics),
+      GoodsText(Goods),
+      ServicesText(Services),
+      CltOptsText(CltOpts),
+      AdUrl(Ad),
+      SongQueue(Songs),
+      WavFiles(Wavs),
+      SongHours(Hours.substr(0, 24)),
+      VoiceEnabled(Voice),
+      VoiceRepeat(Repeat),
+      SpeakFullSeatName(FullName),
+      ProgramDir(Dir),
+      Announcer(Sink) {
+  // These texts never change while the station runs: every login reuses the
+  // same compressed parts.
+  const std::string* texts[5] = {&NoticesText, &MusicsText, &GoodsText, &ServicesText, &CltOptsText};
+  const uint16_t codes[5] = {cmdNotices, cmdMusics, cmdGoods, cmdServices, cmdCltOpts};
+  cv::TZCompressor compressor;
+  for (int i = 0; i < 5; ++i) PackedLists[i].Pack(codes[i], *texts[i], "", compressor);
+  SetOnCreateSingleDataThread([this] { return CreateDataThread(); });
+}
+
+TNBStnCommSvrNetServer::~TNBStnCommSvrNetServer() {
+  // Engine and data thread first: nothing may touch the seats once they go.
+  Shutdown();
+  delete DataThread;
+  DataThread = nullptr;
+  std::vector<TComputer*> seats;
+  {
+    std::lock_guard lk(*ComputersById);
+    for (int i = ComputersById->List.Count() - 1; i >= 0; --i) {
+      auto* c = static_cast<TComputer*>(ComputersById->List.GetItem(i));
+      ComputersById->DeleteNoLock(c->ClientId, i);
+      seats.push_back(c);
+    }
+  }
+  {
+    std::lock_guard lk(*ComputersByName);
+    for (TComputer* c : seats) ComputersByName->RemoveNoLock(c->Name, c);
+  }
+  for (TComputer* c : seats) delete c;
+}
+
+TNetDataThread* TNBStnCommSvrNetServer::CreateDataThread() { return new TComputerDataThread(this); }
+
+// ---------------------------------------------------------------- TComputerDataThread
+
+TComputerDataThread::TComputerDataThread(TNBStnCommSvrNetServer* S)
+    : TNetDataThread(S), Server(S), Dispose(std::make_unique<TNBStnCommSvrDispose>(S)) {}
+
+TComputerDataThread::~TComputerDataThread() {
+  Stop();
+  Dispose.reset();
+}
+
+void TComputerDataThread::DoData(TNetRecvData* Packet) {
+  // One bad request must not end the thread that serves every seat.
+  try {
+    switch (Packet->Header.Command) {
+      case cmdHeartbeat: Dispose->HandleSongListRequest(Packet); break;
+      case cmdDisconnected: Dispose->HandleDisconnected(Packet); break;
+      case cmdConnected: Dispose->HandleConnected(Packet); break;
+      case cmdLogin: Dispose->HandleLogin(Packet); break;
+      case cmdBuyGoods: Dispose->HandleBuyGoods(Packet); break;
+      case cmdRequestSong: Dispose->HandleSongRequest(Packet); break;
+      case cmdCallService: Dispose->HandleServiceCall(Packet); break;
+      default: break;
+    }
+  } catch (const std::exception& e) {
+    WriteLog(fmt::format("处理命令{}异常，其Socket句柄={}，错误信息{}", Packet->Header.Command, Packet->ClientId,
+                         cv::EscapeForLog(e.what())),
+             1);
+  }
+}

@@ -1,0 +1,492 @@
+// The handlers of the station's data thread, one per seat request.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+#include <vector>
+
+#include "untClock.h"
+#include "untCodePage.h"
+#include "untCommands.h"
+#include "untCurrency.h"
+#include "untNBStnCommSvr.h"
+#include "untNBStnCommon.h"
+#include "untStringList.h"
+#include "untWrtLog.h"
+
+namespace {
+
+constexpr const char* kLoginHead = "客户端请求登录，其Socket句柄=";
+constexpr const char* kBuyHead = "客户端请求购买商品，其Socket句柄=";
+constexpr const char* kSongHead = "客户端点播歌曲，其Socket句柄=";
+constexpr const char* kCallHead = "客户端呼叫服务，其Socket句柄=";
+
+constexpr const char* kNoSeatById = "，机器句柄列表中，没找到该机器，对方IP=";
+constexpr const char* kNoSeatByName = "，机器名称列表中，没找到该机器，对方IP=";
+constexpr const char* kOtherSeatName = "，机器名与该连接登录的机器名不符，对方IP=";
+constexpr const char* kBadCount = "，购买数量不对，对方IP=";
+constexpr const char* kBadMoney = "，金额超出范围，对方IP=";
+constexpr const char* kNotInLibrary = "，歌曲文件不在歌曲库中，对方IP=";
+
+// A request text is at most what one packet inflates to; the whole of it
+// goes into the log line.
+constexpr size_t kLogTextMax = cv::MAX_INFLATE;
+
+bool LogOn() { return cv::LogWriter() != nullptr; }
+
+std::string NowText() { return cv::FormatDateTimeMs(cv::Now()); }
+
+// Removes section Section (its header, its keys and the empty lines in front
+// of the header) from Ini's lines.
+void EraseSection(TIniFile32& Ini, const std::string& Section) {
+  const std::string header = "[" + Section + "]";
+  auto same = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+  };
+  std::vector<std::string>& lines = Ini.Lines.Items;
+  for (size_t i = 0; i < lines.size();) {
+    if (!same(cv::TrimText(lines[i]), header)) {
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < lines.size() && !cv::TrimText(lines[end]).starts_with("[")) ++end;
+    // The empty line a section gets in front of its header goes with it.
+    while (i > 0 && cv::TrimText(lines[i - 1]).empty()) --i;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i), lines.begin() + static_cast<std::ptrdiff_t>(end));
+  }
+}
+
+}  // namespace
+
+TNBStnCommSvrDispose::TNBStnCommSvrDispose(TNBStnCommSvrNetServer* S)
+    : Server(S),
+      ComputersById(S->ComputersById),
+      ComputersByName(S->ComputersByName),
+      DataModule(S->DataModule),
+      RequestTexts(S->RequestTexts),
+      AdUrl(S->AdUrl),
+      SongQueue(S->SongQueue),
+      WavFiles(S->WavFiles),
+      SongHours(S->SongHours),
+      VoiceEnabled(S->VoiceEnabled),
+      VoiceRepeat(S->VoiceRepeat),
+      SpeakFullSeatName(S->SpeakFullSeatName) {}
+
+// ---------------------------------------------------------------- shared steps
+
+void TNBStnCommSvrDispose::LoadRequest(TNetRecvData* Packet) {
+  // The wire carries the seat's code page; inside, every text is UTF-8.
+  std::string text = cv::GbkToUtf8(std::string_view(Packet->Data ? Packet->Data : "", Packet->DataLen()));
+  SetIniText(text.data(), static_cast<int>(text.size()), Ini);
+}
+
+void TNBStnCommSvrDispose::LogRequest(const char* Prefix, int ClientId) {
+  if (!LogOn()) return;
+  WriteLog(fmt::format("{}{}，Socket句柄={}", Prefix, cv::EscapeForLog(Ini.GetText(), kLogTextMax), ClientId), 1);
+}
+
+void TNBStnCommSvrDispose::Refuse(const char* Head, int ClientId, const std::string& Reason, const std::string& IP,
+                                  bool Close) {
+  WriteLog(fmt::format("{}{}{}{}", Head, ClientId, Reason, IP), 1);
+  if (Close && Server->WaitCloseList) Server->WaitCloseList->Add(ClientId, 1);
+}
+
+const TComputer* TNBStnCommSvrDispose::LoggedIn(int ClientId) {
+  // Only this thread adds and frees seats, so the record stays valid here.
+  return static_cast<const TComputer*>(ComputersById->Find(ClientId));
+}
+
+bool TNBStnCommSvrDispose::CheckOwnName(const char* Head, TNetRecvData* Packet, const std::string& Name) {
+  if (ComputersByName->Find(Name) == nullptr) {
+    Refuse(Head, Packet->ClientId, kNoSeatByName, Packet->IP, false);
+    return false;
+  }
+  // A seat acts only under its own name, never under another logged-in seat's.
+  const TComputer* own = LoggedIn(Packet->ClientId);
+  if (own == nullptr || own->Name != Name) {
+    Refuse(Head, Packet->ClientId, kOtherSeatName, Packet->IP, false);
+    return false;
+  }
+  return true;
+}
+
+void TNBStnCommSvrDispose::SendStationMessage(const TPacketHeader& Header, const std::string& Text, int ClientId,
+                                              const std::string& IP) {
+  cv::TPackedMessage m;
+  if (!m.Pack(Header.Command, Text, IP, Compressor)) return;
+  cv::SendPacked(*Server, Header, m, ClientId);
+}
+
+std::string TNBStnCommSvrDispose::SongListText() {
+  std::vector<std::string> rows;
+  {
+    std::lock_guard lk(*SongQueue);
+    rows.reserve(static_cast<size_t>(SongQueue->Count()));
+    for (int i = 0; i < SongQueue->Count(); ++i) {
+      const TMusic* m = SongQueue->ItemAs<TMusic>(i);
+      rows.push_back(cv::JoinCommaText({m->Name, m->Computer, m->Category}));
+    }
+  }
+  return cv::BuildListText(cv::secSongs, rows);
+}
+
+void TNBStnCommSvrDispose::QueueRequestText(int Cmd, const std::string& Time, intptr_t Kind, int ClientId) {
+  Ini.WriteInteger(cv::secInf, "Cmd", Cmd);
+  Ini.WriteString(cv::secInf, "dtNow", Time);
+  {
+    std::lock_guard lk(*RequestTexts);
+    RequestTexts->Add(Ini.GetText());
+  }
+  if (Server->Handle) Server->Handle->Post(WM_REQUESTARRIVED, Kind, ClientId);
+}
+
+std::string TNBStnCommSvrDispose::SpokenSeatName(const std::string& Name, bool Full) {
+  if (Full) return Name;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  size_t b = 0;
+  while (b < Name.size() && !digit(Name[b])) ++b;
+  size_t e = b;
+  while (e < Name.size() && digit(Name[e])) ++e;
+  return Name.substr(b, e - b);
+}
+
+TBasePlayAudio* TNBStnCommSvrDispose::MakePromptChain(const std::string& Prefix, const std::string& Name,
+                                                      const std::string& Suffix) const {
+  TBasePlayAudio* head = NewBasePlayAudio();
+  head->FileName = Prefix;
+  // One sound per character (a whole UTF-8 sequence). A character that could
+  // lead out of the sound folder (a separator) or names no file (a control
+  // byte) has no sound.
+  for (size_t i = 0; i < Name.size();) {
+    const unsigned char lead = static_cast<unsigned char>(Name[i]);
+    size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    n = std::min(n, Name.size() - i);
+    const std::string c = Name.substr(i, n);
+    i += n;
+    if (c == "/" || c == "\\" || lead < 0x20 || lead == 0x7F) continue;
+    TBasePlayAudio* item = head->Clone();
+    item->FileName = cv::ProgramFilePath(Server->ProgramDir, "\\其它播音\\" + c + ".wav");
+    head->Append(item);
+  }
+  TBasePlayAudio* last = head->Clone();
+  last->FileName = Suffix;
+  head->Append(last);
+  return head;
+}
+
+void TNBStnCommSvrDispose::VoicePrompt(const std::string& Prefix, const std::string& Suffix, const std::string& Name) {
+  if (!VoiceEnabled || VoiceRepeat <= 0) return;
+  const std::string spoken = SpokenSeatName(Name, SpeakFullSeatName);
+  for (int i = 0; i < VoiceRepeat; ++i) {
+    TBasePlayAudio* chain = MakePromptChain(Prefix, spoken, Suffix);
+    if (Server->Announcer)
+      Server->Announcer->AddAnnouncement(chain);
+    else
+      FreeAudioChain(chain);
+  }
+}
+
+bool TNBStnCommSvrDispose::SongInLibrary(const std::string& File, std::string& Error) {
+  if (File.empty()) return false;
+  try {
+    std::lock_guard lk(*DataModule);
+    cv::TSqlQuery& q = DataModule->Query;
+    ResetQuery(q);
+    q.SetSQL("Select count(*) from T4 where F3=?");
+    q.AddParam(File);
+    q.Open();
+    const bool found = !q.Eof() && q.AsInteger(0) > 0;
+    q.Close();
+    return found;
+  } catch (const std::exception& e) {
+    Error = e.what();
+    return false;
+  }
+}
+
+// ---------------------------------------------------------------- handlers
+
+void TNBStnCommSvrDispose::HandleConnected(TNetRecvData* Packet) {
+  WriteLog(fmt::format("有机器连上服务端，其Socket句柄={}", Packet->ClientId), 1);
+}
+
+void TNBStnCommSvrDispose::HandleDisconnected(TNetRecvData* Packet) {
+  TComputer* seat = nullptr;
+  {
+    std::lock_guard lk(*ComputersById);
+    seat = static_cast<TComputer*>(ComputersById->FindNoLock(Packet->ClientId));
+    if (seat) ComputersById->RemoveNoLock(Packet->ClientId, seat);
+  }
+  if (seat == nullptr) return;
+  {
+    std::lock_guard lk(*ComputersByName);
+    ComputersByName->RemoveNoLock(seat->Name, seat);
+  }
+  delete seat;
+}
+
+void TNBStnCommSvrDispose::HandleLogin(TNetRecvData* Packet) {
+  const int id = Packet->ClientId;
+  const std::string& ip = Packet->IP;
+  if (ComputersById->Find(id) != nullptr) {
+    Refuse(kLoginHead, id, "，但该句柄已存在，对方IP=", ip, true);
+    return;
+  }
+  LoadRequest(Packet);
+  LogRequest("客户端请求登录：数据=", id);
+  const std::string name(cv::TrimText(Ini.ReadString(cv::secInf, cv::keyCom, "")));
+  if (name.empty() || ComputersByName->Find(name) != nullptr) {
+    Refuse(kLoginHead, id, "，但该机器名为空或已存在，对方IP=", ip, true);
+    return;
+  }
+  bool full = false;
+  {
+    std::lock_guard lk(*ComputersById);
+    full = ComputersById->List.Count() >= MAX_SEATS;
+  }
+  if (full) {
+    Refuse(kLoginHead, id, fmt::format("，但机器总数超过了{}，对方IP=", MAX_SEATS), ip, true);
+    return;
+  }
+  auto* seat = new TComputer{name, ip, id, cv::FormatHourMinute(cv::Now())};
+  if (!ComputersById->Add(id, seat)) {
+    Refuse(kLoginHead, id, "，但添加到机器句柄列表失败，对方IP=", ip, true);
+    delete seat;
+    return;
+  }
+  if (!ComputersByName->Add(name, seat)) {
+    Refuse(kLoginHead, id, "，但添加到机器名称列表失败，对方IP=", ip, true);
+    ComputersById->Remove(id, seat);
+    delete seat;
+    return;
+  }
+
+  TPacketHeader h = Packet->Header;
+  h.RetCode = 0;
+  Ini.WriteString(cv::secInf, cv::keyIP, ip);
+  Ini.WriteString(cv::secInf, cv::keyAdUrl, AdUrl);
+  SendStationMessage(h, Ini.GetText(), id, ip);
+
+  const uint16_t codes[5] = {cmdNotices, cmdMusics, cmdGoods, cmdServices, cmdCltOpts};
+  for (int i = 0; i < 5; ++i) {
+    h.Command = codes[i];
+    cv::SendPacked(*Server, h, Server->PackedLists[i], id);
+  }
+  h.Command = cmdSongs;
+  SendStationMessage(h, SongListText(), id, ip);
+}
+
+void TNBStnCommSvrDispose::HandleSongListRequest(TNetRecvData* Packet) {
+  if (LoggedIn(Packet->ClientId) == nullptr) {
+    if (Server->WaitCloseList) Server->WaitCloseList->Add(Packet->ClientId, 1);
+    return;
+  }
+  TPacketHeader h = Packet->Header;
+  h.Command = cmdSongs;
+  SendStationMessage(h, SongListText(), Packet->ClientId, Packet->IP);
+}
+
+void TNBStnCommSvrDispose::HandleBuyGoods(TNetRecvData* Packet) {
+  const int id = Packet->ClientId;
+  const std::string& ip = Packet->IP;
+  if (LoggedIn(id) == nullptr) {
+    Refuse(kBuyHead, id, kNoSeatById, ip, true);
+    return;
+  }
+  LoadRequest(Packet);
+  LogRequest("客户端请求购买商品：数据=", id);
+  const std::string com = Ini.ReadString(cv::secInf, cv::keyCom, "");
+  const int num = Ini.ReadInteger(cv::secInf, cv::keyNum, 0);
+  cv::TCurrency due, paid, change;
+  const bool moneyOk = cv::TCurrency::FromDouble(Ini.ReadFloat(cv::secInf, cv::keyCheckMny, 0), due) &&
+                       cv::TCurrency::FromDouble(Ini.ReadFloat(cv::secInf, cv::keyCheckMnyReal, 0), paid) &&
+                       cv::AddCurrency(paid, cv::TCurrency::FromRaw(-due.Raw), change);
+  if (!CheckOwnName(kBuyHead, Packet, com)) return;
+  if (num < 1) {
+    Refuse(kBuyHead, id, kBadCount, ip, false);
+    return;
+  }
+  if (!moneyOk) {
+    Refuse(kBuyHead, id, kBadMoney, ip, false);
+    return;
+  }
+  // Only the lines the seat really sent count, and never more than a cart holds.
+  std::vector<std::string> raw;
+  bool reshaped = num > MAX_GOODS_LINES;
+  for (int i = 0; i < std::min(num, MAX_GOODS_LINES); ++i) {
+    std::string line = Ini.ReadString(cv::secGoods, std::to_string(i), "");
+    if (line.empty())
+      reshaped = true;
+    else
+      raw.push_back(std::move(line));
+  }
+  if (raw.empty()) {
+    Refuse(kBuyHead, id, kBadCount, ip, false);
+    return;
+  }
+  if (reshaped) {
+    // The window shows the text it is handed: make it hold what was stored.
+    EraseSection(Ini, cv::secGoods);
+    Ini.WriteInteger(cv::secInf, cv::keyNum, static_cast<int>(raw.size()));
+    for (size_t i = 0; i < raw.size(); ++i) Ini.WriteString(cv::secGoods, std::to_string(i), raw[i]);
+  }
+
+  const std::string now = NowText();
+  TPacketHeader h = Packet->Header;
+  h.RetCode = 0;
+  const std::string memo =
+      paid.Raw > 0 ? "应付" + due.ToText() + " 实付" + paid.ToText() + " 找零" + change.ToText() : std::string();
+
+  bool stored = false;
+  std::string error;
+  {
+    std::lock_guard lk(*DataModule);
+    bool begun = false;
+    try {
+      DataModule->Connection.BeginTrans();
+      begun = true;
+      for (size_t i = 0; i < raw.size(); ++i) {
+        std::vector<std::string> f = cv::SplitCommaText(raw[i]);
+        if (f.size() < 8)
+          throw std::runtime_error(fmt::format("商品行{}只有{}个字段，应有8个", i, f.size()));
+        cv::TSqlQuery& q = DataModule->Query;
+        ResetQuery(q);
+        q.SetSQL(" Insert into T1(F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11) values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        for (int k = 0; k < 7; ++k) q.AddParam(f[static_cast<size_t>(k)]);
+        q.AddParam(com);
+        q.AddParam(f[7]);
+        q.AddParam(now);
+        q.AddParam(memo);
+        q.ExecSQL();
+      }
+      DataModule->Connection.CommitTrans();
+      stored = true;
+    } catch (const std::exception& e) {
+      error = e.what();
+      if (begun) {
+        try {
+          DataModule->Connection.RollbackTrans();
+        } catch (const std::exception&) {
+        }
+      }
+    }
+  }
+
+  std::vector<cv::TGoodsLine> lines;
+  lines.reserve(raw.size());
+  for (const std::string& r : raw) lines.push_back(cv::TGoodsLine::FromCommaText(r));
+  SendStationMessage(h, cv::BuildBuyAnswer(lines, stored, error), id, ip);
+
+  QueueRequestText(cmdBuyGoods, now, rkPurchase, id);
+  VoicePrompt(WavFiles[9], WavFiles[10], com);
+}
+
+void TNBStnCommSvrDispose::HandleSongRequest(TNetRecvData* Packet) {
+  const int id = Packet->ClientId;
+  const std::string& ip = Packet->IP;
+  // A song request needs a login like every other request: otherwise any
+  // connection could fill the song queue.
+  if (LoggedIn(id) == nullptr) {
+    Refuse(kSongHead, id, kNoSeatById, ip, true);
+    return;
+  }
+  LoadRequest(Packet);
+  LogRequest("客户端点播歌曲：数据=", id);
+  const std::string com = Ini.ReadString(cv::secInf, cv::keyCom, "");
+  if (!CheckOwnName(kSongHead, Packet, com)) return;
+
+  TPacketHeader h = Packet->Header;
+  const cv::TLocalTime now = cv::Now();
+  const size_t hour = static_cast<size_t>(now.Hour);
+  if (hour >= SongHours.size() || SongHours[hour] != '1') {
+    std::vector<int> open;
+    for (size_t i = 0; i < SongHours.size(); ++i)
+      if (SongHours[i] == '1') open.push_back(static_cast<int>(i));
+    h.RetCode = cv::retClosedHour;
+    SendStationMessage(h, cv::BuildClosedHourAnswer(open), id, ip);
+    return;
+  }
+  // Only songs of the station's own library are played.
+  std::string error;
+  if (!SongInLibrary(Ini.ReadString(cv::secInf, cv::keySongFile, ""), error)) {
+    Refuse(kSongHead, id, kNotInLibrary, ip + (error.empty() ? "" : "，错误信息" + error), false);
+    return;
+  }
+
+  const std::string name = Ini.ReadString(cv::secInf, cv::keySongName, "");
+  const std::string type = Ini.ReadString(cv::secInf, cv::keySongType, "");
+  QueueRequestText(cmdRequestSong, cv::FormatDateTimeMs(now), rkSong, id);
+  h.RetCode = 0;
+  SendStationMessage(h, cv::BuildSongAnswer(name, type), id, ip);
+
+  // Every seat gets the same list: compress it once.
+  cv::TPackedMessage songs;
+  if (!songs.Pack(cmdSongs, SongListText(), "", Compressor)) return;
+  h.Command = cmdSongs;
+  h.RetCode = 0;
+  std::lock_guard lk(*ComputersById);
+  for (int i = 0; i < ComputersById->List.Count(); ++i) {
+    const auto* c = static_cast<const TComputer*>(ComputersById->List.GetItem(i));
+    cv::SendPacked(*Server, h, songs, c->ClientId);
+  }
+}
+
+void TNBStnCommSvrDispose::HandleServiceCall(TNetRecvData* Packet) {
+  const int id = Packet->ClientId;
+  const std::string& ip = Packet->IP;
+  if (LoggedIn(id) == nullptr) {
+    Refuse(kCallHead, id, kNoSeatById, ip, true);
+    return;
+  }
+  LoadRequest(Packet);
+  LogRequest("客户端呼叫服务：数据=", id);
+  const std::string com = Ini.ReadString(cv::secInf, cv::keyCom, "");
+  const int type = Ini.ReadInteger(cv::secInf, cv::keyCallType, 0);
+  const std::string memo = Ini.ReadString(cv::secInf, cv::keyMemo, "");
+  if (!CheckOwnName(kCallHead, Packet, com)) return;
+
+  const std::string now = NowText();
+  TPacketHeader h = Packet->Header;
+  h.RetCode = 0;
+  bool stored = false;
+  std::string error;
+  {
+    std::lock_guard lk(*DataModule);
+    bool begun = false;
+    try {
+      DataModule->Connection.BeginTrans();
+      begun = true;
+      cv::TSqlQuery& q = DataModule->Query;
+      ResetQuery(q);
+      q.SetSQL(" Insert into T5(F1, F2, F3, F4) values(?, ?, ?, ?)");
+      q.AddParam(now);
+      q.AddParam(com);
+      q.AddParam(type);
+      q.AddParam(memo);
+      q.ExecSQL();
+      DataModule->Connection.CommitTrans();
+      stored = true;
+    } catch (const std::exception& e) {
+      error = e.what();
+      if (begun) {
+        try {
+          DataModule->Connection.RollbackTrans();
+        } catch (const std::exception&) {
+        }
+      }
+    }
+  }
+  SendStationMessage(h, cv::BuildCallAnswer(stored, error), id, ip);
+  QueueRequestText(cmdCallService, now, rkServiceCall, id);
+
+  switch (type) {
+    case cv::ctAdministrator: VoicePrompt(WavFiles[1], WavFiles[2], com); break;
+    case cv::ctWaiter: VoicePrompt(WavFiles[3], WavFiles[4], com); break;
+    case cv::ctTechnician: VoicePrompt(WavFiles[5], WavFiles[6], com); break;
+    default: VoicePrompt("", "", com); break;
+  }
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Bringing the station service up and down: the shared lists, the sound
+// output, the settings, the list payloads and the network server.
+//
+// Thread contract: both routines run on the user-interface thread while the
+// server is not started (Start) or after the message loop ended (Stop).
+
+#include <string>
+
+#include "untNBStnCommSvr.h"
+
+// The network server for the seats; the main window starts it with
+// TNetServer::Start(handle, 1, port).
+extern TNBStnCommSvrNetServer* StnServer;
+
+struct TStationStartOptions {
+  // The program folder: prompt paths and the sound folders are inside it.
+  std::string ProgramDir;
+  // Make the sound output StnAudio (only where the audio library is built;
+  // its players need a Qt event loop on the calling thread).
+  bool CreateAudio = true;
+  // GStreamer sink description for StnAudio's players; "" takes the
+  // configured one (CV_AUDIO_SINK, else the system's default output).
+  std::string AudioSink;
+  // Where voice prompts go instead of StnAudio (tests); not owned.
+  cv::IAnnouncementSink* Announcer = nullptr;
+  // Engine workers of the server (0: processors * 2 + 2).
+  uint16_t WorkerCount = 0;
+};
+
+// Creates ComputersById, ComputersByName, RequestTexts, StnAudio (with its
+// schedule), SongQueue; loads StationSettings; builds the five list payloads
+// with StnDataModule (which must be open); creates StnServer. An error (a table
+// missing from the database) is thrown at the step where it happens; the
+// caller then runs StopStationServer, which frees what exists.
+void StartStationServer(const TStationStartOptions& Options);
+
+// Frees, each only when it exists: StnServer (its engine and data thread stop
+// before anything they use goes), StnAudio, ComputersById, ComputersByName,
+// RequestTexts (texts still waiting are dropped), the songs of SongQueue and
+// SongQueue, StnDataModule.
+void StopStationServer();
+
+// Whether this build has the sound output (GStreamer).
+bool StationAudioBuilt();

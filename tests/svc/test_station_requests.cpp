@@ -1,0 +1,348 @@
+// Purchases, song requests and service calls, over loopback against the real
+// server: stored rows, answers, request texts, window posts, voice prompts and
+// every refusal.
+#include <fmt/format.h>
+
+#include "IniFiles32.h"
+#include "StationFixture.h"
+
+namespace svctest {
+namespace {
+
+const std::string kTime = "2008-05-01 09:30:15:042";
+const std::string kLine0 = "6901,可乐,瓶,3,2,6,饮料,";
+const std::string kLine1 = "6902,\"Green Tea\",瓶,4,1,4,饮料,买一送一";
+
+std::string BuyText(const std::string& Com, int Num, const std::string& Due, const std::string& Paid,
+                    const std::vector<std::string>& Lines) {
+  TIniFile32 ini;
+  ini.WriteString("[Inf]", "sCom", Com);
+  ini.WriteInteger("[Inf]", "iNum", Num);
+  ini.WriteString("[Inf]", "cCheckMny", Due);
+  ini.WriteString("[Inf]", "cCheckMnyReal", Paid);
+  for (size_t i = 0; i < Lines.size(); ++i) ini.WriteString("Goods", std::to_string(i), Lines[i]);
+  return ini.GetText();
+}
+
+std::string SongText(const std::string& Com, const std::string& Name, const std::string& File,
+                     const std::string& Type) {
+  return "\r\n[[Inf]]\r\nsCom=" + Com + "\r\nsName=" + Name + "\r\nsFile=" + File + "\r\nsType=" + Type + "\r\n";
+}
+
+std::string CallText(const std::string& Com, int Type, const std::string& Memo) {
+  return "\r\n[[Inf]]\r\nsCom=" + Com + "\r\niType=" + std::to_string(Type) + "\r\nsMemo=" + Memo + "\r\n";
+}
+
+const std::string kSongFile = "/music/流行/月亮代表我的心.mp3";
+
+class RequestTest : public TStationTest {
+ protected:
+  void SetUp() override {
+    TStationTest::SetUp();
+    Seat = std::make_unique<TSeatSocket>(Port);
+    ASSERT_EQ(Login(*Seat, "A018").size(), 7u);
+    Id = LoggedInId("A018");
+  }
+  void TearDown() override {
+    Seat.reset();
+    TStationTest::TearDown();
+  }
+  int LoggedInId(const std::string& Name) {
+    auto* c = static_cast<TComputer*>(ComputersByName->Find(Name));
+    return c ? c->ClientId : 0;
+  }
+  bool PostedOnce(intptr_t Kind, int ClientId) {
+    return nettest::WaitUntil([&] {
+      auto p = Sink.Get();
+      return p.size() == 1 && p[0].Msg == 2024 && p[0].WParam == Kind && p[0].LParam == ClientId;
+    });
+  }
+
+  std::unique_ptr<TSeatSocket> Seat;
+  int Id = 0;
+};
+
+// ---------------------------------------------------------------- purchases
+
+TEST_F(RequestTest, PurchaseStoresItsRowsAndAnswers) {
+  struct TCase {
+    std::string Due, Paid, Memo;
+  };
+  int n = 0;
+  for (const TCase& c : {TCase{"10", "15", "应付10 实付15 找零5"}, TCase{"10", "8", "应付10 实付8 找零-2"},
+                         TCase{"10", "0", ""}}) {
+    SCOPED_TRACE(c.Paid);
+    const std::string text = BuyText("A018", 2, c.Due, c.Paid, {kLine0, kLine1});
+    ASSERT_TRUE(Seat->Send(cmdBuyGoods, text));
+    auto m = Seat->Receive();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->Command(), cmdBuyGoods);
+    EXPECT_EQ(m->RetCode(), 0);
+    EXPECT_EQ(m->Text,
+              "已收到您点购的商品： 共2个\r\n  数量  品名\r\n     2  可乐\r\n     1  Green Tea\r\n\r\n"
+              "请稍等，工作人员稍后就送到您位置上！\r\n");
+    auto rows = Rows("select F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11 from T1 order by F0");
+    ASSERT_EQ(rows.size(), static_cast<size_t>(n + 2));
+    EXPECT_EQ(rows[n], (std::vector<std::string>{"6901", "可乐", "瓶", "3", "2", "6", "饮料", "A018", "", kTime, c.Memo}));
+    EXPECT_EQ(rows[n + 1],
+              (std::vector<std::string>{"6902", "Green Tea", "瓶", "4", "1", "4", "饮料", "A018", "买一送一", kTime, c.Memo}));
+    n += 2;
+  }
+  ASSERT_TRUE(nettest::WaitUntil([&] { return Requests().size() == 3; }));
+  EXPECT_EQ(Requests()[0],
+            // New keys go right before the next section's header, behind its empty line.
+            "\r\n[[Inf]]\r\nsCom=A018\r\niNum=2\r\ncCheckMny=10\r\ncCheckMnyReal=15\r\n\r\nCmd=10202\r\ndtNow=" +
+                kTime + "\r\n[Goods]\r\n0=" + kLine0 + "\r\n1=" + kLine1 + "\r\n");
+  auto posts = Sink.Get();
+  ASSERT_EQ(posts.size(), 3u);
+  for (const TPost& p : posts) {
+    EXPECT_EQ(p.Msg, 2024u);
+    EXPECT_EQ(p.WParam, 1);
+    EXPECT_EQ(p.LParam, Id);
+  }
+  EXPECT_TRUE(LogHas("客户端请求购买商品：数据="));
+}
+
+TEST_F(RequestTest, AGoodsLineOfSixFieldsStoresNothingAndAnswersTheFailure) {
+  ASSERT_TRUE(Seat->Send(cmdBuyGoods, BuyText("A018", 2, "10", "0", {kLine0, "6902,茶,瓶,4,1,4"})));
+  auto m = Seat->Receive();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->Text,
+            "已收到您点购的商品： 共2个\r\n  数量  品名\r\n     2  可乐\r\n     1  茶\r\n\r\n"
+            "购买失败，发生如下异常：商品行1只有6个字段，应有8个\r\n");
+  EXPECT_TRUE(Rows("select * from T1").empty());
+  // The window still hears of it, as of a stored order.
+  EXPECT_TRUE(PostedOnce(1, Id));
+}
+
+TEST_F(RequestTest, APurchaseHandlesOnlyTheLinesPresentAndAtMostACart) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 12; ++i) lines.push_back(fmt::format("69{},货{},个,1,1,1,杂,", i, i));
+  ASSERT_TRUE(Seat->Send(cmdBuyGoods, BuyText("A018", 1000000, "12", "0", lines)));
+  auto m = Seat->Receive();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->Text.substr(0, m->Text.find("\r\n")), "已收到您点购的商品： 共9个");
+  EXPECT_EQ(Rows("select * from T1").size(), 9u);
+  // The window is handed what was stored.
+  ASSERT_TRUE(nettest::WaitUntil([&] { return Requests().size() == 1; }));
+  TIniFile32 ini;
+  ini.SetText(Requests()[0]);
+  EXPECT_EQ(ini.ReadInteger("[Inf]", "iNum", 0), 9);
+  EXPECT_EQ(ini.ReadString("Goods", "9", "none"), "none");
+
+  // iNum 3 with only the line "0" present: one line is handled.
+  ASSERT_TRUE(Seat->Send(cmdBuyGoods, BuyText("A018", 3, "1", "0", {lines[0]})));
+  m = Seat->Receive();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->Text.substr(0, m->Text.find("\r\n")), "已收到您点购的商品： 共1个");
+  EXPECT_EQ(Rows("select * from T1").size(), 10u);
+}
+
+TEST_F(RequestTest, PurchaseRefusalsAreLoggedAndKeepTheConnection) {
+  TSeatSocket other(Port);
+  ASSERT_EQ(Login(other, "B007").size(), 7u);
+  const std::string head = fmt::format("客户端请求购买商品，其Socket句柄={}", Id);
+  struct TCase {
+    std::string Text, Reason;
+  };
+  for (const TCase& c : {
+           TCase{BuyText("A019", 1, "3", "0", {kLine0}), "，机器名称列表中，没找到该机器，对方IP=127.0.0.1"},
+           TCase{BuyText("B007", 1, "3", "0", {kLine0}), "，机器名与该连接登录的机器名不符，对方IP=127.0.0.1"},
+           TCase{BuyText("A018", 0, "3", "0", {kLine0}), "，购买数量不对，对方IP=127.0.0.1"},
+           TCase{BuyText("A018", 2, "3", "0", {}), "，购买数量不对，对方IP=127.0.0.1"},
+           TCase{BuyText("A018", 1, "1E15", "0", {kLine0}), "，金额超出范围，对方IP=127.0.0.1"},
+           TCase{BuyText("A018", 1, "3", "-1E300", {kLine0}), "，金额超出范围，对方IP=127.0.0.1"},
+       }) {
+    SCOPED_TRACE(c.Text);
+    ASSERT_TRUE(Seat->Send(cmdBuyGoods, c.Text));
+    EXPECT_TRUE(LogHas(head + c.Reason));
+    EXPECT_TRUE(Seat->Quiet(100));
+    PassCloseDelay();
+    EXPECT_TRUE(Seat->Quiet(100)) << "the connection stays";
+  }
+  EXPECT_TRUE(Rows("select * from T1").empty());
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_TRUE(Sink.Get().empty());
+}
+
+TEST_F(RequestTest, RequestsBeforeLoginAreRefusedAndClosedAfterOneSecond) {
+  struct TCase {
+    uint16_t Command;
+    std::string Text, Head;
+  };
+  for (const TCase& c : {TCase{cmdBuyGoods, BuyText("A018", 1, "3", "0", {kLine0}), "客户端请求购买商品，其Socket句柄="},
+                         TCase{cmdCallService, CallText("A018", 0, "x"), "客户端呼叫服务，其Socket句柄="},
+                         TCase{cmdRequestSong, SongText("A018", "月亮代表我的心", kSongFile, "流行"),
+                               "客户端点播歌曲，其Socket句柄="}}) {
+    SCOPED_TRACE(c.Head);
+    TSeatSocket stranger(Port);
+    ASSERT_TRUE(stranger.Send(c.Command, c.Text));
+    ASSERT_TRUE(LogHas(c.Head));
+    for (const std::string& line : Log->Lines(1)) {
+      if (line.find(c.Head) != std::string::npos) {
+        EXPECT_TRUE(line.ends_with("，机器句柄列表中，没找到该机器，对方IP=127.0.0.1")) << line;
+      }
+    }
+    EXPECT_TRUE(stranger.Quiet(200));
+    PassCloseDelay();
+    EXPECT_TRUE(stranger.PeerClosed());
+  }
+  EXPECT_TRUE(Rows("select * from T1").empty());
+  EXPECT_TRUE(Rows("select * from T5").empty());
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_TRUE(Seat->Quiet(50)) << "the logged-in seat hears nothing of it";
+}
+
+// ---------------------------------------------------------------- songs
+
+TEST_F(RequestTest, SongAtAnOpenHourIsQueuedAnsweredAndBroadcast) {
+  TSeatSocket other(Port);
+  ASSERT_EQ(Login(other, "B007").size(), 7u);
+  const std::string text = SongText("A018", "月亮代表我的心", kSongFile, "流行");
+  ASSERT_TRUE(Seat->Send(cmdRequestSong, text));
+  auto answer = Seat->Receive();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->Command(), cmdRequestSong);
+  EXPECT_EQ(answer->RetCode(), 0);
+  EXPECT_EQ(answer->Text,
+            "\r\n  已收到您点播的歌曲：\r\n\r\n    歌曲：月亮代表我的心\r\n\r\n    类别：流行\r\n\r\n"
+            "  将按点播先后顺序播放，请注意收听！\r\n");
+  // Every seat, the requester included, gets the queue as it stands.
+  for (TSeatSocket* s : {Seat.get(), &other}) {
+    auto songs = s->Receive();
+    ASSERT_TRUE(songs);
+    EXPECT_EQ(songs->Command(), cmdSongs);
+    EXPECT_EQ(songs->RetCode(), 0);
+    EXPECT_EQ(songs->Text, "\r\n[[Inf]]\r\niNum=0\r\n");
+  }
+  ASSERT_TRUE(PostedOnce(2, Id));
+  ASSERT_EQ(Requests().size(), 1u);
+  EXPECT_EQ(Requests()[0], text + "Cmd=10203\r\ndtNow=" + kTime + "\r\n");
+  EXPECT_TRUE(LogHas("客户端点播歌曲：数据="));
+}
+
+TEST_F(RequestTest, SongOutsideTheLibraryOrUnderAnotherNameIsRefused) {
+  TSeatSocket other(Port);
+  ASSERT_EQ(Login(other, "B007").size(), 7u);
+  const std::string head = fmt::format("客户端点播歌曲，其Socket句柄={}", Id);
+  struct TCase {
+    std::string Text, Reason;
+  };
+  for (const TCase& c : {TCase{SongText("A018", "x", "/etc/passwd", "流行"), "，歌曲文件不在歌曲库中，对方IP=127.0.0.1"},
+                         TCase{SongText("A018", "x", "", "流行"), "，歌曲文件不在歌曲库中，对方IP=127.0.0.1"},
+                         TCase{SongText("B007", "x", kSongFile, "流行"), "，机器名与该连接登录的机器名不符，对方IP=127.0.0.1"}}) {
+    SCOPED_TRACE(c.Text);
+    ASSERT_TRUE(Seat->Send(cmdRequestSong, c.Text));
+    EXPECT_TRUE(LogHas(head + c.Reason));
+    EXPECT_TRUE(Seat->Quiet(100));
+    PassCloseDelay();
+    EXPECT_TRUE(Seat->Quiet(100)) << "the connection stays";
+  }
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_TRUE(other.Quiet(50));
+}
+
+// Song hours 8 to 22 open.
+class ClosedHourTest : public RequestTest {
+ protected:
+  void Seed() override {
+    RequestTest::Seed();
+    Exec("UPDATE T12 SET F2='0' WHERE F0 BETWEEN 11 AND 18 OR F0 = 34");
+  }
+};
+
+TEST_F(ClosedHourTest, SongAtAClosedHourAnswersTheOpenHours) {
+  cv::TLocalTime t = Clock->Now();
+  t.Hour = 0;
+  Clock->SetNow(t);
+  ASSERT_TRUE(Seat->Send(cmdRequestSong, SongText("A018", "月亮代表我的心", kSongFile, "流行")));
+  auto answer = Seat->Receive();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->Command(), cmdRequestSong);
+  EXPECT_EQ(answer->RetCode(), 1);
+  EXPECT_EQ(answer->Text,
+            "本网吧在时段未开放点歌，开发时段如下：8点 9点 10点 11点 12点 13点 14点 15点 16点 17点 18点 19点 20点 "
+            "21点 22点\r\n");
+  EXPECT_TRUE(Seat->Quiet(100));
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_TRUE(Sink.Get().empty());
+  // At 08:00 the same request is taken.
+  t.Hour = 8;
+  Clock->SetNow(t);
+  ASSERT_TRUE(Seat->Send(cmdRequestSong, SongText("A018", "月亮代表我的心", kSongFile, "流行")));
+  answer = Seat->Receive();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->RetCode(), 0);
+}
+
+// ---------------------------------------------------------------- service calls
+
+// Voice on, each prompt twice, only the seat's number spoken.
+class VoiceTest : public RequestTest {
+ protected:
+  void Seed() override {
+    RequestTest::Seed();
+    Exec("UPDATE T12 SET F2='1' WHERE F0 IN (36, 37)");
+  }
+  std::string Sound(const std::string& Name) { return (ProgramDir() / "其它播音" / Name).string(); }
+};
+
+TEST_F(VoiceTest, ServiceCallOfType7StoresItAndSpeaksOnlyTheSeatName) {
+  ASSERT_TRUE(Seat->Send(cmdCallService, CallText("A018", 7, "键盘 坏了")));
+  auto m = Seat->Receive();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->Command(), cmdCallService);
+  EXPECT_EQ(m->RetCode(), 0);
+  EXPECT_EQ(m->Text, "已收到，马上就有工作人员过来为您服务！");
+  EXPECT_EQ(Rows("select F1, F2, F3, F4, F5 from T5"),
+            (std::vector<std::vector<std::string>>{{kTime, "A018", "7", "键盘 坏了", "0"}}));
+  ASSERT_TRUE(PostedOnce(3, Id));
+  EXPECT_EQ(Requests()[0], CallText("A018", 7, "键盘 坏了") + "Cmd=10204\r\ndtNow=" + kTime + "\r\n");
+  ASSERT_TRUE(nettest::WaitUntil([&] { return Announcer.Get().size() == 2; }));
+  const std::vector<std::string> chain = {"", Sound("0.wav"), Sound("1.wav"), Sound("8.wav"), ""};
+  EXPECT_EQ(Announcer.Get(), (std::vector<std::vector<std::string>>{chain, chain}));
+}
+
+TEST_F(VoiceTest, CallTypesAndPurchasesSpeakTheirPrompts) {
+  ASSERT_TRUE(Seat->Send(cmdCallService, CallText("A018", 0, "网络故障")));
+  ASSERT_TRUE(Seat->Receive());
+  ASSERT_TRUE(Seat->Send(cmdBuyGoods, BuyText("A018", 1, "6", "0", {kLine0})));
+  ASSERT_TRUE(Seat->Receive());
+  ASSERT_TRUE(nettest::WaitUntil([&] { return Announcer.Get().size() == 4; }));
+  const std::vector<std::string> digits = {Sound("0.wav"), Sound("1.wav"), Sound("8.wav")};
+  std::vector<std::string> call = {Sound("请网管到.wav")};
+  call.insert(call.end(), digits.begin(), digits.end());
+  call.push_back(Sound("号机.wav"));
+  std::vector<std::string> buy = {Sound("请服务员到.wav")};
+  buy.insert(buy.end(), digits.begin(), digits.end());
+  buy.push_back(Sound("号机.wav"));
+  EXPECT_EQ(Announcer.Get(), (std::vector<std::vector<std::string>>{call, call, buy, buy}));
+}
+
+TEST_F(RequestTest, ServiceCallUnderAnotherNameIsRefusedAndLogged) {
+  TSeatSocket other(Port);
+  ASSERT_EQ(Login(other, "B007").size(), 7u);
+  ASSERT_TRUE(Seat->Send(cmdCallService, CallText("B007", 1, "加水")));
+  EXPECT_TRUE(LogHas(fmt::format("客户端呼叫服务，其Socket句柄={}，机器名与该连接登录的机器名不符，对方IP=127.0.0.1", Id)));
+  ASSERT_TRUE(Seat->Send(cmdCallService, CallText("Z9", 1, "加水")));
+  EXPECT_TRUE(LogHas(fmt::format("客户端呼叫服务，其Socket句柄={}，机器名称列表中，没找到该机器，对方IP=127.0.0.1", Id)));
+  EXPECT_TRUE(Seat->Quiet(100));
+  PassCloseDelay();
+  EXPECT_TRUE(Seat->Quiet(100));
+  EXPECT_TRUE(Rows("select * from T5").empty());
+  // Its own name still works on the same connection.
+  ASSERT_TRUE(Seat->Send(cmdCallService, CallText("A018", 1, "加水")));
+  auto m = Seat->Receive();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->Text, "已收到，马上就有工作人员过来为您服务！");
+}
+
+TEST(SpokenSeatName, KeepsTheDigitsAfterTheLeadingLetters) {
+  EXPECT_EQ(TNBStnCommSvrDispose::SpokenSeatName("A018", false), "018");
+  EXPECT_EQ(TNBStnCommSvrDispose::SpokenSeatName("A018K12", false), "018");
+  EXPECT_EQ(TNBStnCommSvrDispose::SpokenSeatName("PCX", false), "");
+  EXPECT_EQ(TNBStnCommSvrDispose::SpokenSeatName("A018", true), "A018");
+}
+
+}  // namespace
+}  // namespace svctest
