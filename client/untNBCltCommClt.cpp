@@ -1,0 +1,445 @@
+#include "untNBCltCommClt.h"
+
+#include <arpa/inet.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <unordered_map>
+
+#include "untCodePage.h"
+#include "untCommands.h"
+#include "untShare.h"
+#include "untWrtLog.h"
+
+namespace {
+
+// More rows than any station list holds; a hostile iNum cannot make the seat
+// loop or allocate beyond it.
+constexpr int kMaxRows = 100000;
+
+// The rows of one section, read the way TIniFile32::ReadString reads them
+// (first key wins, trimmed values) but indexed once instead of scanned per row.
+class TSectionIndex {
+ public:
+  TSectionIndex(const TStringList& Lines, const std::string& Section) {
+    const std::string header = "[" + Section + "]";
+    int i = 0;
+    for (; i < Lines.Count(); ++i)
+      if (SameText(Lines[i], header)) break;
+    for (++i; i < Lines.Count(); ++i) {
+      std::string_view line = Lines[i];
+      std::string_view t = cv::TrimText(line);
+      if (!t.empty() && t.front() == '[' && t.back() == ']') break;
+      size_t eq = line.find('=');
+      if (eq == std::string_view::npos) continue;
+      std::string_view key = cv::TrimText(line.substr(0, eq));
+      if (!key.empty()) Rows_.emplace(key, cv::TrimText(line.substr(eq + 1)));
+    }
+  }
+  std::string Get(int Row) const {
+    auto it = Rows_.find(std::to_string(Row));
+    return it == Rows_.end() ? std::string() : std::string(it->second);
+  }
+
+ private:
+  static bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      char x = a[i], y = b[i];
+      if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+      if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+      if (x != y) return false;
+    }
+    return true;
+  }
+  std::unordered_map<std::string, std::string_view> Rows_;
+};
+
+const std::string& Field(const TStringList& F, int i) {
+  static const std::string empty;
+  return i < F.Count() ? F[i] : empty;
+}
+
+// Merges N new rows into a record list: entry i is compared with row i and
+// takes what differs, missing entries are appended, surplus entries freed from
+// the end. Returns whether anything changed. Caller holds the list's lock.
+template <class T>
+bool MergeRecords(TSyncList& List, int N, const std::function<T*(int)>& Make,
+                  const std::function<bool(T& Entry, const T& New)>& Update) {
+  bool changed = false;
+  for (int i = 0; i < N; ++i) {
+    T* rec = Make(i);
+    if (List.Count() < i + 1) {
+      List.Add(rec);
+      changed = true;
+    } else {
+      if (Update(*List.ItemAs<T>(i), *rec)) changed = true;
+      delete rec;
+    }
+  }
+  while (List.Count() > N) {
+    const int last = List.Count() - 1;
+    delete List.ItemAs<T>(last);
+    List.Delete(last);
+    changed = true;
+  }
+  return changed;
+}
+
+template <class V>
+bool Take(V& Dst, const V& Src) {
+  if (Dst == Src) return false;
+  Dst = Src;
+  return true;
+}
+
+}  // namespace
+
+TNBCltNetClient::TNBCltNetClient(const std::string& IP, const std::string& Name, uint16_t Port,
+                                 TSyncStringList* Notices, TSyncList* Musics, TSyncList* Goods,
+                                 TSyncList* Services, TCltOptList* Options, TSyncStringList* AdUrls,
+                                 TSyncList* Songs)
+    : TNetClientSocketServer(true, static_cast<int>(MAX_PACKET)),
+      StationIP(IP),
+      StationPort(Port),
+      ComputerName(Name),
+      CltNotices(Notices),
+      CltMusics(Musics),
+      CltGoods(Goods),
+      CltServices(Services),
+      CltOptions(Options),
+      CltAdUrls(AdUrls),
+      CltSongs(Songs) {
+  InitPacketHeader(Pending.Header);
+}
+
+TNBCltNetClient::~TNBCltNetClient() { Stop(); }
+
+bool TNBCltNetClient::CompressData(uint16_t Cmd, const std::string& Text, const std::string& IP) {
+  OutStream.clear();
+  if (!cv::ZCompress(Text, OutStream)) {
+    WriteLog(fmt::format("{}压缩命令{}异常，错误信息{}", IP, Cmd, "压缩失败"), 1);
+    return false;
+  }
+  WriteLog(fmt::format("对方IP={}(Ostlo)，压缩数据={}", IP, cv::EscapeForLog(Text)), 3);
+  return true;
+}
+
+int TNBCltNetClient::SendData(const TPacketHeader& Header, const void* Data, int ClientId, int Len) {
+  return SendPacket(Header, Data, Len, ClientId);
+}
+
+void TNBCltNetClient::DoHeartbeat(int ClientId) {
+  TPacketHeader h;
+  InitPacketHeader(h);
+  h.Command = cmdHeartbeat;
+  SendPacket(h, nullptr, 0, ClientId);
+}
+
+void TNBCltNetClient::Post(uint32_t Msg, intptr_t W, intptr_t L) {
+  if (Handle) Handle->Post(Msg, W, L);
+}
+
+void TNBCltNetClient::DoData(TNetRecvData* Packet) {
+  const TPacketHeader& h = Packet->Header;
+  if (h.PartCount == 1) {
+    Dispatch(h, cv::GbkToUtf8(std::string_view(Packet->Data ? Packet->Data : "", Packet->Header.DataLen)),
+             Packet->ClientId);
+    return;
+  }
+  JoinPart(*Packet);
+}
+
+void TNBCltNetClient::JoinPart(const TNetRecvData& Packet) {
+  const TPacketHeader& h = Packet.Header;
+  const uint32_t len = h.DataLen;
+  // The part fields come from the network: a TotalLen beyond the bound, an
+  // index outside 1..PartCount or more parts than TotalLen needs end the
+  // message being joined, before anything is allocated.
+  if (!cv::CheckPartFields(h)) {
+    WriteLog(fmt::format("{}分包数据错误，命令{}，TotalLen={}，PartCount={}，PartIndex={}", Packet.IP, +h.Command,
+                         +h.TotalLen, +h.PartCount, +h.PartIndex),
+             0);
+    Pending = TPendingMessage{};
+    return;
+  }
+  if (!Pending.Active || !cv::SameMsgID(h, Pending.Header)) {
+    // A new message begins; it must begin with its first part.
+    Pending.Active = false;
+    Pending.Data.clear();
+    Pending.DataLen = 0;
+    if (h.PartIndex != 1 || len > h.TotalLen) {
+      WriteLog(fmt::format("{}分包数据被丢弃，命令{}，PartIndex={}，长度={}", Packet.IP, +h.Command, +h.PartIndex, len), 0);
+      return;
+    }
+    Pending.Header = h;
+    Pending.IP = Packet.IP;
+    Pending.ClientId = Packet.ClientId;
+    Pending.Data.assign(h.TotalLen, '\0');
+    Pending.Active = true;
+    if (len > 0) std::memcpy(Pending.Data.data(), Packet.Data, len);
+    Pending.DataLen = len;
+    return;
+  }
+  // Same message: the next part in order that fits, or the part is dropped.
+  if (h.PartIndex != Pending.Header.PartIndex + 1 || uint64_t{Pending.DataLen} + len > Pending.Header.TotalLen) {
+    WriteLog(fmt::format("{}分包数据被丢弃，命令{}，PartIndex={}，长度={}", Packet.IP, +h.Command, +h.PartIndex, len), 0);
+    return;
+  }
+  if (len > 0) std::memcpy(Pending.Data.data() + Pending.DataLen, Packet.Data, len);
+  Pending.DataLen += len;
+  Pending.Header.PartIndex = h.PartIndex;
+  if (Pending.Header.PartIndex < Pending.Header.PartCount) return;
+  Pending.Active = false;
+  if (Pending.DataLen != Pending.Header.TotalLen) {
+    WriteLog(fmt::format("{}分包数据不完整，命令{}，TotalLen={}，收到={}", Packet.IP, +h.Command, +Pending.Header.TotalLen,
+                         Pending.DataLen),
+             0);
+    return;
+  }
+  TPacketHeader whole = Pending.Header;
+  whole.DataLen = Pending.DataLen;
+  std::string text = cv::GbkToUtf8(std::string_view(Pending.Data.data(), Pending.DataLen));
+  Pending.Data.clear();
+  Pending.Data.shrink_to_fit();
+  Dispatch(whole, text, Pending.ClientId);
+}
+
+void TNBCltNetClient::Dispatch(const TPacketHeader& Header, const std::string& Text, int ClientId) {
+  switch (Header.Command) {
+    case cmdDisconnected:
+      HandleDisconnected();
+      return;
+    case cmdConnected:
+      HandleConnected(ClientId);
+      return;
+    default:
+      break;
+  }
+  if (!cv::IsKnownCommand(Header.Command) || Header.Command == cmdHeartbeat) return;
+  SetIniText(Text.data(), static_cast<int>(Text.size()), Ini);
+  switch (Header.Command) {
+    case cmdLogin:
+      HandleLoginReply();
+      break;
+    case cmdBuyGoods:
+    case cmdRequestSong:
+    case cmdCallService:
+      HandleStationAnswer();
+      break;
+    case cmdSongs:
+      HandleSongs();
+      break;
+    case cmdNotices:
+      HandleNotices();
+      break;
+    case cmdMusics:
+      HandleMusics();
+      break;
+    case cmdGoods:
+      HandleGoods();
+      break;
+    case cmdServices:
+      HandleServices();
+      break;
+    case cmdCltOpts:
+      HandleCltOpts();
+      break;
+    default:
+      break;
+  }
+}
+
+void TNBCltNetClient::HandleConnected(int ClientId) {
+  Ini.Clear();
+  Ini.WriteString(cv::secInf, cv::keyCom, ComputerName);
+  if (!CompressData(cmdLogin, cv::Utf8ToGbk(Ini.GetText()), StationIP)) return;
+  TPacketHeader h;
+  InitPacketHeader(h);
+  h.Command = cmdLogin;
+  SendData(h, OutStream.data(), ClientId, static_cast<int>(OutStream.size()));
+}
+
+void TNBCltNetClient::HandleDisconnected() {
+  SetDisconnected(StationIP, StationPort);
+  const in_addr_t a = inet_addr(StationIP.c_str());
+  Post(WM_STATIONLOST, static_cast<intptr_t>(static_cast<uint32_t>(a)), StationPort);
+}
+
+void TNBCltNetClient::HandleLoginReply() {
+  std::vector<std::string> urls = cv::SplitCommaText(Ini.ReadString(cv::secInf, "AdURL", ""));
+  std::lock_guard lk(*CltAdUrls);
+  CltAdUrls->Items = std::move(urls);
+}
+
+void TNBCltNetClient::HandleStationAnswer() {
+  const std::string body = Ini.GetText();
+  std::string title = cv::ApplicationTitle();
+  if (title.empty()) title = CltAppTitle;
+  PopupForm(title.c_str(), nullptr, body.c_str(), static_cast<int>(title.size()), 0, static_cast<int>(body.size()),
+            3000);
+}
+
+int TNBCltNetClient::RowCount() { return std::clamp(Ini.ReadInteger(cv::secInf, cv::keyNum, 0), 0, kMaxRows); }
+
+void TNBCltNetClient::HandleNotices() {
+  const int n = RowCount();
+  TSectionIndex rows(Ini.Lines, cv::secNotices);
+  bool changed = false;
+  {
+    std::lock_guard lk(*CltNotices);
+    for (int i = 0; i < n; ++i) {
+      std::string v = rows.Get(i);
+      if (CltNotices->Count() < i + 1) {
+        CltNotices->Add(v);
+        changed = true;
+      } else if (CltNotices->Get(i) != v) {
+        CltNotices->Put(i, v);
+        changed = true;
+      }
+    }
+    while (CltNotices->Count() > n) {
+      CltNotices->Delete(n);
+      changed = true;
+    }
+  }
+  Announce(lkNotices, changed);
+}
+
+void TNBCltNetClient::HandleMusics() {
+  const int n = RowCount();
+  TSectionIndex rows(Ini.Lines, cv::secMusics);
+  bool changed;
+  {
+    std::lock_guard lk(*CltMusics);
+    changed = MergeRecords<TMusic>(
+        *CltMusics, n,
+        [&](int i) {
+          Fields.SetCommaText(rows.Get(i));
+          auto* m = new TMusic;
+          m->Name = Field(Fields, 0);
+          m->Category = Field(Fields, 1);
+          m->FileName = Field(Fields, 2);
+          return m;
+        },
+        [](TMusic& e, const TMusic& r) {
+          bool c = Take(e.Name, r.Name);
+          c = Take(e.Category, r.Category) || c;
+          return Take(e.FileName, r.FileName) || c;
+        });
+  }
+  Announce(lkMusics, changed);
+}
+
+void TNBCltNetClient::HandleGoods() {
+  const int n = RowCount();
+  TSectionIndex rows(Ini.Lines, cv::secGoods);
+  bool changed;
+  {
+    std::lock_guard lk(*CltGoods);
+    changed = MergeRecords<TGood>(
+        *CltGoods, n,
+        [&](int i) {
+          Fields.SetCommaText(rows.Get(i));
+          auto* g = new TGood;
+          g->Barcode = Field(Fields, 0);
+          g->Name = Field(Fields, 1);
+          g->Unit = Field(Fields, 2);
+          if (!cv::TCurrency::FromText(Field(Fields, 3), g->Price)) g->Price = cv::TCurrency();
+          g->Category = Field(Fields, 4);
+          g->Promotion = Field(Fields, 5);
+          return g;
+        },
+        [](TGood& e, const TGood& r) {
+          bool c = Take(e.Barcode, r.Barcode);
+          c = Take(e.Name, r.Name) || c;
+          c = Take(e.Unit, r.Unit) || c;
+          c = Take(e.Price, r.Price) || c;
+          c = Take(e.Category, r.Category) || c;
+          return Take(e.Promotion, r.Promotion) || c;
+        });
+  }
+  Announce(lkGoods, changed);
+}
+
+void TNBCltNetClient::HandleServices() {
+  const int n = RowCount();
+  TSectionIndex rows(Ini.Lines, cv::secServices);
+  bool changed;
+  {
+    std::lock_guard lk(*CltServices);
+    changed = MergeRecords<TService>(
+        *CltServices, n,
+        [&](int i) {
+          Fields.SetCommaText(rows.Get(i));
+          auto* s = new TService;
+          if (!cv::TextToInt(Field(Fields, 0), s->CallType)) s->CallType = 0;
+          s->Text = Field(Fields, 1);
+          return s;
+        },
+        [](TService& e, const TService& r) {
+          bool c = Take(e.CallType, r.CallType);
+          return Take(e.Text, r.Text) || c;
+        });
+  }
+  Announce(lkServices, changed);
+}
+
+void TNBCltNetClient::HandleSongs() {
+  const int n = RowCount();
+  TSectionIndex rows(Ini.Lines, cv::secSongs);
+  bool changed;
+  {
+    std::lock_guard lk(*CltSongs);
+    changed = MergeRecords<TMusic>(
+        *CltSongs, n,
+        [&](int i) {
+          Fields.SetCommaText(rows.Get(i));
+          auto* m = new TMusic;
+          m->Name = Field(Fields, 0);
+          m->Computer = Field(Fields, 1);
+          m->Category = Field(Fields, 2);
+          return m;
+        },
+        // The requesting seat is taken only along with a changed name or
+        // category: the same song at the same place keeps its seat.
+        [](TMusic& e, const TMusic& r) {
+          bool c = false;
+          if (e.Name != r.Name) {
+            e.Name = r.Name;
+            e.Computer = r.Computer;
+            c = true;
+          }
+          if (e.Category != r.Category) {
+            e.Category = r.Category;
+            e.Computer = r.Computer;
+            c = true;
+          }
+          return c;
+        });
+  }
+  Announce(lkSongs, changed);
+}
+
+void TNBCltNetClient::HandleCltOpts() {
+  const int n = RowCount();
+  TSectionIndex rows(Ini.Lines, cv::secCltOpts);
+  {
+    std::lock_guard lk(*CltOptions);
+    const int slots = std::min(CltOptions->Size, CltOptions->Count());
+    for (int i = 0; i < n && i < slots; ++i) CltOptions->Put(i, rows.Get(i));
+  }
+  Announce(lkCltOpts, true);
+}
+
+void TNBCltNetClient::Announce(TListKind Kind, bool Changed) {
+  const bool allBefore = std::all_of(Arrived.begin(), Arrived.end(), [](bool b) { return b; });
+  if (allBefore) {
+    Post(WM_LISTARRIVED, Kind, (Kind == lkCltOpts || Kind == lkSongs) ? 1 : (Changed ? 1 : 0));
+    return;
+  }
+  Arrived[static_cast<size_t>(Kind) - 1] = true;
+  if (std::all_of(Arrived.begin(), Arrived.end(), [](bool b) { return b; })) Post(WM_LISTARRIVED, lkAll, Kind);
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The seat's side of the application protocol: logs in on every connect,
+// sends the heartbeat, joins split messages, merges every list the station
+// sends into the seat's copies, tells the main window what changed and shows
+// the station's answers in a pop-up.
+//
+// Threads: every handler runs on the connection manager's thread; each list
+// is changed only under its own lock, and window messages are posted, never
+// waited for. Ini, Fields, OutStream and Pending belong to that thread.
+// Ownership: the lists are the caller's and must outlive this object.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "IniFiles32.h"
+#include "untNBCltCommon.h"
+#include "untNetClient.h"
+#include "untStringList.h"
+
+// Window messages posted to the Handle given to Start.
+inline constexpr uint32_t WM_USER = 0x0400;
+inline constexpr uint32_t WM_STATIONLOST = WM_USER + 1002;  // wParam inet_addr(StationIP), lParam StationPort
+inline constexpr uint32_t WM_LISTARRIVED = WM_USER + 1003;  // wParam kind, lParam see below
+
+// Kinds of WM_LISTARRIVED (wParam). Kind 0: all six lists complete for the
+// first time, lParam the kind whose arrival completed them. Kinds 1-4: lParam
+// 1 when the list changed, else 0. Kinds 5 and 6: lParam always 1.
+enum TListKind : int {
+  lkAll = 0,
+  lkNotices = 1,
+  lkMusics = 2,
+  lkGoods = 3,
+  lkServices = 4,
+  lkCltOpts = 5,
+  lkSongs = 6,
+};
+
+// Title of the seat's message boxes and answer pop-ups, when the program has
+// not set its own.
+inline constexpr const char* CltAppTitle = "Corvane客户端";
+
+// The message being joined from its parts.
+struct TPendingMessage {
+  bool Active = false;
+  TPacketHeader Header{};  // of the first part; PartIndex of the last joined
+  std::vector<char> Data;  // TotalLen bytes
+  uint32_t DataLen = 0;    // bytes joined so far
+  std::string IP;
+  int ClientId = 0;
+};
+
+class TNBCltNetClient : public TNetClientSocketServer {
+ public:
+  TNBCltNetClient(const std::string& StationIP, const std::string& ComputerName, uint16_t StationPort,
+                  TSyncStringList* Notices, TSyncList* Musics, TSyncList* Goods, TSyncList* Services,
+                  TCltOptList* Options, TSyncStringList* AdUrls, TSyncList* Songs);
+  ~TNBCltNetClient() override;
+
+  // Compresses Text (already in the wire code page) into OutStream; false
+  // (logged) when compression fails.
+  bool CompressData(uint16_t Cmd, const std::string& Text, const std::string& IP);
+  // Header (DataLen := Len) and Len bytes of Data on connection ClientId.
+  int SendData(const TPacketHeader& Header, const void* Data, int ClientId, int Len);
+
+  const std::string StationIP;
+  const uint16_t StationPort;
+  const std::string ComputerName;
+
+ protected:
+  void DoData(TNetRecvData* Packet) override;
+  void DoIdle() override {}
+  void DoHeartbeat(int ClientId) override;
+
+  std::string OutStream;
+  TIniFile32 Ini;
+  TStringList Fields;
+  TSyncStringList* CltNotices;
+  TSyncList* CltMusics;
+  TSyncList* CltGoods;
+  TSyncList* CltServices;
+  TCltOptList* CltOptions;
+  TSyncStringList* CltAdUrls;
+  TSyncList* CltSongs;
+  // Notices, Musics, Goods, Services, CltOpts, Songs: arrived at least once.
+  std::array<bool, 6> Arrived{};
+  TPendingMessage Pending;
+
+ private:
+  // A whole message (Data already in UTF-8).
+  void Dispatch(const TPacketHeader& Header, const std::string& Text, int ClientId);
+  void JoinPart(const TNetRecvData& Packet);
+  void HandleConnected(int ClientId);
+  void HandleDisconnected();
+  void HandleLoginReply();
+  void HandleStationAnswer();
+  void HandleNotices();
+  void HandleMusics();
+  void HandleGoods();
+  void HandleServices();
+  void HandleSongs();
+  void HandleCltOpts();
+  void Announce(TListKind Kind, bool Changed);
+  void Post(uint32_t Msg, intptr_t W, intptr_t L);
+  int RowCount();
+  std::string Row(const char* Section, int i);
+};

@@ -1,0 +1,348 @@
+#include "untNetClient.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <random>
+#include <tuple>
+
+#include "untClock.h"
+#include "untCommands.h"
+#include "untWrtLog.h"
+
+namespace {
+
+constexpr int kHeader = static_cast<int>(HEADER_SIZE);
+
+TNetRecvData* Notice(uint16_t Command, const std::string& IP, uint16_t Port, int ClientId) {
+  TPacketHeader h;
+  InitPacketHeader(h);
+  h.Command = Command;
+  cv::SetIP(h, std::string_view(IP).substr(0, 30));
+  h.Port = Port;
+  return new TNetRecvData(h, nullptr, 0, ClientId, IP);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ TNetClientObject
+
+TNetClientObject::TNetClientObject(std::vector<std::string> Addresses, uint16_t P, int ReconnectSeconds,
+                                   int HeartbeatSeconds)
+    : IPs(std::move(Addresses)),
+      Port(P),
+      ReconnectInterval(static_cast<uint32_t>(std::max(ReconnectSeconds, 0)) * 1000u),
+      HeartbeatInterval(static_cast<uint32_t>(std::max(HeartbeatSeconds, 0)) * 1000u) {
+  if (!IPs.empty()) CurrentIP = IPs[0];
+}
+
+std::string TNetClientObject::Key() {
+  std::lock_guard lk(*this);
+  return CurrentIP + std::to_string(Port);
+}
+
+void TNetClientObject::SetDisconnected() {
+  std::lock_guard lk(*this);
+  Connected = false;
+  NeedReconnect = true;
+  DisconnectTick = cv::GetTickCount();
+}
+
+void TNetClientObject::SetConnected(int Id) {
+  std::lock_guard lk(*this);
+  NeedReconnect = false;
+  ClientId = Id;
+  HeartbeatTick = cv::GetTickCount();
+  Connected = true;
+}
+
+bool TNetClientObject::CheckReconnect(std::string& IP, uint16_t& P) {
+  std::lock_guard lk(*this);
+  if (Connected || !NeedReconnect || IPs.empty()) return false;
+  if (static_cast<uint32_t>(cv::GetTickCount() - DisconnectTick) <= ReconnectInterval) return false;
+  if (IPs.size() > 1) {
+    thread_local std::mt19937 rng{std::random_device{}()};
+    CurrentIP = IPs[std::uniform_int_distribution<size_t>(0, IPs.size() - 1)(rng)];
+  } else {
+    CurrentIP = IPs[0];
+  }
+  IP = CurrentIP;
+  P = Port;
+  return true;
+}
+
+bool TNetClientObject::CheckHeartbeat(int& Id) {
+  std::lock_guard lk(*this);
+  if (!Connected) return false;
+  const uint32_t now = cv::GetTickCount();
+  if (static_cast<uint32_t>(now - HeartbeatTick) < HeartbeatInterval) return false;
+  HeartbeatTick = now;
+  Id = ClientId;
+  return true;
+}
+
+bool TNetClientObject::GetState(int& Id) {
+  std::lock_guard lk(*this);
+  Id = ClientId;
+  return Connected;
+}
+
+// ------------------------------------------------------ TNetClientSocketClient
+
+TNetClientSocketClient::TNetClientSocketClient(TNetClientSocketServer* Owner)
+    : Manager(Owner), Compress(Owner->Compress) {
+  BufSize = std::max(Owner->Engine->GetMaxDataLen(), 8192);
+  Buffer = new char[BufSize];
+  SetOnRead([this](char* B, int L) { return OnClientRead(B, L); });
+  SetOnDisconnect([this] { OnClientDisconnect(); });
+}
+
+TNetClientSocketClient::~TNetClientSocketClient() { delete[] Buffer; }
+
+void TNetClientSocketClient::Reset() {
+  TSocketClient::Reset();
+  BufLen = 0;
+  OutStream.clear();
+  // The engine resets the object on the thread that connects it, before its
+  // first receive is posted: the peer is known from the first byte on.
+  IP = Manager->ConnectingIP_;
+  RemotePort = Manager->ConnectingPort_;
+}
+
+void TNetClientSocketClient::OnClientDisconnect() {
+  Manager->Queue.Push(Notice(cmdDisconnected, IP, static_cast<uint16_t>(RemotePort), Id.load()));
+}
+
+bool TNetClientSocketClient::Decompress(uint16_t Command, int DataLen, const char* Data) {
+  OutStream.clear();
+  if (!cv::ZDecompress(reinterpret_cast<const uint8_t*>(Data), static_cast<size_t>(DataLen), OutStream)) {
+    WriteLog(fmt::format("{}解压命令{}异常，错误信息{}", IP, Command, "数据损坏或解压后超出上限"), 0);
+    OutStream.clear();
+    return false;
+  }
+  return true;
+}
+
+void TNetClientSocketClient::Overflow(int Len) {
+  WriteLog(fmt::format("{}接收数据长度大于缓冲长度，数据长度={}，当前已用长度={}，缓存最大长度={}", IP, Len, BufLen,
+                       BufSize),
+           0);
+  BufLen = BufSize;  // counts as full until Reset
+  Close();
+}
+
+bool TNetClientSocketClient::OnClientRead(char* Data, int Len) {
+  if (BufLen >= BufSize) return false;  // already failed; the close is under way
+  // A read may finish one packet and begin the next, so the buffer takes what
+  // fits, packets are cut, and the rest follows. Only a packet that cannot
+  // fit into an empty buffer overflows it.
+  for (int done = 0; done < Len;) {
+    const int n = std::min(Len - done, BufSize - BufLen);
+    if (n <= 0) {
+      Overflow(Len);
+      return false;
+    }
+    std::memcpy(Buffer + BufLen, Data + done, static_cast<size_t>(n));
+    BufLen += n;
+    done += n;
+    if (!CutPackets()) return false;
+  }
+  return true;
+}
+
+bool TNetClientSocketClient::CutPackets() {
+  int pos = 0;
+  while (BufLen - pos >= kHeader) {
+    TPacketHeader h;
+    std::memcpy(&h, Buffer + pos, kHeader);
+    if (h.DataFlag != DATA_FLAG) {
+      WriteLog(fmt::format("{}数据标志错误，数据内容={}", IP,
+                           cv::EscapeForLog(std::string_view(Buffer + pos, static_cast<size_t>(BufLen - pos)))),
+               0);
+      BufLen = BufSize;
+      Close();
+      return false;
+    }
+    // In 64 bits: a DataLen near 2^32 only makes the reader wait.
+    if (static_cast<uint64_t>(BufLen - pos) < uint64_t{HEADER_SIZE} + h.DataLen) break;
+    const int dataLen = static_cast<int>(h.DataLen);
+    const char* data = Buffer + pos + kHeader;
+    TNetRecvData* packet;
+    if (Compress) {
+      if (!Decompress(h.Command, dataLen, data)) {
+        BufLen = BufSize;
+        Close();
+        return false;
+      }
+      packet = new TNetRecvData(h, OutStream.data(), static_cast<int>(OutStream.size()), Id.load(), IP);
+    } else {
+      packet = new TNetRecvData(h, data, dataLen, Id.load(), IP);
+    }
+    Manager->Queue.Push(packet);
+    pos += kHeader + dataLen;
+  }
+  if (pos > 0) {
+    std::memmove(Buffer, Buffer + pos, static_cast<size_t>(BufLen - pos));
+    BufLen -= pos;
+  }
+  return true;
+}
+
+// ------------------------------------------------------ TNetClientSocketServer
+
+TNetClientSocketServer::TNetClientSocketServer(bool C, int MaxDataLen) : Compress(C) {
+  Engine = new TSocketServer(2);
+  Engine->SetMaxDataLen(MaxDataLen);
+  Engine->SetTimeOut(60);
+  Engine->SetOnCreateClient([this]() -> TSocketClient* { return new TNetClientSocketClient(this); });
+  Engine->SetOnAccept([](const std::string&) { return true; });
+  Queue.CreateEvent();
+}
+
+TNetClientSocketServer::~TNetClientSocketServer() {
+  Stop();
+  {
+    std::lock_guard lk(Targets);
+    for (int i = Targets.List.Count() - 1; i >= 0; --i) delete static_cast<TNetClientObject*>(Targets.List.GetItem(i));
+    Targets.List.Clear();
+  }
+}
+
+void TNetClientSocketServer::Stop() {
+  if (Stopped_) return;
+  Stopped_ = true;
+  Terminate();
+  Queue.CloseEvent();
+  WaitFor();
+  // The engine's release path still queues disconnect notices, so it goes
+  // before the chain and the queue are emptied for the last time.
+  delete Engine;
+  Engine = nullptr;
+  delete Current;
+  Current = nullptr;
+  TObjectQueue::FreeChain(Chain);
+  Chain = nullptr;
+  TObjectQueue::FreeChain(Queue.PopAll());
+}
+
+bool TNetClientSocketServer::AddTarget(TNetClientObject* Target) {
+  if (Target == nullptr || Started()) return false;
+  return Targets.Add(Target->Key(), Target);
+}
+
+void TNetClientSocketServer::Start(cv::IMessageSink* H) {
+  if (Started() || Stopped_) return;
+  Handle = H;
+  TThread::Start();
+}
+
+int TNetClientSocketServer::SendToStation(const void* Packet, int Len) {
+  int id = 0;
+  {
+    std::lock_guard lk(Targets);
+    if (Targets.List.Count() != 1) return 0;
+    if (!static_cast<TNetClientObject*>(Targets.List.GetItem(0))->GetState(id)) return 0;
+  }
+  return SendToClient(Packet, Len, id);
+}
+
+int TNetClientSocketServer::SendToClient(const void* Packet, int Len, int ClientId) {
+  TSocketServer* e = Engine;
+  return e ? e->SendToClient(Packet, Len, ClientId) : 0;
+}
+
+int TNetClientSocketServer::SendPacket(const TPacketHeader& Header, const void* Data, int Len, int ClientId) {
+  if (Len < 0) return 0;
+  std::string block(HEADER_SIZE + static_cast<size_t>(Len), '\0');
+  TPacketHeader h = Header;
+  h.DataLen = static_cast<uint32_t>(Len);
+  std::memcpy(block.data(), &h, HEADER_SIZE);
+  if (Len > 0) std::memcpy(block.data() + HEADER_SIZE, Data, static_cast<size_t>(Len));
+  return SendToClient(block.data(), static_cast<int>(block.size()), ClientId);
+}
+
+int TNetClientSocketServer::SetDisconnected(const std::string& IP, uint16_t Port) {
+  auto* t = static_cast<TNetClientObject*>(Targets.Find(IP + std::to_string(Port)));
+  if (t == nullptr) return 1;
+  t->SetDisconnected();
+  return 0;
+}
+
+TSocketClient* TNetClientSocketServer::Connect(const std::string& IP, uint16_t Port) {
+  return Engine->StartClient(IP, Port, ConnectTimeout_);
+}
+
+void TNetClientSocketServer::DispatchQueued() {
+  if (Queue.WaitForEvent(5)) {
+    TDataObject* got = Queue.PopAll();
+    if (Chain == nullptr) {
+      Chain = got;
+    } else {
+      TDataObject* last = Chain;
+      while (last->Next) last = last->Next;
+      last->Next = got;
+    }
+  }
+  while (Chain != nullptr && !Terminated()) {
+    Current = static_cast<TNetRecvData*>(Chain);
+    Chain = Chain->Next;
+    Current->Next = nullptr;
+    try {
+      DoData(Current);
+    } catch (const std::exception& e) {
+      WriteLog(fmt::format("处理命令{}异常，错误信息{}", +Current->Header.Command, e.what()), 0);
+    }
+    delete Current;
+    Current = nullptr;
+  }
+}
+
+void TNetClientSocketServer::HeartbeatSweep() {
+  std::lock_guard lk(Targets);
+  for (int i = Targets.List.Count() - 1; i >= 0 && !Terminated(); --i) {
+    int id = 0;
+    if (static_cast<TNetClientObject*>(Targets.List.GetItem(i))->CheckHeartbeat(id)) DoHeartbeat(id);
+  }
+}
+
+void TNetClientSocketServer::ReconnectSweep() {
+  // The attempts are collected under the Targets lock and made without it:
+  // a connect may wait for a silent station, and the UI's sends must not
+  // wait with it. Only this thread connects or removes targets, so the
+  // pointers stay valid.
+  std::vector<std::tuple<TNetClientObject*, std::string, uint16_t>> due;
+  {
+    std::lock_guard lk(Targets);
+    for (int i = Targets.List.Count() - 1; i >= 0 && !Terminated(); --i) {
+      auto* t = static_cast<TNetClientObject*>(Targets.List.GetItem(i));
+      std::string ip;
+      uint16_t port = 0;
+      if (t->CheckReconnect(ip, port)) due.emplace_back(t, std::move(ip), port);
+    }
+  }
+  for (auto& [target, ip, port] : due) {
+    if (Terminated()) break;
+    ConnectingIP_ = ip;
+    ConnectingPort_ = port;
+    TSocketClient* c = Connect(ip, port);
+    if (c == nullptr) continue;  // still disconnected: tried again next pass
+    const int id = c->GetId();
+    {
+      std::lock_guard lk(Targets);
+      target->SetConnected(id);
+    }
+    Queue.Push(Notice(cmdConnected, ip, port, id));
+  }
+}
+
+void TNetClientSocketServer::Execute() {
+  while (!Terminated()) {
+    DispatchQueued();
+    if (Terminated()) break;
+    HeartbeatSweep();
+    ReconnectSweep();
+    if (!Terminated()) DoIdle();
+  }
+}

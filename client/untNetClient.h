@@ -1,0 +1,169 @@
+#pragma once
+// The seat's connection machinery: one connection target (the station), the
+// seat's connection object that cuts the received stream into packets, and
+// the connection manager thread that handles every packet, sends the
+// heartbeat and reconnects after a loss. Protocol-free: TNBCltNetClient fills
+// in what each packet means.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "uCompeletionport.h"
+#include "untMessageSink.h"
+#include "untNetServer.h"
+#include "untProtocol.h"
+#include "untSync.h"
+
+class TNetClientSocketServer;
+
+// One connection target: addresses to try, port, connection state and the
+// two timers. Every member function locks the object itself, so it is safe
+// from any thread; the manager takes it while it holds its Targets lock
+// (order: Targets, then the target), never the other way round.
+//
+// Ticks are cv::GetTickCount() values compared as unsigned 32-bit
+// differences, so the wrap of the tick counter does no harm.
+class TNetClientObject : public TQRSync {
+ public:
+  TNetClientObject(std::vector<std::string> IPs, uint16_t Port, int ReconnectSeconds, int HeartbeatSeconds);
+
+  // The key under which the manager keeps the target: address then decimal
+  // port, no separator ("192.168.1.1" and 7788 give "192.168.1.17788").
+  std::string Key();
+
+  // Connection lost: reconnect wanted, counted from now.
+  void SetDisconnected();
+  // Connected as engine connection ClientId; the heartbeat is counted from now.
+  void SetConnected(int ClientId);
+  // True when a connect attempt is due: not connected, a reconnect wanted and
+  // more than the reconnect interval since the last loss. The loss time is
+  // not moved, so a failed attempt is due again at once.
+  bool CheckReconnect(std::string& IP, uint16_t& Port);
+  // True (and the heartbeat stamped now) when connected and a heartbeat
+  // interval or more has passed since the connect or the last heartbeat.
+  bool CheckHeartbeat(int& ClientId);
+  // Whether connected, and the current connection id.
+  bool GetState(int& ClientId);
+
+  // Guarded by the object's lock.
+  std::vector<std::string> IPs;
+  uint16_t Port;
+  std::string CurrentIP;
+  bool Connected = false;
+  bool NeedReconnect = true;
+  uint32_t DisconnectTick = 0;
+  uint32_t ReconnectInterval;
+  uint32_t HeartbeatTick = 0;
+  uint32_t HeartbeatInterval;
+  int ClientId = 0;
+};
+
+// The seat's connection object: made by the engine through the manager, it
+// cuts its byte stream into packets, decompresses them and queues each one on
+// the manager's Queue. A misbehaving station only loses its connection (the
+// seat bans nobody).
+//
+// Threads: OnClientRead runs on the engine worker holding this connection's
+// one receive; OnClientDisconnect on the thread that releases it. IP and
+// RemotePort are written by Reset, which the engine calls on the manager
+// thread while it sets the connection up, before the first receive is posted.
+class TNetClientSocketClient : public TSocketClient {
+ public:
+  explicit TNetClientSocketClient(TNetClientSocketServer* Owner);
+  ~TNetClientSocketClient() override;
+
+  void Reset() override;
+  // Cuts packets out of the stream; false when the connection was closed for
+  // an overflow, a wrong DataFlag or data that does not decompress.
+  bool OnClientRead(char* Data, int Len);
+  void OnClientDisconnect();
+  // Decompresses DataLen bytes into OutStream; false (logged) when damaged.
+  bool Decompress(uint16_t Command, int DataLen, const char* Data);
+
+  int RemotePort = 0;
+  char* Buffer = nullptr;
+  int BufLen = 0;
+  int BufSize = 0;
+  TNetClientSocketServer* Manager;
+  bool Compress;
+  std::string OutStream;
+
+ private:
+  bool CutPackets();
+  void Overflow(int Len);
+};
+
+// The connection manager: a thread that takes every received packet off
+// Queue and hands it to DoData, sends heartbeats and reconnects.
+//
+// Threads: construct, AddTarget, Start and destroy on the owner thread.
+// SendToStation, SendToClient and SendPacket are safe from any thread (the
+// UI sends requests through SendToStation). DoData, DoIdle and DoHeartbeat
+// run on the manager thread only. A descendant calls Stop() first thing in
+// its own destructor so that its overrides never run on a half-destroyed
+// object.
+// Ownership: the manager owns its targets from AddTarget on, the engine and
+// every queued packet.
+class TNetClientSocketServer : public cv::TThread {
+ public:
+  TNetClientSocketServer(bool Compress, int MaxDataLen);
+  ~TNetClientSocketServer() override;
+
+  // Before Start only: the manager takes Target over. False (Target not
+  // taken) after Start or when a target with the same key exists.
+  bool AddTarget(TNetClientObject* Target);
+  // Keeps Handle (the window that the descendant posts to) and starts the
+  // thread; later calls do nothing.
+  void Start(cv::IMessageSink* Handle);
+
+  // Sends a whole packet to the one target. Returns what the engine's send
+  // returns (Len when queued); 0 unless exactly one target is registered and
+  // connected. Never waits for a connect attempt.
+  int SendToStation(const void* Packet, int Len);
+  int SendToClient(const void* Packet, int Len, int ClientId);
+  // Sends Header (its DataLen set to Len) followed by Len bytes of Data.
+  int SendPacket(const TPacketHeader& Header, const void* Data, int Len, int ClientId);
+  // Marks the target IP + Port lost: 0 when found, 1 when there is no such target.
+  int SetDisconnected(const std::string& IP, uint16_t Port);
+
+  // Longest wait for a station that does not answer a connect (seconds, at
+  // least 1). Set before Start.
+  void SetConnectTimeout(int Seconds) { ConnectTimeout_ = Seconds < 1 ? 1 : Seconds; }
+  int ConnectTimeout() const { return ConnectTimeout_; }
+
+  TStrHashList Targets;  // TNetClientObject* by Key(); owned
+  TSocketServer* Engine = nullptr;
+  cv::IMessageSink* Handle = nullptr;
+  bool Compress;
+  TObjectQueue Queue;  // packets and in-process notices for the manager thread
+
+ protected:
+  void Execute() override;
+  virtual void DoData(TNetRecvData* Packet) {}
+  virtual void DoIdle() {}
+  virtual void DoHeartbeat(int ClientId) {}
+  // The connect of the reconnect sweep; nullptr when it failed.
+  virtual TSocketClient* Connect(const std::string& IP, uint16_t Port);
+
+  // One pass's steps, each run by Execute on the manager thread.
+  void DispatchQueued();
+  void HeartbeatSweep();
+  void ReconnectSweep();
+
+  // Ends the thread and frees what it has not handled; idempotent.
+  void Stop();
+
+ private:
+  friend class TNetClientSocketClient;
+
+  TDataObject* Chain = nullptr;  // taken from Queue, not yet handled
+  TNetRecvData* Current = nullptr;
+  // The address being connected, for the connection object's Reset (manager
+  // thread only: the engine resets the object on the connecting thread).
+  std::string ConnectingIP_;
+  uint16_t ConnectingPort_ = 0;
+  int ConnectTimeout_ = 3;
+  bool Stopped_ = false;
+};

@@ -1,0 +1,121 @@
+#pragma once
+// Shared pieces of the seat tests: a recording message sink, a recording
+// pop-up, the seat's lists, and a protocol client whose DoData the test calls.
+#include <arpa/inet.h>
+
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "untCodePage.h"
+#include "untCommands.h"
+#include "untMessageSink.h"
+#include "untNBCltCommClt.h"
+#include "untNBCltCommon.h"
+#include "untNetServer.h"
+
+namespace seattest {
+
+struct TPost {
+  uint32_t Msg;
+  intptr_t W, L;
+  friend bool operator==(const TPost&, const TPost&) = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const TPost& p) {
+  return os << "{" << p.Msg << ", " << p.W << ", " << p.L << "}";
+}
+
+class TRecordingSink final : public cv::IMessageSink {
+ public:
+  bool Post(uint32_t Msg, intptr_t W, intptr_t L) override {
+    std::lock_guard lk(Mutex);
+    Posts.push_back({Msg, W, L});
+    return true;
+  }
+  std::vector<TPost> Take() {
+    std::lock_guard lk(Mutex);
+    std::vector<TPost> out;
+    out.swap(Posts);
+    return out;
+  }
+  std::vector<TPost> Snapshot() {
+    std::lock_guard lk(Mutex);
+    return Posts;
+  }
+
+ private:
+  std::mutex Mutex;
+  std::vector<TPost> Posts;
+};
+
+struct TPopup {
+  std::string Title, Body;
+  int TitleLen, BodyLen, TimeMs;
+  bool Text2Null;
+};
+
+// Installs a pop-up that records every call; restores the default after.
+class TPopupRecorder {
+ public:
+  TPopupRecorder() {
+    cv::SetPopupForm([this](const char* Title, const char* Text2, const char* Body, int TitleLen, int Text2Len,
+                            int BodyLen, int TimeMs) {
+      std::lock_guard lk(Mutex);
+      Calls.push_back({std::string(Title, static_cast<size_t>(TitleLen)), std::string(Body, static_cast<size_t>(BodyLen)),
+                       TitleLen, BodyLen, TimeMs, Text2 == nullptr && Text2Len == 0});
+      return 1;
+    });
+  }
+  ~TPopupRecorder() { cv::SetPopupForm(nullptr); }
+  std::vector<TPopup> Snapshot() {
+    std::lock_guard lk(Mutex);
+    return Calls;
+  }
+
+ private:
+  std::mutex Mutex;
+  std::vector<TPopup> Calls;
+};
+
+// The seat's seven lists, owned here.
+struct TSeatLists {
+  TSyncStringList Notices;
+  TSyncList Musics, Goods, Services, Songs;
+  TCltOptList Options{CltOptionSlots};
+  TSyncStringList AdUrls;
+
+  ~TSeatLists() {
+    for (void* p : Musics.Items) delete static_cast<TMusic*>(p);
+    for (void* p : Songs.Items) delete static_cast<TMusic*>(p);
+    for (void* p : Goods.Items) delete static_cast<TGood*>(p);
+    for (void* p : Services.Items) delete static_cast<TService*>(p);
+  }
+};
+
+// The protocol client with DoData open to the test (the manager thread is
+// never started, so the test thread plays it).
+class TTestClient : public TNBCltNetClient {
+ public:
+  TTestClient(TSeatLists& L, const std::string& IP = "192.168.1.10", uint16_t Port = 7788)
+      : TNBCltNetClient(IP, "A018", Port, &L.Notices, &L.Musics, &L.Goods, &L.Services, &L.Options, &L.AdUrls,
+                        &L.Songs) {}
+  using TNBCltNetClient::DoData;
+  using TNBCltNetClient::Pending;
+
+  // One packet as the connection hands it on: Text (UTF-8) in the wire code
+  // page, already decompressed.
+  void Receive(uint16_t Command, const std::string& Text) {
+    TPacketHeader h;
+    InitPacketHeader(h);
+    h.Command = Command;
+    ReceivePart(h, cv::Utf8ToGbk(Text));
+  }
+  void ReceivePart(const TPacketHeader& H, const std::string& WireBytes) {
+    TNetRecvData p(H, WireBytes.data(), static_cast<int>(WireBytes.size()), 1001, "192.168.1.10");
+    DoData(&p);
+  }
+};
+
+}  // namespace seattest

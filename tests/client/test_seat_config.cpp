@@ -1,0 +1,143 @@
+// CltCfg.dat and SendCommand without a station.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "untCommands.h"
+#include "untNBCltCommClt.h"
+#include "untNBCltCommon.h"
+#include "untProtocol.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SeatConfig : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "cvseat-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    Dir = tmpl + "/";
+  }
+  void TearDown() override {
+    cv::SetAddressDialog(nullptr);
+    fs::remove_all(Dir);
+  }
+  void Write(const std::string& Bytes) {
+    std::ofstream f(Dir + "CltCfg.dat", std::ios::binary);
+    f << Bytes;
+  }
+  std::string Read() {
+    std::ifstream f(Dir + "CltCfg.dat", std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  static std::string Z(const std::string& Text) {
+    std::string out;
+    EXPECT_TRUE(cv::ZCompress(Text, out));
+    return out;
+  }
+  // Installs a dialog answering with IP and Port (or cancelling); counts calls.
+  void Dialog(bool Confirm, std::string IP = "", std::string Port = "") {
+    cv::SetAddressDialog([=, this](std::string& ip, std::string& port) {
+      ++DialogCalls;
+      if (!Confirm) return false;
+      ip = IP;
+      port = Port;
+      return true;
+    });
+  }
+
+  std::string Dir;
+  int DialogCalls = 0;
+};
+
+struct TCfgCase {
+  const char* Name;
+  std::string Text;  // decompressed content
+  std::string IP;
+  uint16_t Port;
+};
+
+TEST_F(SeatConfig, ReadsAddressAndPortWithDefaults) {
+  const TCfgCase cases[] = {
+      {"both lines", "192.168.1.1\r\n7788\r\n", "192.168.1.1", 7788},
+      {"other port", "10.0.0.9\r\n8000\r\n", "10.0.0.9", 8000},
+      {"address alone", "10.0.0.5\r\n", "10.0.0.5", 7788},
+      {"port not a number", "10.0.0.5\r\nabc\r\n", "10.0.0.5", 7788},
+      {"port out of range", "10.0.0.5\r\n70000\r\n", "10.0.0.5", 7788},
+  };
+  Dialog(false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Write(Z(c.Text));
+    ASSERT_TRUE(LoadClientConfig(Dir));
+    EXPECT_EQ(CltStationIP, c.IP);
+    EXPECT_EQ(CltStationPort, c.Port);
+  }
+  EXPECT_EQ(DialogCalls, 0);
+}
+
+TEST_F(SeatConfig, WithoutAddressTheDialogAsksAndTheFileIsWritten) {
+  std::string noise;
+  for (int i = 0; i < 400; ++i) noise += static_cast<char>('!' + (i * 7919 + i / 3) % 90);
+  const std::string longStream = Z("1.2.3.4\r\n7788\r\n" + noise);
+  ASSERT_GT(longStream.size(), 100u);
+  const std::string noAddress[] = {
+      "", Z(""), Z("\r\n7788\r\n"), "not zlib at all", Z("1.2.3.4\r\n7788\r\n").substr(0, 10),
+      longStream,  // only the first 100 bytes are read: a cut stream
+  };
+  for (const std::string& bytes : noAddress) {
+    Write(bytes);
+    DialogCalls = 0;
+    Dialog(true, "10.0.0.7", "8123");
+    ASSERT_TRUE(LoadClientConfig(Dir));
+    EXPECT_EQ(DialogCalls, 1);
+    EXPECT_EQ(CltStationIP, "10.0.0.7");
+    EXPECT_EQ(CltStationPort, 8123);
+    std::string text;
+    ASSERT_TRUE(cv::ZDecompress(reinterpret_cast<const uint8_t*>(Read().data()), Read().size(), text));
+    EXPECT_EQ(text, "10.0.0.7\r\n8123\r\n");
+  }
+}
+
+TEST_F(SeatConfig, NoFileAndNumberlessPortGiveDefaultPort) {
+  Dialog(true, "10.0.0.8", "abc");
+  ASSERT_TRUE(LoadClientConfig(Dir));
+  EXPECT_EQ(CltStationPort, 7788);
+  DialogCalls = 0;
+  ASSERT_TRUE(LoadClientConfig(Dir)) << "read back without asking";
+  EXPECT_EQ(DialogCalls, 0);
+  EXPECT_EQ(CltStationIP, "10.0.0.8");
+  EXPECT_EQ(CltStationPort, 7788);
+}
+
+TEST_F(SeatConfig, CancelledDialogReturnsFalseAndWritesNothing) {
+  Dialog(false);
+  EXPECT_FALSE(LoadClientConfig(Dir));
+  EXPECT_FALSE(fs::exists(Dir + "CltCfg.dat"));
+  Write("damaged");
+  EXPECT_FALSE(LoadClientConfig(Dir));
+  EXPECT_EQ(Read(), "damaged");
+}
+
+TEST(SeatSend, SendCommandWithoutStationReturnsZero) {
+  EXPECT_EQ(SendCommand(cmdCallService, "[[Inf]]\r\nsCom=A\r\n"), 0) << "no connection object";
+  CltStationIP = "127.0.0.1";
+  CltStationPort = 1;
+  InitClientGlobals();
+  ASSERT_NE(CltNetClient, nullptr);
+  CltNetClient->AddTarget(new TNetClientObject({CltStationIP}, CltStationPort, 5, 25));
+  EXPECT_EQ(SendCommand(cmdCallService, "[[Inf]]\r\nsCom=A\r\n"), 0) << "not connected";
+  EXPECT_EQ(CltOptions->Count(), CltOptionSlots);
+  FreeClientGlobals();
+  EXPECT_EQ(CltNetClient, nullptr);
+  EXPECT_EQ(CltGoods, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// The connection manager's sweeps over real loopback sockets, with a fake
+// clock: retries, the pause after a loss, the first heartbeat, and a station
+// that never answers the connect.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "untClock.h"
+#include "untCommands.h"
+#include "untNetClient.h"
+
+namespace {
+
+// ---------------------------------------------------------------- the manager
+
+// A listening socket on 127.0.0.1 that the test accepts from by hand.
+class TListener {
+ public:
+  explicit TListener(int Backlog = 8) {
+    Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(Fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(Fd, Backlog);
+    socklen_t len = sizeof a;
+    getsockname(Fd, reinterpret_cast<sockaddr*>(&a), &len);
+    Port = ntohs(a.sin_port);
+  }
+  ~TListener() { close(Fd); }
+  int Accept() { return accept4(Fd, nullptr, nullptr, SOCK_CLOEXEC); }
+  int Fd;
+  uint16_t Port;
+};
+
+// A closed port: bound once, then released.
+uint16_t ClosedPort() {
+  TListener l;
+  return l.Port;
+}
+
+class TProbeManager : public TNetClientSocketServer {
+ public:
+  TProbeManager() : TNetClientSocketServer(true, 32768) {}
+  ~TProbeManager() override { Stop(); }
+
+  using TNetClientSocketServer::HeartbeatSweep;
+  using TNetClientSocketServer::ReconnectSweep;
+
+  std::atomic<int> Attempts{0};
+  std::vector<int> Heartbeats;  // test thread only (sweeps run there)
+  std::function<void()> DuringConnect;
+
+ protected:
+  TSocketClient* Connect(const std::string& IP, uint16_t Port) override {
+    ++Attempts;
+    if (DuringConnect) DuringConnect();
+    return TNetClientSocketServer::Connect(IP, Port);
+  }
+  void DoHeartbeat(int ClientId) override { Heartbeats.push_back(ClientId); }
+};
+
+TNetClientObject* TargetOf(TNetClientSocketServer& m) {
+  std::lock_guard lk(m.Targets);
+  return static_cast<TNetClientObject*>(m.Targets.List.GetItem(0));
+}
+
+TEST(ManagerSweeps, FailedConnectIsRetriedNextPassAndLossWaitsFiveSeconds) {
+  cv::TFakeClock clock(1000000);
+  cv::TClockOverride guard(clock);
+  TProbeManager m;
+  ASSERT_TRUE(m.AddTarget(new TNetClientObject({"127.0.0.1"}, ClosedPort(), 5, 25)));
+  m.ReconnectSweep();
+  EXPECT_EQ(m.Attempts.load(), 1);
+  m.ReconnectSweep();
+  EXPECT_EQ(m.Attempts.load(), 2) << "a refused attempt is repeated in the next pass";
+  int id = 0;
+  EXPECT_FALSE(TargetOf(m)->GetState(id));
+
+  // A loss counts the 5 s from its own time.
+  EXPECT_EQ(m.SetDisconnected("127.0.0.1", TargetOf(m)->Port), 0);
+  EXPECT_EQ(m.SetDisconnected("127.0.0.2", TargetOf(m)->Port), 1);
+  clock.Advance(5000);
+  m.ReconnectSweep();
+  EXPECT_EQ(m.Attempts.load(), 2);
+  clock.Advance(1);
+  m.ReconnectSweep();
+  EXPECT_EQ(m.Attempts.load(), 3);
+}
+
+TEST(ManagerSweeps, ConnectQueuesNoticeAndHeartbeatFollowsAfter25s) {
+  cv::TFakeClock clock(1000000);
+  cv::TClockOverride guard(clock);
+  TListener station;
+  TProbeManager m;
+  ASSERT_TRUE(m.AddTarget(new TNetClientObject({"127.0.0.1"}, station.Port, 5, 25)));
+  m.ReconnectSweep();
+  ASSERT_EQ(m.Attempts.load(), 1);
+  int id = 0;
+  ASSERT_TRUE(TargetOf(m)->GetState(id));
+  EXPECT_GE(id, FIRST_CLIENT_ID);
+  int peer = station.Accept();
+  ASSERT_GE(peer, 0);
+
+  // The connection knows its station before its first receive.
+  auto* conn = static_cast<TNetClientSocketClient*>(m.Engine->FindClient(id));
+  ASSERT_NE(conn, nullptr);
+  EXPECT_EQ(conn->IP, "127.0.0.1");
+  EXPECT_EQ(conn->RemotePort, station.Port);
+
+  TDataObject* chain = m.Queue.PopAll();
+  ASSERT_NE(chain, nullptr);
+  auto* notice = static_cast<TNetRecvData*>(chain);
+  EXPECT_EQ(notice->Header.Command, cmdConnected);
+  EXPECT_EQ(notice->ClientId, id);
+  EXPECT_EQ(cv::GetIP(notice->Header), "127.0.0.1");
+  EXPECT_EQ(notice->Header.Port, station.Port);
+  EXPECT_EQ(notice->Next, nullptr);
+  TObjectQueue::FreeChain(chain);
+
+  m.ReconnectSweep();
+  EXPECT_EQ(m.Attempts.load(), 1) << "connected: no further attempt";
+  clock.Advance(24999);
+  m.HeartbeatSweep();
+  EXPECT_TRUE(m.Heartbeats.empty()) << "no heartbeat right after the connect";
+  clock.Advance(1);
+  m.HeartbeatSweep();
+  ASSERT_EQ(m.Heartbeats.size(), 1u);
+  EXPECT_EQ(m.Heartbeats[0], id);
+  m.HeartbeatSweep();
+  EXPECT_EQ(m.Heartbeats.size(), 1u);
+  close(peer);
+}
+
+TEST(ManagerSweeps, AddTargetAndStartOnlyBeforeTheStart) {
+  TProbeManager m;
+  ASSERT_TRUE(m.AddTarget(new TNetClientObject({"127.0.0.1"}, ClosedPort(), 5, 25)));
+  auto* same = new TNetClientObject({"127.0.0.1"}, TargetOf(m)->Port, 5, 25);
+  EXPECT_FALSE(m.AddTarget(same)) << "same key";
+  delete same;
+  m.Start(nullptr);
+  auto* late = new TNetClientObject({"127.0.0.2"}, 7788, 5, 25);
+  EXPECT_FALSE(m.AddTarget(late));
+  delete late;
+  m.Start(nullptr);  // a second start does nothing
+  EXPECT_EQ(m.Targets.List.Count(), 1);
+}
+
+TEST(ManagerSweeps, SendToStationNeedsExactlyOneConnectedTarget) {
+  TProbeManager none;
+  const char block[HEADER_SIZE] = {};
+  EXPECT_EQ(none.SendToStation(block, sizeof block), 0);
+  TProbeManager two;
+  two.AddTarget(new TNetClientObject({"127.0.0.1"}, 1, 5, 25));
+  two.AddTarget(new TNetClientObject({"127.0.0.1"}, 2, 5, 25));
+  EXPECT_EQ(two.SendToStation(block, sizeof block), 0);
+  TProbeManager down;
+  down.AddTarget(new TNetClientObject({"127.0.0.1"}, 1, 5, 25));
+  EXPECT_EQ(down.SendToStation(block, sizeof block), 0);
+}
+
+// A station whose accept queue is full never answers the connect: the attempt
+// ends at the connect time-out, and the UI can send meanwhile.
+TEST(ManagerSweeps, SilentStationNeitherBlocksSendsNorHangs) {
+  TListener station(0);
+  int filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(station.Port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+
+  TProbeManager m;
+  m.SetConnectTimeout(1);
+  ASSERT_TRUE(m.AddTarget(new TNetClientObject({"127.0.0.1"}, station.Port, 0, 25)));
+  std::atomic<bool> lockFree{false};
+  std::atomic<int> sent{-1};
+  m.DuringConnect = [&] {
+    // Another thread, as the UI would: the targets are not locked now.
+    std::thread ui([&] {
+      if (m.Targets.try_lock()) {
+        lockFree = true;
+        m.Targets.unlock();
+      }
+      const char block[HEADER_SIZE] = {};
+      sent = m.SendToStation(block, sizeof block);
+    });
+    ui.join();
+  };
+  auto t0 = std::chrono::steady_clock::now();
+  m.ReconnectSweep();
+  auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_EQ(m.Attempts.load(), 1);
+  EXPECT_TRUE(lockFree.load());
+  EXPECT_EQ(sent.load(), 0);
+  int id = 0;
+  EXPECT_FALSE(TargetOf(m)->GetState(id));
+  // Bounded by the connect time-out (1 s), not by the system's minutes.
+  EXPECT_LT(took, std::chrono::seconds(10));
+  close(filler);
+}
+
+}  // namespace

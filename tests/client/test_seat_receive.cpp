@@ -1,0 +1,160 @@
+// Cutting the station's byte stream into packets on the seat.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "untCommands.h"
+#include "untNetClient.h"
+#include "untProtocol.h"
+
+namespace {
+
+class TManager : public TNetClientSocketServer {
+ public:
+  TManager() : TNetClientSocketServer(true, 32768) {}
+  ~TManager() override { Stop(); }
+};
+
+// One connection object fed by hand; its socket is one end of a socket pair
+// so that a close can be seen.
+class SeatReceive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    Peer = fds[1];
+    Conn = std::make_unique<TNetClientSocketClient>(&Manager);
+    Conn->Socket = fds[0];
+  }
+  void TearDown() override {
+    if (Conn->IsOpen()) close(Conn->Socket.exchange(-1));
+    close(Peer);
+  }
+
+  static std::string Packet(uint16_t Command, const std::string& Text) {
+    TPacketHeader h;
+    InitPacketHeader(h);
+    h.Command = Command;
+    std::string p;
+    EXPECT_TRUE(cv::BuildPacket(h, Text, p));
+    return p;
+  }
+  bool Feed(const std::string& Bytes) {
+    std::string copy = Bytes;  // the engine's buffer is writable
+    return Conn->OnClientRead(copy.data(), static_cast<int>(copy.size()));
+  }
+  // Commands and texts queued so far (taken off the queue).
+  std::vector<std::pair<uint16_t, std::string>> Taken() {
+    std::vector<std::pair<uint16_t, std::string>> out;
+    TDataObject* chain = Manager.Queue.PopAll();
+    for (TDataObject* o = chain; o; o = o->Next) {
+      auto* p = static_cast<TNetRecvData*>(o);
+      out.emplace_back(p->Header.Command, std::string(p->Data ? p->Data : "", p->Header.DataLen));
+    }
+    TObjectQueue::FreeChain(chain);
+    return out;
+  }
+
+  TManager Manager;
+  std::unique_ptr<TNetClientSocketClient> Conn;
+  int Peer = -1;
+};
+
+TEST_F(SeatReceive, TwoPacketsInOneReadAreQueuedInOrder) {
+  ASSERT_TRUE(Feed(Packet(cmdNotices, "first") + Packet(cmdGoods, "second")));
+  auto got = Taken();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], std::make_pair(cmdNotices, std::string("first")));
+  EXPECT_EQ(got[1], std::make_pair(cmdGoods, std::string("second")));
+  EXPECT_EQ(Conn->BufLen, 0);
+}
+
+TEST_F(SeatReceive, PacketOverThreeReadsIsQueuedOnceAfterTheThird) {
+  std::mt19937 rng(3);
+  std::string text(500, '\0');
+  for (char& c : text) c = static_cast<char>(rng());  // incompressible: the packet is long
+  const std::string p = Packet(cmdSongs, text);
+  ASSERT_GT(p.size(), 400u);
+  ASSERT_TRUE(Feed(p.substr(0, 100)));  // not even a whole header
+  EXPECT_TRUE(Taken().empty());
+  ASSERT_TRUE(Feed(p.substr(100, 100)));
+  EXPECT_TRUE(Taken().empty());
+  ASSERT_TRUE(Feed(p.substr(200)));
+  auto got = Taken();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].second, text);
+  EXPECT_TRUE(Conn->IsOpen());
+}
+
+TEST_F(SeatReceive, HugeDataLenWaitsThenOverflowsWhenTheBufferIsFull) {
+  TPacketHeader h;
+  InitPacketHeader(h);
+  h.DataLen = 0xFFFFFFF0u;
+  std::string head(reinterpret_cast<const char*>(&h), HEADER_SIZE);
+  ASSERT_TRUE(Feed(head));
+  EXPECT_TRUE(Conn->IsOpen()) << "a long DataLen only waits";
+  const std::string filler(4096, 'z');
+  while (Conn->BufLen + 4096 <= Conn->BufSize) ASSERT_TRUE(Feed(filler));
+  EXPECT_FALSE(Feed(filler));
+  EXPECT_FALSE(Conn->IsOpen());
+  EXPECT_EQ(Conn->BufLen, Conn->BufSize) << "counts as full until the object is reset";
+  EXPECT_TRUE(Taken().empty());
+}
+
+// The station's parts come back to back; a read may end one packet and
+// begin the next even when the first nearly fills the buffer.
+TEST_F(SeatReceive, BackToBackLargePacketsAcrossReadsAllArrive) {
+  std::mt19937 rng(7);
+  std::string text1(30720, '\0'), text2(30720, '\0');
+  for (char& c : text1) c = static_cast<char>(rng());
+  for (char& c : text2) c = static_cast<char>(rng());
+  const std::string stream = Packet(cmdMusics, text1) + Packet(cmdMusics, text2);
+  ASSERT_GT(Packet(cmdMusics, text1).size(), 32768u - 4096u);
+  for (size_t at = 0; at < stream.size(); at += 4096) ASSERT_TRUE(Feed(stream.substr(at, 4096)));
+  auto got = Taken();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].second, text1);
+  EXPECT_EQ(got[1].second, text2);
+  EXPECT_TRUE(Conn->IsOpen());
+}
+
+TEST_F(SeatReceive, WrongDataFlagClosesAndQueuesNothing) {
+  std::string p = Packet(cmdNotices, "x");
+  p[0] ^= 0x55;
+  EXPECT_FALSE(Feed(Packet(cmdGoods, "ok") + p));
+  EXPECT_FALSE(Conn->IsOpen());
+  auto got = Taken();
+  ASSERT_EQ(got.size(), 1u) << "the good packet before it still counts";
+  EXPECT_EQ(got[0].first, cmdGoods);
+}
+
+TEST_F(SeatReceive, DamagedCompressedDataCloses) {
+  std::string p = Packet(cmdNotices, std::string(200, 'n'));
+  p[HEADER_SIZE + 3] ^= 0x7F;
+  p.back() ^= 0x7F;  // the checksum too
+  EXPECT_FALSE(Feed(p));
+  EXPECT_FALSE(Conn->IsOpen());
+  EXPECT_TRUE(Taken().empty());
+}
+
+TEST_F(SeatReceive, DisconnectQueuesNoticeWithPeerAndPort) {
+  Conn->IP = "10.1.2.3";
+  Conn->RemotePort = 7788;
+  Conn->Id = 1001;
+  Conn->OnClientDisconnect();
+  TDataObject* chain = Manager.Queue.PopAll();
+  ASSERT_NE(chain, nullptr);
+  auto* n = static_cast<TNetRecvData*>(chain);
+  EXPECT_EQ(n->Header.Command, cmdDisconnected);
+  EXPECT_EQ(cv::GetIP(n->Header), "10.1.2.3");
+  EXPECT_EQ(n->Header.Port, 7788);
+  EXPECT_EQ(n->ClientId, 1001);
+  EXPECT_EQ(n->DataLen(), 0);
+  TObjectQueue::FreeChain(chain);
+}
+
+}  // namespace

@@ -1,0 +1,355 @@
+// A seat against the station service in the same process, over 127.0.0.1:
+// login and lists, a catalogue split into parts, the three requests with
+// their pop-ups and rows, and the loss and return of the station.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DbFixture.h"
+#include "seat_test_util.h"
+#include "untClock.h"
+#include "untCodePage.h"
+#include "untCommands.h"
+#include "untNBCltCommClt.h"
+#include "untNBCltCommon.h"
+#include "untNBStnCommon.h"
+#include "untNBStnStart.h"
+#include "untPlayAudio.h"
+#include "untShare.h"
+#include "untStringList.h"
+
+using namespace seattest;
+using Rows = std::vector<std::vector<std::string>>;
+
+namespace {
+
+bool WaitUntil(const std::function<bool()>& Cond, int Ms = 8000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+  while (!Cond()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+uint16_t FreePort() {
+  int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+class TDropAnnouncer final : public cv::IAnnouncementSink {
+ public:
+  void AddAnnouncement(TBasePlayAudio* Chain) override { FreeAudioChain(Chain); }
+};
+
+class TNullSink final : public cv::IMessageSink {
+ public:
+  bool Post(uint32_t, intptr_t, intptr_t) override { return true; }
+};
+
+bool HasPost(TRecordingSink& Sink, const TPost& P) {
+  for (const TPost& p : Sink.Snapshot())
+    if (p == P) return true;
+  return false;
+}
+
+class SeatStation : public cv::test::TDbFixture {
+ protected:
+  void SetUp() override {
+    TDbFixture::SetUp();
+    Exec("INSERT INTO T6(F1) VALUES('第一条'), ('第二条 通知');"
+         "INSERT INTO T4(F1, F2, F3) VALUES('月亮代表我的心', '流行', '/music/流行/月亮代表我的心.mp3'),"
+         " ('Yesterday', 'Oldies', '/music/Oldies/Yesterday.mp3');"
+         "INSERT INTO T3(F1, F2, F3, F4, F5, F6, F7) VALUES('6901', '可乐', '瓶', '3', '饮料', '', 0),"
+         " ('', '泡面', '桶', '4.5', '食品', '买一送一', 0), ('6903', '旧货', '个', '1', '食品', '', 1);"
+         "INSERT INTO T7(F1, F2) VALUES(0, '网络故障'), (1, '加水');");
+    cv::SetApplicationTitle(CltAppTitle);
+  }
+
+  void TearDown() override {
+    StopSeat();
+    StopStationServer();
+  }
+
+  // Starts the station on Port (a free one when 0).
+  void StartStation(uint16_t P = 0) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      CreateDataModule();
+      ASSERT_TRUE(StnDataModule->Open(DbPath().string()));
+      TStationStartOptions o;
+      o.ProgramDir = ProgramDir().string();
+      o.CreateAudio = false;
+      o.Announcer = &Announcer;
+      o.WorkerCount = 2;
+      StartStationServer(o);
+      Port = P != 0 ? P : FreePort();
+      if (StnServer->Start(&StationSink, 1, Port)) return;
+      StopStationServer();
+      if (P != 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    FAIL() << "the station could not listen";
+  }
+
+  // The seat as its main window sets it up: globals, the station as target
+  // (reconnect after 1 s here instead of 5 s), the thread started.
+  void StartSeat() {
+    CltStationIP = "127.0.0.1";
+    CltStationPort = Port;
+    InitClientGlobals();
+    // A fixed seat name instead of this machine's.
+    delete CltNetClient;
+    CltComputerName = "A018";
+    CltNetClient = new TNBCltNetClient(CltStationIP, CltComputerName, CltStationPort, CltNotices, CltMusics,
+                                       CltGoods, CltServices, CltOptions, CltAdUrls, CltSongs);
+    ASSERT_TRUE(CltNetClient->AddTarget(new TNetClientObject({CltStationIP}, CltStationPort, 1, 25)));
+    CltNetClient->Start(&Seat);
+  }
+  void StopSeat() {
+    if (CltNetClient) FreeClientGlobals();
+  }
+  bool WaitForLists() { return WaitUntil([&] { return HasPost(Seat, {WM_LISTARRIVED, 0, 6}); }); }
+
+  Rows Query(const std::string& Sql) {
+    Rows rows;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(DbPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, Sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+      std::vector<std::string> row;
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        const unsigned char* t = sqlite3_column_text(st, i);
+        row.push_back(t ? reinterpret_cast<const char*>(t) : "");
+      }
+      rows.push_back(row);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+  }
+
+  Rows SeatMusics() {
+    Rows r;
+    std::lock_guard lk(*CltMusics);
+    for (int i = 0; i < CltMusics->Count(); ++i) {
+      const TMusic* m = CltMusics->ItemAs<TMusic>(i);
+      r.push_back({m->Name, m->Category, m->FileName});
+    }
+    return r;
+  }
+
+  std::vector<TPopup> WaitForPopups(TPopupRecorder& Popups, size_t N) {
+    WaitUntil([&] { return Popups.Snapshot().size() >= N; });
+    return Popups.Snapshot();
+  }
+
+  TDropAnnouncer Announcer;
+  TNullSink StationSink;
+  TRecordingSink Seat;
+  uint16_t Port = 0;
+};
+
+TEST_F(SeatStation, LogsInAndHoldsTheListsOfTheDatabase) {
+  StartStation();
+  StartSeat();
+  ASSERT_TRUE(WaitForLists());
+  EXPECT_EQ(Seat.Snapshot().front(), (TPost{WM_LISTARRIVED, 0, 6})) << "nothing is announced before the set";
+
+  {
+    Rows want = Query("SELECT F1 FROM T6 ORDER BY F0 DESC LIMIT 10");
+    std::lock_guard lk(*CltNotices);
+    ASSERT_EQ(static_cast<size_t>(CltNotices->Count()), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(CltNotices->Get(static_cast<int>(i)), want[i][0]);
+  }
+  EXPECT_EQ(SeatMusics(), Query("SELECT F1, F2, F3 FROM T4 ORDER BY F2, F1"));
+  {
+    Rows want = Query("SELECT F1, F2, F3, F4, F5, F6 FROM T3 WHERE F7 = 0 ORDER BY F5, F2");
+    std::lock_guard lk(*CltGoods);
+    ASSERT_EQ(static_cast<size_t>(CltGoods->Count()), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      const TGood* g = CltGoods->ItemAs<TGood>(static_cast<int>(i));
+      cv::TCurrency price;
+      ASSERT_TRUE(cv::TCurrency::FromText(want[i][3], price));
+      EXPECT_EQ((std::vector<std::string>{g->Barcode, g->Name, g->Unit, g->Category, g->Promotion}),
+                (std::vector<std::string>{want[i][0], want[i][1], want[i][2], want[i][4], want[i][5]}));
+      EXPECT_EQ(g->Price, price);
+    }
+  }
+  {
+    Rows want = Query("SELECT F1, F2 FROM T7 ORDER BY F0 LIMIT 10");
+    std::lock_guard lk(*CltServices);
+    ASSERT_EQ(static_cast<size_t>(CltServices->Count()), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(std::to_string(CltServices->ItemAs<TService>(static_cast<int>(i))->CallType), want[i][0]);
+      EXPECT_EQ(CltServices->ItemAs<TService>(static_cast<int>(i))->Text, want[i][1]);
+    }
+  }
+  {
+    Rows want = Query("SELECT F2 FROM T12 WHERE F1 = 0 ORDER BY F0");
+    ASSERT_EQ(want.size(), 41u);
+    std::lock_guard lk(*CltOptions);
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(CltOptions->Get(static_cast<int>(i)), want[i][0]) << i;
+    EXPECT_EQ(CltOptions->Get(41), "");
+  }
+  {
+    std::lock_guard lk(*CltSongs);
+    EXPECT_EQ(CltSongs->Count(), 0);
+  }
+  {
+    std::lock_guard lk(*CltAdUrls);
+    EXPECT_EQ(CltAdUrls->Count(), 0);
+  }
+  // The station knows the seat by the name it logged in with.
+  EXPECT_NE(ComputersByName->Find("A018"), nullptr);
+}
+
+TEST_F(SeatStation, CatalogueLongerThanOnePartIsJoined) {
+  std::string sql = "INSERT INTO T4(F1, F2, F3) VALUES";
+  for (int i = 0; i < 800; ++i)
+    sql += fmt::format("{}('歌曲名称 第{:04}首', '华语流行', '/music/华语流行/歌曲名称 第{:04}首.mp3')", i ? "," : "", i, i);
+  Exec(sql);
+  StartStation();
+  StartSeat();
+  ASSERT_TRUE(WaitForLists());
+  Rows want = Query("SELECT F1, F2, F3 FROM T4 ORDER BY F2, F1");
+  ASSERT_EQ(want.size(), 802u);
+  std::vector<std::string> rows;
+  for (const auto& r : want) rows.push_back(cv::JoinCommaText(r));
+  ASSERT_GT(cv::Utf8ToGbk(cv::BuildListText(cv::secMusics, rows)).size(), 30720u) << "more than one part on the wire";
+  EXPECT_EQ(SeatMusics(), want);
+}
+
+TEST_F(SeatStation, PurchaseShowsTheAnswerAndStoresTheRow) {
+  StartStation();
+  StartSeat();
+  ASSERT_TRUE(WaitForLists());
+  TPopupRecorder popups;
+  TIniFile32 ini;
+  ini.WriteString(cv::secInf, cv::keyCom, "A018");
+  ini.WriteInteger(cv::secInf, cv::keyNum, 1);
+  ini.WriteString(cv::secInf, cv::keyCheckMny, "6");
+  ini.WriteString(cv::secInf, cv::keyCheckMnyReal, "10");
+  ini.WriteString(cv::secGoods, "0", cv::JoinCommaText({"6901", "可乐", "瓶", "3", "2", "6", "饮料", ""}));
+  ASSERT_GT(SendCommand(cmdBuyGoods, ini.GetText()), 0);
+  auto calls = WaitForPopups(popups, 1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].Title, "Corvane客户端");
+  EXPECT_EQ(calls[0].Body,
+            "已收到您点购的商品： 共1个\r\n"
+            "  数量  品名\r\n"
+            "     2  可乐\r\n"
+            "\r\n"
+            "请稍等，工作人员稍后就送到您位置上！\r\n");
+  EXPECT_EQ(calls[0].TimeMs, 3000);
+  Rows rows = Query("SELECT F1, F2, F3, F4, F5, F6, F7, F8, F9, F11 FROM T1");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"6901", "可乐", "瓶", "3", "2", "6", "饮料", "A018", "",
+                                               "应付6 实付10 找零4"}));
+}
+
+TEST_F(SeatStation, SongRequestInAnOpenHour) {
+  StartStation();
+  StartSeat();
+  ASSERT_TRUE(WaitForLists());
+  TPopupRecorder popups;
+  TIniFile32 ini;
+  ini.WriteString(cv::secInf, cv::keyCom, "A018");
+  ini.WriteString(cv::secInf, cv::keySongName, "月亮代表我的心");
+  ini.WriteString(cv::secInf, cv::keySongFile, "/music/流行/月亮代表我的心.mp3");
+  ini.WriteString(cv::secInf, cv::keySongType, "流行");
+  ASSERT_GT(SendCommand(cmdRequestSong, ini.GetText()), 0);
+  auto calls = WaitForPopups(popups, 1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].Body,
+            "\r\n"
+            "  已收到您点播的歌曲：\r\n"
+            "\r\n"
+            "    歌曲：月亮代表我的心\r\n"
+            "\r\n"
+            "    类别：流行\r\n"
+            "\r\n"
+            "  将按点播先后顺序播放，请注意收听！\r\n");
+  std::lock_guard lk(*RequestTexts);
+  ASSERT_EQ(RequestTexts->Count(), 1);
+  EXPECT_NE(RequestTexts->Get(0).find("sName=月亮代表我的心"), std::string::npos);
+}
+
+TEST_F(SeatStation, SongRequestInAClosedHourListsTheOpenHours) {
+  // Only the hour twelve hours away is open: the current hour is closed
+  // whenever the test runs.
+  const int open = (cv::Now().Hour + 12) % 24;
+  Exec(fmt::format("UPDATE T12 SET F2 = '0' WHERE F0 BETWEEN 11 AND 34; UPDATE T12 SET F2 = '1' WHERE F0 = {};",
+                   11 + open));
+  StartStation();
+  StartSeat();
+  ASSERT_TRUE(WaitForLists());
+  TPopupRecorder popups;
+  TIniFile32 ini;
+  ini.WriteString(cv::secInf, cv::keyCom, "A018");
+  ini.WriteString(cv::secInf, cv::keySongName, "Yesterday");
+  ini.WriteString(cv::secInf, cv::keySongFile, "/music/Oldies/Yesterday.mp3");
+  ini.WriteString(cv::secInf, cv::keySongType, "Oldies");
+  ASSERT_GT(SendCommand(cmdRequestSong, ini.GetText()), 0);
+  auto calls = WaitForPopups(popups, 1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].Body, "本网吧在时段未开放点歌，开发时段如下：" + std::to_string(open) + "点\r\n");
+  std::lock_guard lk(*RequestTexts);
+  EXPECT_EQ(RequestTexts->Count(), 0);
+}
+
+TEST_F(SeatStation, ServiceCallShowsTheAnswerAndStoresTheRow) {
+  StartStation();
+  StartSeat();
+  ASSERT_TRUE(WaitForLists());
+  TPopupRecorder popups;
+  TIniFile32 ini;
+  ini.WriteString(cv::secInf, cv::keyCom, "A018");
+  ini.WriteInteger(cv::secInf, cv::keyCallType, 1);
+  ini.WriteString(cv::secInf, cv::keyMemo, "加水");
+  ASSERT_GT(SendCommand(cmdCallService, ini.GetText()), 0);
+  auto calls = WaitForPopups(popups, 1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].Body, "已收到，马上就有工作人员过来为您服务！\r\n");
+  Rows rows = Query("SELECT F2, F3, F4, F5 FROM T5");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"A018", "1", "加水", "0"}));
+}
+
+TEST_F(SeatStation, StationLossIsPostedAndTheSeatLogsInAgain) {
+  StartStation();
+  StartSeat();
+  ASSERT_TRUE(WaitForLists());
+  const uint16_t port = Port;
+  StopStationServer();
+  const TPost lost{WM_STATIONLOST, static_cast<intptr_t>(inet_addr("127.0.0.1")), port};
+  ASSERT_TRUE(WaitUntil([&] { return HasPost(Seat, lost); }));
+  EXPECT_EQ(SendCommand(cmdCallService, "[[Inf]]\r\n"), 0) << "no station: nothing sent";
+  Seat.Take();
+
+  StartStation(port);
+  // Reconnect after more than 1 s, then the whole login sequence again; the
+  // set was complete before, so each list is announced by its own kind.
+  ASSERT_TRUE(WaitUntil([&] { return HasPost(Seat, {WM_LISTARRIVED, 6, 1}); }, 6000));
+  EXPECT_TRUE(HasPost(Seat, {WM_LISTARRIVED, 1, 0})) << "the same notices: unchanged";
+  EXPECT_TRUE(HasPost(Seat, {WM_LISTARRIVED, 5, 1}));
+  EXPECT_NE(ComputersByName->Find("A018"), nullptr);
+}
+
+}  // namespace
