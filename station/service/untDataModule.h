@@ -15,6 +15,7 @@
 //
 // Errors: statements throw cv::EDatabaseError carrying the engine's message.
 
+#include <functional>
 #include <string>
 
 #include "untSqlQuery.h"
@@ -41,6 +42,11 @@ class TBaseDataModule : public TQRSync {
   void GetGoodsText(std::string& Text);
   void GetServicesText(std::string& Text);
   void GetCltOptsText(std::string& Text);
+
+  // Runs Work inside one transaction under the module's lock: commits when
+  // Work returns, rolls back when it (or beginning the transaction) throws.
+  // True when committed; otherwise False with Error := the error's message.
+  bool RunTransaction(const std::function<void(cv::TSqlQuery&)>& Work, std::string& Error);
 
   std::string DBPath;  // the path of the last successful Open
   cv::TSqlConnection Connection;

@@ -341,40 +341,24 @@ void TNBStnCommSvrDispose::HandleBuyGoods(TNetRecvData* Packet) {
   const std::string memo =
       paid.Raw > 0 ? "应付" + due.ToText() + " 实付" + paid.ToText() + " 找零" + change.ToText() : std::string();
 
-  bool stored = false;
   std::string error;
-  {
-    std::lock_guard lk(*DataModule);
-    bool begun = false;
-    try {
-      DataModule->Connection.BeginTrans();
-      begun = true;
-      for (size_t i = 0; i < raw.size(); ++i) {
-        std::vector<std::string> f = cv::SplitCommaText(raw[i]);
-        if (f.size() < 8)
-          throw std::runtime_error(fmt::format("商品行{}只有{}个字段，应有8个", i, f.size()));
-        cv::TSqlQuery& q = DataModule->Query;
-        ResetQuery(q);
-        q.SetSQL(" Insert into T1(F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11) values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        for (int k = 0; k < 7; ++k) q.AddParam(f[static_cast<size_t>(k)]);
-        q.AddParam(com);
-        q.AddParam(f[7]);
-        q.AddParam(now);
-        q.AddParam(memo);
-        q.ExecSQL();
-      }
-      DataModule->Connection.CommitTrans();
-      stored = true;
-    } catch (const std::exception& e) {
-      error = e.what();
-      if (begun) {
-        try {
-          DataModule->Connection.RollbackTrans();
-        } catch (const std::exception&) {
+  const bool stored = DataModule->RunTransaction(
+      [&](cv::TSqlQuery& q) {
+        for (size_t i = 0; i < raw.size(); ++i) {
+          std::vector<std::string> f = cv::SplitCommaText(raw[i]);
+          if (f.size() < 8)
+            throw std::runtime_error(fmt::format("商品行{}只有{}个字段，应有8个", i, f.size()));
+          ResetQuery(q);
+          q.SetSQL(" Insert into T1(F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11) values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+          for (int k = 0; k < 7; ++k) q.AddParam(f[static_cast<size_t>(k)]);
+          q.AddParam(com);
+          q.AddParam(f[7]);
+          q.AddParam(now);
+          q.AddParam(memo);
+          q.ExecSQL();
         }
-      }
-    }
-  }
+      },
+      error);
 
   std::vector<cv::TGoodsLine> lines;
   lines.reserve(raw.size());
@@ -452,34 +436,18 @@ void TNBStnCommSvrDispose::HandleServiceCall(TNetRecvData* Packet) {
   const std::string now = NowText();
   TPacketHeader h = Packet->Header;
   h.RetCode = 0;
-  bool stored = false;
   std::string error;
-  {
-    std::lock_guard lk(*DataModule);
-    bool begun = false;
-    try {
-      DataModule->Connection.BeginTrans();
-      begun = true;
-      cv::TSqlQuery& q = DataModule->Query;
-      ResetQuery(q);
-      q.SetSQL(" Insert into T5(F1, F2, F3, F4) values(?, ?, ?, ?)");
-      q.AddParam(now);
-      q.AddParam(com);
-      q.AddParam(type);
-      q.AddParam(memo);
-      q.ExecSQL();
-      DataModule->Connection.CommitTrans();
-      stored = true;
-    } catch (const std::exception& e) {
-      error = e.what();
-      if (begun) {
-        try {
-          DataModule->Connection.RollbackTrans();
-        } catch (const std::exception&) {
-        }
-      }
-    }
-  }
+  const bool stored = DataModule->RunTransaction(
+      [&](cv::TSqlQuery& q) {
+        ResetQuery(q);
+        q.SetSQL(" Insert into T5(F1, F2, F3, F4) values(?, ?, ?, ?)");
+        q.AddParam(now);
+        q.AddParam(com);
+        q.AddParam(type);
+        q.AddParam(memo);
+        q.ExecSQL();
+      },
+      error);
   SendStationMessage(h, cv::BuildCallAnswer(stored, error), id, ip);
   QueueRequestText(cmdCallService, now, rkServiceCall, id);
 
