@@ -37,7 +37,7 @@ add_library(cv_controls STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/untXWGallery.cpp
   ${CV_PICTURE_DIR}/qrc_cvpictures.cpp)
 target_include_directories(cv_controls PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(cv_controls PUBLIC Qt6::Widgets)
+target_link_libraries(cv_controls PUBLIC Qt6::Widgets PRIVATE cv_payload)
 set_target_properties(cv_controls PROPERTIES AUTOMOC ON)
 
 add_executable(xwgallery ${CMAKE_CURRENT_SOURCE_DIR}/xwgallery.cpp)

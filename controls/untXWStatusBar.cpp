@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 
+#include "untStringList.h"
 #include "untXWPictures.h"
 
 namespace cv {
@@ -23,61 +24,17 @@ TStatusLayout StatusBarLayout(const std::vector<int>& textWidths, int leftPixel,
   return l;
 }
 
-// Comma text: items separated by commas; an item holding a comma, a quote, a space or a
-// control character is written in double quotes with its quotes doubled.
+// The panels travel as the same comma text as the seats' list rows.
 static QString ToCommaText(const QStringList& items) {
-  QStringList out;
-  for (const QString& s : items) {
-    bool quote = s.isEmpty() && items.size() == 1;
-    for (QChar c : s)
-      if (c == ',' || c == '"' || c.unicode() <= ' ') quote = true;
-    if (quote) {
-      QString q = s;
-      q.replace('"', "\"\"");
-      out << '"' + q + '"';
-    } else {
-      out << s;
-    }
-  }
-  return out.join(',');
+  std::vector<std::string> fields;
+  fields.reserve(size_t(items.size()));
+  for (const QString& s : items) fields.push_back(s.toStdString());
+  return QString::fromStdString(cv::JoinCommaText(fields));
 }
 
 static QStringList FromCommaText(const QString& text) {
   QStringList items;
-  int i = 0;
-  const int n = int(text.size());
-  auto skipBlanks = [&] {
-    while (i < n && text[i].unicode() <= ' ') ++i;
-  };
-  skipBlanks();
-  while (i < n) {
-    QString item;
-    if (text[i] == '"') {
-      ++i;
-      while (i < n) {
-        if (text[i] == '"') {
-          if (i + 1 < n && text[i + 1] == '"') {
-            item += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        item += text[i++];
-      }
-      while (i < n && text[i] != ',' && text[i].unicode() > ' ') ++i;
-    } else {
-      while (i < n && text[i] != ',' && text[i].unicode() > ' ') item += text[i++];
-    }
-    items << item;
-    skipBlanks();
-    if (i < n && text[i] == ',') {
-      ++i;
-      skipBlanks();
-      if (i >= n) items << QString();
-    }
-  }
+  for (const std::string& f : cv::SplitCommaText(text.toStdString())) items << QString::fromStdString(f);
   return items;
 }
 
