@@ -40,25 +40,6 @@ bool OverLoad(int Count, int Size) {
   return static_cast<std::int64_t>(Count) * 3 > static_cast<std::int64_t>(Size) * 2;
 }
 
-// Linear probing shared by both tables.
-template <class TSlot, class Eq>
-int ProbeFor(TRecordList& Slots, int Home, int& FreeSlot, Eq KeyEquals) {
-  const int size = Slots.Count();
-  FreeSlot = -1;
-  if (size == 0) return -1;
-  int i = Home;
-  do {
-    auto* slot = Slots.ItemAs<TSlot>(i);
-    if (!slot->Used) {
-      FreeSlot = i;
-      return -1;
-    }
-    if (KeyEquals(slot->Key)) return i;
-    i = (i + 1 == size) ? 0 : i + 1;
-  } while (i != Home);
-  return -1;
-}
-
 }  // namespace
 
 int GetPrime(int N) {
@@ -93,47 +74,73 @@ std::uint32_t ElfHash(std::string_view Bytes) {
   return h;
 }
 
-// ---------------------------------------------------------------- THashLineClass
+namespace cv::detail {
 
-static_assert(std::is_trivially_copyable_v<std::string*>);
-
-THashLineClass::THashLineClass(int Size) : Slots_(std::make_unique<TRecordList>(kRecordSize)) {
-  Slots_->SetCount(GetPrime(Size));
-}
-
-THashLineClass::~THashLineClass() { Clear(); }
-
-int THashLineClass::HashOf(std::string_view Key, int Size) {
+int TStrKeyOps::HashOf(std::string_view Key, int Size) {
   return static_cast<int>(ElfHash(Key) % static_cast<std::uint32_t>(Size));
 }
 
-int THashLineClass::FindSlot(std::string_view Key, int& FreeSlot) {
-  std::lock_guard<std::recursive_mutex> guard(Lock_);
-  return ProbeFor<TSlot>(*Slots_, HashOf(Key, Slots_->Count()), FreeSlot,
-                         [&](const std::string* k) { return *k == Key; });
+int TIntKeyOps::HashOf(int Key, int Size) {
+  char text[16];
+  const auto res = std::to_chars(text, text + sizeof text, Key);
+  return static_cast<int>(ElfHash(std::string_view(text, res.ptr - text)) % static_cast<std::uint32_t>(Size));
 }
 
-bool THashLineClass::Place(std::string* Key, void* Value) {
+template <class TKey, class TLookup, class Ops>
+THashLineCore<TKey, TLookup, Ops>::THashLineCore(int Size) : Slots_(std::make_unique<TRecordList>(kRecordSize)) {
+  static_assert(sizeof(TSlot) == kRecordSize);
+  Slots_->SetCount(GetPrime(Size));
+}
+
+template <class TKey, class TLookup, class Ops>
+THashLineCore<TKey, TLookup, Ops>::~THashLineCore() {
+  Clear();
+}
+
+template <class TKey, class TLookup, class Ops>
+int THashLineCore<TKey, TLookup, Ops>::FindSlot(TLookup Key, int& FreeSlot) {
+  std::lock_guard<std::recursive_mutex> guard(Lock_);
+  const int size = Slots_->Count();
+  FreeSlot = -1;
+  if (size == 0) return -1;
+  const int home = Ops::HashOf(Key, size);
+  int i = home;
+  do {
+    auto* slot = Slots_->ItemAs<TSlot>(i);
+    if (!slot->Used) {
+      FreeSlot = i;
+      return -1;
+    }
+    if (Ops::Lookup(slot->Key) == Key) return i;
+    i = (i + 1 == size) ? 0 : i + 1;
+  } while (i != home);
+  return -1;
+}
+
+template <class TKey, class TLookup, class Ops>
+bool THashLineCore<TKey, TLookup, Ops>::Place(TKey Key, void* Value) {
   int free;
-  if (FindSlot(*Key, free) >= 0 || free < 0) return false;
+  if (FindSlot(Ops::Lookup(Key), free) >= 0 || free < 0) return false;
   *Slots_->ItemAs<TSlot>(free) = TSlot{Key, Value, 1};
   ++Count_;
   return true;
 }
 
-bool THashLineClass::Add(const std::string& Key, void* Value) {
+template <class TKey, class TLookup, class Ops>
+template <class MakeKey>
+bool THashLineCore<TKey, TLookup, Ops>::AddWith(TLookup Key, void* Value, MakeKey Make) {
   std::lock_guard<std::recursive_mutex> guard(Lock_);
   int free;
   if (FindSlot(Key, free) >= 0 || free < 0) return false;
-  *Slots_->ItemAs<TSlot>(free) = TSlot{new std::string(Key), Value, 1};
+  *Slots_->ItemAs<TSlot>(free) = TSlot{Make(), Value, 1};
   ++Count_;
   if (OverLoad(Count_, Slots_->Count())) Rehash(GetPrime(Slots_->Count() * 2 + 1));
   return true;
 }
 
-bool THashLineClass::Find(const std::string& Key, void*& Value) {
+template <class TKey, class TLookup, class Ops>
+bool THashLineCore<TKey, TLookup, Ops>::FindValue(TLookup Key, void*& Value) {
   Value = nullptr;
-  if (IsBlank(Key)) return false;
   std::lock_guard<std::recursive_mutex> guard(Lock_);
   int free;
   const int i = FindSlot(Key, free);
@@ -142,11 +149,12 @@ bool THashLineClass::Find(const std::string& Key, void*& Value) {
   return true;
 }
 
-void THashLineClass::RemoveAt(int Index) {
+template <class TKey, class TLookup, class Ops>
+void THashLineCore<TKey, TLookup, Ops>::RemoveAt(int Index) {
   const int size = Slots_->Count();
   auto* slot = Slots_->ItemAs<TSlot>(Index);
-  delete slot->Key;
-  *slot = TSlot{nullptr, nullptr, 0};
+  Ops::Release(slot->Key);
+  *slot = TSlot{TKey{}, nullptr, 0};
   --Count_;
   // Re-place the rest of the cluster so no entry sits behind the new gap.
   int j = (Index + 1) % size;
@@ -154,13 +162,14 @@ void THashLineClass::RemoveAt(int Index) {
     auto* next = Slots_->ItemAs<TSlot>(j);
     if (!next->Used) break;
     const TSlot moved = *next;
-    *next = TSlot{nullptr, nullptr, 0};
+    *next = TSlot{TKey{}, nullptr, 0};
     --Count_;
     Place(moved.Key, moved.Value);
   }
 }
 
-bool THashLineClass::Remove(const std::string& Key) {
+template <class TKey, class TLookup, class Ops>
+bool THashLineCore<TKey, TLookup, Ops>::Remove(TLookup Key) {
   std::lock_guard<std::recursive_mutex> guard(Lock_);
   int free;
   const int i = FindSlot(Key, free);
@@ -169,21 +178,23 @@ bool THashLineClass::Remove(const std::string& Key) {
   return true;
 }
 
-void THashLineClass::Clear() {
+template <class TKey, class TLookup, class Ops>
+void THashLineCore<TKey, TLookup, Ops>::Clear() {
   std::lock_guard<std::recursive_mutex> guard(Lock_);
   for (int i = 0; i < Slots_->Count(); ++i) {
     auto* slot = Slots_->ItemAs<TSlot>(i);
     if (!slot->Used) continue;
     const TSlot old = *slot;
-    *slot = TSlot{nullptr, nullptr, 0};
+    *slot = TSlot{TKey{}, nullptr, 0};
     --Count_;
-    delete old.Key;
+    Ops::Release(old.Key);
     if (OnDelete_) OnDelete_(old.Value);
   }
   Count_ = 0;
 }
 
-void THashLineClass::Rehash(int NewSize) {
+template <class TKey, class TLookup, class Ops>
+void THashLineCore<TKey, TLookup, Ops>::Rehash(int NewSize) {
   std::lock_guard<std::recursive_mutex> guard(Lock_);
   if (NewSize < MinSizeFor(Count_)) NewSize = MinSizeFor(Count_);
   if (NewSize < 1) NewSize = 1;
@@ -198,129 +209,41 @@ void THashLineClass::Rehash(int NewSize) {
   }
 }
 
-int THashLineClass::Count() {
+template <class TKey, class TLookup, class Ops>
+int THashLineCore<TKey, TLookup, Ops>::Count() {
   std::lock_guard<std::recursive_mutex> guard(Lock_);
   return Count_;
 }
 
-int THashLineClass::Size() {
+template <class TKey, class TLookup, class Ops>
+int THashLineCore<TKey, TLookup, Ops>::Size() {
   std::lock_guard<std::recursive_mutex> guard(Lock_);
   return Slots_->Count();
 }
 
-void THashLineClass::SetOnDelete(TDeleteProc OnDelete) {
+template <class TKey, class TLookup, class Ops>
+void THashLineCore<TKey, TLookup, Ops>::SetOnDelete(TDeleteProc OnDelete) {
   std::lock_guard<std::recursive_mutex> guard(Lock_);
   OnDelete_ = std::move(OnDelete);
 }
 
-// ------------------------------------------------------------------ TIntHashLine
+template class THashLineCore<std::string*, std::string_view, TStrKeyOps>;
+template class THashLineCore<std::intptr_t, int, TIntKeyOps>;
 
-TIntHashLine::TIntHashLine(int Size) : Slots_(std::make_unique<TRecordList>(kRecordSize)) {
-  Slots_->SetCount(GetPrime(Size));
+}  // namespace cv::detail
+
+bool THashLineClass::Add(const std::string& Key, void* Value) {
+  return AddWith(Key, Value, [&] { return new std::string(Key); });
 }
 
-TIntHashLine::~TIntHashLine() { Clear(); }
-
-int TIntHashLine::HashOf(int Key, int Size) {
-  char text[16];
-  const auto res = std::to_chars(text, text + sizeof text, Key);
-  return static_cast<int>(ElfHash(std::string_view(text, res.ptr - text)) % static_cast<std::uint32_t>(Size));
-}
-
-int TIntHashLine::FindSlot(int Key, int& FreeSlot) {
-  std::lock_guard<std::recursive_mutex> guard(Lock_);
-  return ProbeFor<TSlot>(*Slots_, HashOf(Key, Slots_->Count()), FreeSlot,
-                         [&](std::intptr_t k) { return static_cast<int>(k) == Key; });
-}
-
-bool TIntHashLine::Place(std::intptr_t Key, void* Value) {
-  int free;
-  if (FindSlot(static_cast<int>(Key), free) >= 0 || free < 0) return false;
-  *Slots_->ItemAs<TSlot>(free) = TSlot{Key, Value, 1};
-  ++Count_;
-  return true;
+bool THashLineClass::Find(const std::string& Key, void*& Value) {
+  Value = nullptr;
+  if (IsBlank(Key)) return false;
+  return FindValue(Key, Value);
 }
 
 bool TIntHashLine::Add(int Key, void* Value) {
-  std::lock_guard<std::recursive_mutex> guard(Lock_);
-  if (!Place(Key, Value)) return false;
-  if (OverLoad(Count_, Slots_->Count())) Rehash(GetPrime(Slots_->Count() * 2 + 1));
-  return true;
+  return AddWith(Key, Value, [&] { return static_cast<std::intptr_t>(Key); });
 }
 
-bool TIntHashLine::Find(int Key, void*& Value) {
-  Value = nullptr;
-  std::lock_guard<std::recursive_mutex> guard(Lock_);
-  int free;
-  const int i = FindSlot(Key, free);
-  if (i < 0) return false;
-  Value = Slots_->ItemAs<TSlot>(i)->Value;
-  return true;
-}
-
-void TIntHashLine::RemoveAt(int Index) {
-  const int size = Slots_->Count();
-  *Slots_->ItemAs<TSlot>(Index) = TSlot{0, nullptr, 0};
-  --Count_;
-  int j = (Index + 1) % size;
-  for (int steps = 0; steps < size; ++steps, j = (j + 1) % size) {
-    auto* next = Slots_->ItemAs<TSlot>(j);
-    if (!next->Used) break;
-    const TSlot moved = *next;
-    *next = TSlot{0, nullptr, 0};
-    --Count_;
-    Place(moved.Key, moved.Value);
-  }
-}
-
-bool TIntHashLine::Remove(int Key) {
-  std::lock_guard<std::recursive_mutex> guard(Lock_);
-  int free;
-  const int i = FindSlot(Key, free);
-  if (i < 0) return false;
-  RemoveAt(i);
-  return true;
-}
-
-void TIntHashLine::Clear() {
-  std::lock_guard<std::recursive_mutex> guard(Lock_);
-  for (int i = 0; i < Slots_->Count(); ++i) {
-    auto* slot = Slots_->ItemAs<TSlot>(i);
-    if (!slot->Used) continue;
-    void* value = slot->Value;
-    *slot = TSlot{0, nullptr, 0};
-    --Count_;
-    if (OnDelete_) OnDelete_(value);
-  }
-  Count_ = 0;
-}
-
-void TIntHashLine::Rehash(int NewSize) {
-  std::lock_guard<std::recursive_mutex> guard(Lock_);
-  if (NewSize < MinSizeFor(Count_)) NewSize = MinSizeFor(Count_);
-  if (NewSize < 1) NewSize = 1;
-  auto fresh = std::make_unique<TRecordList>(kRecordSize);
-  fresh->SetCount(NewSize);
-  std::unique_ptr<TRecordList> old = std::move(Slots_);
-  Slots_ = std::move(fresh);
-  Count_ = 0;
-  for (int i = 0; i < old->Count(); ++i) {
-    const auto* slot = old->ItemAs<TSlot>(i);
-    if (slot->Used) Place(slot->Key, slot->Value);
-  }
-}
-
-int TIntHashLine::Count() {
-  std::lock_guard<std::recursive_mutex> guard(Lock_);
-  return Count_;
-}
-
-int TIntHashLine::Size() {
-  std::lock_guard<std::recursive_mutex> guard(Lock_);
-  return Slots_->Count();
-}
-
-void TIntHashLine::SetOnDelete(TDeleteProc OnDelete) {
-  std::lock_guard<std::recursive_mutex> guard(Lock_);
-  OnDelete_ = std::move(OnDelete);
-}
+bool TIntHashLine::Find(int Key, void*& Value) { return FindValue(Key, Value); }

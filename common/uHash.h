@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "uRecordList.h"
 
@@ -32,49 +33,52 @@ int GetPrime(int N);
 // ELF hash of the bytes (taken as unsigned), at most 28 bits.
 std::uint32_t ElfHash(std::string_view Bytes);
 
-class THashLineClass {
+namespace cv::detail {
+
+// The slot table both hash lines share: linear probing from the key's home
+// slot, growth past two thirds, cluster repair on removal. Ops gives the
+// stored key type's home slot, comparison and release.
+template <class TKey, class TLookup, class Ops>
+class THashLineCore {
  public:
   using TDeleteProc = std::function<void(void*)>;
 
-  // Size is rounded to GetPrime(Size) slots (1024 gives 1031).
-  explicit THashLineClass(int Size = 1024);
-  virtual ~THashLineClass();  // Clear(), then the slots
-  THashLineClass(const THashLineClass&) = delete;
-  THashLineClass& operator=(const THashLineClass&) = delete;
+  explicit THashLineCore(int Size);
+  virtual ~THashLineCore();  // Clear(), then the slots
+  THashLineCore(const THashLineCore&) = delete;
+  THashLineCore& operator=(const THashLineCore&) = delete;
 
-  // True when Key was absent and is now stored; False (nothing changed,
-  // no overwrite) when Key is present.
-  bool Add(const std::string& Key, void* Value);
-  // True and the stored value when Key is present; False and nullptr when
-  // absent. A key that is empty after trimming blanks and control characters
-  // is never found.
-  bool Find(const std::string& Key, void*& Value);
-  // True when Key was present and is now removed.
-  bool Remove(const std::string& Key);
-  // Frees every entry (OnDelete for each value when set); the size stays.
-  void Clear();
-  // Home slot of Key in a table of Size slots.
-  static int HashOf(std::string_view Key, int Size);
   // Index of Key's slot, or -1 with FreeSlot = the free slot where Key would
   // go (-1 when the whole table was searched).
-  int FindSlot(std::string_view Key, int& FreeSlot);
+  int FindSlot(TLookup Key, int& FreeSlot);
+  // True when Key was present and is now removed.
+  bool Remove(TLookup Key);
+  // Frees every entry (OnDelete for each value when set); the size stays.
+  void Clear();
   // Rebuilds the table with NewSize slots (raised when that could not hold
   // the entries at two thirds load); on std::bad_alloc the old table stays.
   void Rehash(int NewSize);
-
   int Count();
   int Size();  // the number of slots
   void SetOnDelete(TDeleteProc OnDelete);
 
+ protected:
+  // Stores Key (made by MakeKey only when it is absent) and grows the table
+  // when it passes two thirds. False when Key is present.
+  template <class MakeKey>
+  bool AddWith(TLookup Key, void* Value, MakeKey Make);
+  bool FindValue(TLookup Key, void*& Value);
+
  private:
   struct TSlot {
-    std::string* Key;
+    TKey Key;
     void* Value;
     std::intptr_t Used;
   };
+  static_assert(std::is_trivially_copyable_v<TKey>, "slots are moved by the record list's realloc");
 
-  // Stores an entry whose key copy the table already owns; no growth.
-  bool Place(std::string* Key, void* Value);
+  // Stores an entry whose key the table already owns; no growth.
+  bool Place(TKey Key, void* Value);
   void RemoveAt(int Index);
 
   std::recursive_mutex Lock_;
@@ -83,41 +87,47 @@ class THashLineClass {
   TDeleteProc OnDelete_;
 };
 
-class TIntHashLine {
+struct TStrKeyOps {
+  static int HashOf(std::string_view Key, int Size);
+  static std::string_view Lookup(const std::string* Key) { return *Key; }
+  static void Release(std::string* Key) { delete Key; }
+};
+
+struct TIntKeyOps {
+  static int HashOf(int Key, int Size);
+  static int Lookup(std::intptr_t Key) { return static_cast<int>(Key); }
+  static void Release(std::intptr_t) {}
+};
+
+extern template class THashLineCore<std::string*, std::string_view, TStrKeyOps>;
+extern template class THashLineCore<std::intptr_t, int, TIntKeyOps>;
+
+}  // namespace cv::detail
+
+// String keys (bytes, compared exactly); the table owns copies of its keys.
+class THashLineClass : public cv::detail::THashLineCore<std::string*, std::string_view, cv::detail::TStrKeyOps> {
  public:
-  using TDeleteProc = std::function<void(void*)>;
+  // Size is rounded to GetPrime(Size) slots (1024 gives 1031).
+  explicit THashLineClass(int Size = 1024) : THashLineCore(Size) {}
 
-  explicit TIntHashLine(int Size = 1024);
-  virtual ~TIntHashLine();
-  TIntHashLine(const TIntHashLine&) = delete;
-  TIntHashLine& operator=(const TIntHashLine&) = delete;
+  // True when Key was absent and is now stored; False (nothing changed,
+  // no overwrite) when Key is present.
+  bool Add(const std::string& Key, void* Value);
+  // True and the stored value when Key is present; False and nullptr when
+  // absent. A key that is empty after trimming blanks and control characters
+  // is never found.
+  bool Find(const std::string& Key, void*& Value);
+  // Home slot of Key in a table of Size slots.
+  static int HashOf(std::string_view Key, int Size) { return cv::detail::TStrKeyOps::HashOf(Key, Size); }
+};
 
-  // As THashLineClass; every integer, 0 included, is an ordinary key.
+// 32-bit integer keys; every integer, 0 included, is an ordinary key.
+class TIntHashLine : public cv::detail::THashLineCore<std::intptr_t, int, cv::detail::TIntKeyOps> {
+ public:
+  explicit TIntHashLine(int Size = 1024) : THashLineCore(Size) {}
+
   bool Add(int Key, void* Value);
   bool Find(int Key, void*& Value);
-  bool Remove(int Key);
-  void Clear();
   // Hashes the decimal text of Key ("-1000" for -1000).
-  static int HashOf(int Key, int Size);
-  int FindSlot(int Key, int& FreeSlot);
-  void Rehash(int NewSize);
-
-  int Count();
-  int Size();
-  void SetOnDelete(TDeleteProc OnDelete);
-
- private:
-  struct TSlot {
-    std::intptr_t Key;
-    void* Value;
-    std::intptr_t Used;
-  };
-
-  bool Place(std::intptr_t Key, void* Value);
-  void RemoveAt(int Index);
-
-  std::recursive_mutex Lock_;
-  int Count_ = 0;
-  std::unique_ptr<TRecordList> Slots_;
-  TDeleteProc OnDelete_;
+  static int HashOf(int Key, int Size) { return cv::detail::TIntKeyOps::HashOf(Key, Size); }
 };
