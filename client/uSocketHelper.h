@@ -1,0 +1,28 @@
+#pragma once
+// Creating, configuring and connecting the seat's outgoing socket.
+//
+// Plain routines, safe from any thread on sockets the caller owns. Every bool
+// result is true on success; failures leave errno set.
+
+#include <cstdint>
+
+inline constexpr int SOCKET_ERROR_RESULT = -1;
+
+// Creates a socket (AF_INET only), sets its options (blocking unless a
+// connect time-out is given, no linger, keep-alive) and, when IP is not
+// nullptr, connects it. Returns the socket or -1 with ErrorCode = errno
+// (ErrorCode untouched for another family); no socket stays open on failure.
+int CreateSocket(const char* IP, int Family, int SocketType, int Protocol, uint16_t Port, int TimeoutSeconds,
+                 int& ErrorCode);
+
+bool SetNonBlocking(int Socket, bool On);
+// Linger false: close returns at once and the system sends what is left.
+bool SetDontLinger(int Socket, bool Linger);
+bool SetLinger(int Socket, uint16_t Seconds, bool On);
+bool SetBroadcast(int Socket, bool On);
+// Keep-alive on with probes after 1 s idle, 1 s apart (the system's least).
+bool EnableKeepAlive(int Socket);
+// Connects to IP:Port. TimeoutSeconds 0: a blocking connect. Otherwise the
+// socket must be non-blocking; waits at most TimeoutSeconds for the result,
+// and a refused connection fails as soon as it is refused.
+bool ConnectTimeout(int Socket, const char* IP, uint16_t Port, int TimeoutSeconds);

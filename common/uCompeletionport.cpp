@@ -1,0 +1,792 @@
+#include "uCompeletionport.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fmt/format.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <exception>
+#include <thread>
+
+#include "uSocketHelper.h"
+#include "untCPU.h"
+#include "untClock.h"
+#include "untWrtLog.h"
+
+namespace {
+
+const char* BoolText(bool b) { return b ? "True" : "False"; }
+
+TIOData* RecordOf(cv::TOverlapped* ov) { return reinterpret_cast<TIOData*>(ov); }
+
+// Takes one reference unless the object is already on its way to release.
+bool TryRef(TSocketClient* c) {
+  int n = c->Pending.load();
+  while (n > 0) {
+    if (c->Pending.compare_exchange_weak(n, n + 1)) return true;
+  }
+  return false;
+}
+
+void FreeNodes(TSendNode* node) {
+  while (node) {
+    TSendNode* next = node->Next;
+    delete[] node->Data;
+    delete node;
+    node = next;
+  }
+}
+
+}  // namespace
+
+// Marks a user thread's call into the engine for the length of a scope.
+class TUserCall {
+ public:
+  explicit TUserCall(TSocketServer* s) : S(s) {
+    S->UserCalls_.fetch_add(1);
+    Ok = !S->Stopping_.load();
+  }
+  ~TUserCall() { S->UserCalls_.fetch_sub(1); }
+  TUserCall(const TUserCall&) = delete;
+  TUserCall& operator=(const TUserCall&) = delete;
+  TSocketServer* S;
+  bool Ok;
+};
+
+int DisableKeepAlive(int Socket) {
+  int off = 0;
+  return setsockopt(Socket, SOL_SOCKET, SO_KEEPALIVE, &off, sizeof off) == 0 ? 0 : errno;
+}
+
+// ---------------------------------------------------------------- TSocketClient
+
+TSocketClient::TSocketClient() {
+  Reset();
+  RecvData.Op = OP_RECV;
+  LastActive = cv::GetTickCount();
+}
+
+TSocketClient::~TSocketClient() { ClearSendQueue(); }
+
+void TSocketClient::Reset() {
+  std::lock_guard lk(SendLock);
+  Sending = false;
+  IP.clear();
+  LastActive = cv::GetTickCount();
+  PooledAt = cv::GetTickCount();
+  SendHead = SendTail = nullptr;  // Clear freed the nodes before pooling
+  Pending = 0;
+  Announced = false;
+}
+
+void TSocketClient::Clear() {
+  IP.clear();
+  PooledAt = cv::GetTickCount();
+  Socket = -1;
+  ClearSendQueue();
+  Id = 0;
+}
+
+void TSocketClient::ClearSendQueue() {
+  std::lock_guard lk(SendLock);
+  FreeNodes(SendHead);
+  SendHead = SendTail = nullptr;
+}
+
+void TSocketClient::DoError(int ErrorCode) {
+  if (Owner) Owner->DoError(Id, ErrorCode);
+}
+
+void TSocketClient::DoDisconnect() {
+  if (OnDisconnect) OnDisconnect();
+}
+
+int TSocketClient::Send(const void* Data, int Len) {
+  if (Len < 1 || Len > MaxDataLen) return 0;
+  const char* p = static_cast<const char*>(Data);
+  int first = 0;  // bytes that go straight into the idle send record
+  {
+    std::unique_lock lk(SendLock, std::try_to_lock);
+    if (lk.owns_lock() && !Sending && SendHead == nullptr) {
+      // Nothing queued or in flight: the first node would be copied into the
+      // send record at once anyway, so it is built there.
+      first = std::min(IO_BUFFER_SIZE, Len);
+      std::memcpy(SendData.Data, p, first);
+      if (first == Len) {
+        PostSend(SendData, first);
+        return Len;
+      }
+    } else if (lk.owns_lock()) {
+      lk.unlock();
+    }
+    if (first > 0) {
+      // The rest joins the queue under the same lock, behind the first part.
+      AppendNodes(p + first, Len - first);
+      PostSend(SendData, first);
+      return Len;
+    }
+  }
+  // The whole chain is built first and appended under one lock, so the nodes
+  // of two sends from different threads never interleave.
+  TSendNode *head = nullptr, *tail = nullptr;
+  BuildNodes(p, Len, head, tail);
+  std::lock_guard lk(SendLock);
+  (SendTail ? SendTail->Next : SendHead) = head;
+  SendTail = tail;
+  if (!Sending) PostSend(SendData, 0);
+  return Len;
+}
+
+void TSocketClient::BuildNodes(const char* p, int Len, TSendNode*& head, TSendNode*& tail) {
+  head = tail = nullptr;
+  for (int done = 0; done < Len;) {
+    int n = std::min(IO_BUFFER_SIZE, Len - done);
+    auto* node = new TSendNode;
+    node->Data = new char[n];
+    std::memcpy(node->Data, p + done, n);
+    node->Len = n;
+    (tail ? tail->Next : head) = node;
+    tail = node;
+    done += n;
+  }
+}
+
+void TSocketClient::AppendNodes(const char* p, int Len) {
+  TSendNode *head, *tail;
+  BuildNodes(p, Len, head, tail);
+  (SendTail ? SendTail->Next : SendHead) = head;
+  SendTail = tail;
+}
+
+void TSocketClient::PostSend(TIOData& Record, int Len) {
+  std::lock_guard lk(SendLock);
+  if (Len == 0) {
+    TSendNode* node = SendHead;
+    if (node) {
+      std::memcpy(Record.Data, node->Data, node->Len);
+      Len = node->Len;
+      SendHead = node->Next;
+      if (SendHead == nullptr) SendTail = nullptr;
+      delete[] node->Data;
+      delete node;
+    }
+  }
+  Sending = Len > 0;
+  if (!Sending) return;
+  Record.Op = OP_SEND;
+  Record.Len = static_cast<uint32_t>(Len);
+  Record.Overlapped = {};
+  int err;
+  if (Socket.load() == -1 || Io == nullptr) {
+    err = EBADF;
+  } else {
+    ++Pending;
+    err = CompletionPort->Send(Io, &Record.Overlapped, Record.Data, Record.Len);
+    if (err != 0) Owner->DropRef(this);
+  }
+  if (err == 0) return;
+  DoError(err);
+  if (err == EBADF)
+    WriteLog(fmt::format("IOCP在Post发送时，发生错误，Socket句柄是无效句柄，其内部句柄={}，错误号={}", Id.load(), err), 0);
+  else
+    WriteLog(fmt::format("IOCP在Post发送时，发生错误，关闭句柄={}，错误号={}", Id.load(), err), 0);
+  Close();
+}
+
+void TSocketClient::WriteCompleted(int Len, TIOData& Record) {
+  std::lock_guard lk(SendLock);
+  int rest = static_cast<int>(Record.Len) - Len;
+  if (rest < 0) return;
+  if (rest > 0) std::memmove(Record.Data, Record.Data + Len, rest);
+  PostSend(Record, rest);
+}
+
+void TSocketClient::PostRecv(TIOData& Record) {
+  try {
+    int err;
+    if (Socket.load() == -1 || Io == nullptr) {
+      err = EBADF;
+    } else {
+      Record.Op = OP_RECV;
+      Record.Len = IO_BUFFER_SIZE;
+      Record.Overlapped = {};
+      ++Pending;
+      err = CompletionPort->Recv(Io, &Record.Overlapped, Record.Data, IO_BUFFER_SIZE);
+      if (err != 0) Owner->DropRef(this);
+    }
+    if (err == 0) return;
+    DoError(err);
+    if (err == EBADF)
+      WriteLog(fmt::format("IOCP在Post接收时，发生错误，Socket句柄是无效句柄，其内部句柄={}，错误号={}", Id.load(), err), 0);
+    else
+      WriteLog(fmt::format("IOCP在Post接收时，发生错误，关闭句柄={}，错误号={}", Id.load(), err), 0);
+    Close();
+  } catch (...) {
+    DoError(errno);
+  }
+}
+
+void TSocketClient::ReadCompleted(int Len, TIOData& Record) {
+  try {
+    if (Len > 0) {
+      Record.Data[Len] = 0;
+      if (OnRead && OnRead(Record.Data, Len) && Socket.load() != -1) PostRecv(Record);
+    } else if (Socket.load() != -1) {
+      PostRecv(Record);
+    }
+  } catch (...) {
+  }
+}
+
+void TSocketClient::Close() {
+  WriteLog(fmt::format("IOCP的TSocketClient.Close方法，准备强行关闭CloseSocket，句柄={}", Id.load()), 0);
+  if (CloseSocket() == -1) DoError(errno);
+}
+
+int TSocketClient::CloseSocket() { return CloseSocket(true); }
+
+int TSocketClient::CloseSocket(bool PostNotice) {
+  int old = Socket.exchange(-1);
+  if (old == -1) return 0;
+  WriteLog(fmt::format("IOCP的客户端对象准备调用CloseSocket，句柄={}", Id.load()), 0);
+  int result = 0;
+  // Io is set before the socket is published and cleared only after release.
+  if (Io) result = CompletionPort->Close(Io);
+  else result = ::close(old);
+  ClearSendQueue();
+  if (PostNotice && CompletionPort) CompletionPort->Post(0, this, CLOSE_FLAG);
+  return result;
+}
+
+// ---------------------------------------------------------------- threads
+
+class TSocketServer::TIocpWorkThread : public cv::TThread {
+ public:
+  explicit TIocpWorkThread(TSocketServer* s) : Server(s) {}
+  ~TIocpWorkThread() override {
+    Terminate();
+    WaitFor();
+  }
+  TSocketServer* Server;
+
+ protected:
+  void Execute() override {
+    while (!Terminated()) {
+      cv::TCompletion c;
+      Server->CompletionPort.Get(c);
+      auto* client = static_cast<TSocketClient*>(c.Key);
+      if (c.Overlapped == SHUTDOWN_FLAG) {
+        WriteLog(fmt::format("IOCP的工作线程收到SHUTDOWN_FLAG，该工作线程将终止，直接向该完成端口发送SHUTDOWN_FLAG，"
+                             "传输字节数={}，获取状态返回={}",
+                             c.Bytes, BoolText(c.Success)),
+                 0);
+        Server->CompletionPort.Post(0, nullptr, SHUTDOWN_FLAG);
+        Terminate();
+        continue;
+      }
+      if (Terminated()) {
+        WriteLog(fmt::format("IOCP的工作线程终止，传输字节数={}，获取状态返回={}", c.Bytes, BoolText(c.Success)), 0);
+        if (client) {
+          WriteLog(fmt::format("IOCP的工作线程终止，准备强行关闭CloseSocket，句柄={}", client->Id.load()), 0);
+          client->CloseSocket();
+        }
+        break;
+      }
+      Server->HandleCompletion(c);
+    }
+  }
+};
+
+class TSocketServer::TIocpWatchThread : public cv::TThread {
+ public:
+  explicit TIocpWatchThread(TSocketServer* s) : Server(s), Event(false, false) {}
+  ~TIocpWatchThread() override {
+    Terminate();
+    Event.SetEvent();
+    WaitFor();
+  }
+  TSocketServer* Server;
+  cv::TEvent Event;
+
+ protected:
+  void Execute() override {
+    while (!Terminated()) {
+      Event.WaitFor(Server->WatchWaitMs.load());
+      if (Terminated()) break;
+      Server->DoWatch();
+    }
+    WriteLog("TIocpWatchThread结束了，准备关闭所有连接", 0);
+    Server->AllSocketClientClose();
+  }
+};
+
+class TSocketServer::TIocpAcceptThread : public cv::TThread {
+ public:
+  explicit TIocpAcceptThread(TSocketServer* s) : Server(s) {}
+  ~TIocpAcceptThread() override {
+    Terminate();
+    WaitFor();
+  }
+  TSocketServer* Server;
+
+ protected:
+  void Execute() override {
+    while (!Terminated()) {
+      sockaddr_in addr{};
+      socklen_t len = sizeof addr;
+      int ls = Server->ListenSocket.load();
+      if (ls < 0) return;
+      int s = ::accept4(ls, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_CLOEXEC);
+      if (Terminated()) {
+        if (s >= 0) ::close(s);
+        Server->DoError(0, ERR_ACCEPT_STOPPED);
+        return;
+      }
+      if (s < 0) {
+        int err = errno;
+        Server->DoError(0, ERR_ACCEPT_FAILED);
+        // Out of descriptors: the pending connection stays queued, so wait
+        // instead of spinning on it.
+        if (err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM) ::usleep(10000);
+        continue;
+      }
+      char text[INET_ADDRSTRLEN] = "0.0.0.0";
+      inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
+      std::string ip = text;
+      if (ip == "0.0.0.0") ip = "127.0.0.1";
+      if (!Server->AcceptCondition(ip)) {
+        ::close(s);
+        Server->DoError(0, ERR_ACCEPT_FAILED);
+        continue;
+      }
+      int r = DisableKeepAlive(s);
+      if (r != 0) WriteLog(fmt::format("取消接受连接的Socket={}的TCP内部心跳返回值={}", s, r), 0);
+      Server->HandleAccept(s, ip);
+    }
+  }
+};
+
+// ---------------------------------------------------------------- TSocketServer
+
+TSocketServer::TSocketServer(uint16_t WorkerCount) : WorkerCountWanted(WorkerCount) {
+  TimeOutStamp = PoolStamp = cv::GetTickCount();
+  CreateWorkThreads();
+  WatchThread = new TIocpWatchThread(this);
+  WatchThread->Start();
+}
+
+TSocketServer::~TSocketServer() { Shutdown(); }
+
+void TSocketServer::CreateWorkThreads() {
+  WorkerCount = WorkerCountWanted != 0 ? WorkerCountWanted : GetCPUCount() * 2 + 2;
+  for (int i = 0; i < WorkerCount; ++i) {
+    auto* w = new TIocpWorkThread(this);
+    Workers.push_back(w);
+    w->Start();
+  }
+}
+
+void TSocketServer::FreeWorkThreads() {
+  for (int i = 0; i < WorkerCount; ++i) CompletionPort.Post(0, nullptr, nullptr);
+  CompletionPort.Post(0, nullptr, SHUTDOWN_FLAG);
+  for (auto* w : Workers) delete w;
+  Workers.clear();
+}
+
+void TSocketServer::Shutdown() {
+  if (ShutDown_) return;
+  ShutDown_ = true;
+  Stopping_ = true;
+  // Stop taking connections first, so none is set up while the rest goes down.
+  if (AcceptThread) AcceptThread->Terminate();
+  int ls = ListenSocket.exchange(-1);
+  if (ls >= 0) ::shutdown(ls, SHUT_RDWR);  // closing alone would not wake the blocked accept
+  delete AcceptThread;
+  AcceptThread = nullptr;
+  if (ls >= 0) ::close(ls);
+  FreeWorkThreads();
+  delete WatchThread;
+  WatchThread = nullptr;
+  // A data thread may still be inside a send or a close: let it leave first.
+  while (UserCalls_.load() > 0) std::this_thread::yield();
+  FreeAllClients();
+  ClearPool();
+}
+
+bool TSocketServer::Listen(const std::string& IP, int Port) {
+  if (AcceptThread != nullptr || ShutDown_) return false;
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) {
+    int err = errno;
+    WriteLog(fmt::format("IOCP的Listen创建Socket失败，错误号={}", err), 0);
+    DoError(0, err);
+    return false;
+  }
+  int r = DisableKeepAlive(s);
+  WriteLog(fmt::format("取消监听Socket的TCP内部心跳返回值={}", r), 0);
+  int one = 1;
+  setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(Port));
+  bool addrOk = IP == "0.0.0.0" ? (addr.sin_addr.s_addr = htonl(INADDR_ANY), true)
+                                : inet_pton(AF_INET, IP.c_str(), &addr.sin_addr) == 1;
+  if (!addrOk || ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    int err = addrOk ? errno : EINVAL;
+    WriteLog(fmt::format("IOCP的Listen绑定失败，IP={}，端口={}，错误号={}", IP, Port, err), 0);
+    ::close(s);
+    DoError(0, err);
+    return false;
+  }
+  // Listening here rather than on the accept thread lets the caller learn of
+  // a failure.
+  if (::listen(s, SOMAXCONN) != 0) {
+    int err = errno;
+    WriteLog(fmt::format("IOCP的Listen监听失败，端口={}，错误号={}", Port, err), 0);
+    ::close(s);
+    DoError(0, err);
+    return false;
+  }
+  socklen_t len = sizeof addr;
+  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+  BoundPort_ = ntohs(addr.sin_port);
+  ListenSocket = s;
+  AcceptThread = new TIocpAcceptThread(this);
+  AcceptThread->Start();
+  return true;
+}
+
+bool TSocketServer::AcceptCondition(const std::string& IP) { return !OnAccept || OnAccept(IP); }
+
+void TSocketServer::HandleAccept(int Socket, const std::string& IP) {
+  std::lock_guard lk(ClientsLock);
+  CheckTimeOut();
+  TSocketClient* c = AllocClient(Socket);
+  c->CompletionPort = &CompletionPort;
+  c->MaxDataLen = MaxDataLen.load();
+  c->IP = IP;
+  // Bound before it is registered: once its id can be found, a send may
+  // reach the port at once.
+  if (!BindCompletionPort(Socket, c)) {
+    int err = errno;
+    DoError(c->Id, err);
+    WriteLog(fmt::format("IOCP的HandleAccept绑定完成端口失败，准备强行关闭CloseSocket，句柄={}", c->Id.load()), 0);
+    // Never announced, so no disconnect notice is owed: straight back to the pool.
+    c->CloseSocket(false);
+    c->Clear();
+    std::lock_guard pl(PoolLock);
+    Pool.Add(c);
+    return;
+  }
+  c->Pending = 1;
+  AddClient(c);
+  if (OnConnect) OnConnect(IP, c->Id);
+  c->Announced = true;
+  if (c->Socket.load() != -1) c->PostRecv(c->RecvData);
+}
+
+bool TSocketServer::BindCompletionPort(int Socket, TSocketClient* Client) {
+  int err = 0;
+  cv::TIoHandle* h = CompletionPort.Associate(Socket, Client, err);
+  if (h == nullptr) {
+    errno = err;
+    return false;
+  }
+  Client->Io = h;
+  return true;
+}
+
+void TSocketServer::AddClient(TSocketClient* Client) {
+  {
+    std::lock_guard ids(IdsLock);
+    ClientIds.Add(Client->Id, Client);
+  }
+  Clients.Add(Client);
+}
+
+TSocketClient* TSocketServer::AllocClient(int Socket) {
+  std::lock_guard lk(ClientsLock);
+  int id = LastId;
+  NextClientId();
+  TSocketClient* c = nullptr;
+  {
+    std::lock_guard pl(PoolLock);
+    if (Pool.Count() > 0) {
+      c = static_cast<TSocketClient*>(Pool.GetItem(0));
+      Pool.Delete(0);
+    }
+  }
+  if (c == nullptr && OnCreateClient) c = OnCreateClient();
+  if (c == nullptr) c = new TSocketClient;
+  c->Reset();
+  c->Socket = Socket;
+  c->Id = id;
+  c->Owner = this;
+  return c;
+}
+
+void TSocketServer::NextClientId() {
+  std::lock_guard ids(IdsLock);
+  void* dummy;
+  do {
+    LastId = LastId == INT32_MAX ? FIRST_CLIENT_ID : LastId + 1;
+    if (LastId < FIRST_CLIENT_ID) LastId = FIRST_CLIENT_ID;
+  } while (ClientIds.Find(LastId, dummy));
+}
+
+TSocketClient* TSocketServer::StartClient(const std::string& IP, uint16_t Port, int TimeoutSeconds) {
+  // The connect runs before any engine lock is taken (it may take as long as
+  // the system's connect takes), and before the call counts as one that
+  // Shutdown waits for.
+  int err = 0;
+  int s = CreateSocket(IP.c_str(), AF_INET, SOCK_STREAM, 0, Port, TimeoutSeconds, err);
+  if (s == -1) {
+    DoError(0, err);
+    return nullptr;
+  }
+  TUserCall call(this);
+  if (!call.Ok) {
+    ::close(s);
+    return nullptr;
+  }
+  int r = DisableKeepAlive(s);
+  if (r != 0) WriteLog(fmt::format("取消客户端模式下准备连接服务端的Socket={}的TCP内部心跳返回值={}", s, r), 0);
+  TSocketClient* c;
+  {
+    std::lock_guard lk(ClientsLock);
+    c = AllocClient(s);
+    c->CompletionPort = &CompletionPort;
+    if (!BindCompletionPort(s, c)) {
+      DoError(0, errno);
+      WriteLog(fmt::format("IOCP的StartClient绑定完成端口失败，准备强行关闭CloseSocket，句柄={}", c->Id.load()), 0);
+      c->CloseSocket(false);
+      c->Clear();
+      std::lock_guard pl(PoolLock);
+      Pool.Add(c);
+      return nullptr;
+    }
+    c->MaxDataLen = MaxDataLen.load();
+    c->Pending = 1;
+    c->Announced = true;
+    AddClient(c);
+    c->PostRecv(c->RecvData);
+  }
+  return c;
+}
+
+TSocketClient* TSocketServer::RefById(int ClientId) {
+  std::lock_guard ids(IdsLock);
+  void* p = nullptr;
+  if (!ClientIds.Find(ClientId, p) || p == nullptr) return nullptr;
+  auto* c = static_cast<TSocketClient*>(p);
+  // While the id is in the table the object is neither pooled nor freed; the
+  // reference keeps it from release until DropRef.
+  if (!TryRef(c)) return nullptr;
+  if (c->Id.load() != ClientId) {
+    DropRef(c);
+    return nullptr;
+  }
+  return c;
+}
+
+void TSocketServer::DropRef(TSocketClient* Client) {
+  if (Client->Pending.fetch_sub(1) == 1) CompletionPort.Post(0, Client, RELEASE_FLAG);
+}
+
+int TSocketServer::SendToClient(const void* Data, int Len, int ClientId) {
+  if (Len < 1 || Len > MaxDataLen.load()) return 0;
+  TUserCall call(this);
+  if (!call.Ok) return 0;
+  TSocketClient* c = RefById(ClientId);
+  if (c == nullptr) return 0;
+  int r = c->Send(Data, Len);
+  DropRef(c);
+  return r;
+}
+
+void TSocketServer::CloseClient(int ClientId) {
+  TUserCall call(this);
+  if (!call.Ok) return;
+  TSocketClient* c = RefById(ClientId);
+  if (c == nullptr) return;
+  WriteLog(fmt::format("IOCP服务端关闭句柄={}", ClientId), 0);
+  c->Close();
+  DropRef(c);
+}
+
+TSocketClient* TSocketServer::FindClient(int ClientId) {
+  std::lock_guard ids(IdsLock);
+  void* p = nullptr;
+  return ClientIds.Find(ClientId, p) ? static_cast<TSocketClient*>(p) : nullptr;
+}
+
+void TSocketServer::AllSocketClientClose() {
+  std::lock_guard lk(ClientsLock);
+  for (int i = 0; i < Clients.Count(); ++i) {
+    auto* c = static_cast<TSocketClient*>(Clients.GetItem(i));
+    WriteLog(fmt::format("AllSocketClientClose，句柄={}", c->Id.load()), 0);
+    c->Close();
+  }
+}
+
+void TSocketServer::DoError(int ClientId, int ErrorCode) {
+  if (OnError) OnError(ErrorCode, ClientId);
+}
+
+void TSocketServer::SetWatchTimings(uint32_t WaitMs, uint32_t JobIntervalMs, uint32_t PoolAge) {
+  WatchWaitMs = WaitMs;
+  WatchJobMs = JobIntervalMs;
+  PoolAgeMs = PoolAge;
+  if (WatchThread) WatchThread->Event.SetEvent();
+}
+
+int TSocketServer::GetClientCount() {
+  std::lock_guard lk(ClientsLock);
+  return Clients.Count();
+}
+
+int TSocketServer::GetPoolCount() {
+  std::lock_guard lk(PoolLock);
+  return Pool.Count();
+}
+
+void TSocketServer::HandleCompletion(const cv::TCompletion& C) {
+  auto* client = static_cast<TSocketClient*>(C.Key);
+  if (client && C.Overlapped == CLOSE_FLAG) {
+    FreeClient(client);
+    return;
+  }
+  if (client && C.Overlapped == RELEASE_FLAG) {
+    ReleaseClient(client);
+    return;
+  }
+  if (client == nullptr || C.Overlapped == nullptr) return;  // a wake-up
+  // From here on the completion holds one reference of an operation.
+  try {
+    if (!C.Success) {
+      WriteLog(fmt::format("IOCP工作线出现异常，传输字节数={}，获取状态返回={}，错误号={}，IOData={}，SocketData={}",
+                           C.Bytes, BoolText(C.Success), C.Error, BoolText(true), BoolText(true)),
+               0);
+      client->CloseSocket();
+    } else {
+      TIOData* rec = RecordOf(C.Overlapped);
+      if (C.Bytes == 0 && rec->Op == OP_RECV) {
+        client->CloseSocket();  // the peer closed its end
+      } else {
+        client->LastActive = cv::GetTickCount();
+        if (rec->Op == OP_SEND)
+          client->WriteCompleted(static_cast<int>(C.Bytes), *rec);
+        else if (rec->Op == OP_RECV)
+          client->ReadCompleted(static_cast<int>(C.Bytes), *rec);
+        else
+          DoError(client->Socket.load(), ERR_BAD_OPERATION);
+      }
+    }
+  } catch (...) {
+    DoError(client->Socket.load(), ERR_HANDLER_EXCEPTION);
+  }
+  FreeClient(client);
+}
+
+void TSocketServer::FreeClient(TSocketClient* Client) {
+  if (Client->Pending.fetch_sub(1) == 1) ReleaseClient(Client);
+}
+
+void TSocketServer::ReleaseClient(TSocketClient* Client) {
+  std::lock_guard lk(ClientsLock);
+  if (Client->Socket.load() != -1) {
+    WriteLog(fmt::format("IOCP的FreeClient发现Socket句柄还存在，准备强行关闭CloseSocket，句柄={}", Client->Id.load()), 0);
+    Client->CloseSocket(false);
+  }
+  Client->PooledAt = cv::GetTickCount();
+  {
+    std::lock_guard ids(IdsLock);
+    ClientIds.Remove(Client->Id);
+  }
+  Clients.Remove(Client);
+  if (Client->Announced) Client->DoDisconnect();
+  Client->Announced = false;
+  CompletionPort.Retire(Client->Io);
+  Client->Io = nullptr;
+  Client->Clear();
+  std::lock_guard pl(PoolLock);
+  Pool.Add(Client);
+}
+
+void TSocketServer::FreeAllClients() {
+  std::lock_guard lk(ClientsLock);
+  while (Clients.Count() > 0) {
+    auto* c = static_cast<TSocketClient*>(Clients.GetItem(Clients.Count() - 1));
+    Clients.Delete(Clients.Count() - 1);
+    {
+      std::lock_guard ids(IdsLock);
+      ClientIds.Remove(c->Id);
+    }
+    if (c->Announced) c->DoDisconnect();
+    c->Socket = -1;  // the port owns and closes the descriptor
+    CompletionPort.Retire(c->Io);
+    c->Io = nullptr;
+    c->Clear();
+    delete c;
+  }
+}
+
+void TSocketServer::ClearPool() {
+  std::lock_guard pl(PoolLock);
+  while (Pool.Count() > 0) {
+    auto* c = static_cast<TSocketClient*>(Pool.GetItem(0));
+    Pool.Delete(0);
+    delete c;
+  }
+}
+
+void TSocketServer::DoWatch() {
+  uint32_t now = cv::GetTickCount();
+  if (now <= PoolStamp) {
+    PoolStamp = now;
+  } else if (now - PoolStamp >= WatchJobMs.load()) {
+    PoolStamp = now;
+    CheckPoolClients();
+  }
+  now = cv::GetTickCount();
+  if (now <= TimeOutStamp) {
+    TimeOutStamp = now;
+  } else if (now - TimeOutStamp >= WatchJobMs.load()) {
+    TimeOutStamp = now;
+    CheckTimeOut();
+  }
+}
+
+void TSocketServer::CheckPoolClients() {
+  std::lock_guard pl(PoolLock);
+  uint32_t now = cv::GetTickCount();
+  for (int i = Pool.Count() - 1; i >= 0; --i) {
+    auto* c = static_cast<TSocketClient*>(Pool.GetItem(i));
+    uint32_t at = c->PooledAt.load();
+    if (at >= now) {
+      c->PooledAt = now;
+    } else if (now - at >= PoolAgeMs.load()) {
+      Pool.Delete(i);
+      delete c;
+    }
+  }
+}
+
+void TSocketServer::CheckTimeOut() {
+  std::lock_guard lk(ClientsLock);
+  uint32_t now = cv::GetTickCount();
+  uint32_t limit = static_cast<uint32_t>(TimeOut.load()) * 1000u;
+  for (int i = Clients.Count() - 1; i >= 0; --i) {
+    auto* c = static_cast<TSocketClient*>(Clients.GetItem(i));
+    uint32_t last = c->LastActive.load();
+    if (last >= now) {
+      c->LastActive = now;
+    } else if (now - last >= limit) {
+      WriteLog(fmt::format("客户端对象接收数据超时，句柄={}，超时时间={}秒", c->Id.load(), TimeOut.load()), 0);
+      c->Close();
+    }
+  }
+}

@@ -1,0 +1,272 @@
+#pragma once
+// The TCP connection engine of both programs: one completion port, worker
+// threads that take its completions, a watch thread for idle time-outs and
+// pool housekeeping, and (on the station) an accept thread. Every connection
+// is a TSocketClient (or descendant) known by a client id from 1000 upward;
+// released connection objects wait in a pool for reuse. The engine moves
+// bytes only; framing is its users' business.
+//
+// On Linux: the listener sets SO_REUSEADDR; stopping shuts the listening
+// socket down (closing it would not wake the blocked accept); sends use
+// MSG_NOSIGNAL; a descriptor number is reused by the system at once, so the
+// port knows connections by handle, never by number, and a handle outlives
+// every event that could name it.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "uCompletionPort.h"
+#include "uHash.h"
+#include "uList.h"
+#include "untSync.h"
+
+// Overlapped-pointer values that carry a command instead of an I/O record.
+inline cv::TOverlapped* const SHUTDOWN_FLAG = reinterpret_cast<cv::TOverlapped*>(uintptr_t{0xFFFFFFFF});
+inline cv::TOverlapped* const CLOSE_FLAG = reinterpret_cast<cv::TOverlapped*>(uintptr_t{0xFFFFFFFE});
+// Asks a worker to release a connection whose last reference was dropped by
+// a thread that must not release it itself (a user thread inside a send).
+inline cv::TOverlapped* const RELEASE_FLAG = reinterpret_cast<cv::TOverlapped*>(uintptr_t{0xFFFFFFFD});
+
+inline constexpr uint8_t OP_SEND = 2;
+inline constexpr uint8_t OP_RECV = 3;
+inline constexpr int IO_BUFFER_SIZE = 4096;
+inline constexpr int FIRST_CLIENT_ID = 1000;
+
+// Engine error codes passed to OnError.
+inline constexpr int ERR_ACCEPT_STOPPED = 9996;
+inline constexpr int ERR_ACCEPT_FAILED = 9997;
+inline constexpr int ERR_BAD_OPERATION = 9998;
+inline constexpr int ERR_HANDLER_EXCEPTION = 9999;
+
+// One I/O record. The port hands back the address of Overlapped (the first
+// member), through which a worker finds the record and its operation.
+struct TIOData {
+  cv::TOverlapped Overlapped;
+  uint32_t Len = 0;  // bytes requested by the operation in flight
+  uint8_t Op = 0;
+  char Data[IO_BUFFER_SIZE + 1] = {};  // + 1: room for a zero behind a full receive
+};
+
+// One queued piece of outgoing data (1 .. 4096 bytes, its own copy).
+struct TSendNode {
+  char* Data = nullptr;
+  int Len = 0;
+  TSendNode* Next = nullptr;
+};
+
+// SO_KEEPALIVE := 0. Returns 0 or the errno.
+int DisableKeepAlive(int Socket);
+
+class TSocketServer;
+
+// One TCP connection of the engine.
+//
+// Threads: the engine's workers call the completion handlers (one receive and
+// one send in flight at most, so OnRead of one connection never runs on two
+// workers at once); any thread may Send and Close while it holds the object
+// (see TSocketServer::SendToClient, which holds it for the caller).
+// Lifetime: owned by the engine. `Pending` counts what can still touch the
+// object: 1 while the connection is live, plus one per operation in flight
+// and per caller inside SendToClient/CloseClient. The engine releases the
+// object (OnDisconnect, pool) only when it drops to 0.
+class TSocketClient {
+ public:
+  using TDisconnectEvent = std::function<void()>;
+  // Buffer holds Len bytes followed by a zero byte. False stops receiving.
+  using TReadEvent = std::function<bool(char* Buffer, int Len)>;
+
+  TSocketClient();
+  virtual ~TSocketClient();
+  TSocketClient(const TSocketClient&) = delete;
+  TSocketClient& operator=(const TSocketClient&) = delete;
+
+  // Prepares the object for a new connection. Descendants extend it.
+  virtual void Reset();
+  // Before pooling: frees the send queue and forgets the connection.
+  void Clear();
+
+  // Queues a copy of Data in 4096-byte nodes (kept together, in order) and
+  // starts sending when nothing is in flight. Returns Len, or 0 when Len < 1
+  // or Len > MaxDataLen.
+  int Send(const void* Data, int Len);
+  // Closes the connection (logged); errors go to DoError.
+  void Close();
+  // Closes the socket once: the first caller shuts it down, closes it, frees
+  // the send queue and posts the close notice; returns close()'s result. Later
+  // calls return 0 and do nothing.
+  int CloseSocket();
+
+  void PostRecv(TIOData& RecvData);
+  void ReadCompleted(int Len, TIOData& Record);
+  void PostSend(TIOData& SendData, int Len);  // caller holds SendLock
+  void WriteCompleted(int Len, TIOData& Record);
+  void ClearSendQueue();
+  void DoError(int ErrorCode);
+  void DoDisconnect();
+  void SetOnRead(TReadEvent Event) { OnRead = std::move(Event); }
+  void SetOnDisconnect(TDisconnectEvent Event) { OnDisconnect = std::move(Event); }
+
+  int GetId() const { return Id.load(); }
+  bool IsOpen() const { return Socket.load() != -1; }
+
+  // Events: set while the object is not live (construction, Reset).
+  TDisconnectEvent OnDisconnect;
+  TReadEvent OnRead;
+  cv::TCompletionPort* CompletionPort = nullptr;
+  int MaxDataLen = 8192;
+  std::string IP;  // written at set-up, before any handler runs
+  TQRSync SendLock;  // guards the send queue, Sending and SendData
+  TIOData RecvData, SendData;
+  std::atomic<int> Id{0};
+  TSendNode* SendHead = nullptr;
+  TSendNode* SendTail = nullptr;
+  std::atomic<uint32_t> LastActive{0};
+  std::atomic<uint32_t> PooledAt{0};
+  std::atomic<int> Socket{-1};
+  bool Sending = false;
+  std::atomic<int> Pending{0};
+  TSocketServer* Owner = nullptr;
+
+ private:
+  friend class TSocketServer;
+  int CloseSocket(bool PostNotice);
+  static void BuildNodes(const char* p, int Len, TSendNode*& head, TSendNode*& tail);
+  void AppendNodes(const char* p, int Len);  // caller holds SendLock
+
+  cv::TIoHandle* Io = nullptr;  // the port's handle of Socket; valid while Pending > 0
+  bool Announced = false;       // OnConnect ran (or StartClient returned it): OnDisconnect is owed
+};
+
+// The engine.
+//
+// Threads: construct and destroy on one owner thread. Listen, StartClient,
+// SendToClient, CloseClient, FindClient and AllSocketClientClose are safe
+// from any thread once constructed. Setters and events are for set-up,
+// before Listen/StartClient.
+// Locks, outermost first: ClientsLock (Clients and ClientIds), PoolLock, a
+// connection's SendLock, IdsLock (lookups by id). Callbacks OnConnect and
+// OnDisconnect run under ClientsLock; they must not wait for other threads
+// that take it.
+class TSocketServer {
+ public:
+  using TAcceptEvent = std::function<bool(const std::string& IP)>;
+  using TConnectEvent = std::function<void(const std::string& IP, int ClientId)>;
+  using TCreateClientEvent = std::function<TSocketClient*()>;
+  using TErrorEvent = std::function<void(int ErrorCode, int ClientId)>;
+
+  // WorkerCount 0: processors * 2 + 2 workers.
+  explicit TSocketServer(uint16_t WorkerCount);
+  virtual ~TSocketServer();
+  TSocketServer(const TSocketServer&) = delete;
+  TSocketServer& operator=(const TSocketServer&) = delete;
+
+  // Binds IP ("0.0.0.0": every address) and Port, listens and starts the
+  // accept thread. False (logged, DoError with client id 0) when the socket
+  // cannot be made, bound or put to listen, or when already listening.
+  bool Listen(const std::string& IP, int Port);
+  // The bound port (useful after Listen with port 0), 0 when not listening.
+  int ListenPort() const { return BoundPort_.load(); }
+
+  // Connects to IP:Port (seat). TimeoutSeconds 0: a blocking connect. The
+  // returned connection is registered like an accepted one and its first
+  // receive is posted; nullptr (DoError with client id 0) on failure. The
+  // pointer stays valid until the connection is released (OnDisconnect).
+  TSocketClient* StartClient(const std::string& IP, uint16_t Port, int TimeoutSeconds);
+
+  // Queues Data for connection ClientId. Returns Len, or 0 when Len < 1,
+  // Len > MaxDataLen, no live connection has that id, or the engine is
+  // shutting down. Never reaches another connection that took over the object.
+  int SendToClient(const void* Data, int Len, int ClientId);
+  void CloseClient(int ClientId);
+  // The live connection object, or nullptr. The pointer is only safe while
+  // the caller knows the connection stays live (e.g. a data thread before it
+  // handled that connection's disconnect notice).
+  TSocketClient* FindClient(int ClientId);
+  void AllSocketClientClose();
+
+  void SetTimeOut(int Seconds) { TimeOut.store(Seconds); }
+  void SetOnAccept(TAcceptEvent Event) { OnAccept = std::move(Event); }
+  void SetOnConnect(TConnectEvent Event) { OnConnect = std::move(Event); }
+  void SetOnCreateClient(TCreateClientEvent Event) { OnCreateClient = std::move(Event); }
+  void SetOnError(TErrorEvent Event) { OnError = std::move(Event); }
+  void SetMaxDataLen(int Len) { MaxDataLen.store(Len); }
+  void DoError(int ClientId, int ErrorCode);
+
+  // Housekeeping periods (ms): the watch thread's wait, the least time between
+  // two runs of each watch job, and the age at which a pooled object is freed.
+  void SetWatchTimings(uint32_t WaitMs, uint32_t JobIntervalMs, uint32_t PoolAgeMs);
+
+  int GetClientCount();
+  int GetPoolCount();
+  int GetWorkerCount() const { return WorkerCount; }
+  uint32_t GetTimeOut() const { return TimeOut.load(); }
+  int GetMaxDataLen() const { return MaxDataLen.load(); }
+
+ protected:
+  // Stops every thread and releases every connection; the destructor calls it,
+  // and a descendant calls it first in its own destructor so that no worker
+  // runs into its half-destroyed parts.
+  void Shutdown();
+
+  std::atomic<int> TimeOut{30};
+  TAcceptEvent OnAccept;
+  TConnectEvent OnConnect;
+  TCreateClientEvent OnCreateClient;
+  TErrorEvent OnError;
+  std::atomic<int> MaxDataLen{8192};
+
+ private:
+  class TIocpWorkThread;
+  class TIocpWatchThread;
+  class TIocpAcceptThread;
+
+  void CreateWorkThreads();
+  void FreeWorkThreads();
+  void HandleAccept(int Socket, const std::string& IP);
+  bool AcceptCondition(const std::string& IP);
+  TSocketClient* AllocClient(int Socket);
+  void NextClientId();
+  bool BindCompletionPort(int Socket, TSocketClient* Client);
+  void AddClient(TSocketClient* Client);
+  void HandleCompletion(const cv::TCompletion& C);
+  void FreeClient(TSocketClient* Client);
+  void ReleaseClient(TSocketClient* Client);
+  void FreeAllClients();
+  void ClearPool();
+  void DoWatch();
+  void CheckPoolClients();
+  void CheckTimeOut();
+
+  // References held by engine code (see TSocketClient's Pending).
+  TSocketClient* RefById(int ClientId);
+  void DropRef(TSocketClient* Client);  // releases through a worker when last
+  friend class TSocketClient;
+
+  uint32_t TimeOutStamp = 0, PoolStamp = 0;
+  int LastId = FIRST_CLIENT_ID;
+  std::vector<TIocpWorkThread*> Workers;
+  int WorkerCount = 0;
+  TIocpWatchThread* WatchThread = nullptr;
+  TIocpAcceptThread* AcceptThread = nullptr;
+  TDoubleList Clients;
+  TIntHashLine ClientIds{1024};
+  TQRSync ClientsLock;
+  TDoubleList Pool;
+  TQRSync PoolLock;
+  std::mutex IdsLock;
+  cv::TCompletionPort CompletionPort;
+  std::atomic<int> ListenSocket{-1};
+  std::atomic<int> BoundPort_{0};
+  uint16_t WorkerCountWanted;
+  std::atomic<uint32_t> WatchWaitMs{1000}, WatchJobMs{10000}, PoolAgeMs{60000};
+  bool ShutDown_ = false;
+  // Calls from user threads in progress; Shutdown waits for them before it
+  // frees connection objects, and refuses new ones once Stopping_ is set.
+  std::atomic<int> UserCalls_{0};
+  std::atomic<bool> Stopping_{false};
+  friend class TUserCall;
+};

@@ -1,0 +1,155 @@
+// The completion port stand-in: posts, socket I/O through epoll, closing.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
+
+#include "uCompletionPort.h"
+
+namespace {
+
+struct TPair {
+  int a = -1, b = -1;
+  TPair() {
+    int sv[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    a = sv[0];
+    b = sv[1];
+  }
+  ~TPair() {
+    if (b >= 0) close(b);
+  }
+};
+
+TEST(CompletionPort, PostedCompletionsComeBackInOrder) {
+  cv::TCompletionPort port;
+  ASSERT_TRUE(port.Valid());
+  cv::TOverlapped ov;
+  port.Post(1, &port, &ov);
+  port.Post(2, nullptr, nullptr, false, 5);
+  cv::TCompletion c;
+  ASSERT_TRUE(port.Get(c, 100));
+  EXPECT_EQ(c.Bytes, 1u);
+  EXPECT_EQ(c.Key, &port);
+  EXPECT_EQ(c.Overlapped, &ov);
+  ASSERT_TRUE(port.Get(c, 100));
+  EXPECT_FALSE(c.Success);
+  EXPECT_EQ(c.Error, 5);
+  EXPECT_FALSE(port.Get(c, 20));
+}
+
+TEST(CompletionPort, ReceiveWaitsForDataThenCompletes) {
+  cv::TCompletionPort port;
+  TPair p;
+  int key = 0, err = 0;
+  cv::TIoHandle* h = port.Associate(p.a, &key, err);
+  ASSERT_NE(h, nullptr);
+  char buf[16] = {};
+  cv::TOverlapped ov;
+  ASSERT_EQ(port.Recv(h, &ov, buf, sizeof buf), 0);
+  EXPECT_EQ(port.Recv(h, &ov, buf, sizeof buf), EALREADY);  // one receive at a time
+  cv::TCompletion c;
+  EXPECT_FALSE(port.Get(c, 30));
+  std::thread writer([&] { ASSERT_EQ(write(p.b, "hello", 5), 5); });
+  ASSERT_TRUE(port.Get(c, 2000));
+  writer.join();
+  EXPECT_TRUE(c.Success);
+  EXPECT_EQ(c.Bytes, 5u);
+  EXPECT_EQ(c.Key, &key);
+  EXPECT_EQ(std::string(buf, 5), "hello");
+  port.Retire(h);
+}
+
+TEST(CompletionPort, CloseAbortsOutstandingReceiveOnce) {
+  cv::TCompletionPort port;
+  TPair p;
+  int err = 0;
+  cv::TIoHandle* h = port.Associate(p.a, nullptr, err);
+  ASSERT_NE(h, nullptr);
+  char buf[16];
+  cv::TOverlapped ov;
+  ASSERT_EQ(port.Recv(h, &ov, buf, sizeof buf), 0);
+  EXPECT_EQ(port.Close(h), 0);
+  EXPECT_EQ(port.Close(h), -1);
+  cv::TCompletion c;
+  ASSERT_TRUE(port.Get(c, 100));
+  EXPECT_FALSE(c.Success);
+  EXPECT_EQ(c.Error, ECANCELED);
+  EXPECT_FALSE(port.Get(c, 20));
+  EXPECT_EQ(port.Recv(h, &ov, buf, sizeof buf), EBADF);
+  port.Retire(h);
+}
+
+TEST(CompletionPort, PeerCloseGivesZeroByteReceive) {
+  cv::TCompletionPort port;
+  TPair p;
+  int err = 0;
+  cv::TIoHandle* h = port.Associate(p.a, nullptr, err);
+  char buf[16];
+  cv::TOverlapped ov;
+  ASSERT_EQ(port.Recv(h, &ov, buf, sizeof buf), 0);
+  close(p.b);
+  p.b = -1;
+  cv::TCompletion c;
+  ASSERT_TRUE(port.Get(c, 2000));
+  EXPECT_TRUE(c.Success);
+  EXPECT_EQ(c.Bytes, 0u);
+  port.Retire(h);
+}
+
+TEST(CompletionPort, SendToDeadPeerFailsWithoutSignal) {
+  cv::TCompletionPort port;
+  TPair p;
+  int err = 0;
+  cv::TIoHandle* h = port.Associate(p.a, nullptr, err);
+  close(p.b);
+  p.b = -1;
+  cv::TOverlapped ov;
+  ASSERT_EQ(port.Send(h, &ov, "x", 1), 0);
+  cv::TCompletion c;
+  ASSERT_TRUE(port.Get(c, 1000));
+  EXPECT_FALSE(c.Success);
+  EXPECT_EQ(c.Error, EPIPE);
+  port.Retire(h);
+}
+
+TEST(CompletionPort, ManyWorkersShareOnePoller) {
+  cv::TCompletionPort port;
+  constexpr int kPairs = 8, kRounds = 50;
+  TPair pairs[kPairs];
+  cv::TIoHandle* hs[kPairs];
+  char bufs[kPairs][8];
+  cv::TOverlapped ovs[kPairs];
+  int err = 0;
+  for (int i = 0; i < kPairs; ++i) {
+    hs[i] = port.Associate(pairs[i].a, &pairs[i], err);
+    ASSERT_EQ(port.Recv(hs[i], &ovs[i], bufs[i], 1), 0);
+  }
+  std::atomic<int> got{0};
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 4; ++w)
+    workers.emplace_back([&] {
+      cv::TCompletion c;
+      while (!stop) {
+        if (!port.Get(c, 20) || c.Overlapped == nullptr) continue;
+        int i = static_cast<int>(static_cast<cv::TOverlapped*>(c.Overlapped) - ovs);
+        if (c.Success && c.Bytes == 1) {
+          got++;
+          port.Recv(hs[i], &ovs[i], bufs[i], 1);
+        }
+      }
+    });
+  for (int r = 0; r < kRounds; ++r)
+    for (int i = 0; i < kPairs; ++i) ASSERT_EQ(write(pairs[i].b, "z", 1), 1);
+  for (int t = 0; t < 500 && got < kPairs * kRounds; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  stop = true;
+  for (auto& t : workers) t.join();
+  EXPECT_EQ(got.load(), kPairs * kRounds);
+  for (auto* h : hs) port.Retire(h);
+}
+
+}  // namespace

@@ -1,0 +1,310 @@
+// The packet server over loopback: notices, cutting, bans, damaged data,
+// delayed close, Start's refusals. Ban and delay times run on a fake clock.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <vector>
+
+#include "net_test_util.h"
+#include "untClock.h"
+#include "untCommands.h"
+#include "untNetServer.h"
+#include "untWrtLog.h"
+
+using nettest::WaitUntil;
+
+namespace {
+
+struct TSeen {
+  uint16_t Command;
+  int ClientId;
+  std::string IP;
+  std::string Data;
+  uint32_t DataLen, PartCount, PartIndex;
+};
+
+// Records every packet the data thread is handed.
+class TRecordingThread : public TNetDataThread {
+ public:
+  explicit TRecordingThread(TNetServer* s) : TNetDataThread(s) {}
+  ~TRecordingThread() override { Stop(); }
+
+  std::vector<TSeen> Seen() {
+    std::lock_guard lk(Mu);
+    return Items;
+  }
+  size_t Count(uint16_t command) {
+    std::lock_guard lk(Mu);
+    size_t n = 0;
+    for (auto& s : Items) n += s.Command == command;
+    return n;
+  }
+  // Sends to (and closes) live ids from the data thread, as the station's
+  // handlers do, to show that shutdown waits for such calls.
+  std::atomic<bool> Busy{false};
+
+  std::vector<std::string> DataOf(int clientId) {
+    std::lock_guard lk(Mu);
+    std::vector<std::string> out;
+    for (auto& s : Items)
+      if (s.ClientId == clientId && s.Command != cmdConnected && s.Command != cmdDisconnected) out.push_back(s.Data);
+    return out;
+  }
+
+ protected:
+  void DoIdle() override {
+    if (!Busy) return;
+    for (int i = 0; i < 25; ++i) {
+      Server->SendToClient("ping", 4, 1000 + (Round + i) % 25);
+      if (i == 0 && Round % 7 == 0) Server->CloseClient(1000 + Round % 25);
+    }
+    ++Round;
+  }
+  void DoData(TNetRecvData* p) override {
+    std::lock_guard lk(Mu);
+    EXPECT_EQ(p->Data == nullptr, p->DataLen() == 0);
+    Items.push_back({p->Header.Command, p->ClientId, p->IP, p->Data ? std::string(p->Data, p->DataLen()) : "",
+                     p->Header.DataLen, p->Header.PartCount, p->Header.PartIndex});
+  }
+
+ private:
+  std::mutex Mu;
+  std::vector<TSeen> Items;
+  int Round = 0;
+};
+
+std::string Packet(uint16_t command, const std::string& text) {
+  TPacketHeader h;
+  InitPacketHeader(h);
+  h.Command = command;
+  std::string out;
+  EXPECT_TRUE(cv::BuildPacket(h, text, out));
+  return out;
+}
+
+class NetServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Make(2000); }
+
+  void Make(int maxClients) {
+    srv = std::make_unique<TNetServer>(true, true, 32768, maxClients, 4);
+    srv->SetOnCreateSingleDataThread([this] {
+      thread = new TRecordingThread(srv.get());
+      return thread;
+    });
+    port = nettest::FreePort();
+    ASSERT_TRUE(srv->Start(nullptr, 1, static_cast<uint16_t>(port)));
+  }
+
+  void TearDown() override { srv.reset(); }
+
+  // Connects and waits for the connected notice; returns the client id.
+  int Open(int& sock) {
+    size_t before = thread->Count(cmdConnected);
+    sock = nettest::Connect(port);
+    EXPECT_GE(sock, 0);
+    EXPECT_TRUE(WaitUntil([&] { return thread->Count(cmdConnected) > before; }));
+    auto seen = thread->Seen();
+    for (auto it = seen.rbegin(); it != seen.rend(); ++it)
+      if (it->Command == cmdConnected) return it->ClientId;
+    return 0;
+  }
+
+  cv::TFakeClock clock{1000};
+  cv::TClockOverride clockGuard{clock};
+  std::shared_ptr<cv::TMemoryLogWriter> log = std::make_shared<cv::TMemoryLogWriter>();
+  cv::TLogWriterOverride logGuard{log};
+  std::unique_ptr<TNetServer> srv;
+  TRecordingThread* thread = nullptr;
+  int port = 0;
+};
+
+TEST_F(NetServerTest, NoticesAndPacketsCutFromOneRead) {
+  int s;
+  int id = Open(s);
+  EXPECT_EQ(srv->GetConnectedCount(), 1);
+  auto seen = thread->Seen();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].Command, cmdConnected);
+  EXPECT_EQ(seen[0].IP, "127.0.0.1");
+  EXPECT_EQ(seen[0].DataLen, 0u);
+  EXPECT_EQ(seen[0].PartCount, 1u);
+  EXPECT_EQ(seen[0].PartIndex, 1u);
+
+  std::string third = Packet(cmdCallService, "third");
+  std::string oneRead = Packet(cmdLogin, "first") + Packet(cmdHeartbeat, "") + third.substr(0, 100);
+  ASSERT_TRUE(nettest::SendAll(s, oneRead));
+  ASSERT_TRUE(WaitUntil([&] { return thread->DataOf(id).size() == 2; }));
+  EXPECT_EQ(thread->DataOf(id), (std::vector<std::string>{"first", ""}));
+  ASSERT_TRUE(nettest::SendAll(s, third.substr(100)));
+  ASSERT_TRUE(WaitUntil([&] { return thread->DataOf(id).size() == 3; }));
+  EXPECT_EQ(thread->DataOf(id)[2], "third");
+
+  close(s);
+  ASSERT_TRUE(WaitUntil([&] { return thread->Count(cmdDisconnected) == 1; }));
+  seen = thread->Seen();
+  EXPECT_EQ(seen.back().ClientId, id);
+  EXPECT_EQ(seen.back().DataLen, 0u);
+  EXPECT_EQ(srv->GetConnectedCount(), 0);
+}
+
+// Protocol errors: whether the connection is closed, the address banned, and
+// the log line written.
+struct TBadCase {
+  const char* name;
+  std::string (*bytes)();
+  bool banned;
+  const char* logText;
+};
+
+std::string BadFlag() {
+  std::string p = Packet(cmdLogin, "x");
+  p[0] = '\x01';
+  return p;
+}
+std::string TooLong() {
+  TPacketHeader h;
+  InitPacketHeader(h);
+  h.DataLen = 40000;  // can never fit the 32768-byte buffer
+  return std::string(reinterpret_cast<char*>(&h), sizeof h);
+}
+std::string BadZlib() {
+  TPacketHeader h;
+  InitPacketHeader(h);
+  return cv::PacketBytes(h, "not a zlib stream");
+}
+
+class NetServerBadData : public NetServerTest, public ::testing::WithParamInterface<TBadCase> {};
+
+TEST_P(NetServerBadData, ClosesAndBansAsTheErrorDeserves) {
+  const TBadCase& c = GetParam();
+  int s;
+  Open(s);
+  ASSERT_TRUE(nettest::SendAll(s, c.bytes()));
+  EXPECT_TRUE(nettest::PeerClosed(s));
+  close(s);
+  ASSERT_TRUE(WaitUntil([&] { return log->Contains(0, c.logText); }));
+  EXPECT_EQ(srv->EmbarList->Exists("127.0.0.1"), c.banned);
+
+  // The next connection is accepted and announced either way.
+  int s2;
+  int id2 = Open(s2);
+  ASSERT_TRUE(nettest::SendAll(s2, Packet(cmdHeartbeat, "hb")));
+  if (c.banned) {
+    EXPECT_TRUE(nettest::PeerClosed(s2));
+    EXPECT_TRUE(log->Contains(0, "127.0.0.1正被囚禁，不处理数据"));
+    EXPECT_TRUE(thread->DataOf(id2).empty());
+    // Ten minutes on, plus the sweep's ten seconds, the address is free again.
+    clock.Advance(9 * 60 * 1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(srv->EmbarList->Exists("127.0.0.1"));
+    clock.Advance(70 * 1000);
+    ASSERT_TRUE(WaitUntil([&] { return !srv->EmbarList->Exists("127.0.0.1"); }));
+    int s3;
+    int id3 = Open(s3);
+    ASSERT_TRUE(nettest::SendAll(s3, Packet(cmdHeartbeat, "ok")));
+    EXPECT_TRUE(WaitUntil([&] { return thread->DataOf(id3).size() == 1; }));
+    close(s3);
+  } else {
+    EXPECT_TRUE(WaitUntil([&] { return thread->DataOf(id2) == std::vector<std::string>{"hb"}; }));
+  }
+  close(s2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NetServerBadData,
+                         ::testing::Values(TBadCase{"BadFlag", BadFlag, true, "数据标志错误，将被囚禁"},
+                                           TBadCase{"Overflow", TooLong, true, "接收数据长度大于缓冲长度，将被囚禁"},
+                                           TBadCase{"DamagedZlib", BadZlib, false, "数据解压异常"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NetServerTest, APacketFinishingBesideTheNextIsNoOverflow) {
+  int s;
+  int id = Open(s);
+  std::mt19937 rng(7);
+  std::string big(31500, '\0');
+  for (char& ch : big) ch = static_cast<char>(rng());
+  std::string a = Packet(cmdLogin, big);  // incompressible: close to the buffer's size
+  ASSERT_GT(a.size(), 31000u);
+  ASSERT_LE(a.size(), 32768u);
+  std::string b = Packet(cmdHeartbeat, std::string(2000, 'b'));
+  // Most of the first packet sits in the buffer when the rest arrives together
+  // with the whole next packet.
+  ASSERT_TRUE(nettest::SendAll(s, a.substr(0, 31000)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(nettest::SendAll(s, a.substr(31000) + b + Packet(cmdHeartbeat, "c")));
+  ASSERT_TRUE(WaitUntil([&] { return thread->DataOf(id).size() == 3; }));
+  EXPECT_EQ(thread->DataOf(id)[0], big);
+  EXPECT_FALSE(srv->EmbarList->Exists("127.0.0.1"));
+  close(s);
+}
+
+TEST_F(NetServerTest, LoggedBytesAreEscapedAndCut) {
+  int s;
+  Open(s);
+  std::string junk(3000, '\x01');
+  junk[0] = '\n';
+  ASSERT_TRUE(nettest::SendAll(s, junk));
+  EXPECT_TRUE(nettest::PeerClosed(s));
+  close(s);
+  ASSERT_TRUE(WaitUntil([&] { return log->Contains(0, "数据标志错误"); }));
+  for (const auto& line : log->Lines(0)) {
+    if (line.find("数据标志错误") == std::string::npos) continue;
+    EXPECT_EQ(line.find('\x01'), std::string::npos);
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    EXPECT_NE(line.find("\\x01"), std::string::npos);
+    EXPECT_LT(line.size(), 2000u);
+  }
+}
+
+TEST_F(NetServerTest, DelayedCloseAfterOneSecondAndOnlyOnce) {
+  int s;
+  int id = Open(s);
+  srv->WaitCloseList->Add(id, 1);
+  clock.Advance(500);
+  srv->WaitCloseList->Add(id, 1);  // changes nothing
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_TRUE(nettest::SendAll(s, Packet(cmdHeartbeat, "still")));
+  ASSERT_TRUE(WaitUntil([&] { return thread->DataOf(id).size() == 1; }));
+  clock.Advance(600);
+  EXPECT_TRUE(nettest::PeerClosed(s));
+  ASSERT_TRUE(WaitUntil([&] { return thread->Count(cmdDisconnected) == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return srv->WaitCloseList->Find(id) == nullptr; }));
+  close(s);
+}
+
+TEST_F(NetServerTest, StartRefusesASecondCallAndPortZero) {
+  EXPECT_FALSE(srv->Start(nullptr, 1, static_cast<uint16_t>(port)));
+  TNetServer other(true, true, 32768, 10, 1);
+  EXPECT_FALSE(other.Start(nullptr, 1, 0));
+  EXPECT_EQ(other.ListenPort(), 0);
+  TNetServer third(true, true, 32768, 10, 1);
+  third.SetOnCreateSingleDataThread([&] { return new TRecordingThread(&third); });
+  EXPECT_FALSE(third.Start(nullptr, 1, static_cast<uint16_t>(port)));  // port in use
+  EXPECT_TRUE(log->Contains(0, fmt::format("TNetServer启动失败，无法在端口{}上监听", port)));
+  EXPECT_FALSE(third.Start(nullptr, 1, static_cast<uint16_t>(nettest::FreePort())));
+}
+
+TEST_F(NetServerTest, ShutdownWithLiveConnectionsAndQueuedPackets) {
+  std::vector<int> socks;
+  for (int i = 0; i < 20; ++i) {
+    int s;
+    Open(s);
+    socks.push_back(s);
+    ASSERT_TRUE(nettest::SendAll(s, Packet(cmdHeartbeat, "x")));
+  }
+  thread->Busy = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  srv.reset();
+  for (int s : socks) {
+    EXPECT_TRUE(nettest::PeerClosed(s, 1000));
+    close(s);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,405 @@
+// The connection engine over loopback: ids, pooling, sending, closing once,
+// idle time-out and pool purge on a fake clock, client mode, shutdown.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "net_test_util.h"
+#include "uCompeletionport.h"
+#include "uSocketHelper.h"
+#include "untClock.h"
+#include "untWrtLog.h"
+
+using nettest::WaitUntil;
+
+namespace {
+
+// Records what the engine reports, from whatever thread it runs on.
+struct TRecorder {
+  std::mutex mu;
+  std::vector<int> connected;
+  std::map<int, int> disconnects;  // id -> count
+  std::vector<TSocketClient*> created;
+  std::vector<std::pair<int, int>> errors;  // code, client id
+  std::string received;
+
+  int Disconnects(int id) {
+    std::lock_guard lk(mu);
+    return disconnects.count(id) ? disconnects[id] : 0;
+  }
+  int TotalDisconnects() {
+    std::lock_guard lk(mu);
+    int n = 0;
+    for (auto& [id, c] : disconnects) n += c;
+    return n;
+  }
+  size_t Connected() {
+    std::lock_guard lk(mu);
+    return connected.size();
+  }
+};
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Make(); }
+
+  void Make(uint16_t workers = 4) {
+    srv = std::make_unique<TSocketServer>(workers);
+    srv->SetOnConnect([this](const std::string& ip, int id) {
+      std::lock_guard lk(rec.mu);
+      EXPECT_EQ(ip, "127.0.0.1");
+      rec.connected.push_back(id);
+    });
+    srv->SetOnError([this](int code, int id) {
+      std::lock_guard lk(rec.mu);
+      rec.errors.emplace_back(code, id);
+    });
+    srv->SetOnCreateClient([this]() {
+      auto* c = new TSocketClient;
+      c->SetOnDisconnect([this, c] {
+        std::lock_guard lk(rec.mu);
+        // OnDisconnect always follows OnConnect for the same id.
+        EXPECT_NE(std::find(rec.connected.begin(), rec.connected.end(), c->GetId()), rec.connected.end());
+        rec.disconnects[c->GetId()]++;
+      });
+      std::lock_guard lk(rec.mu);
+      rec.created.push_back(c);
+      return c;
+    });
+  }
+
+  int ListenLoopback() {
+    EXPECT_TRUE(srv->Listen("127.0.0.1", 0));
+    return srv->ListenPort();
+  }
+
+  // Connects and waits until the engine announced the connection; its id.
+  int ConnectOne(int port, int& sock) {
+    size_t before = rec.Connected();
+    sock = nettest::Connect(port);
+    EXPECT_GE(sock, 0);
+    EXPECT_TRUE(WaitUntil([&] { return rec.Connected() > before; }));
+    std::lock_guard lk(rec.mu);
+    return rec.connected.back();
+  }
+
+  std::shared_ptr<cv::TMemoryLogWriter> log = std::make_shared<cv::TMemoryLogWriter>();
+  cv::TLogWriterOverride logGuard{log};
+  TRecorder rec;
+  std::unique_ptr<TSocketServer> srv;
+};
+
+TEST_F(EngineTest, IdsRunFrom1000AndReleasedObjectsAreReusedOldestFirst) {
+  int port = ListenLoopback();
+  int s[3];
+  std::vector<int> ids;
+  for (int& x : s) ids.push_back(ConnectOne(port, x));
+  EXPECT_EQ(ids, (std::vector<int>{1000, 1001, 1002}));
+  TSocketClient* first = srv->FindClient(1000);
+  ASSERT_NE(first, nullptr);
+  close(s[0]);
+  ASSERT_TRUE(WaitUntil([&] { return srv->GetPoolCount() == 1; }));
+  close(s[1]);
+  close(s[2]);
+  ASSERT_TRUE(WaitUntil([&] { return srv->GetPoolCount() == 3 && srv->GetClientCount() == 0; }));
+  EXPECT_EQ(srv->FindClient(1000), nullptr);
+  int s4;
+  EXPECT_EQ(ConnectOne(port, s4), 1003);
+  EXPECT_EQ(srv->FindClient(1003), first);  // the object pooled first
+  EXPECT_EQ(srv->GetPoolCount(), 2);
+  std::lock_guard lk(rec.mu);
+  EXPECT_EQ(rec.created.size(), 3u);
+  close(s4);
+}
+
+TEST_F(EngineTest, TenThousandBytesArriveIntactAndOversizedSendsAreRefused) {
+  int port = ListenLoopback();
+  int s;
+  int id = ConnectOne(port, s);
+  std::string data(10000, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 4096);
+  srv->SetMaxDataLen(10000);
+  // The limit is copied at set-up: this connection keeps the default 8192.
+  EXPECT_EQ(srv->SendToClient(data.data(), 10000, id), 0);
+  int s2;
+  int id2 = ConnectOne(port, s2);
+  EXPECT_EQ(srv->SendToClient(data.data(), 10001, id2), 0);
+  EXPECT_EQ(srv->SendToClient(data.data(), 0, id2), 0);
+  EXPECT_EQ(srv->SendToClient(data.data(), 10, 4242), 0);
+  EXPECT_EQ(srv->SendToClient(data.data(), 10000, id2), 10000);
+  EXPECT_EQ(nettest::RecvN(s2, 10000), data);
+  close(s);
+  close(s2);
+}
+
+TEST_F(EngineTest, NodesOfOneSendStayTogetherUnderConcurrentSenders) {
+  int port = ListenLoopback();
+  srv->SetMaxDataLen(10000);
+  int s;
+  int id = ConnectOne(port, s);
+  constexpr int kRounds = 20, kLen = 10000;
+  std::thread a([&] {
+    std::string d(kLen, 'A');
+    for (int i = 0; i < kRounds; ++i) EXPECT_EQ(srv->SendToClient(d.data(), kLen, id), kLen);
+  });
+  std::thread b([&] {
+    std::string d(kLen, 'B');
+    for (int i = 0; i < kRounds; ++i) EXPECT_EQ(srv->SendToClient(d.data(), kLen, id), kLen);
+  });
+  std::string got = nettest::RecvN(s, 2 * kRounds * kLen, 10000);
+  a.join();
+  b.join();
+  ASSERT_EQ(got.size(), size_t{2 * kRounds * kLen});
+  for (int k = 0; k < 2 * kRounds; ++k)
+    EXPECT_EQ(got.substr(k * kLen, kLen), std::string(kLen, got[k * kLen])) << "send " << k << " was split";
+  close(s);
+}
+
+TEST_F(EngineTest, PeerCloseGivesOneDisconnect) {
+  int port = ListenLoopback();
+  int s;
+  int id = ConnectOne(port, s);
+  close(s);
+  ASSERT_TRUE(WaitUntil([&] { return rec.Disconnects(id) == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(rec.TotalDisconnects(), 1);
+  EXPECT_EQ(srv->GetClientCount(), 0);
+}
+
+TEST_F(EngineTest, ConcurrentClosesGiveOneDisconnectAndOneCloseNotice) {
+  int port = ListenLoopback();
+  for (int round = 0; round < 10; ++round) {
+    int s;
+    int id = ConnectOne(port, s);
+    std::vector<std::thread> closers;
+    for (int t = 0; t < 4; ++t) closers.emplace_back([&] { srv->CloseClient(id); });
+    close(s);
+    srv->AllSocketClientClose();
+    for (auto& t : closers) t.join();
+    ASSERT_TRUE(WaitUntil([&] { return rec.Disconnects(id) == 1; }));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(rec.TotalDisconnects(), 10);
+  int notices = 0;
+  for (auto& line : log->Lines(0))
+    if (line.find("IOCP的客户端对象准备调用CloseSocket，句柄=1003") != std::string::npos) ++notices;
+  EXPECT_EQ(notices, 1);
+}
+
+TEST_F(EngineTest, SendToReleasedIdNeverReachesTheObjectsNextConnection) {
+  int port = ListenLoopback();
+  int s1;
+  int id1 = ConnectOne(port, s1);
+  close(s1);
+  ASSERT_TRUE(WaitUntil([&] { return rec.Disconnects(id1) == 1; }));
+  int s2;
+  int id2 = ConnectOne(port, s2);
+  ASSERT_NE(id1, id2);
+  EXPECT_EQ(srv->SendToClient("old", 3, id1), 0);
+  EXPECT_EQ(nettest::RecvN(s2, 3, 100), "");
+  EXPECT_EQ(srv->SendToClient("new", 3, id2), 3);
+  EXPECT_EQ(nettest::RecvN(s2, 3), "new");
+  close(s2);
+}
+
+// Senders hammer ids while connections come and go: no object may be released
+// under a sender, and every connection is announced and ended exactly once.
+TEST_F(EngineTest, ChurnUnderConcurrentSendersReleasesEachObjectOnce) {
+  int port = ListenLoopback();
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> senders;
+  for (int t = 0; t < 3; ++t)
+    senders.emplace_back([&, t] {
+      char data[3000] = {};
+      for (int i = 0; !stop; ++i) srv->SendToClient(data, 1 + (i * 37 + t) % 3000, 1000 + i % 60);
+    });
+  std::vector<int> socks;
+  for (int round = 0; round < 60; ++round) {
+    socks.push_back(nettest::Connect(port));
+    if (round % 3 == 2) {
+      close(socks.front());
+      socks.erase(socks.begin());
+      srv->CloseClient(1000 + round / 2);
+    }
+  }
+  for (int s : socks) close(s);
+  ASSERT_TRUE(WaitUntil([&] { return srv->GetClientCount() == 0; }));
+  stop = true;
+  for (auto& t : senders) t.join();
+  ASSERT_TRUE(WaitUntil([&] { return rec.TotalDisconnects() == 60; }));
+  std::lock_guard lk(rec.mu);
+  EXPECT_EQ(rec.connected.size(), 60u);
+  for (auto& [id, n] : rec.disconnects) EXPECT_EQ(n, 1) << id;
+}
+
+TEST_F(EngineTest, ReadEventSeesEachChunkAndFalseStopsReceiving) {
+  std::atomic<int> reads{0};
+  srv->SetOnCreateClient([&]() {
+    auto* c = new TSocketClient;
+    c->SetOnRead([&, c](char* buf, int len) {
+      EXPECT_EQ(buf[len], '\0');
+      ++reads;
+      return std::string(buf, len) != "stop";
+    });
+    return c;
+  });
+  int port = ListenLoopback();
+  int s;
+  int id = ConnectOne(port, s);
+  ASSERT_TRUE(nettest::SendAll(s, "go"));
+  ASSERT_TRUE(WaitUntil([&] { return reads == 1; }));
+  ASSERT_TRUE(nettest::SendAll(s, "stop"));
+  ASSERT_TRUE(WaitUntil([&] { return reads == 2; }));
+  ASSERT_TRUE(nettest::SendAll(s, "more"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(reads, 2);
+  EXPECT_NE(srv->FindClient(id), nullptr);  // still registered until closed
+  close(s);
+}
+
+TEST(EngineClock, IdleTimeOutAndPoolPurgeFollowTheClock) {
+  cv::TFakeClock clock(5000);
+  cv::TClockOverride guard(clock);
+  auto log = std::make_shared<cv::TMemoryLogWriter>();
+  cv::TLogWriterOverride logGuard(log);
+  std::atomic<int> disconnects{0};
+  TSocketServer srv(2);
+  srv.SetWatchTimings(2, 10000, 60000);
+  srv.SetOnCreateClient([&]() {
+    auto* c = new TSocketClient;
+    c->SetOnDisconnect([&] { ++disconnects; });
+    return c;
+  });
+  ASSERT_TRUE(srv.Listen("127.0.0.1", 0));
+  int s = nettest::Connect(srv.ListenPort());
+  ASSERT_TRUE(WaitUntil([&] { return srv.GetClientCount() == 1; }));
+  clock.Advance(29000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(srv.GetClientCount(), 1);  // 29 s idle is not 30
+  clock.Advance(11000);
+  ASSERT_TRUE(WaitUntil([&] { return disconnects == 1; }));
+  EXPECT_TRUE(nettest::PeerClosed(s));
+  EXPECT_TRUE(log->Contains(0, "客户端对象接收数据超时，句柄=1000，超时时间=30秒"));
+  ASSERT_TRUE(WaitUntil([&] { return srv.GetPoolCount() == 1; }));  // pooled just after the notice
+  clock.Advance(30000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(srv.GetPoolCount(), 1);  // pooled 30 s ago
+  clock.Advance(31000);
+  ASSERT_TRUE(WaitUntil([&] { return srv.GetPoolCount() == 0; }));
+  close(s);
+}
+
+TEST_F(EngineTest, ListenReportsABusyPort) {
+  int port = ListenLoopback();
+  TSocketServer other(1);
+  std::atomic<int> errors{0};
+  other.SetOnError([&](int, int id) {
+    EXPECT_EQ(id, 0);
+    ++errors;
+  });
+  EXPECT_FALSE(other.Listen("127.0.0.1", port));
+  EXPECT_EQ(errors, 1);
+  EXPECT_TRUE(log->Contains(0, "IOCP的Listen绑定失败"));
+}
+
+TEST_F(EngineTest, ShutdownWithLiveConnectionsReleasesEveryOne) {
+  int port = ListenLoopback();
+  std::vector<int> socks;
+  for (int i = 0; i < 50; ++i) socks.push_back(nettest::Connect(port));
+  ASSERT_TRUE(WaitUntil([&] { return rec.Connected() == 50; }));
+  for (int i = 0; i < 50; i += 2) ASSERT_TRUE(nettest::SendAll(socks[i], "data"));
+  srv.reset();
+  EXPECT_EQ(rec.TotalDisconnects(), 50);
+  for (int s : socks) {
+    EXPECT_TRUE(nettest::PeerClosed(s, 1000));
+    close(s);
+  }
+}
+
+// ---------------------------------------------------------------- client mode
+
+TEST_F(EngineTest, StartClientRegistersAnOrdinaryConnection) {
+  int port = ListenLoopback();
+  TSocketServer seat(2);
+  std::mutex mu;
+  std::string got;
+  std::atomic<int> seatDisconnects{0};
+  seat.SetOnCreateClient([&]() {
+    auto* c = new TSocketClient;
+    c->SetOnRead([&](char* b, int n) {
+      std::lock_guard lk(mu);
+      got.append(b, n);
+      return true;
+    });
+    c->SetOnDisconnect([&] { ++seatDisconnects; });
+    return c;
+  });
+  TSocketClient* c = seat.StartClient("127.0.0.1", static_cast<uint16_t>(port), 0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->GetId(), 1000);
+  EXPECT_EQ(c->IP, "");
+  ASSERT_TRUE(WaitUntil([&] { return rec.Connected() == 1; }));
+  int stationId;
+  {
+    std::lock_guard lk(rec.mu);
+    stationId = rec.connected[0];
+  }
+  EXPECT_EQ(srv->SendToClient("hello", 5, stationId), 5);
+  ASSERT_TRUE(WaitUntil([&] {
+    std::lock_guard lk(mu);
+    return got == "hello";
+  }));
+  EXPECT_EQ(seat.SendToClient("back", 4, 1000), 4);
+  srv->CloseClient(stationId);
+  ASSERT_TRUE(WaitUntil([&] { return seatDisconnects == 1; }));
+  EXPECT_EQ(seat.GetClientCount(), 0);
+}
+
+TEST_F(EngineTest, StartClientToAClosedPortFailsAtOnce) {
+  int port = nettest::FreePort();
+  TSocketServer seat(1);
+  std::vector<int> ids;
+  seat.SetOnError([&](int, int id) { ids.push_back(id); });
+  EXPECT_EQ(seat.StartClient("127.0.0.1", static_cast<uint16_t>(port), 3), nullptr);
+  EXPECT_EQ(seat.StartClient("127.0.0.1", static_cast<uint16_t>(port), 0), nullptr);
+  EXPECT_EQ(ids, (std::vector<int>{0, 0}));
+  EXPECT_EQ(seat.GetClientCount(), 0);
+}
+
+TEST(SocketHelper, CreateSocketOptionsAndRefusals) {
+  int err = 12345;
+  EXPECT_EQ(CreateSocket("127.0.0.1", 23, SOCK_STREAM, 0, 80, 0, err), -1);
+  EXPECT_EQ(err, 12345);
+  int s = CreateSocket(nullptr, AF_INET, SOCK_STREAM, 0, 0, 0, err);
+  ASSERT_GE(s, 0);
+  int v = 0;
+  socklen_t len = sizeof v;
+  getsockopt(s, SOL_SOCKET, SO_KEEPALIVE, &v, &len);
+  EXPECT_EQ(v, 1);
+  linger l{};
+  len = sizeof l;
+  getsockopt(s, SOL_SOCKET, SO_LINGER, &l, &len);
+  EXPECT_EQ(l.l_onoff, 0);
+  EXPECT_EQ(fcntl(s, F_GETFL) & O_NONBLOCK, 0);  // no time-out: blocking
+  EXPECT_EQ(DisableKeepAlive(s), 0);
+  len = sizeof v;
+  getsockopt(s, SOL_SOCKET, SO_KEEPALIVE, &v, &len);
+  EXPECT_EQ(v, 0);
+  close(s);
+  int u = CreateSocket(nullptr, AF_INET, SOCK_DGRAM, 0, 0, 5, err);
+  ASSERT_GE(u, 0);
+  EXPECT_NE(fcntl(u, F_GETFL) & O_NONBLOCK, 0);
+  close(u);
+  err = 0;
+  EXPECT_EQ(CreateSocket("127.0.0.1", AF_INET, SOCK_STREAM, 0, static_cast<uint16_t>(nettest::FreePort()), 3, err), -1);
+  EXPECT_EQ(err, ECONNREFUSED);
+}
+
+}  // namespace
