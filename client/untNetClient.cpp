@@ -92,19 +92,13 @@ bool TNetClientObject::GetState(int& Id) {
 // ------------------------------------------------------ TNetClientSocketClient
 
 TNetClientSocketClient::TNetClientSocketClient(TNetClientSocketServer* Owner)
-    : Manager(Owner), Compress(Owner->Compress) {
-  BufSize = std::max(Owner->Engine->GetMaxDataLen(), 8192);
-  Buffer = new char[BufSize];
+    : TPacketClient(Owner->Engine->GetMaxDataLen(), Owner->Compress), Manager(Owner) {
   SetOnRead([this](char* B, int L) { return OnClientRead(B, L); });
   SetOnDisconnect([this] { OnClientDisconnect(); });
 }
 
-TNetClientSocketClient::~TNetClientSocketClient() { delete[] Buffer; }
-
 void TNetClientSocketClient::Reset() {
-  TSocketClient::Reset();
-  BufLen = 0;
-  OutStream.clear();
+  TPacketClient::Reset();
   // The engine resets the object on the thread that connects it, before its
   // first receive is posted: the peer is known from the first byte on.
   IP = Manager->ConnectingIP_;
@@ -115,79 +109,24 @@ void TNetClientSocketClient::OnClientDisconnect() {
   Manager->Queue.Push(Notice(cmdDisconnected, IP, static_cast<uint16_t>(RemotePort), Id.load()));
 }
 
-bool TNetClientSocketClient::Decompress(uint16_t Command, int DataLen, const char* Data) {
-  OutStream.clear();
-  if (!cv::ZDecompress(reinterpret_cast<const uint8_t*>(Data), static_cast<size_t>(DataLen), OutStream)) {
-    WriteLog(fmt::format("{}解压命令{}异常，错误信息{}", IP, Command, "数据损坏或解压后超出上限"), 0);
-    OutStream.clear();
-    return false;
-  }
-  return true;
-}
+void TNetClientSocketClient::OnPacket(TNetRecvData* Packet) { Manager->Queue.Push(Packet); }
 
-void TNetClientSocketClient::Overflow(int Len) {
-  WriteLog(fmt::format("{}接收数据长度大于缓冲长度，数据长度={}，当前已用长度={}，缓存最大长度={}", IP, Len, BufLen,
-                       BufSize),
-           0);
-  BufLen = BufSize;  // counts as full until Reset
-  Close();
-}
-
-bool TNetClientSocketClient::OnClientRead(char* Data, int Len) {
-  if (BufLen >= BufSize) return false;  // already failed; the close is under way
-  // A read may finish one packet and begin the next, so the buffer takes what
-  // fits, packets are cut, and the rest follows. Only a packet that cannot
-  // fit into an empty buffer overflows it.
-  for (int done = 0; done < Len;) {
-    const int n = std::min(Len - done, BufSize - BufLen);
-    if (n <= 0) {
-      Overflow(Len);
-      return false;
-    }
-    std::memcpy(Buffer + BufLen, Data + done, static_cast<size_t>(n));
-    BufLen += n;
-    done += n;
-    if (!CutPackets()) return false;
-  }
-  return true;
-}
-
-bool TNetClientSocketClient::CutPackets() {
-  int pos = 0;
-  while (BufLen - pos >= kHeader) {
-    TPacketHeader h;
-    std::memcpy(&h, Buffer + pos, kHeader);
-    if (h.DataFlag != DATA_FLAG) {
+// The seat bans nobody: it only says why it drops the station's connection.
+void TNetClientSocketClient::OnStreamError(TStreamError Error, const char* Received, int Len) {
+  switch (Error) {
+    case TStreamError::BadFlag:
       WriteLog(fmt::format("{}数据标志错误，数据内容={}", IP,
-                           cv::EscapeForLog(std::string_view(Buffer + pos, static_cast<size_t>(BufLen - pos)))),
+                           cv::EscapeForLog(std::string_view(Received, static_cast<size_t>(Len)))),
                0);
-      BufLen = BufSize;
-      Close();
-      return false;
-    }
-    // In 64 bits: a DataLen near 2^32 only makes the reader wait.
-    if (static_cast<uint64_t>(BufLen - pos) < uint64_t{HEADER_SIZE} + h.DataLen) break;
-    const int dataLen = static_cast<int>(h.DataLen);
-    const char* data = Buffer + pos + kHeader;
-    TNetRecvData* packet;
-    if (Compress) {
-      if (!Decompress(h.Command, dataLen, data)) {
-        BufLen = BufSize;
-        Close();
-        return false;
-      }
-      packet = new TNetRecvData(h, OutStream.data(), static_cast<int>(OutStream.size()), Id.load(), IP);
-    } else {
-      packet = new TNetRecvData(h, data, dataLen, Id.load(), IP);
-    }
-    Manager->Queue.Push(packet);
-    pos += kHeader + dataLen;
+      break;
+    case TStreamError::Overflow:
+      WriteLog(fmt::format("{}接收数据长度大于缓冲长度，数据长度={}，当前已用长度={}，缓存最大长度={}", IP, Len, BufLen,
+                           BufSize),
+               0);
+      break;
+    case TStreamError::Damaged:
+      break;  // Decompress has logged it
   }
-  if (pos > 0) {
-    std::memmove(Buffer, Buffer + pos, static_cast<size_t>(BufLen - pos));
-    BufLen -= pos;
-  }
-  return true;
 }
 
 // ------------------------------------------------------ TNetClientSocketServer

@@ -69,30 +69,22 @@ class TNetClientObject : public TQRSync {
 // one receive; OnClientDisconnect on the thread that releases it. IP and
 // RemotePort are written by Reset, which the engine calls on the manager
 // thread while it sets the connection up, before the first receive is posted.
-class TNetClientSocketClient : public TSocketClient {
+class TNetClientSocketClient : public TPacketClient {
  public:
   explicit TNetClientSocketClient(TNetClientSocketServer* Owner);
-  ~TNetClientSocketClient() override;
 
   void Reset() override;
   // Cuts packets out of the stream; false when the connection was closed for
   // an overflow, a wrong DataFlag or data that does not decompress.
-  bool OnClientRead(char* Data, int Len);
+  bool OnClientRead(char* Data, int Len) { return ReadPackets(Data, Len); }
   void OnClientDisconnect();
-  // Decompresses DataLen bytes into OutStream; false (logged) when damaged.
-  bool Decompress(uint16_t Command, int DataLen, const char* Data);
 
   int RemotePort = 0;
-  char* Buffer = nullptr;
-  int BufLen = 0;
-  int BufSize = 0;
   TNetClientSocketServer* Manager;
-  bool Compress;
-  std::string OutStream;
 
- private:
-  bool CutPackets();
-  void Overflow(int Len);
+ protected:
+  void OnPacket(TNetRecvData* Packet) override;
+  void OnStreamError(TStreamError Error, const char* Received, int Len) override;
 };
 
 // The connection manager: a thread that takes every received packet off

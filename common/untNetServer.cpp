@@ -114,23 +114,94 @@ void TNetWaitCloseList::CheckClose() {
   }
 }
 
-// ---------------------------------------------------------------- TNetClient
+// ---------------------------------------------------------------- TPacketClient
 
-TNetClient::TNetClient(TNetServer* S) : Server(S) {
-  BufSize = std::max(S->GetMaxDataLen(), 8192);
+TPacketClient::TPacketClient(int MaxDataLen, bool C) : Compress(C) {
+  BufSize = std::max(MaxDataLen, 8192);
   Buffer = new char[BufSize];
-  Imprison = S->Imprison;
-  Compress = S->Compress;
-  SetOnRead([this](char* B, int L) { return OnClientRead(B, L); });
-  SetOnDisconnect([this] { OnClientDisconnect(); });
 }
 
-TNetClient::~TNetClient() { delete[] Buffer; }
+TPacketClient::~TPacketClient() { delete[] Buffer; }
 
-void TNetClient::Reset() {
+void TPacketClient::Reset() {
   TSocketClient::Reset();
   BufLen = 0;
   OutStream.clear();
+}
+
+bool TPacketClient::Decompress(uint16_t Command, int DataLen, const char* Data) {
+  OutStream.clear();
+  if (!cv::ZDecompress(reinterpret_cast<const uint8_t*>(Data), static_cast<size_t>(DataLen), OutStream)) {
+    WriteLog(fmt::format("{}解压命令{}异常，错误信息{}", IP, Command, "数据损坏或解压后超出上限"), 0);
+    OutStream.clear();
+    return false;
+  }
+  return true;
+}
+
+void TPacketClient::Fail(TStreamError Error, const char* Received, int Len) {
+  OnStreamError(Error, Received, Len);
+  BufLen = BufSize;  // counts as full until Reset
+  Close();
+}
+
+bool TPacketClient::ReadPackets(const char* Received, int Len) {
+  if (BufLen >= BufSize) return false;  // already broken; the close is under way
+  for (int done = 0; done < Len;) {
+    const int n = std::min(Len - done, BufSize - BufLen);
+    if (n <= 0) {
+      Fail(TStreamError::Overflow, Received, Len);
+      return false;
+    }
+    std::memcpy(Buffer + BufLen, Received + done, static_cast<size_t>(n));
+    BufLen += n;
+    done += n;
+    if (!CutPackets(Received, Len)) return false;
+  }
+  return true;
+}
+
+bool TPacketClient::CutPackets(const char* Received, int Len) {
+  int pos = 0;
+  while (BufLen - pos >= kHeader) {
+    TPacketHeader h;
+    std::memcpy(&h, Buffer + pos, kHeader);
+    if (h.DataFlag != DATA_FLAG) {
+      Fail(TStreamError::BadFlag, Received, Len);
+      return false;
+    }
+    // In 64 bits, so a DataLen near 2^32 cannot wrap into a small packet.
+    if (uint64_t{h.DataLen} + kHeader > static_cast<uint64_t>(BufSize)) {
+      Fail(TStreamError::Overflow, Received, Len);
+      return false;
+    }
+    const int dataLen = static_cast<int>(h.DataLen);
+    if (BufLen - pos < kHeader + dataLen) break;
+    const char* data = Buffer + pos + kHeader;
+    if (Compress) {
+      if (!Decompress(h.Command, dataLen, data)) {
+        Fail(TStreamError::Damaged, Received, Len);
+        return false;
+      }
+      OnPacket(new TNetRecvData(h, OutStream.data(), static_cast<int>(OutStream.size()), Id.load(), IP));
+    } else {
+      OnPacket(new TNetRecvData(h, data, dataLen, Id.load(), IP));
+    }
+    pos += kHeader + dataLen;
+  }
+  if (pos > 0) {
+    std::memmove(Buffer, Buffer + pos, static_cast<size_t>(BufLen - pos));
+    BufLen -= pos;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- TNetClient
+
+TNetClient::TNetClient(TNetServer* S) : TPacketClient(S->GetMaxDataLen(), S->Compress), Server(S) {
+  Imprison = S->Imprison;
+  SetOnRead([this](char* B, int L) { return OnClientRead(B, L); });
+  SetOnDisconnect([this] { OnClientDisconnect(); });
 }
 
 void TNetClient::OnClientDisconnect() {
@@ -141,30 +212,35 @@ void TNetClient::OnClientDisconnect() {
   Server->PushRecvData(new TNetRecvData(h, nullptr, 0, Id.load(), IP));
 }
 
-bool TNetClient::Decompress(uint16_t Command, int DataLen, const char* Data) {
-  OutStream.clear();
-  if (!cv::ZDecompress(reinterpret_cast<const uint8_t*>(Data), static_cast<size_t>(DataLen), OutStream)) {
-    WriteLog(fmt::format("{}解压命令{}异常，错误信息{}", IP, Command, "数据损坏或解压后超出上限"), 0);
-    OutStream.clear();
-    return false;
-  }
-  return true;
-}
+void TNetClient::OnPacket(TNetRecvData* Packet) { Server->PushRecvData(Packet); }
 
-void TNetClient::Overflow(int Len, const char* Received) {
+void TNetClient::OnStreamError(TStreamError Error, const char* Received, int Len) {
   const int id = Id.load();
-  WriteLog(fmt::format("{}接收数据长度大于缓冲长度，将被囚禁，其Socket句柄={}，数据长度={}，当前已用长度={}，缓存最大长度={}",
-                       IP, id, Len, BufLen, BufSize),
-           0);
-  if (BufLen > 0)
-    WriteLog(fmt::format("{}接收数据长度大于缓冲长度，将被囚禁，其Socket句柄={}，缓存已存在的数据内容={}", IP, id,
-                         Quote(Buffer, BufLen)),
-             0);
-  BufLen = BufSize;
-  if (Imprison && Server->EmbarList) Server->EmbarList->Add(IP);
-  WriteLog(fmt::format("{}接收数据长度大于缓冲长度，将被囚禁，其Socket句柄={}，数据内容={}", IP, id, Quote(Received, Len)),
-           0);
-  Close();
+  switch (Error) {
+    case TStreamError::BadFlag:
+      if (Imprison && Server->EmbarList) Server->EmbarList->Add(IP);
+      WriteLog(fmt::format("{}数据标志错误，将被囚禁，其Socket句柄={}，数据长度={}，数据内容={}", IP, id, Len,
+                           Quote(Received, Len)),
+               0);
+      break;
+    case TStreamError::Overflow:
+      WriteLog(fmt::format("{}接收数据长度大于缓冲长度，将被囚禁，其Socket句柄={}，数据长度={}，当前已用长度={}，缓存最大长度={}",
+                           IP, id, Len, BufLen, BufSize),
+               0);
+      if (BufLen > 0)
+        WriteLog(fmt::format("{}接收数据长度大于缓冲长度，将被囚禁，其Socket句柄={}，缓存已存在的数据内容={}", IP, id,
+                             Quote(Buffer, BufLen)),
+                 0);
+      if (Imprison && Server->EmbarList) Server->EmbarList->Add(IP);
+      WriteLog(fmt::format("{}接收数据长度大于缓冲长度，将被囚禁，其Socket句柄={}，数据内容={}", IP, id,
+                           Quote(Received, Len)),
+               0);
+      break;
+    case TStreamError::Damaged:
+      WriteLog(fmt::format("{}数据解压异常，Socket句柄={}，数据长度={}，数据内容={}", IP, id, Len, Quote(Received, Len)),
+               0);
+      break;
+  }
 }
 
 bool TNetClient::OnClientRead(char* Received, int Len) {
@@ -174,64 +250,7 @@ bool TNetClient::OnClientRead(char* Received, int Len) {
     Close();
     return false;
   }
-  // A read may finish one packet and start the next: take what fits, cut, and
-  // go on with the rest. Only a packet that can never fit is an overflow.
-  for (int done = 0; done < Len;) {
-    int n = std::min(Len - done, BufSize - BufLen);
-    if (n <= 0) {
-      Overflow(Len, Received);
-      return false;
-    }
-    std::memcpy(Buffer + BufLen, Received + done, n);
-    BufLen += n;
-    done += n;
-    if (!CutPackets(Len, Received)) return false;
-  }
-  return true;
-}
-
-bool TNetClient::CutPackets(int Len, const char* Received) {
-  int pos = 0;
-  while (BufLen - pos >= kHeader) {
-    TPacketHeader h;
-    std::memcpy(&h, Buffer + pos, kHeader);
-    if (h.DataFlag != DATA_FLAG) {
-      BufLen = BufSize;
-      if (Imprison && Server->EmbarList) Server->EmbarList->Add(IP);
-      WriteLog(fmt::format("{}数据标志错误，将被囚禁，其Socket句柄={}，数据长度={}，数据内容={}", IP, Id.load(), Len,
-                           Quote(Received, Len)),
-               0);
-      Close();
-      return false;
-    }
-    if (uint64_t{h.DataLen} + kHeader > static_cast<uint64_t>(BufSize)) {
-      Overflow(Len, Received);
-      return false;
-    }
-    const int dataLen = static_cast<int>(h.DataLen);
-    if (BufLen - pos < kHeader + dataLen) break;
-    const char* data = Buffer + pos + kHeader;
-    TNetRecvData* packet;
-    if (Compress) {
-      if (!Decompress(h.Command, dataLen, data)) {
-        WriteLog(fmt::format("{}数据解压异常，Socket句柄={}，数据长度={}，数据内容={}", IP, Id.load(), Len,
-                             Quote(Received, Len)),
-                 0);
-        Close();
-        return false;
-      }
-      packet = new TNetRecvData(h, OutStream.data(), static_cast<int>(OutStream.size()), Id.load(), IP);
-    } else {
-      packet = new TNetRecvData(h, data, dataLen, Id.load(), IP);
-    }
-    Server->PushRecvData(packet);
-    pos += kHeader + dataLen;
-  }
-  if (pos > 0) {
-    std::memmove(Buffer, Buffer + pos, BufLen - pos);
-    BufLen -= pos;
-  }
-  return true;
+  return ReadPackets(Received, Len);
 }
 
 // ---------------------------------------------------------------- TNetDataThread

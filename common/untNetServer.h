@@ -82,31 +82,62 @@ class TNetWaitCloseList : public TIntHashList {
   TNetServer* Server;
 };
 
-// One connection of the packet server. Its buffer is touched only by the
-// worker handling its one receive in flight.
-class TNetClient : public TSocketClient {
+// A connection whose byte stream is a run of packets behind the 152-byte
+// header. It keeps the bytes of an unfinished packet, checks each header,
+// decompresses each packet's data and hands every whole packet on. The
+// station's and the seat's connections differ only in what they do with a
+// packet and with a broken stream. The buffer is touched only by the worker
+// handling the connection's one receive in flight.
+class TPacketClient : public TSocketClient {
  public:
-  explicit TNetClient(TNetServer* Server);
-  ~TNetClient() override;
+  enum class TStreamError { BadFlag, Overflow, Damaged };
+
+  TPacketClient(int MaxDataLen, bool Compress);
+  ~TPacketClient() override;
 
   void Reset() override;
-  // Cuts packets out of the stream; false (connection closed) on a protocol error.
-  bool OnClientRead(char* Buffer, int Len);
-  void OnClientDisconnect();
+  // Takes one read: the buffer takes what fits, whole packets are cut and
+  // the rest follows, so several packets in one read are never an overflow;
+  // only a packet whose header declares more than the buffer can ever hold
+  // is. False when the stream is broken (the connection is being closed).
+  bool ReadPackets(const char* Received, int Len);
   // Decompresses DataLen bytes into OutStream; false (logged) when damaged.
   bool Decompress(uint16_t Command, int DataLen, const char* Data);
 
-  TNetServer* Server;
   char* Buffer = nullptr;
   int BufLen = 0;
   int BufSize = 0;
-  bool Imprison = false;
   bool Compress = false;
   std::string OutStream;
 
+ protected:
+  // Takes ownership of Packet.
+  virtual void OnPacket(TNetRecvData* Packet) = 0;
+  // Runs before the connection is closed for Error, with the read that
+  // showed it and the buffer as it stood.
+  virtual void OnStreamError(TStreamError Error, const char* Received, int Len) = 0;
+
  private:
-  bool CutPackets(int Len, const char* Received);
-  void Overflow(int Len, const char* Received);
+  bool CutPackets(const char* Received, int Len);
+  void Fail(TStreamError Error, const char* Received, int Len);
+};
+
+// One connection of the packet server: bans a peer that breaks the framing.
+class TNetClient : public TPacketClient {
+ public:
+  explicit TNetClient(TNetServer* Server);
+
+  // Refuses the data of a banned peer, then cuts packets; false when the
+  // connection was closed.
+  bool OnClientRead(char* Buffer, int Len);
+  void OnClientDisconnect();
+
+  TNetServer* Server;
+  bool Imprison = false;
+
+ protected:
+  void OnPacket(TNetRecvData* Packet) override;
+  void OnStreamError(TStreamError Error, const char* Received, int Len) override;
 };
 
 // The single data thread. DoData and DoIdle run on it only, in arrival order.

@@ -90,16 +90,23 @@ TEST_F(SeatReceive, PacketOverThreeReadsIsQueuedOnceAfterTheThird) {
   EXPECT_TRUE(Conn->IsOpen());
 }
 
-TEST_F(SeatReceive, HugeDataLenWaitsThenOverflowsWhenTheBufferIsFull) {
+// A packet that can fit only waits for its bytes; one whose header declares
+// more than the buffer can ever hold (a DataLen near 2^32 included, which must
+// not wrap) ends the connection at once instead of after 32 KB of filler.
+TEST_F(SeatReceive, APacketThatFitsWaitsForItsBytes) {
+  TPacketHeader h;
+  InitPacketHeader(h);
+  h.DataLen = static_cast<uint32_t>(Conn->BufSize) - HEADER_SIZE;
+  ASSERT_TRUE(Feed(std::string(reinterpret_cast<const char*>(&h), HEADER_SIZE) + std::string(100, 'z')));
+  EXPECT_TRUE(Conn->IsOpen());
+  EXPECT_TRUE(Taken().empty());
+}
+
+TEST_F(SeatReceive, AnUnfittableDataLenOverflowsAtOnce) {
   TPacketHeader h;
   InitPacketHeader(h);
   h.DataLen = 0xFFFFFFF0u;
-  std::string head(reinterpret_cast<const char*>(&h), HEADER_SIZE);
-  ASSERT_TRUE(Feed(head));
-  EXPECT_TRUE(Conn->IsOpen()) << "a long DataLen only waits";
-  const std::string filler(4096, 'z');
-  while (Conn->BufLen + 4096 <= Conn->BufSize) ASSERT_TRUE(Feed(filler));
-  EXPECT_FALSE(Feed(filler));
+  EXPECT_FALSE(Feed(std::string(reinterpret_cast<const char*>(&h), HEADER_SIZE)));
   EXPECT_FALSE(Conn->IsOpen());
   EXPECT_EQ(Conn->BufLen, Conn->BufSize) << "counts as full until the object is reset";
   EXPECT_TRUE(Taken().empty());
