@@ -1,0 +1,440 @@
+// seatload: many simulated seats in one process against a station, to
+// measure what a café's morning does to it. Scenarios:
+//   storm   every seat logs in at once; time until each holds all six lists,
+//           bytes received, and the same connections and bytes over plain
+//           loopback sockets as the physical limit (ratio station / limit)
+//   steady  every logged-in seat heartbeats, buys, requests songs and calls
+//           at set intervals; round trips per second and p50/p99/p99.9
+//   idle    seats connected and logged in, then quiet: station resident
+//           memory per connection
+//   idleraw as idle, without logging in (the connection alone)
+// The station's CPU time and resident memory come from /proc. Output: one
+// table on stdout, then one line "JSON {...}" for machines.
+//
+// Against a station this tool starts itself (a fresh process per scenario,
+// the program folder filled by gencafe first):
+//   gencafe --home /tmp/cafe
+//   seatload --spawn build/bin/cvstationd --home /tmp/cafe --seats 2000
+// Against a running station (CPU and memory need its pid):
+//   seatload --port 7788 --pid 1234 --scenario storm --seats 500
+// Other options: --scenario storm,steady,idle,idleraw (default: all four)
+//   --duration S (steady, 30)  --hb S --buy S --song S --call S (steady: seconds
+//   between two requests of one seat, 0 = none; 25, 60, 600, 120)
+//   --hold S (idle, 5)  --workers N (seat engine threads, 0 = engine default)
+//   --timeout S (a login storm's limit, 120)  --seed N
+//   --inflate 0 (storm: seats skip decompressing the lists, to see how much of
+//   the time is the seats' own work when both run on one machine)
+// Every wait is bounded; the tool ends by itself.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <fmt/format.h>
+#include <map>
+#include <memory>
+#include <queue>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "seatload_seats.h"
+#include "untCommands.h"
+#include "untStringList.h"
+
+using namespace cvload;
+
+namespace {
+
+struct TOptions {
+  std::string Host = "127.0.0.1";
+  uint16_t Port = 7788;
+  pid_t Pid = -1;
+  std::string Spawn, Home;
+  std::vector<std::string> Scenarios = {"storm", "steady", "idle", "idleraw"};
+  int Seats = 2000;
+  int Duration = 30;
+  double Hb = 25, Buy = 60, Song = 600, Call = 120;
+  int Hold = 5;
+  int Workers = 0;
+  int Timeout = 120;
+  uint64_t Seed = 1;
+  bool Inflate = true;
+};
+
+// Table rows and JSON fields, in order.
+class TReport {
+ public:
+  void Row(const std::string& Scenario, const std::string& Key, double Value, const std::string& Unit,
+           int Decimals = 3) {
+    Rows.push_back({Scenario, Key, fmt::format("{:.{}f}", Value, Decimals), Unit});
+    Json.push_back(fmt::format("\"{}.{}\":{:.{}f}", Scenario, Key, Value, Decimals));
+  }
+  void Note(const std::string& Scenario, const std::string& Key, const std::string& Text) {
+    Rows.push_back({Scenario, Key, Text, ""});
+    std::string esc;
+    for (char c : Text) {
+      if (c == '"' || c == '\\') esc += '\\';
+      esc += c;
+    }
+    Json.push_back(fmt::format("\"{}.{}\":\"{}\"", Scenario, Key, esc));
+  }
+  void Print() const {
+    std::printf("\n%-8s  %-34s  %16s  %s\n", "scenario", "measure", "value", "unit");
+    for (const auto& r : Rows) std::printf("%-8s  %-34s  %16s  %s\n", r[0].c_str(), r[1].c_str(), r[2].c_str(), r[3].c_str());
+    std::string j = "{\"tool\":\"seatload\"";
+    for (const auto& f : Json) j += "," + f;
+    std::printf("JSON %s}\n", j.c_str());
+    std::fflush(stdout);
+  }
+
+ private:
+  std::vector<std::array<std::string, 4>> Rows;
+  std::vector<std::string> Json;
+};
+
+// The station of one scenario: started fresh by this tool, or the one given.
+class TTarget {
+ public:
+  explicit TTarget(const TOptions& O) : O(O) {}
+  bool Up() {
+    if (O.Spawn.empty()) return PortOpen(O.Host, O.Port, 3000);
+    Process = std::make_unique<TStationProcess>(O.Spawn, O.Home, FreePort());
+    return Process->Start(true, 20000);
+  }
+  void Down() {
+    if (Process) Process->Stop(false, 15000);
+    Process.reset();
+  }
+  uint16_t Port() const { return Process ? Process->Port() : O.Port; }
+  pid_t Pid() const { return Process ? Process->Pid() : O.Pid; }
+  TProcStat Stat() const {
+    TProcStat r;
+    for (int i = 0; i < 3 && Pid() > 0 && !r.Ok; ++i) r = ReadProcStat(Pid());
+    return r;
+  }
+
+ private:
+  const TOptions& O;
+  std::unique_ptr<TStationProcess> Process;
+};
+
+void Progress(const std::string& Text) {
+  std::fprintf(stderr, "seatload: %s\n", Text.c_str());
+}
+
+// Logs every connected seat in and waits until each holds its lists or lost
+// its connection (a refused login is closed by the station).
+int64_t LoginAll(TSeatFarm& Farm, int TimeoutSeconds) {
+  const int64_t t0 = NowUs();
+  for (int i = 0; i < Farm.Size(); ++i) Farm.SendLogin(Farm.Seat(i));
+  TSeatFarm::WaitFor(
+      [&] {
+        for (int i = 0; i < Farm.Size(); ++i) {
+          TSeat& s = Farm.Seat(i);
+          std::lock_guard lk(s.Lock);
+          if (s.Connected && (s.Lists & gotAll) != gotAll) return false;
+        }
+        return true;
+      },
+      TimeoutSeconds * 1000);
+  return t0;
+}
+
+void Storm(const TOptions& O, TTarget& T, TReport& R) {
+  const std::string sc = "storm";
+  TSeatFarm farm(O.Host, T.Port(), O.Seats, "A", O.Workers);
+  farm.SetInflate(O.Inflate);
+  int64_t c0 = NowUs();
+  const int connected = farm.ConnectAll();
+  R.Row(sc, "seats", O.Seats, "", 0);
+  R.Row(sc, "connected", connected, "", 0);
+  R.Row(sc, "connect_s", static_cast<double>(NowUs() - c0) / 1e6, "s");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const TProcStat p0 = T.Stat();
+  const TProcStat self0 = ReadProcStat(getpid());
+  const auto threads0 = T.Pid() > 0 ? ReadThreadCpu(T.Pid()) : std::map<int, double>{};
+  Progress(fmt::format("storm: {} seats connected, logging in", connected));
+  const int64_t t0 = LoginAll(farm, O.Timeout);
+  int64_t last = t0;
+  int done = 0;
+  std::vector<uint64_t> bytes;
+  std::vector<int64_t> doneAt;
+  for (int i = 0; i < farm.Size(); ++i) {
+    TSeat& s = farm.Seat(i);
+    std::lock_guard lk(s.Lock);
+    if (s.LoginDoneUs > 0) {
+      ++done;
+      last = std::max(last, s.LoginDoneUs);
+      doneAt.push_back(s.LoginDoneUs - t0);
+    }
+    bytes.push_back(s.BytesReceived.load());
+  }
+  std::sort(doneAt.begin(), doneAt.end());
+  const TProcStat p1 = T.Stat();
+  const TProcStat self1 = ReadProcStat(getpid());
+  const auto threads1 = T.Pid() > 0 ? ReadThreadCpu(T.Pid()) : std::map<int, double>{};
+  const double seconds = static_cast<double>(last - t0) / 1e6;
+  const uint64_t total = farm.BytesReceived();
+  R.Row(sc, "logged_in", done, "", 0);
+  R.Row(sc, "refused_or_lost", connected - done, "", 0);
+  R.Row(sc, "seconds", seconds, "s");
+  // How the logins spread: all late means a stall, evenly spread a queue.
+  if (!doneAt.empty()) {
+    R.Row(sc, "first_login_done_s", static_cast<double>(doneAt.front()) / 1e6, "s");
+    R.Row(sc, "median_login_done_s", static_cast<double>(doneAt[doneAt.size() / 2]) / 1e6, "s");
+  }
+  R.Row(sc, "mb_received", static_cast<double>(total) / 1e6, "MB");
+  R.Row(sc, "mb_per_seat", done > 0 ? static_cast<double>(total) / 1e6 / done : 0, "MB");
+  R.Row(sc, "decompress_errors", static_cast<double>(farm.DecompressErrors()), "", 0);
+  if (p0.Ok && p1.Ok) {
+    R.Row(sc, "station_cpu_s", p1.CpuSeconds - p0.CpuSeconds, "s");
+    R.Row(sc, "station_busiest_thread_cpu_s", BusiestThreadSeconds(threads0, threads1), "s");
+    R.Row(sc, "station_rss_mb", static_cast<double>(p1.RssBytes) / 1048576.0, "MiB");
+  }
+  // The seats' own work (decompressing every part) shares the machine.
+  R.Row(sc, "seatload_cpu_s", self1.CpuSeconds - self0.CpuSeconds, "s");
+  farm.CloseAll();
+  // The login request as sent: header and the compressed [[Inf]] sCom text.
+  Progress("storm: loopback reference");
+  // The limit is the best the machine can do: the fastest of three runs.
+  double ref = -1;
+  for (int i = 0; i < 3; ++i) {
+    const double r = RunLoopbackReference(bytes, 200, O.Timeout * 1000);
+    if (r > 0 && (ref < 0 || r < ref)) ref = r;
+  }
+  R.Row(sc, "reference_s", ref, "s");
+  if (ref > 0 && done > 0) R.Row(sc, "ratio_station_to_reference", seconds / ref, "x", 1);
+}
+
+// One seat's next request.
+struct TEvent {
+  int64_t At;
+  int Seat;
+  int Kind;
+  bool operator>(const TEvent& o) const { return At > o.At; }
+};
+
+void Steady(const TOptions& O, TTarget& T, TReport& R) {
+  const std::string sc = "steady";
+  TSeatFarm farm(O.Host, T.Port(), O.Seats, "A", O.Workers);
+  farm.SetTimeHeartbeats(O.Song <= 0);
+  const int connected = farm.ConnectAll();
+  LoginAll(farm, O.Timeout);
+  const int loggedIn = farm.LoggedIn();
+  R.Row(sc, "seats", O.Seats, "", 0);
+  R.Row(sc, "logged_in", loggedIn, "", 0);
+  Progress(fmt::format("steady: {} connected, {} logged in, running {} s", connected, loggedIn, O.Duration));
+
+  // Songs to ask for: the station's own library.
+  std::vector<std::vector<std::string>> songs;
+  for (const std::string& row : cv::ReadListRows(farm.MusicsText(), cv::secMusics)) {
+    auto f = cv::SplitCommaText(row);
+    if (f.size() >= 3) songs.push_back(f);
+  }
+
+  std::mt19937_64 rng(O.Seed);
+  const double interval[kKinds] = {O.Hb, O.Buy, O.Song, O.Call};
+  auto gap = [&](int kind) {
+    std::exponential_distribution<double> e(1.0 / interval[kind]);
+    return static_cast<int64_t>(std::min(e(rng), interval[kind] * 10) * 1e6);
+  };
+  std::priority_queue<TEvent, std::vector<TEvent>, std::greater<>> due;
+  const int64_t t0 = NowUs();
+  for (int i = 0; i < farm.Size(); ++i) {
+    TSeat& s = farm.Seat(i);
+    {
+      std::lock_guard lk(s.Lock);
+      if (!s.Connected || (s.Lists & gotAll) != gotAll) continue;
+    }
+    for (int k = 0; k < kKinds; ++k) {
+      if (interval[k] <= 0 || (k == kSong && songs.empty())) continue;
+      std::uniform_real_distribution<double> first(0, interval[k]);
+      due.push({t0 + static_cast<int64_t>(first(rng) * 1e6), i, k});
+    }
+  }
+  const TProcStat p0 = T.Stat();
+  const auto threads0 = T.Pid() > 0 ? ReadThreadCpu(T.Pid()) : std::map<int, double>{};
+  const int64_t end = t0 + O.Duration * 1000000LL;
+  uint64_t sent[kKinds] = {}, failed = 0, tag = 0;
+  while (!due.empty() && due.top().At < end) {
+    const TEvent e = due.top();
+    const int64_t now = NowUs();
+    if (e.At > now) {
+      std::this_thread::sleep_for(std::chrono::microseconds(std::min<int64_t>(e.At - now, 2000)));
+      continue;
+    }
+    due.pop();
+    TSeat& s = farm.Seat(e.Seat);
+    bool ok = false;
+    switch (e.Kind) {
+      case kHeartbeat: ok = farm.SendHeartbeat(s); break;
+      case kBuy: ok = farm.SendBuy(s, ++tag, 2); break;
+      case kSong: {
+        const auto& song = songs[rng() % songs.size()];
+        ok = farm.SendSong(s, song[0], song[2], song[1]);
+        break;
+      }
+      case kCall: ok = farm.SendCall(s, static_cast<int>(rng() % 3)); break;
+    }
+    ++(ok ? sent[e.Kind] : failed);
+    due.push({e.At + gap(e.Kind), e.Seat, e.Kind});
+  }
+  const int64_t sendEnd = NowUs();
+  // Answers still on their way.
+  TSeatFarm::WaitFor(
+      [&] {
+        for (int i = 0; i < farm.Size(); ++i) {
+          TSeat& s = farm.Seat(i);
+          std::lock_guard lk(s.Lock);
+          for (int k = kBuy; k < kKinds; ++k)
+            if (!s.Waiting[k].empty()) return false;
+        }
+        return true;
+      },
+      15000);
+  const TProcStat p1 = T.Stat();
+  const auto threads1 = T.Pid() > 0 ? ReadThreadCpu(T.Pid()) : std::map<int, double>{};
+  const double secs = static_cast<double>(sendEnd - t0) / 1e6;
+  uint64_t answered[kKinds] = {};
+  for (int i = 0; i < farm.Size(); ++i) {
+    TSeat& s = farm.Seat(i);
+    std::lock_guard lk(s.Lock);
+    for (int k = 0; k < kKinds; ++k) answered[k] += s.Answers[k];
+  }
+  uint64_t allSent = 0, allAnswered = 0;
+  TLatency all;
+  for (int k = 0; k < kKinds; ++k) {
+    allSent += sent[k];
+    allAnswered += answered[k];
+    TLatency l = farm.TakeLatency(k);
+    const std::string n = KindName(k);
+    R.Row(sc, n + "_sent", static_cast<double>(sent[k]), "", 0);
+    R.Row(sc, n + "_answered", static_cast<double>(answered[k]), "", 0);
+    if (l.Us.empty()) continue;
+    R.Row(sc, n + "_p50_ms", l.Percentile(50) / 1000, "ms");
+    R.Row(sc, n + "_p99_ms", l.Percentile(99) / 1000, "ms");
+    all.Us.insert(all.Us.end(), l.Us.begin(), l.Us.end());
+  }
+  R.Row(sc, "send_failures", static_cast<double>(failed), "", 0);
+  R.Row(sc, "seconds", secs, "s");
+  R.Row(sc, "requests_per_s", static_cast<double>(allSent) / secs, "/s", 1);
+  // Answers that arrive after the last request still count, over the time
+  // they took: an overloaded station shows its real rate.
+  const double answerSecs = static_cast<double>(std::max(sendEnd, farm.LastMessageUs()) - t0) / 1e6;
+  R.Row(sc, "round_trips_per_s", static_cast<double>(allAnswered) / answerSecs, "/s", 1);
+  R.Row(sc, "timed_round_trips", static_cast<double>(all.Us.size()), "", 0);
+  R.Row(sc, "p50_ms", all.Percentile(50) / 1000, "ms");
+  R.Row(sc, "p99_ms", all.Percentile(99) / 1000, "ms");
+  R.Row(sc, "p99.9_ms", all.Percentile(99.9) / 1000, "ms");
+  R.Row(sc, "mb_received", static_cast<double>(farm.BytesReceived()) / 1e6, "MB");
+  if (p0.Ok && p1.Ok) {
+    R.Row(sc, "station_cpu_percent", 100.0 * (p1.CpuSeconds - p0.CpuSeconds) / secs, "%", 1);
+    R.Row(sc, "station_busiest_thread_percent", 100.0 * BusiestThreadSeconds(threads0, threads1) / secs, "%", 1);
+    R.Row(sc, "station_rss_mb", static_cast<double>(p1.RssBytes) / 1048576.0, "MiB");
+  }
+  if (O.Song > 0) R.Note(sc, "heartbeat_latency", "not timed while songs run (broadcasts share its answer code)");
+  farm.CloseAll();
+}
+
+void Idle(const TOptions& O, TTarget& T, TReport& R, bool Login) {
+  const std::string sc = Login ? "idle" : "idleraw";
+  // A moment for the fresh station to settle before its baseline.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const TProcStat p0 = T.Stat();
+  TSeatFarm farm(O.Host, T.Port(), O.Seats, "A", O.Workers);
+  farm.ConnectAll();
+  if (Login) LoginAll(farm, O.Timeout);
+  Progress(fmt::format("{}: holding {} s", sc, O.Hold));
+  std::this_thread::sleep_for(std::chrono::seconds(O.Hold));
+  const int held = farm.ConnectedCount();
+  const TProcStat p1 = T.Stat();
+  R.Row(sc, "seats", O.Seats, "", 0);
+  R.Row(sc, "connections_held", held, "", 0);
+  if (Login) R.Row(sc, "logged_in", farm.LoggedIn(), "", 0);
+  if (p0.Ok && p1.Ok && held > 0) {
+    R.Row(sc, "station_rss_before_mb", static_cast<double>(p0.RssBytes) / 1048576.0, "MiB");
+    R.Row(sc, "station_rss_after_mb", static_cast<double>(p1.RssBytes) / 1048576.0, "MiB");
+    const double per = (static_cast<double>(p1.RssBytes) - static_cast<double>(p0.RssBytes)) / held / 1024.0;
+    R.Row(sc, "rss_per_connection_kib", per, "KiB", 1);
+  } else {
+    R.Note(sc, "rss_per_connection_kib",
+           T.Pid() > 0 ? "not measured (no connection held or /proc unreadable)" : "not measured (no station pid)");
+  }
+  farm.CloseAll();
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: seatload (--spawn CVSTATIOND --home DIR | [--host H] --port N [--pid P])\n"
+               "                [--scenario storm,steady,idle,idleraw] [--seats N] [--duration S]\n"
+               "                [--hb S] [--buy S] [--song S] [--call S] [--hold S] [--workers N]\n"
+               "                [--timeout S] [--seed N] [--inflate 0|1]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  signal(SIGPIPE, SIG_IGN);
+  TOptions o;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string a = argv[i];
+      if (i + 1 >= argc) return Usage();
+      const std::string v = argv[++i];
+      if (a == "--host") o.Host = v;
+      else if (a == "--port") o.Port = static_cast<uint16_t>(std::stoi(v));
+      else if (a == "--pid") o.Pid = std::stoi(v);
+      else if (a == "--spawn") o.Spawn = v;
+      else if (a == "--home") o.Home = v;
+      else if (a == "--scenario") {
+        o.Scenarios.clear();
+        size_t p = 0;
+        while (p <= v.size()) {
+          const size_t q = std::min(v.find(',', p), v.size());
+          o.Scenarios.push_back(v.substr(p, q - p));
+          p = q + 1;
+        }
+      } else if (a == "--seats") o.Seats = std::stoi(v);
+      else if (a == "--duration") o.Duration = std::stoi(v);
+      else if (a == "--hb") o.Hb = std::stod(v);
+      else if (a == "--buy") o.Buy = std::stod(v);
+      else if (a == "--song") o.Song = std::stod(v);
+      else if (a == "--call") o.Call = std::stod(v);
+      else if (a == "--hold") o.Hold = std::stoi(v);
+      else if (a == "--workers") o.Workers = std::stoi(v);
+      else if (a == "--timeout") o.Timeout = std::stoi(v);
+      else if (a == "--seed") o.Seed = std::stoull(v);
+      else if (a == "--inflate") o.Inflate = v != "0";
+      else return Usage();
+    }
+  } catch (const std::exception&) {
+    return Usage();
+  }
+  if (o.Seats < 1 || o.Duration < 1 || o.Duration > 3600 || o.Hold < 0 || o.Hold > 600 || o.Timeout < 1 ||
+      o.Timeout > 3600 || (!o.Spawn.empty() && o.Home.empty()))
+    return Usage();
+  for (const auto& s : o.Scenarios)
+    if (s != "storm" && s != "steady" && s != "idle" && s != "idleraw") return Usage();
+
+  TReport r;
+  int rc = 0;
+  for (const auto& s : o.Scenarios) {
+    TTarget t(o);
+    if (!t.Up()) {
+      r.Note(s, "error", "station not reachable");
+      rc = 1;
+      continue;
+    }
+    Progress(fmt::format("{}: station on port {}, pid {}", s, t.Port(), t.Pid()));
+    if (s == "storm") Storm(o, t, r);
+    else if (s == "steady") Steady(o, t, r);
+    else Idle(o, t, r, s == "idle");
+    t.Down();
+  }
+  r.Print();
+  return rc;
+}
