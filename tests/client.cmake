@@ -6,11 +6,13 @@ cv_add_test(test_seat_unit
           ${CMAKE_CURRENT_SOURCE_DIR}/client/test_seat_config.cpp
   LIBS cv_client
   LABELS unit)
+target_include_directories(test_seat_unit PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/net)
 
 cv_add_test(test_seat_manager
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/client/test_seat_manager.cpp
   LIBS cv_client
   LABELS net)
+target_include_directories(test_seat_manager PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/net)
 
 # A seat against the station service in the same process, over 127.0.0.1.
 if(TARGET cv_stnsvc)
@@ -18,4 +20,5 @@ if(TARGET cv_stnsvc)
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/client/test_seat_station.cpp
     LIBS cv_client cv_stnsvc cv_dbfixture fmt::fmt
     LABELS net)
+  target_include_directories(test_seat_station PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/net)
 endif()

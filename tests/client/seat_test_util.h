@@ -14,41 +14,12 @@
 #include "untNBCltCommClt.h"
 #include "untNBCltCommon.h"
 #include "untNetServer.h"
+#include "net_test_util.h"
 
 namespace seattest {
 
-struct TPost {
-  uint32_t Msg;
-  intptr_t W, L;
-  friend bool operator==(const TPost&, const TPost&) = default;
-};
-
-inline std::ostream& operator<<(std::ostream& os, const TPost& p) {
-  return os << "{" << p.Msg << ", " << p.W << ", " << p.L << "}";
-}
-
-class TRecordingSink final : public cv::IMessageSink {
- public:
-  bool Post(uint32_t Msg, intptr_t W, intptr_t L) override {
-    std::lock_guard lk(Mutex);
-    Posts.push_back({Msg, W, L});
-    return true;
-  }
-  std::vector<TPost> Take() {
-    std::lock_guard lk(Mutex);
-    std::vector<TPost> out;
-    out.swap(Posts);
-    return out;
-  }
-  std::vector<TPost> Snapshot() {
-    std::lock_guard lk(Mutex);
-    return Posts;
-  }
-
- private:
-  std::mutex Mutex;
-  std::vector<TPost> Posts;
-};
+using nettest::TPost;
+using nettest::TRecordingSink;
 
 struct TPopup {
   std::string Title, Body;

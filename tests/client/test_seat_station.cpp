@@ -42,17 +42,6 @@ bool WaitUntil(const std::function<bool()>& Cond, int Ms = 8000) {
   return true;
 }
 
-uint16_t FreePort() {
-  int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
 
 class TDropAnnouncer final : public cv::IAnnouncementSink {
  public:
@@ -99,7 +88,7 @@ class SeatStation : public cv::test::TDbFixture {
       o.Announcer = &Announcer;
       o.WorkerCount = 2;
       StartStationServer(o);
-      Port = P != 0 ? P : FreePort();
+      Port = P != 0 ? P : static_cast<uint16_t>(nettest::FreePort());
       if (StnServer->Start(&StationSink, 1, Port)) return;
       StopStationServer();
       if (P != 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -126,24 +115,7 @@ class SeatStation : public cv::test::TDbFixture {
   }
   bool WaitForLists() { return WaitUntil([&] { return HasPost(Seat, {WM_LISTARRIVED, 0, 6}); }); }
 
-  Rows Query(const std::string& Sql) {
-    Rows rows;
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(DbPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, Sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    while (st && sqlite3_step(st) == SQLITE_ROW) {
-      std::vector<std::string> row;
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        const unsigned char* t = sqlite3_column_text(st, i);
-        row.push_back(t ? reinterpret_cast<const char*>(t) : "");
-      }
-      rows.push_back(row);
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return rows;
-  }
+  Rows Query(const std::string& Sql) { return cv::test::QueryRows(DbPath(), Sql); }
 
   Rows SeatMusics() {
     Rows r;

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #ifndef CV_SOURCE_DIR
 #error "CV_SOURCE_DIR must name the source folder (cv_add_test defines it)"
@@ -90,5 +91,27 @@ class TDbFixture : public ::testing::Test {
  private:
   TTempProgramDir Dir_;
 };
+
+// Every row of Sql on the database at Path, opened read-only; each field as
+// text, NULL as NullText.
+inline std::vector<std::vector<std::string>> QueryRows(const std::filesystem::path& Path, const std::string& Sql,
+                                                       const char* NullText = "") {
+  std::vector<std::vector<std::string>> rows;
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(Path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, Sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  while (st && sqlite3_step(st) == SQLITE_ROW) {
+    std::vector<std::string> row;
+    for (int i = 0; i < sqlite3_column_count(st); ++i) {
+      const unsigned char* t = sqlite3_column_text(st, i);
+      row.push_back(t ? reinterpret_cast<const char*>(t) : NullText);
+    }
+    rows.push_back(std::move(row));
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return rows;
+}
 
 }  // namespace cv::test

@@ -1,5 +1,5 @@
 #pragma once
-// Small loopback helpers shared by the engine and server tests.
+// Small loopback helpers shared by the engine, server, station and seat tests.
 #include <arpa/inet.h>
 #include <errno.h>
 #include <netinet/in.h>
@@ -9,9 +9,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "untMessageSink.h"
 
 namespace nettest {
 
@@ -108,5 +114,41 @@ inline void RaiseFileLimit(rlim_t want) {
     setrlimit(RLIMIT_NOFILE, &r);
   }
 }
+
+// One window post recorded by TRecordingSink.
+struct TPost {
+  uint32_t Msg;
+  intptr_t WParam, LParam;
+  friend bool operator==(const TPost&, const TPost&) = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const TPost& p) {
+  return os << "{" << p.Msg << ", " << p.WParam << ", " << p.LParam << "}";
+}
+
+// Stands in for a window: records every post. Safe from any thread.
+class TRecordingSink final : public cv::IMessageSink {
+ public:
+  bool Post(uint32_t Msg, intptr_t W, intptr_t L) override {
+    std::lock_guard lk(Mutex);
+    Posts.push_back({Msg, W, L});
+    return true;
+  }
+  // The posts so far, forgetting them.
+  std::vector<TPost> Take() {
+    std::lock_guard lk(Mutex);
+    std::vector<TPost> out;
+    out.swap(Posts);
+    return out;
+  }
+  std::vector<TPost> Snapshot() {
+    std::lock_guard lk(Mutex);
+    return Posts;
+  }
+
+ private:
+  std::mutex Mutex;
+  std::vector<TPost> Posts;
+};
 
 }  // namespace nettest

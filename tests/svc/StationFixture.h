@@ -25,25 +25,8 @@
 
 namespace svctest {
 
-struct TPost {
-  uint32_t Msg;
-  intptr_t WParam, LParam;
-};
-
-class TRecordingSink final : public cv::IMessageSink {
- public:
-  bool Post(uint32_t Msg, intptr_t W, intptr_t L) override {
-    std::lock_guard lk(Mutex);
-    Posts.push_back({Msg, W, L});
-    return true;
-  }
-  std::vector<TPost> Get() {
-    std::lock_guard lk(Mutex);
-    return Posts;
-  }
-  std::mutex Mutex;
-  std::vector<TPost> Posts;
-};
+using nettest::TPost;
+using nettest::TRecordingSink;
 
 // Keeps the file names of every chain and frees the chain.
 class TRecordingAnnouncer final : public cv::IAnnouncementSink {
@@ -136,22 +119,7 @@ class TStationTest : public cv::test::TDbFixture {
 
   // Every row of Sql, every field as text (NULL as "<null>").
   std::vector<std::vector<std::string>> Rows(const std::string& Sql) {
-    std::vector<std::vector<std::string>> rows;
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(DbPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, Sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    while (st && sqlite3_step(st) == SQLITE_ROW) {
-      std::vector<std::string> row;
-      for (int i = 0; i < sqlite3_column_count(st); ++i) {
-        const unsigned char* t = sqlite3_column_text(st, i);
-        row.push_back(t ? reinterpret_cast<const char*>(t) : "<null>");
-      }
-      rows.push_back(row);
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return rows;
+    return cv::test::QueryRows(DbPath(), Sql, "<null>");
   }
 
   int Port = 0;

@@ -53,7 +53,7 @@ class RequestTest : public TStationTest {
   }
   bool PostedOnce(intptr_t Kind, int ClientId) {
     return nettest::WaitUntil([&] {
-      auto p = Sink.Get();
+      auto p = Sink.Snapshot();
       return p.size() == 1 && p[0].Msg == 2024 && p[0].WParam == Kind && p[0].LParam == ClientId;
     });
   }
@@ -93,7 +93,7 @@ TEST_F(RequestTest, PurchaseStoresItsRowsAndAnswers) {
             // New keys go right before the next section's header, behind its empty line.
             "\r\n[[Inf]]\r\nsCom=A018\r\niNum=2\r\ncCheckMny=10\r\ncCheckMnyReal=15\r\n\r\nCmd=10202\r\ndtNow=" +
                 kTime + "\r\n[Goods]\r\n0=" + kLine0 + "\r\n1=" + kLine1 + "\r\n");
-  auto posts = Sink.Get();
+  auto posts = Sink.Snapshot();
   ASSERT_EQ(posts.size(), 3u);
   for (const TPost& p : posts) {
     EXPECT_EQ(p.Msg, 2024u);
@@ -162,7 +162,7 @@ TEST_F(RequestTest, PurchaseRefusalsAreLoggedAndKeepTheConnection) {
   }
   EXPECT_TRUE(Rows("select * from T1").empty());
   EXPECT_TRUE(Requests().empty());
-  EXPECT_TRUE(Sink.Get().empty());
+  EXPECT_TRUE(Sink.Snapshot().empty());
 }
 
 TEST_F(RequestTest, RequestsBeforeLoginAreRefusedAndClosedAfterOneSecond) {
@@ -265,7 +265,7 @@ TEST_F(ClosedHourTest, SongAtAClosedHourAnswersTheOpenHours) {
             "21点 22点\r\n");
   EXPECT_TRUE(Seat->Quiet(100));
   EXPECT_TRUE(Requests().empty());
-  EXPECT_TRUE(Sink.Get().empty());
+  EXPECT_TRUE(Sink.Snapshot().empty());
   // At 08:00 the same request is taken.
   t.Hour = 8;
   Clock->SetNow(t);
