@@ -7,8 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <thread>
 
 #include "uSocketHelper.h"
@@ -31,11 +33,26 @@ bool TryRef(TSocketClient* c) {
   return false;
 }
 
+// A node and its bytes are one allocation: half the allocator traffic of a
+// login's lists, and one free per node once it is sent.
+TSendNode* NewNode(const char* p, int n) {
+  void* mem = ::operator new(sizeof(TSendNode) + static_cast<size_t>(n));
+  auto* node = new (mem) TSendNode;
+  node->Data = reinterpret_cast<char*>(node + 1);
+  std::memcpy(node->Data, p, static_cast<size_t>(n));
+  node->Len = n;
+  return node;
+}
+
+void FreeNode(TSendNode* node) {
+  node->~TSendNode();
+  ::operator delete(node);
+}
+
 void FreeNodes(TSendNode* node) {
   while (node) {
     TSendNode* next = node->Next;
-    delete[] node->Data;
-    delete node;
+    FreeNode(node);
     node = next;
   }
 }
@@ -78,6 +95,7 @@ void TSocketClient::Reset() {
   LastActive = cv::GetTickCount();
   PooledAt = cv::GetTickCount();
   SendHead = SendTail = nullptr;  // Clear freed the nodes before pooling
+  RecordOff = RecordLen = HeadSent = 0;
   Pending = 0;
   Announced = false;
 }
@@ -94,6 +112,7 @@ void TSocketClient::ClearSendQueue() {
   std::lock_guard lk(SendLock);
   FreeNodes(SendHead);
   SendHead = SendTail = nullptr;
+  RecordOff = RecordLen = HeadSent = 0;
 }
 
 void TSocketClient::DoError(int ErrorCode) {
@@ -111,8 +130,8 @@ int TSocketClient::Send(const void* Data, int Len) {
   {
     std::unique_lock lk(SendLock, std::try_to_lock);
     if (lk.owns_lock() && !Sending && SendHead == nullptr) {
-      // Nothing queued or in flight: the first node would be copied into the
-      // send record at once anyway, so it is built there.
+      // Nothing queued or in flight: the first part goes into the send
+      // record, so a short send needs no node at all.
       first = std::min(IO_BUFFER_SIZE, Len);
       std::memcpy(SendData.Data, p, first);
       if (first == Len) {
@@ -144,10 +163,7 @@ void TSocketClient::BuildNodes(const char* p, int Len, TSendNode*& head, TSendNo
   head = tail = nullptr;
   for (int done = 0; done < Len;) {
     int n = std::min(IO_BUFFER_SIZE, Len - done);
-    auto* node = new TSendNode;
-    node->Data = new char[n];
-    std::memcpy(node->Data, p + done, n);
-    node->Len = n;
+    TSendNode* node = NewNode(p + done, n);
     (tail ? tail->Next : head) = node;
     tail = node;
     done += n;
@@ -163,45 +179,81 @@ void TSocketClient::AppendNodes(const char* p, int Len) {
 
 void TSocketClient::PostSend(TIOData& Record, int Len) {
   std::lock_guard lk(SendLock);
-  if (Len == 0) {
-    TSendNode* node = SendHead;
-    if (node) {
-      std::memcpy(Record.Data, node->Data, node->Len);
-      Len = node->Len;
-      SendHead = node->Next;
-      if (SendHead == nullptr) SendTail = nullptr;
-      delete[] node->Data;
-      delete node;
+  if (Len > 0) {
+    RecordOff = 0;
+    RecordLen = Len;
+  }
+  for (;;) {
+    int count = 0;
+    uint32_t total = 0;
+    if (RecordLen > 0) {
+      SendVec[count++] = iovec{Record.Data + RecordOff, static_cast<size_t>(RecordLen)};
+      total += static_cast<uint32_t>(RecordLen);
     }
+    const int limit = count + SEND_BATCH_NODES;
+    int skip = HeadSent;
+    for (TSendNode* node = SendHead; node && count < limit; node = node->Next) {
+      SendVec[count++] = iovec{node->Data + skip, static_cast<size_t>(node->Len - skip)};
+      total += static_cast<uint32_t>(node->Len - skip);
+      skip = 0;
+    }
+    Sending = count > 0;
+    if (!Sending) return;
+    Record.Op = OP_SEND;
+    Record.Len = total;
+    Record.Overlapped = {};
+    int err;
+    int64_t now = -1;
+    if (Socket.load() == -1 || Io == nullptr) {
+      err = EBADF;
+    } else {
+      // The reference is the completion's; a send taken at once has none.
+      ++Pending;
+      SendOps.store(SendOps.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+      err = CompletionPort->SendV(Io, &Record.Overlapped, SendVec, count, &now);
+      if (err != 0 || now >= 0) Owner->DropRef(this);
+    }
+    if (err == 0) {
+      if (now < 0) return;  // a worker gets the completion
+      LastActive = cv::GetTickCount();
+      DropSent(static_cast<int>(now));
+      continue;
+    }
+    DoError(err);
+    if (err == EBADF)
+      WriteLog(fmt::format("IOCP在Post发送时，发生错误，Socket句柄是无效句柄，其内部句柄={}，错误号={}", Id.load(), err), 0);
+    else
+      WriteLog(fmt::format("IOCP在Post发送时，发生错误，关闭句柄={}，错误号={}", Id.load(), err), 0);
+    Close();
+    return;
   }
-  Sending = Len > 0;
-  if (!Sending) return;
-  Record.Op = OP_SEND;
-  Record.Len = static_cast<uint32_t>(Len);
-  Record.Overlapped = {};
-  int err;
-  if (Socket.load() == -1 || Io == nullptr) {
-    err = EBADF;
-  } else {
-    ++Pending;
-    err = CompletionPort->Send(Io, &Record.Overlapped, Record.Data, Record.Len);
-    if (err != 0) Owner->DropRef(this);
+}
+
+void TSocketClient::DropSent(int Len) {
+  int n = std::min(Len, RecordLen);
+  RecordLen -= n;
+  RecordOff = RecordLen > 0 ? RecordOff + n : 0;
+  Len -= n;
+  while (Len > 0 && SendHead) {
+    int left = SendHead->Len - HeadSent;
+    if (Len < left) {
+      HeadSent += Len;
+      return;
+    }
+    Len -= left;
+    HeadSent = 0;
+    TSendNode* node = SendHead;
+    SendHead = node->Next;
+    if (SendHead == nullptr) SendTail = nullptr;
+    FreeNode(node);
   }
-  if (err == 0) return;
-  DoError(err);
-  if (err == EBADF)
-    WriteLog(fmt::format("IOCP在Post发送时，发生错误，Socket句柄是无效句柄，其内部句柄={}，错误号={}", Id.load(), err), 0);
-  else
-    WriteLog(fmt::format("IOCP在Post发送时，发生错误，关闭句柄={}，错误号={}", Id.load(), err), 0);
-  Close();
 }
 
 void TSocketClient::WriteCompleted(int Len, TIOData& Record) {
   std::lock_guard lk(SendLock);
-  int rest = static_cast<int>(Record.Len) - Len;
-  if (rest < 0) return;
-  if (rest > 0) std::memmove(Record.Data, Record.Data + Len, rest);
-  PostSend(Record, rest);
+  if (Len < 0 || static_cast<uint32_t>(Len) > Record.Len) return;
+  DropSent(Len);
+  PostSend(Record, 0);
 }
 
 void TSocketClient::PostRecv(TIOData& Record) {

@@ -34,6 +34,9 @@ inline cv::TOverlapped* const RELEASE_FLAG = reinterpret_cast<cv::TOverlapped*>(
 inline constexpr uint8_t OP_SEND = 2;
 inline constexpr uint8_t OP_RECV = 3;
 inline constexpr int IO_BUFFER_SIZE = 4096;
+// Queued nodes one send in flight may carry (besides the send record's own
+// bytes): one gathered system call moves up to this many nodes.
+inline constexpr int SEND_BATCH_NODES = 16;
 inline constexpr int FIRST_CLIENT_ID = 1000;
 
 // Engine error codes passed to OnError.
@@ -51,7 +54,8 @@ struct TIOData {
   char Data[IO_BUFFER_SIZE + 1] = {};  // + 1: room for a zero behind a full receive
 };
 
-// One queued piece of outgoing data (1 .. 4096 bytes, its own copy).
+// One queued piece of outgoing data (1 .. 4096 bytes, its own copy, held in
+// the same allocation as the node).
 struct TSendNode {
   char* Data = nullptr;
   int Len = 0;
@@ -69,6 +73,12 @@ class TSocketServer;
 // one send in flight at most, so OnRead of one connection never runs on two
 // workers at once); any thread may Send and Close while it holds the object
 // (see TSocketServer::SendToClient, which holds it for the caller).
+// Sending: the send in flight carries the send record's bytes and up to
+// SEND_BATCH_NODES queued nodes in one gathered system call; the nodes leave
+// the queue only once the system has taken all their bytes, so a partial
+// write simply goes on from where it stopped. A send the system takes at once
+// is finished by the thread that started it, which then sends what is queued
+// next: a caller's send costs no hand-over to a worker unless it must wait.
 // Lifetime: owned by the engine. `Pending` counts what can still touch the
 // object: 1 while the connection is live, plus one per operation in flight
 // and per caller inside SendToClient/CloseClient. The engine releases the
@@ -102,7 +112,11 @@ class TSocketClient {
 
   void PostRecv(TIOData& RecvData);
   void ReadCompleted(int Len, TIOData& Record);
+  // Starts the next send unless one is in flight or nothing is left; Len > 0:
+  // the record's buffer holds Len new bytes that go ahead of the queue. Sends
+  // that complete at once are handled here, until one must wait.
   void PostSend(TIOData& SendData, int Len);  // caller holds SendLock
+  // Len bytes of the send in flight are out: drops them and sends on.
   void WriteCompleted(int Len, TIOData& Record);
   void ClearSendQueue();
   void DoError(int ErrorCode);
@@ -111,6 +125,8 @@ class TSocketClient {
   void SetOnDisconnect(TDisconnectEvent Event) { OnDisconnect = std::move(Event); }
 
   int GetId() const { return Id.load(); }
+  // Send operations (system calls) started on this object (statistics).
+  uint32_t GetSendOps() const { return SendOps.load(std::memory_order_relaxed); }
   bool IsOpen() const { return Socket.load() != -1; }
 
   // Events: set while the object is not live (construction, Reset).
@@ -136,6 +152,14 @@ class TSocketClient {
   int CloseSocket(bool PostNotice);
   static void BuildNodes(const char* p, int Len, TSendNode*& head, TSendNode*& tail);
   void AppendNodes(const char* p, int Len);  // caller holds SendLock
+  void DropSent(int Len);                     // caller holds SendLock
+
+  // The unsent part of the send record and of the queue's head node
+  // (SendLock). Sending is true while a send is in flight or being started.
+  int RecordOff = 0, RecordLen = 0;
+  int HeadSent = 0;
+  iovec SendVec[SEND_BATCH_NODES + 1] = {};  // the send in flight's buffers (SendLock)
+  std::atomic<uint32_t> SendOps{0};          // written under SendLock only
 
   cv::TIoHandle* Io = nullptr;  // the port's handle of Socket; valid while Pending > 0
   bool Announced = false;       // OnConnect ran (or StartClient returned it): OnDisconnect is owed

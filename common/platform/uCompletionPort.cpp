@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -28,8 +29,9 @@ class TIoHandle {
   uint32_t RecvLen = 0;
 
   TOverlapped* SendOv = nullptr;
-  const char* SendBuf = nullptr;
-  uint32_t SendLen = 0;
+  const iovec* SendVec = nullptr;  // the caller's, valid until the completion
+  int SendCount = 0;
+  iovec SendOne{};  // the buffer of a single-buffer Send
 
   // Port-lock fields: its ready item is queued, events gathered for it,
   // workers performing it.
@@ -40,6 +42,13 @@ class TIoHandle {
 
 namespace {
 constexpr int kMaxEvents = 256;
+
+ssize_t GatherSend(int fd, const iovec* vec, int count) {
+  msghdr m{};
+  m.msg_iov = const_cast<iovec*>(vec);
+  m.msg_iovlen = static_cast<size_t>(count);
+  return ::sendmsg(fd, &m, MSG_NOSIGNAL);
+}
 
 TOverlapped readyMarker;  // its address marks a ready-handle item
 
@@ -236,7 +245,7 @@ int TCompletionPort::Perform(TIoHandle* h, uint32_t events, TCompletion* out) {
     }
   }
   if (h->SendOv && (events & (EPOLLOUT | EPOLLERR | EPOLLHUP))) {
-    ssize_t r = ::send(h->Fd, h->SendBuf, h->SendLen, MSG_NOSIGNAL);
+    ssize_t r = GatherSend(h->Fd, h->SendVec, h->SendCount);
     if (r >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
       out[n++] = r >= 0 ? TCompletion{static_cast<uint32_t>(r), h->Key, h->SendOv, true, 0}
                         : TCompletion{0, h->Key, h->SendOv, false, errno};
@@ -294,18 +303,34 @@ int TCompletionPort::Recv(TIoHandle* h, TOverlapped* ov, char* buf, uint32_t len
 }
 
 int TCompletionPort::Send(TIoHandle* h, TOverlapped* ov, const char* buf, uint32_t len) {
+  iovec one{const_cast<char*>(buf), len};
+  return SendV(h, ov, &one, 1);
+}
+
+int TCompletionPort::SendV(TIoHandle* h, TOverlapped* ov, const iovec* vec, int count, int64_t* sentNow) {
+  if (sentNow) *sentNow = -1;
+  if (count < 1 || count > IOV_MAX) return EINVAL;
   TCompletion done;
   {
     std::lock_guard lk(h->Mu);
     if (h->Closed) return EBADF;
     if (h->SendOv) return EALREADY;
-    ssize_t r = ::send(h->Fd, buf, len, MSG_NOSIGNAL);
+    ssize_t r = GatherSend(h->Fd, vec, count);
+    if (r >= 0 && sentNow) {
+      *sentNow = r;
+      return 0;
+    }
     if (r >= 0) {
       done = TCompletion{static_cast<uint32_t>(r), h->Key, ov, true, 0};
     } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
       h->SendOv = ov;
-      h->SendBuf = buf;
-      h->SendLen = len;
+      if (count == 1) {
+        // A single buffer may live in the caller's frame: keep its address here.
+        h->SendOne = vec[0];
+        vec = &h->SendOne;
+      }
+      h->SendVec = vec;
+      h->SendCount = count;
       return 0;
     } else {
       done = TCompletion{0, h->Key, ov, false, errno};

@@ -15,6 +15,7 @@
 // the handle's memory is reclaimed only when no poller can still hold it.
 
 #include <sys/epoll.h>
+#include <sys/uio.h>
 
 #include <condition_variable>
 #include <cstdint>
@@ -73,6 +74,16 @@ class TCompletionPort {
   // back; a thread that stops calling Get must not start operations).
   int Recv(TIoHandle* h, TOverlapped* ov, char* buf, uint32_t len);
   int Send(TIoHandle* h, TOverlapped* ov, const char* buf, uint32_t len);
+
+  // One send of the count buffers of vec, in order, gathered into a single
+  // system call (count 1 .. IOV_MAX); vec and the buffers must stay valid and
+  // unchanged until the completion. Like Send, it completes with the bytes
+  // the system took, which may be fewer than asked: the caller sends the rest.
+  // With sentNow, a send the system takes at once does not become a
+  // completion: its byte count goes to *sentNow and the caller handles it
+  // itself (no thread hand-over, no queue). Otherwise *sentNow is -1 and the
+  // operation goes on as above (an immediate failure still completes).
+  int SendV(TIoHandle* h, TOverlapped* ov, const iovec* vec, int count, int64_t* sentNow = nullptr);
 
   // Shuts the socket down and closes it; an outstanding receive or send
   // completes with ECANCELED. Returns close()'s result, or -1 when the handle

@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "uCompletionPort.h"
 
@@ -113,6 +115,106 @@ TEST(CompletionPort, SendToDeadPeerFailsWithoutSignal) {
   ASSERT_TRUE(port.Get(c, 1000));
   EXPECT_FALSE(c.Success);
   EXPECT_EQ(c.Error, EPIPE);
+  port.Retire(h);
+}
+
+std::string Pattern(size_t n, int seed) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 31 + i / 977 + seed) & 0xFF);
+  return s;
+}
+
+// Reads until n bytes arrived or the peer stays silent for a second.
+std::string ReadAll(int fd, size_t n) {
+  std::string out;
+  std::vector<char> buf(1 << 16);
+  timeval tv{1, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  while (out.size() < n) {
+    ssize_t r = read(fd, buf.data(), buf.size());
+    if (r <= 0) break;
+    out.append(buf.data(), static_cast<size_t>(r));
+  }
+  return out;
+}
+
+TEST(CompletionPort, GatheredSendTakenAtOnceIsHandedBackWithoutACompletion) {
+  cv::TCompletionPort port;
+  TPair p;
+  int err = 0;
+  cv::TIoHandle* h = port.Associate(p.a, nullptr, err);
+  ASSERT_NE(h, nullptr);
+  std::string parts[3] = {Pattern(4096, 1), Pattern(10, 2), Pattern(3000, 3)};
+  iovec vec[3];
+  for (int i = 0; i < 3; ++i) vec[i] = iovec{parts[i].data(), parts[i].size()};
+  cv::TOverlapped ov;
+  int64_t now = 0;
+  ASSERT_EQ(port.SendV(h, &ov, vec, 3, &now), 0);
+  EXPECT_EQ(now, 4096 + 10 + 3000);
+  cv::TCompletion c;
+  EXPECT_FALSE(port.Get(c, 20));  // the caller was the completion
+  EXPECT_EQ(ReadAll(p.b, 7106), parts[0] + parts[1] + parts[2]);
+  EXPECT_EQ(port.SendV(h, &ov, vec, 0, &now), EINVAL);
+  port.Retire(h);
+}
+
+// A gathered send larger than the socket takes: the part written completes at
+// once, the rest waits for room and completes later, and the reader gets
+// every byte in order.
+TEST(CompletionPort, GatheredSendWrittenInPartsKeepsOrder) {
+  cv::TCompletionPort port;
+  TPair p;
+  int small = 4096;
+  ASSERT_EQ(setsockopt(p.a, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+  ASSERT_EQ(setsockopt(p.b, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+  int err = 0;
+  cv::TIoHandle* h = port.Associate(p.a, nullptr, err);
+  ASSERT_NE(h, nullptr);
+  std::vector<std::string> parts;
+  std::string whole;
+  for (int i = 0; i < 24; ++i) {
+    parts.push_back(Pattern(4096 - i, i));
+    whole += parts.back();
+  }
+  std::vector<iovec> vec;
+  for (auto& s : parts) vec.push_back(iovec{s.data(), s.size()});
+  cv::TOverlapped ov;
+  ASSERT_EQ(port.SendV(h, &ov, vec.data(), static_cast<int>(vec.size())), 0);
+  cv::TCompletion c;
+  ASSERT_TRUE(port.Get(c, 1000));
+  ASSERT_TRUE(c.Success);
+  ASSERT_GT(c.Bytes, 0u);
+  ASSERT_LT(c.Bytes, whole.size());  // the socket could not take it all
+  size_t sent = c.Bytes;
+  std::string got;
+  std::thread reader([&] { got = ReadAll(p.b, whole.size()); });
+  int rounds = 0;
+  while (sent < whole.size()) {
+    // Sends the rest from where the system stopped, as the engine does.
+    std::vector<iovec> rest;
+    size_t skip = sent;
+    for (auto& s : parts) {
+      if (skip >= s.size()) {
+        skip -= s.size();
+        continue;
+      }
+      rest.push_back(iovec{s.data() + skip, s.size() - skip});
+      skip = 0;
+    }
+    int64_t now = -1;
+    ASSERT_EQ(port.SendV(h, &ov, rest.data(), static_cast<int>(rest.size()), &now), 0);
+    if (now < 0) {
+      ASSERT_TRUE(port.Get(c, 2000));
+      ASSERT_TRUE(c.Success);
+      now = c.Bytes;
+    }
+    sent += static_cast<size_t>(now);
+    ASSERT_LT(++rounds, 100000);
+  }
+  reader.join();
+  EXPECT_GT(rounds, 0);
+  EXPECT_EQ(got.size(), whole.size());
+  EXPECT_TRUE(got == whole);
   port.Retire(h);
 }
 

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -159,6 +160,96 @@ TEST_F(EngineTest, NodesOfOneSendStayTogetherUnderConcurrentSenders) {
   ASSERT_EQ(got.size(), size_t{2 * kRounds * kLen});
   for (int k = 0; k < 2 * kRounds; ++k)
     EXPECT_EQ(got.substr(k * kLen, kLen), std::string(kLen, got[k * kLen])) << "send " << k << " was split";
+  close(s);
+}
+
+// A send of several nodes to a connection with room goes out as one gathered
+// operation, started and finished on the caller's thread.
+TEST_F(EngineTest, ASendOfSeveralNodesIsOneOperation) {
+  srv->SetMaxDataLen(32768);
+  int port = ListenLoopback();
+  int s;
+  int id = ConnectOne(port, s);
+  TSocketClient* c = srv->FindClient(id);
+  ASSERT_NE(c, nullptr);
+  int big = 1 << 20;
+  ASSERT_EQ(setsockopt(c->Socket.load(), SOL_SOCKET, SO_SNDBUF, &big, sizeof big), 0);
+  std::string data(32768, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 13 + i / 4096);
+  uint32_t before = c->GetSendOps();
+  EXPECT_EQ(srv->SendToClient(data.data(), 32768, id), 32768);
+  EXPECT_EQ(c->GetSendOps() - before, 1u);  // 8 nodes, one system call
+  EXPECT_EQ(srv->SendToClient(data.data(), 32769, id), 0);
+  EXPECT_EQ(nettest::RecvN(s, 32768), data);
+  close(s);
+}
+
+// Senders queue far more nodes than the socket takes while the peer does not
+// read, so every send in flight is cut short by the system: each send must
+// still arrive whole, in each sender's order, with no byte lost or doubled.
+TEST_F(EngineTest, ManyQueuedNodesWithPartialWritesArriveIntactAndInOrder) {
+  srv->SetMaxDataLen(32768);
+  int port = ListenLoopback();
+  int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(s, 0);
+  int small = 4096;
+  ASSERT_EQ(setsockopt(s, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_TRUE(WaitUntil([&] { return rec.Connected() == 1; }));
+  int id;
+  {
+    std::lock_guard lk(rec.mu);
+    id = rec.connected[0];
+  }
+  TSocketClient* c = srv->FindClient(id);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(setsockopt(c->Socket.load(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+
+  // A send: 4-byte sender, 4-byte index, 4-byte length, then bytes that
+  // depend on all three and on the position.
+  auto body = [](uint32_t t, uint32_t i, uint32_t len) {
+    std::string d(len, '\0');
+    std::memcpy(d.data(), &t, 4);
+    std::memcpy(d.data() + 4, &i, 4);
+    std::memcpy(d.data() + 8, &len, 4);
+    for (uint32_t k = 12; k < len; ++k) d[k] = static_cast<char>(k * 7 + i * 11 + t * 101 + k / 4093);
+    return d;
+  };
+  constexpr uint32_t kSenders = 3, kRounds = 12;
+  auto lenOf = [](uint32_t t, uint32_t i) { return 12 + (i * 7919 + t * 4099) % 32757; };
+  size_t total = 0;
+  for (uint32_t t = 0; t < kSenders; ++t)
+    for (uint32_t i = 0; i < kRounds; ++i) total += lenOf(t, i);
+  std::vector<std::thread> senders;
+  for (uint32_t t = 0; t < kSenders; ++t)
+    senders.emplace_back([&, t] {
+      for (uint32_t i = 0; i < kRounds; ++i) {
+        std::string d = body(t, i, lenOf(t, i));
+        EXPECT_EQ(srv->SendToClient(d.data(), static_cast<int>(d.size()), id), static_cast<int>(d.size()));
+      }
+    });
+  for (auto& t : senders) t.join();  // all queued before the peer reads a byte
+  std::string got = nettest::RecvN(s, total, 10000);
+  ASSERT_EQ(got.size(), total);
+  uint32_t next[kSenders] = {};
+  for (size_t at = 0; at < got.size();) {
+    uint32_t t, i, len;
+    std::memcpy(&t, got.data() + at, 4);
+    std::memcpy(&i, got.data() + at + 4, 4);
+    std::memcpy(&len, got.data() + at + 8, 4);
+    ASSERT_LT(t, kSenders) << "at " << at;
+    ASSERT_EQ(i, next[t]) << "sender " << t << " out of order at " << at;
+    ASSERT_EQ(len, lenOf(t, i));
+    ASSERT_LE(at + len, got.size());
+    ASSERT_TRUE(got.compare(at, len, body(t, i, len)) == 0) << "send " << t << "/" << i << " damaged";
+    ++next[t];
+    at += len;
+  }
+  for (uint32_t t = 0; t < kSenders; ++t) EXPECT_EQ(next[t], kRounds);
   close(s);
 }
 
