@@ -1,5 +1,5 @@
 #pragma once
-// The one source of time for both programs. Code that the Parts write against
+// The one source of time for both programs. Code written against
 // GetTickCount or Now asks the process clock; tests install a TFakeClock and
 // drive time-outs, bans and heartbeats in milliseconds.
 //
@@ -14,7 +14,7 @@
 
 namespace cv {
 
-// Local calendar time with milliseconds, as the Parts' Now gives it.
+// Local calendar time with milliseconds, as Now gives it.
 struct TLocalTime {
   int Year = 1899, Month = 12, Day = 30;
   int Hour = 0, Minute = 0, Second = 0, MSec = 0;
