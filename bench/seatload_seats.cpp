@@ -558,23 +558,12 @@ double BusiestThreadSeconds(const std::map<int, double>& Before, const std::map<
 
 TProcStat ReadProcStat(pid_t Pid) {
   TProcStat r;
-  std::ifstream st("/proc/" + std::to_string(Pid) + "/stat");
-  std::string line;
-  if (!std::getline(st, line)) return r;
-  // Fields after the command name, which may hold blanks, closed by ')'.
-  const size_t close = line.rfind(')');
-  if (close == std::string::npos) return r;
-  std::istringstream in(line.substr(close + 2));
-  std::string f;
-  unsigned long long utime = 0, stime = 0;
-  for (int field = 3; in >> f; ++field) {
-    if (field == 14) utime = std::stoull(f);
-    if (field == 15) {
-      stime = std::stoull(f);
-      break;
-    }
+  r.CpuSeconds = StatCpu("/proc/" + std::to_string(Pid) + "/stat");
+  if (r.CpuSeconds < 0) {
+    r.CpuSeconds = 0;
+    return r;
   }
-  r.CpuSeconds = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  std::string line;
   std::ifstream status("/proc/" + std::to_string(Pid) + "/status");
   while (std::getline(status, line)) {
     if (line.rfind("VmRSS:", 0) == 0) {

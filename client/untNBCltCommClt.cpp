@@ -175,7 +175,6 @@ void TNBCltNetClient::JoinPart(const TNetRecvData& Packet) {
       return;
     }
     Pending.Header = h;
-    Pending.IP = Packet.IP;
     Pending.ClientId = Packet.ClientId;
     Pending.Data.assign(h.TotalLen, '\0');
     Pending.Active = true;

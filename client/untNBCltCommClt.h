@@ -47,7 +47,6 @@ struct TPendingMessage {
   TPacketHeader Header{};  // of the first part; PartIndex of the last joined
   std::vector<char> Data;  // TotalLen bytes
   uint32_t DataLen = 0;    // bytes joined so far
-  std::string IP;
   int ClientId = 0;
 };
 
@@ -104,5 +103,4 @@ class TNBCltNetClient : public TNetClientSocketServer {
   void Announce(TListKind Kind, bool Changed);
   void Post(uint32_t Msg, intptr_t W, intptr_t L);
   int RowCount();
-  std::string Row(const char* Section, int i);
 };

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
 #include <random>
 #include <tuple>
@@ -194,11 +193,8 @@ int TNetClientSocketServer::SendToClient(const void* Packet, int Len, int Client
 
 int TNetClientSocketServer::SendPacket(const TPacketHeader& Header, const void* Data, int Len, int ClientId) {
   if (Len < 0) return 0;
-  std::string block(HEADER_SIZE + static_cast<size_t>(Len), '\0');
-  TPacketHeader h = Header;
-  h.DataLen = static_cast<uint32_t>(Len);
-  std::memcpy(block.data(), &h, HEADER_SIZE);
-  if (Len > 0) std::memcpy(block.data() + HEADER_SIZE, Data, static_cast<size_t>(Len));
+  const std::string block =
+      cv::PacketBytes(Header, std::string_view(static_cast<const char*>(Data), static_cast<size_t>(Len)));
   return SendToClient(block.data(), static_cast<int>(block.size()), ClientId);
 }
 

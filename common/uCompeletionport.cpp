@@ -517,8 +517,6 @@ void TSocketServer::HandleAccept(int Socket, const std::string& IP) {
   std::lock_guard lk(ClientsLock);
   CheckTimeOut();
   TSocketClient* c = AllocClient(Socket);
-  c->CompletionPort = &CompletionPort;
-  c->MaxDataLen = MaxDataLen.load();
   c->IP = IP;
   // Bound before it is registered: once its id can be found, a send may
   // reach the port at once.
@@ -526,11 +524,7 @@ void TSocketServer::HandleAccept(int Socket, const std::string& IP) {
     int err = errno;
     DoError(c->Id, err);
     WriteLog(fmt::format("IOCP的HandleAccept绑定完成端口失败，准备强行关闭CloseSocket，句柄={}", c->Id.load()), 0);
-    // Never announced, so no disconnect notice is owed: straight back to the pool.
-    c->CloseSocket(false);
-    c->Clear();
-    std::lock_guard pl(PoolLock);
-    Pool.Add(c);
+    PoolUnannounced(c);
     return;
   }
   c->Pending = 1;
@@ -577,7 +571,18 @@ TSocketClient* TSocketServer::AllocClient(int Socket) {
   c->Socket = Socket;
   c->Id = id;
   c->Owner = this;
+  c->CompletionPort = &CompletionPort;
+  c->MaxDataLen = MaxDataLen.load();
   return c;
+}
+
+// Never registered nor announced, so no disconnect notice is owed: straight
+// back to the pool.
+void TSocketServer::PoolUnannounced(TSocketClient* Client) {
+  Client->CloseSocket(false);
+  Client->Clear();
+  std::lock_guard pl(PoolLock);
+  Pool.Add(Client);
 }
 
 void TSocketServer::NextClientId() {
@@ -610,17 +615,12 @@ TSocketClient* TSocketServer::StartClient(const std::string& IP, uint16_t Port, 
   {
     std::lock_guard lk(ClientsLock);
     c = AllocClient(s);
-    c->CompletionPort = &CompletionPort;
     if (!BindCompletionPort(s, c)) {
       DoError(0, errno);
       WriteLog(fmt::format("IOCP的StartClient绑定完成端口失败，准备强行关闭CloseSocket，句柄={}", c->Id.load()), 0);
-      c->CloseSocket(false);
-      c->Clear();
-      std::lock_guard pl(PoolLock);
-      Pool.Add(c);
+      PoolUnannounced(c);
       return nullptr;
     }
-    c->MaxDataLen = MaxDataLen.load();
     c->Pending = 1;
     c->Announced = true;
     AddClient(c);
@@ -796,20 +796,16 @@ void TSocketServer::ClearPool() {
 }
 
 void TSocketServer::DoWatch() {
-  uint32_t now = cv::GetTickCount();
-  if (now <= PoolStamp) {
-    PoolStamp = now;
-  } else if (now - PoolStamp >= WatchJobMs.load()) {
-    PoolStamp = now;
-    CheckPoolClients();
-  }
-  now = cv::GetTickCount();
-  if (now <= TimeOutStamp) {
-    TimeOutStamp = now;
-  } else if (now - TimeOutStamp >= WatchJobMs.load()) {
-    TimeOutStamp = now;
-    CheckTimeOut();
-  }
+  // A stamp at or ahead of the tick means the tick wrapped: start over from now.
+  auto due = [this](uint32_t& Stamp) {
+    const uint32_t now = cv::GetTickCount();
+    if (now > Stamp && now - Stamp < WatchJobMs.load()) return false;
+    const bool wrapped = now <= Stamp;
+    Stamp = now;
+    return !wrapped;
+  };
+  if (due(PoolStamp)) CheckPoolClients();
+  if (due(TimeOutStamp)) CheckTimeOut();
 }
 
 void TSocketServer::CheckPoolClients() {

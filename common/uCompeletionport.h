@@ -253,6 +253,7 @@ class TSocketServer {
   void HandleAccept(int Socket, const std::string& IP);
   bool AcceptCondition(const std::string& IP);
   TSocketClient* AllocClient(int Socket);
+  void PoolUnannounced(TSocketClient* Client);
   void NextClientId();
   bool BindCompletionPort(int Socket, TSocketClient* Client);
   void AddClient(TSocketClient* Client);

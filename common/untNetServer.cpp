@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string_view>
 
@@ -15,15 +16,6 @@ namespace {
 constexpr int kHeader = static_cast<int>(HEADER_SIZE);
 constexpr uint16_t kEmbarMinutes = 10;
 
-int64_t DaysFromCivil(int y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
 std::string Quote(const char* Bytes, int Len) {
   return cv::EscapeForLog(std::string_view(Bytes, Len > 0 ? static_cast<size_t>(Len) : 0));
 }
@@ -32,7 +24,7 @@ std::string Quote(const char* Bytes, int Len) {
 
 int64_t NowStampMs() {
   cv::TLocalTime t = cv::Now();
-  int64_t days = DaysFromCivil(t.Year, t.Month, t.Day);
+  const int64_t days = std::chrono::sys_days(std::chrono::year(t.Year) / t.Month / t.Day).time_since_epoch().count();
   return ((days * 24 + t.Hour) * 60 + t.Minute) * 60000 + t.Second * 1000 + t.MSec;
 }
 

@@ -97,12 +97,14 @@ void TLabelButton::mouseMoveEvent(QMouseEvent* e) {
     if (FCursorInside) PointerLeft();
     return;
   }
+  // Only the first move after entering changes the look; later moves need no repaint.
+  const bool changed = !FHover || !FCursorInside;
   FHover = true;
   if (!FCursorInside) {
     FCursorInside = true;
     emit OnMouseEnter();
   }
-  repaint();
+  if (changed) repaint();
 }
 
 void TLabelButton::mousePressEvent(QMouseEvent* e) {
@@ -118,10 +120,7 @@ void TLabelButton::mouseReleaseEvent(QMouseEvent* e) {
   QPointer<TLabelButton> self(this);
   if (e->button() == Qt::LeftButton && rect().contains(pos)) emit OnClick();
   if (!self) return;
-  if (e->button() == Qt::LeftButton && FPressed) {
-    FPressed = false;
-    move(x() - 1, y() - 1);
-  }
+  if (e->button() == Qt::LeftButton) Unsink();
   emit OnMouseUp(e->button(), pos);
 }
 
@@ -136,12 +135,15 @@ void TLabelButton::leaveEvent(QEvent*) {
   if (FCursorInside) PointerLeft();
 }
 
+void TLabelButton::Unsink() {
+  if (!FPressed) return;
+  FPressed = false;
+  move(x() - 1, y() - 1);
+}
+
 void TLabelButton::PointerLeft() {
   emit OnMouseLeave();
-  if (FPressed) {
-    FPressed = false;
-    move(x() - 1, y() - 1);
-  }
+  Unsink();
   FHover = false;
   FCursorInside = false;
   repaint();

@@ -99,6 +99,8 @@ class TLabelButton : public QWidget {
 
  private:
   void PointerLeft();
+  // Back up and left from the pressed position, once.
+  void Unsink();
   void FitToText();
 
   QString FCaption;

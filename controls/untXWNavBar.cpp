@@ -1,6 +1,5 @@
 #include "untXWNavBar.h"
 
-#include <QEvent>
 #include <QFileInfo>
 #include <QPainter>
 
@@ -38,11 +37,6 @@ void TXWNavBar::SetPictureFile(const QString& path) {
       if ((line[x] & 0xFFFFFF) == (white & 0xFFFFFF)) line[x] = qRgba(255, 255, 255, 0);
   }
   FPicture = image;
-}
-
-void TXWNavBar::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::FontChange) update();
-  QWidget::changeEvent(e);
 }
 
 void TXWNavBar::paintEvent(QPaintEvent*) {

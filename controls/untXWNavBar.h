@@ -49,7 +49,6 @@ class TXWNavBar : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void changeEvent(QEvent* e) override;
 
  private:
   QImage FTitleBitmap;

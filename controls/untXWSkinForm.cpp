@@ -57,8 +57,6 @@ bool TXWSkinForm::BoxReleased(cv::TCaptionBox box) {
       break;
     case cv::TCaptionBox::Max:
       ToggleMaximize();
-      ApplyRegion();
-      HostForm()->update();
       break;
     case cv::TCaptionBox::Close:
       HostForm()->close();
@@ -73,17 +71,8 @@ void TXWSkinForm::DoubleClicked() {
   if (FFormMode != fmSizeable) return;
   HostForm()->setWindowState(HostForm()->windowState() & ~Qt::WindowMaximized);
   ToggleMaximize();
-  ApplyRegion();
-  HostForm()->update();
 }
 
 void TXWSkinForm::PaintCaption(QPainter& p) {
-  QFont f = font();
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(cv::ColorFromTColor(FontColor));
-  const QFontMetrics fm(f);
-  const cv::TRect& band = Metrics().CaptionTextRect;
-  const int y = cv::CentredTextTop(band.Top, band.Bottom, fm.height());
-  p.drawText(QPoint(band.Left, y + fm.ascent()), HostForm()->windowTitle());
+  DrawTitle(p, FontColor, Metrics().CaptionTextRect.Left);
 }

@@ -72,14 +72,10 @@ QSize GripResize(QSize host, QPoint anchor, QPoint pointer, QSize minimum) {
                minimum.height() >= h ? minimum.height() : h);
 }
 
-namespace {
-
 QWidget* CheckedHost(QWidget* host) {
   if (host == nullptr || !host->isWindow()) throw std::invalid_argument("只能用于TForm");
   return host;
 }
-
-}  // namespace
 
 TSkinFrameBar::TSkinFrameBar(QWidget* host, int barHeight) : QWidget(CheckedHost(host)), FHost(host) {
   if (FHost->windowState() & Qt::WindowMaximized) {
@@ -147,6 +143,8 @@ void TSkinFrameBar::ToggleMaximize() {
     FHost->setGeometry(WorkArea());
     FMaximized = true;
   }
+  ApplyRegion();
+  FHost->update();
 }
 
 void TSkinFrameBar::RestoreHost() {
@@ -154,6 +152,22 @@ void TSkinFrameBar::RestoreHost() {
   FMaximized = false;
   ApplyRegion();
   FHost->update();
+}
+
+QFont TSkinFrameBar::TitleFont() const {
+  QFont f = font();
+  f.setBold(true);
+  return f;
+}
+
+void TSkinFrameBar::DrawTitle(QPainter& p, uint32_t color, int x) const {
+  const QFont f = TitleFont();
+  p.setFont(f);
+  p.setPen(ColorFromTColor(color));
+  const QFontMetrics fm(f);
+  const TRect& band = FMetrics.CaptionTextRect;
+  const int y = CentredTextTop(band.Top, band.Bottom, fm.height());
+  p.drawText(QPoint(x, y + fm.ascent()), FHost->windowTitle());
 }
 
 // The whole application goes to the task bar, not the one window.

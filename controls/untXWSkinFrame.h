@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <vector>
 
 #include "untXWPictures.h"
@@ -49,6 +50,10 @@ std::vector<TFrameSlice> FrameSlices(int bw, int bh, int w, int h, int l, int t,
 
 // y of text of `textHeight` centred in the band top..bottom (rounded toward zero).
 int CentredTextTop(int top, int bottom, int textHeight);
+
+// `host` when it is a window (a widget with no parent, or a dialog); otherwise throws
+// std::invalid_argument("只能用于TForm"). The controls that take over a whole window call it.
+QWidget* CheckedHost(QWidget* host);
 
 // Host size after a grip step from `anchor` to `pointer`; never below `minimum`.
 QSize GripResize(QSize host, QPoint anchor, QPoint pointer, QSize minimum);
@@ -98,8 +103,12 @@ class TSkinFrameBar : public QWidget {
   // Whether the frame offers the bottom-right resize zone.
   virtual bool Resizable() const { return false; }
 
+  // Both leave the host's region and picture up to date.
   void ToggleMaximize();
   void RestoreHost();
+  // The host's title in TitleFont, from x, centred on the rows of the caption band.
+  QFont TitleFont() const;
+  void DrawTitle(QPainter& p, uint32_t color, int x) const;
   static void MinimizeApplication();
   QRect WorkArea() const;
 

@@ -2,16 +2,14 @@
 
 #include <QPainter>
 
+#include "untXWSkinForm.h"
+
 namespace cv {
 
+// The sizeable dialog frame's slices and boxes; only the caption band starts a row higher.
 TFrameMetrics SkinFormMainMetrics() {
-  TFrameMetrics m;
-  m.FrameLeft = 10, m.FrameTop = 53, m.FrameBottom = 30, m.FrameRight = 60;
-  m.MinButtonRect = {57, 6, 42, 19};
-  m.MaxButtonRect = {39, 6, 24, 19};
-  m.CloseButtonRect = {21, 6, 6, 19};
-  m.CaptionTextRect = {5, 5, 0, 19};
-  m.ThreeButtons = true;
+  TFrameMetrics m = SkinFormMetrics(fmSizeable);
+  m.CaptionTextRect.Top = 5;
   return m;
 }
 
@@ -45,14 +43,6 @@ bool TXWSkinFormMain::BoxReleased(cv::TCaptionBox box) {
 }
 
 void TXWSkinFormMain::PaintCaption(QPainter& p) {
-  QFont f = font();
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(cv::ColorFromTColor(FontColor));
-  const QFontMetrics fm(f);
-  const QString caption = HostForm()->windowTitle();
-  const cv::TRect& band = Metrics().CaptionTextRect;
-  const int x = cv::MainCaptionLeft(HostForm()->width(), fm.horizontalAdvance(caption));
-  const int y = cv::CentredTextTop(band.Top, band.Bottom, fm.height());
-  p.drawText(QPoint(x, y + fm.ascent()), caption);
+  const int textWidth = QFontMetrics(TitleFont()).horizontalAdvance(HostForm()->windowTitle());
+  DrawTitle(p, FontColor, cv::MainCaptionLeft(HostForm()->width(), textWidth));
 }

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPointer>
 
-#include <stdexcept>
+#include "untXWSkinFrame.h"
 
 namespace cv {
 
@@ -43,8 +43,11 @@ TXWSkinPageItem::TXWSkinPageItem(TXWSkinPageBase* owner, const QString& caption)
   TextWidth = fm.horizontalAdvance(caption);
   TextHeight = fm.height();
   Index = owner->ItemCount();
-  Width = TextWidth + 35;
-  Left = Index == 0 ? owner->FLeftBgn : owner->Items.back()->Left + owner->Items.back()->Width;
+  const int left =
+      Index == 0 ? owner->FLeftBgn : owner->Items.back()->Left + owner->Items.back()->Width;
+  const cv::TItemPlace place = cv::PlaceItems(left, {TextWidth}).front();
+  Left = place.Left;
+  Width = place.Width;
   Height = owner->FItemHeight;
 }
 
@@ -64,14 +67,7 @@ void TXWSkinPageBase::ThreeSlice(QPainter& p, const QImage& picture,
 
 // ---- page strip ----
 
-namespace {
-QWidget* CheckedHost(QWidget* host) {
-  if (host == nullptr || !host->isWindow()) throw std::invalid_argument("只能用于TForm");
-  return host;
-}
-}  // namespace
-
-TXWSkinPage::TXWSkinPage(QWidget* host) : TXWSkinPageBase(CheckedHost(host)), FHost(host) {
+TXWSkinPage::TXWSkinPage(QWidget* host) : TXWSkinPageBase(cv::CheckedHost(host)), FHost(host) {
   setMouseTracking(true);
   setFont(host->font());
   FBandBitmap = cv::LoadPicture("A");
@@ -112,11 +108,12 @@ void TXWSkinPage::paintEvent(QPaintEvent*) {
     for (const auto& item : Items)
       if (item->Index != CurrentIndex && item->MouseOver) ThreeSlice(p, FHoverBitmap, *item);
   p.setFont(font());
+  const int ascent = QFontMetrics(font()).ascent();
   for (const auto& item : Items) {
     p.setPen(cv::ColorFromTColor(item->Index == CurrentIndex ? CurrentFontColor : FontColor));
     const int x = item->Left + (item->Width - item->TextWidth) / 2;
     const int y = item->Top + (FItemHeight - item->TextHeight) / 2;
-    p.drawText(QPoint(x, y + QFontMetrics(font()).ascent()), item->Caption);
+    p.drawText(QPoint(x, y + ascent), item->Caption);
   }
 }
 

@@ -1,6 +1,5 @@
 #include "untXWStatusBar.h"
 
-#include <QEvent>
 #include <QPainter>
 
 #include "untStringList.h"
@@ -77,11 +76,6 @@ void TXWStatusBar::SetCount(int value) {
   while (Count() > value && !FPanels.isEmpty()) FPanels.removeLast();
   while (Count() < value) FPanels.append(QString());
   update();
-}
-
-void TXWStatusBar::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::FontChange) update();
-  QWidget::changeEvent(e);
 }
 
 void TXWStatusBar::paintEvent(QPaintEvent*) {

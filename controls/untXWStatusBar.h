@@ -55,7 +55,6 @@ class TXWStatusBar : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void changeEvent(QEvent* e) override;
 
  private:
   QImage FSeparatorBitmap;

@@ -1,8 +1,9 @@
 #include "untDataModule.h"
 
 #include <mutex>
+#include <vector>
 
-#include "IniFiles32.h"
+#include "untCommands.h"
 #include "untStringList.h"
 
 TBaseDataModule::TBaseDataModule() : Query(Connection) {}
@@ -34,25 +35,25 @@ void ResetQuery(cv::TSqlQuery& Query) {
 
 void TBaseDataModule::BuildList(std::string& Text, const char* Sql, const char* Section, int CommaFields) {
   Text.clear();
-  TIniFile32 ini("", false, false);
-  TStringList fields;
+  std::vector<std::string> rows;
   {
     std::lock_guard<TBaseDataModule> guard(*this);
     ResetQuery(Query);
     Query.SetSQL(Sql);
     Query.Open();
-    ini.WriteInteger("[Inf]", "iNum", Query.RecordCount());
-    for (int i = 0; !Query.Eof(); ++i, Query.Next()) {
+    rows.reserve(static_cast<size_t>(Query.RecordCount()));
+    std::vector<std::string> fields;
+    for (; !Query.Eof(); Query.Next()) {
       if (CommaFields == 0) {
-        ini.WriteString(Section, std::to_string(i), Query.AsString(0));
+        rows.push_back(Query.AsString(0));
         continue;
       }
-      fields.Clear();
-      for (int f = 0; f < CommaFields; ++f) fields.Add(Query.AsString(f));
-      ini.WriteString(Section, std::to_string(i), fields.GetCommaText());
+      fields.clear();
+      for (int f = 0; f < CommaFields; ++f) fields.push_back(Query.AsString(f));
+      rows.push_back(cv::JoinCommaText(fields));
     }
   }
-  Text = ini.GetText();
+  Text = cv::BuildListText(Section, rows);
 }
 
 void TBaseDataModule::GetNoticesText(std::string& Text) {

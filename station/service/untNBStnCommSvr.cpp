@@ -21,11 +21,6 @@ TNBStnCommSvrNetServer::TNBStnCommSvrNetServer(
       ComputersByName(ByName),
       DataModule(Db),
       RequestTexts(Texts),
-      NoticesText(Notices),
-      MusicsText(Musics),
-      GoodsText(Goods),
-      ServicesText(Services),
-      CltOptsText(CltOpts),
       AdUrl(Ad),
       SongQueue(Songs),
       WavFiles(Wavs),
@@ -37,10 +32,9 @@ TNBStnCommSvrNetServer::TNBStnCommSvrNetServer(
       Announcer(Sink) {
   // These texts never change while the station runs: every login reuses the
   // same compressed parts.
-  const std::string* texts[5] = {&NoticesText, &MusicsText, &GoodsText, &ServicesText, &CltOptsText};
-  const uint16_t codes[5] = {cmdNotices, cmdMusics, cmdGoods, cmdServices, cmdCltOpts};
+  const std::string* texts[5] = {&Notices, &Musics, &Goods, &Services, &CltOpts};
   cv::TZCompressor compressor;
-  for (int i = 0; i < 5; ++i) PackedLists[i].Pack(codes[i], *texts[i], "", compressor);
+  for (size_t i = 0; i < PackedLists.size(); ++i) PackedLists[i].Pack(LOGIN_LIST_COMMANDS[i], *texts[i], "", compressor);
   SetOnCreateSingleDataThread([this] { return CreateDataThread(); });
 }
 

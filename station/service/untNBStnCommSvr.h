@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "IniFiles32.h"
+#include "untCommands.h"
 #include "untDataModule.h"
 #include "untLocObject.h"
 #include "untNBStnSend.h"
@@ -31,6 +32,9 @@ inline constexpr intptr_t rkServiceCall = 3;
 inline constexpr int MAX_SEATS = 1000;
 // Goods lines one purchase may carry: a seat's cart holds 9.
 inline constexpr int MAX_GOODS_LINES = 9;
+// The lists every seat gets after its login answer, in the order sent.
+inline constexpr std::array<uint16_t, 5> LOGIN_LIST_COMMANDS = {cmdNotices, cmdMusics, cmdGoods, cmdServices,
+                                                                 cmdCltOpts};
 
 namespace cv {
 
@@ -78,7 +82,6 @@ class TNBStnCommSvrNetServer : public TNetServer {
   TStrHashList* ComputersByName;
   TBaseDataModule* DataModule;
   TSyncStringList* RequestTexts;
-  std::string NoticesText, MusicsText, GoodsText, ServicesText, CltOptsText;
   std::string AdUrl;
   TSyncList* SongQueue;
   std::array<std::string, 11> WavFiles;  // index 0 unused
@@ -88,8 +91,7 @@ class TNBStnCommSvrNetServer : public TNetServer {
   bool SpeakFullSeatName;
   std::string ProgramDir;
   cv::IAnnouncementSink* Announcer;
-  // The five lists in login order (notices, musics, goods, services, client
-  // options), packed once.
+  // The five lists in the order of LOGIN_LIST_COMMANDS, packed once.
   std::array<cv::TPackedMessage, 5> PackedLists;
 };
 
@@ -138,13 +140,14 @@ class TNBStnCommSvrDispose {
   TStrHashList* ComputersByName;
   TBaseDataModule* DataModule;
   TSyncStringList* RequestTexts;
-  std::string AdUrl;
   TSyncList* SongQueue;
-  std::array<std::string, 11> WavFiles;
-  std::string SongHours;
-  bool VoiceEnabled;
-  int VoiceRepeat;
-  bool SpeakFullSeatName;
+  // The server's settings, fixed while it runs: read in place, not copied.
+  const std::string& AdUrl;
+  const std::array<std::string, 11>& WavFiles;
+  const std::string& SongHours;
+  const bool& VoiceEnabled;
+  const int& VoiceRepeat;
+  const bool& SpeakFullSeatName;
   TIniFile32 Ini;
   cv::TZCompressor Compressor;
 };

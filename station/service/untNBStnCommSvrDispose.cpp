@@ -68,8 +68,8 @@ TNBStnCommSvrDispose::TNBStnCommSvrDispose(TNBStnCommSvrNetServer* S)
       ComputersByName(S->ComputersByName),
       DataModule(S->DataModule),
       RequestTexts(S->RequestTexts),
-      AdUrl(S->AdUrl),
       SongQueue(S->SongQueue),
+      AdUrl(S->AdUrl),
       WavFiles(S->WavFiles),
       SongHours(S->SongHours),
       VoiceEnabled(S->VoiceEnabled),
@@ -158,6 +158,7 @@ TBasePlayAudio* TNBStnCommSvrDispose::MakePromptChain(const std::string& Prefix,
                                                       const std::string& Suffix) const {
   TBasePlayAudio* head = NewBasePlayAudio();
   head->FileName = Prefix;
+  const std::string folder = cv::ProgramFilePath(Server->ProgramDir, "\\其它播音\\");
   // One sound per character (a whole UTF-8 sequence). A character that could
   // lead out of the sound folder (a separator) or names no file (a control
   // byte) has no sound.
@@ -169,7 +170,7 @@ TBasePlayAudio* TNBStnCommSvrDispose::MakePromptChain(const std::string& Prefix,
     i += n;
     if (c == "/" || c == "\\" || lead < 0x20 || lead == 0x7F) continue;
     TBasePlayAudio* item = head->Clone();
-    item->FileName = cv::ProgramFilePath(Server->ProgramDir, "\\其它播音\\" + c + ".wav");
+    item->FileName = folder + c + ".wav";
     head->Append(item);
   }
   TBasePlayAudio* last = head->Clone();
@@ -271,9 +272,8 @@ void TNBStnCommSvrDispose::HandleLogin(TNetRecvData* Packet) {
   Ini.WriteString(cv::secInf, cv::keyAdUrl, AdUrl);
   SendStationMessage(h, Ini.GetText(), id, ip);
 
-  const uint16_t codes[5] = {cmdNotices, cmdMusics, cmdGoods, cmdServices, cmdCltOpts};
-  for (int i = 0; i < 5; ++i) {
-    h.Command = codes[i];
+  for (size_t i = 0; i < Server->PackedLists.size(); ++i) {
+    h.Command = LOGIN_LIST_COMMANDS[i];
     cv::SendPacked(*Server, h, Server->PackedLists[i], id);
   }
   h.Command = cmdSongs;

@@ -33,24 +33,12 @@ using Rows = std::vector<std::vector<std::string>>;
 
 namespace {
 
-bool WaitUntil(const std::function<bool()>& Cond, int Ms = 8000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
-  while (!Cond()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
+// Longest wait for the seat and the station to get somewhere over loopback.
+constexpr int kWaitMs = 8000;
 
 class TDropAnnouncer final : public cv::IAnnouncementSink {
  public:
   void AddAnnouncement(TBasePlayAudio* Chain) override { FreeAudioChain(Chain); }
-};
-
-class TNullSink final : public cv::IMessageSink {
- public:
-  bool Post(uint32_t, intptr_t, intptr_t) override { return true; }
 };
 
 bool HasPost(TRecordingSink& Sink, const TPost& P) {
@@ -113,7 +101,19 @@ class SeatStation : public cv::test::TDbFixture {
   void StopSeat() {
     if (CltNetClient) FreeClientGlobals();
   }
-  bool WaitForLists() { return WaitUntil([&] { return HasPost(Seat, {WM_LISTARRIVED, 0, 6}); }); }
+  bool WaitForLists() {
+    return nettest::WaitUntil([&] { return HasPost(Seat, {WM_LISTARRIVED, 0, 6}); }, kWaitMs);
+  }
+
+  // The seat's song request as its window sends it; what SendCommand returns.
+  static int RequestSong(const std::string& Name, const std::string& File, const std::string& Type) {
+    TIniFile32 ini;
+    ini.WriteString(cv::secInf, cv::keyCom, "A018");
+    ini.WriteString(cv::secInf, cv::keySongName, Name);
+    ini.WriteString(cv::secInf, cv::keySongFile, File);
+    ini.WriteString(cv::secInf, cv::keySongType, Type);
+    return SendCommand(cmdRequestSong, ini.GetText());
+  }
 
   Rows Query(const std::string& Sql) { return cv::test::QueryRows(DbPath(), Sql); }
 
@@ -128,12 +128,12 @@ class SeatStation : public cv::test::TDbFixture {
   }
 
   std::vector<TPopup> WaitForPopups(TPopupRecorder& Popups, size_t N) {
-    WaitUntil([&] { return Popups.Snapshot().size() >= N; });
+    nettest::WaitUntil([&] { return Popups.Snapshot().size() >= N; }, kWaitMs);
     return Popups.Snapshot();
   }
 
   TDropAnnouncer Announcer;
-  TNullSink StationSink;
+  TRecordingSink StationSink;
   TRecordingSink Seat;
   uint16_t Port = 0;
 };
@@ -241,12 +241,7 @@ TEST_F(SeatStation, SongRequestInAnOpenHour) {
   StartSeat();
   ASSERT_TRUE(WaitForLists());
   TPopupRecorder popups;
-  TIniFile32 ini;
-  ini.WriteString(cv::secInf, cv::keyCom, "A018");
-  ini.WriteString(cv::secInf, cv::keySongName, "月亮代表我的心");
-  ini.WriteString(cv::secInf, cv::keySongFile, "/music/流行/月亮代表我的心.mp3");
-  ini.WriteString(cv::secInf, cv::keySongType, "流行");
-  ASSERT_GT(SendCommand(cmdRequestSong, ini.GetText()), 0);
+  ASSERT_GT(RequestSong("月亮代表我的心", "/music/流行/月亮代表我的心.mp3", "流行"), 0);
   auto calls = WaitForPopups(popups, 1);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].Body,
@@ -273,12 +268,7 @@ TEST_F(SeatStation, SongRequestInAClosedHourListsTheOpenHours) {
   StartSeat();
   ASSERT_TRUE(WaitForLists());
   TPopupRecorder popups;
-  TIniFile32 ini;
-  ini.WriteString(cv::secInf, cv::keyCom, "A018");
-  ini.WriteString(cv::secInf, cv::keySongName, "Yesterday");
-  ini.WriteString(cv::secInf, cv::keySongFile, "/music/Oldies/Yesterday.mp3");
-  ini.WriteString(cv::secInf, cv::keySongType, "Oldies");
-  ASSERT_GT(SendCommand(cmdRequestSong, ini.GetText()), 0);
+  ASSERT_GT(RequestSong("Yesterday", "/music/Oldies/Yesterday.mp3", "Oldies"), 0);
   auto calls = WaitForPopups(popups, 1);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].Body, "本网吧在时段未开放点歌，开发时段如下：" + std::to_string(open) + "点\r\n");
@@ -311,14 +301,14 @@ TEST_F(SeatStation, StationLossIsPostedAndTheSeatLogsInAgain) {
   const uint16_t port = Port;
   StopStationServer();
   const TPost lost{WM_STATIONLOST, static_cast<intptr_t>(inet_addr("127.0.0.1")), port};
-  ASSERT_TRUE(WaitUntil([&] { return HasPost(Seat, lost); }));
+  ASSERT_TRUE(nettest::WaitUntil([&] { return HasPost(Seat, lost); }, kWaitMs));
   EXPECT_EQ(SendCommand(cmdCallService, "[[Inf]]\r\n"), 0) << "no station: nothing sent";
   Seat.Take();
 
   StartStation(port);
   // Reconnect after more than 1 s, then the whole login sequence again; the
   // set was complete before, so each list is announced by its own kind.
-  ASSERT_TRUE(WaitUntil([&] { return HasPost(Seat, {WM_LISTARRIVED, 6, 1}); }, 6000));
+  ASSERT_TRUE(nettest::WaitUntil([&] { return HasPost(Seat, {WM_LISTARRIVED, 6, 1}); }, 6000));
   EXPECT_TRUE(HasPost(Seat, {WM_LISTARRIVED, 1, 0})) << "the same notices: unchanged";
   EXPECT_TRUE(HasPost(Seat, {WM_LISTARRIVED, 5, 1}));
   EXPECT_NE(ComputersByName->Find("A018"), nullptr);

@@ -30,14 +30,10 @@ class MarkedHost : public QWidget {
   }
 };
 
-class SkinFormTest : public ::testing::Test {
+// A framed host window, shown on demand and dropped with the picture overrides after each test.
+class FramedHostTest : public ::testing::Test {
  protected:
-  void Make(TFormMode mode, Qt::WindowStates state = Qt::WindowNoState) {
-    host = std::make_unique<MarkedHost>();
-    host->setGeometry(100, 100, 300, 200);
-    host->setWindowState(state);
-    skin = new TXWSkinForm(host.get());
-    skin->SetFormMode(mode);
+  void ShowHost() {
     host->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
     // Moves to where the pointer already is are dropped; start every test from one place.
@@ -49,6 +45,19 @@ class SkinFormTest : public ::testing::Test {
   }
 
   std::unique_ptr<QWidget> host;
+};
+
+class SkinFormTest : public FramedHostTest {
+ protected:
+  void Make(TFormMode mode, Qt::WindowStates state = Qt::WindowNoState) {
+    host = std::make_unique<MarkedHost>();
+    host->setGeometry(100, 100, 300, 200);
+    host->setWindowState(state);
+    skin = new TXWSkinForm(host.get());
+    skin->SetFormMode(mode);
+    ShowHost();
+  }
+
   TXWSkinForm* skin = nullptr;
 };
 
@@ -228,7 +237,7 @@ TEST_F(SkinFormTest, HoverPictureSitsOnePixelUpAndLeftOfTheBox) {
 
 // ---- main window frame ----
 
-class SkinMainTest : public ::testing::Test {
+class SkinMainTest : public FramedHostTest {
  protected:
   void Make(Qt::WindowStates state = Qt::WindowNoState) {
     host = std::make_unique<QWidget>();
@@ -236,16 +245,8 @@ class SkinMainTest : public ::testing::Test {
     host->setWindowState(state);
     host->setWindowTitle(QStringLiteral("网吧前台"));
     skin = new TXWSkinFormMain(host.get());
-    host->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
-    // Moves to where the pointer already is are dropped; start every test from one place.
-    QTest::mouseMove(host.get(), QPoint(150, 150));
+    ShowHost();
   }
-  void TearDown() override {
-    host.reset();
-    cv::ClearPictureOverrides();
-  }
-  std::unique_ptr<QWidget> host;
   TXWSkinFormMain* skin = nullptr;
 };
 

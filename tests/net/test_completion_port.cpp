@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "net_test_util.h"
 #include "uCompletionPort.h"
 
 namespace {
@@ -124,20 +125,6 @@ std::string Pattern(size_t n, int seed) {
   return s;
 }
 
-// Reads until n bytes arrived or the peer stays silent for a second.
-std::string ReadAll(int fd, size_t n) {
-  std::string out;
-  std::vector<char> buf(1 << 16);
-  timeval tv{1, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  while (out.size() < n) {
-    ssize_t r = read(fd, buf.data(), buf.size());
-    if (r <= 0) break;
-    out.append(buf.data(), static_cast<size_t>(r));
-  }
-  return out;
-}
-
 TEST(CompletionPort, GatheredSendTakenAtOnceIsHandedBackWithoutACompletion) {
   cv::TCompletionPort port;
   TPair p;
@@ -153,7 +140,7 @@ TEST(CompletionPort, GatheredSendTakenAtOnceIsHandedBackWithoutACompletion) {
   EXPECT_EQ(now, 4096 + 10 + 3000);
   cv::TCompletion c;
   EXPECT_FALSE(port.Get(c, 20));  // the caller was the completion
-  EXPECT_EQ(ReadAll(p.b, 7106), parts[0] + parts[1] + parts[2]);
+  EXPECT_EQ(nettest::RecvN(p.b, 7106), parts[0] + parts[1] + parts[2]);
   EXPECT_EQ(port.SendV(h, &ov, vec, 0, &now), EINVAL);
   port.Retire(h);
 }
@@ -187,7 +174,7 @@ TEST(CompletionPort, GatheredSendWrittenInPartsKeepsOrder) {
   ASSERT_LT(c.Bytes, whole.size());  // the socket could not take it all
   size_t sent = c.Bytes;
   std::string got;
-  std::thread reader([&] { got = ReadAll(p.b, whole.size()); });
+  std::thread reader([&] { got = nettest::RecvN(p.b, whole.size()); });
   int rounds = 0;
   while (sent < whole.size()) {
     // Sends the rest from where the system stopped, as the engine does.
