@@ -35,11 +35,10 @@ bool TryRef(TSocketClient* c) {
 
 // A node and its bytes are one allocation: half the allocator traffic of a
 // login's lists, and one free per node once it is sent.
-TSendNode* NewNode(const char* p, int n) {
+TSendNode* NewNode(int n) {
   void* mem = ::operator new(sizeof(TSendNode) + static_cast<size_t>(n));
   auto* node = new (mem) TSendNode;
   node->Data = reinterpret_cast<char*>(node + 1);
-  std::memcpy(node->Data, p, static_cast<size_t>(n));
   node->Len = n;
   return node;
 }
@@ -123,56 +122,84 @@ void TSocketClient::DoDisconnect() {
   if (OnDisconnect) OnDisconnect();
 }
 
+// Reads the bytes of a list of pieces front to back, as if they were one.
+class TSocketClient::TPieceReader {
+ public:
+  explicit TPieceReader(std::span<const std::string_view> Pieces) : Pieces(Pieces) {}
+  void Read(char* Dst, size_t n) {
+    while (n > 0) {
+      const std::string_view& p = Pieces[Index];
+      const size_t k = std::min(n, p.size() - Off);
+      std::memcpy(Dst, p.data() + Off, k);
+      Dst += k;
+      n -= k;
+      Off += k;
+      if (Off == p.size()) {
+        ++Index;
+        Off = 0;
+      }
+    }
+  }
+
+ private:
+  std::span<const std::string_view> Pieces;
+  size_t Index = 0, Off = 0;
+};
+
 int TSocketClient::Send(const void* Data, int Len) {
-  if (Len < 1 || Len > MaxDataLen) return 0;
-  const char* p = static_cast<const char*>(Data);
-  int first = 0;  // bytes that go straight into the idle send record
+  if (Len < 1) return 0;
+  const std::string_view one(static_cast<const char*>(Data), static_cast<size_t>(Len));
+  return Send(std::span(&one, 1));
+}
+
+int TSocketClient::Send(std::span<const std::string_view> Pieces) {
+  size_t total = 0;
+  for (const std::string_view& p : Pieces) {
+    if (p.empty() || p.size() > static_cast<size_t>(MaxDataLen)) return 0;
+    total += p.size();
+  }
+  if (total == 0 || total > static_cast<size_t>(INT32_MAX)) return 0;
+  const int len = static_cast<int>(total);
+  TPieceReader in(Pieces);
   {
     std::unique_lock lk(SendLock, std::try_to_lock);
     if (lk.owns_lock() && !Sending && SendHead == nullptr) {
-      // Nothing queued or in flight: the first part goes into the send
-      // record, so a short send needs no node at all.
-      first = std::min(IO_BUFFER_SIZE, Len);
-      std::memcpy(SendData.Data, p, first);
-      if (first == Len) {
-        PostSend(SendData, first);
-        return Len;
-      }
-    } else if (lk.owns_lock()) {
-      lk.unlock();
-    }
-    if (first > 0) {
-      // The rest joins the queue under the same lock, behind the first part.
-      AppendNodes(p + first, Len - first);
+      // Nothing queued or in flight: the first bytes go into the send
+      // record, so a short send needs no node at all; the rest joins the
+      // queue under the same lock, behind them.
+      const int first = std::min(IO_BUFFER_SIZE, len);
+      in.Read(SendData.Data, static_cast<size_t>(first));
+      if (first < len) AppendNodes(in, len - first);
       PostSend(SendData, first);
-      return Len;
+      return len;
     }
   }
   // The whole chain is built first and appended under one lock, so the nodes
   // of two sends from different threads never interleave.
   TSendNode *head = nullptr, *tail = nullptr;
-  BuildNodes(p, Len, head, tail);
+  BuildNodes(in, len, head, tail);
   std::lock_guard lk(SendLock);
   (SendTail ? SendTail->Next : SendHead) = head;
   SendTail = tail;
   if (!Sending) PostSend(SendData, 0);
-  return Len;
+  return len;
 }
 
-void TSocketClient::BuildNodes(const char* p, int Len, TSendNode*& head, TSendNode*& tail) {
+void TSocketClient::BuildNodes(TPieceReader& In, int Len, TSendNode*& head, TSendNode*& tail) {
   head = tail = nullptr;
   for (int done = 0; done < Len;) {
-    int n = std::min(IO_BUFFER_SIZE, Len - done);
-    TSendNode* node = NewNode(p + done, n);
+    const int n = std::min(IO_BUFFER_SIZE, Len - done);
+    TSendNode* node = NewNode(n);
+    In.Read(node->Data, static_cast<size_t>(n));
     (tail ? tail->Next : head) = node;
     tail = node;
     done += n;
   }
 }
 
-void TSocketClient::AppendNodes(const char* p, int Len) {
+void TSocketClient::AppendNodes(TPieceReader& In, int Len) {
   TSendNode *head, *tail;
-  BuildNodes(p, Len, head, tail);
+  BuildNodes(In, Len, head, tail);
   (SendTail ? SendTail->Next : SendHead) = head;
   SendTail = tail;
 }
@@ -650,11 +677,17 @@ void TSocketServer::DropRef(TSocketClient* Client) {
 
 int TSocketServer::SendToClient(const void* Data, int Len, int ClientId) {
   if (Len < 1 || Len > MaxDataLen.load()) return 0;
+  const std::string_view one(static_cast<const char*>(Data), static_cast<size_t>(Len));
+  return SendToClient(std::span(&one, 1), ClientId);
+}
+
+int TSocketServer::SendToClient(std::span<const std::string_view> Pieces, int ClientId) {
+  if (Pieces.empty()) return 0;
   TUserCall call(this);
   if (!call.Ok) return 0;
   TSocketClient* c = RefById(ClientId);
   if (c == nullptr) return 0;
-  int r = c->Send(Data, Len);
+  int r = c->Send(Pieces);
   DropRef(c);
   return r;
 }

@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "uCompletionPort.h"
@@ -35,8 +37,9 @@ inline constexpr uint8_t OP_SEND = 2;
 inline constexpr uint8_t OP_RECV = 3;
 inline constexpr int IO_BUFFER_SIZE = 4096;
 // Queued nodes one send in flight may carry (besides the send record's own
-// bytes): one gathered system call moves up to this many nodes.
-inline constexpr int SEND_BATCH_NODES = 16;
+// bytes): one gathered system call moves up to this many nodes (128 KiB, a
+// whole login's lists on loopback or a fast LAN).
+inline constexpr int SEND_BATCH_NODES = 32;
 inline constexpr int FIRST_CLIENT_ID = 1000;
 
 // Engine error codes passed to OnError.
@@ -103,6 +106,12 @@ class TSocketClient {
   // starts sending when nothing is in flight. Returns Len, or 0 when Len < 1
   // or Len > MaxDataLen.
   int Send(const void* Data, int Len);
+  // Queues a copy of the pieces, in order and kept together, as one run of
+  // bytes: several packets for one peer cost one hand-over to the system
+  // instead of one each. Every piece must hold 1 .. MaxDataLen bytes. Returns
+  // the bytes queued, or 0 (nothing queued) when a piece breaks that rule or
+  // there is no piece.
+  int Send(std::span<const std::string_view> Pieces);
   // Closes the connection (logged); errors go to DoError.
   void Close();
   // Closes the socket once: the first caller shuts it down, closes it, frees
@@ -150,8 +159,9 @@ class TSocketClient {
  private:
   friend class TSocketServer;
   int CloseSocket(bool PostNotice);
-  static void BuildNodes(const char* p, int Len, TSendNode*& head, TSendNode*& tail);
-  void AppendNodes(const char* p, int Len);  // caller holds SendLock
+  class TPieceReader;
+  static void BuildNodes(TPieceReader& In, int Len, TSendNode*& head, TSendNode*& tail);
+  void AppendNodes(TPieceReader& In, int Len);  // caller holds SendLock
   void DropSent(int Len);                     // caller holds SendLock
 
   // The unsent part of the send record and of the queue's head node
@@ -205,6 +215,9 @@ class TSocketServer {
   // Len > MaxDataLen, no live connection has that id, or the engine is
   // shutting down. Never reaches another connection that took over the object.
   int SendToClient(const void* Data, int Len, int ClientId);
+  // The same for several pieces sent as one run (see TSocketClient::Send):
+  // returns their total, or 0 when nothing was queued.
+  int SendToClient(std::span<const std::string_view> Pieces, int ClientId);
   void CloseClient(int ClientId);
   // The live connection object, or nullptr. The pointer is only safe while
   // the caller knows the connection stays live (e.g. a data thread before it

@@ -113,6 +113,9 @@ class TNBStnCommSvrDispose {
 
   // Converts Text (UTF-8) and sends it in compressed parts to ClientId.
   void SendStationMessage(const TPacketHeader& Header, const std::string& Text, int ClientId, const std::string& IP);
+  // The same, added to Batch to be sent with other messages.
+  void AddStationMessage(cv::TSendBatch& Batch, const TPacketHeader& Header, const std::string& Text,
+                         const std::string& IP);
 
   // The seat name as spoken: whole, or only the digits that follow its
   // leading non-digits (A018 gives 018, A018K12 gives 018, PCX gives "").

@@ -116,9 +116,15 @@ bool TNBStnCommSvrDispose::CheckOwnName(const char* Head, TNetRecvData* Packet, 
 
 void TNBStnCommSvrDispose::SendStationMessage(const TPacketHeader& Header, const std::string& Text, int ClientId,
                                               const std::string& IP) {
+  cv::TSendBatch batch;
+  AddStationMessage(batch, Header, Text, IP);
+  batch.Send(*Server, ClientId);
+}
+
+void TNBStnCommSvrDispose::AddStationMessage(cv::TSendBatch& Batch, const TPacketHeader& Header,
+                                             const std::string& Text, const std::string& IP) {
   cv::TPackedMessage m;
-  if (!m.Pack(Header.Command, Text, IP, Compressor)) return;
-  cv::SendPacked(*Server, Header, m, ClientId);
+  if (m.Pack(Header.Command, Text, IP, Compressor)) Batch.Add(Header, std::move(m));
 }
 
 std::string TNBStnCommSvrDispose::SongListText() {
@@ -266,18 +272,20 @@ void TNBStnCommSvrDispose::HandleLogin(TNetRecvData* Packet) {
     return;
   }
 
+  // The answer and the six lists leave as one run of bytes, in this order.
+  cv::TSendBatch batch;
   TPacketHeader h = Packet->Header;
   h.RetCode = 0;
   Ini.WriteString(cv::secInf, cv::keyIP, ip);
   Ini.WriteString(cv::secInf, cv::keyAdUrl, AdUrl);
-  SendStationMessage(h, Ini.GetText(), id, ip);
-
+  AddStationMessage(batch, h, Ini.GetText(), ip);
   for (size_t i = 0; i < Server->PackedLists.size(); ++i) {
     h.Command = LOGIN_LIST_COMMANDS[i];
-    cv::SendPacked(*Server, h, Server->PackedLists[i], id);
+    batch.Add(h, Server->PackedLists[i]);
   }
   h.Command = cmdSongs;
-  SendStationMessage(h, SongListText(), id, ip);
+  AddStationMessage(batch, h, SongListText(), ip);
+  batch.Send(*Server, id);
 }
 
 void TNBStnCommSvrDispose::HandleSongListRequest(TNetRecvData* Packet) {

@@ -89,22 +89,37 @@ bool TPackedMessage::Pack(uint16_t Command, std::string_view Utf8Text, const std
   return true;
 }
 
-void SendPacked(TSocketServer& Server, TPacketHeader Header, const TPackedMessage& Message, int ClientId) {
+void TSendBatch::Add(TPacketHeader Header, const TPackedMessage& Message) {
   if (Message.Empty()) return;
   Header.TotalLen = Message.TotalLen;
   Header.PartCount = Message.PartCount;
   SetMsgID(Header, NewGUIDText());
-  std::string packet;
   for (uint32_t i = 0; i < Message.PartCount; ++i) {
-    Header.PartIndex = i + 1;
     const std::optional<std::string>& part = Message.Parts[i];
     if (!part) continue;
+    Header.PartIndex = i + 1;
     Header.DataLen = static_cast<uint32_t>(part->size());
-    packet.resize(HEADER_SIZE + part->size());
-    std::memcpy(packet.data(), &Header, HEADER_SIZE);
-    std::memcpy(packet.data() + HEADER_SIZE, part->data(), part->size());
-    Server.SendToClient(packet.data(), static_cast<int>(packet.size()), ClientId);
+    const TPacketHeader& h = Headers_.emplace_back(Header);
+    Pieces_.emplace_back(reinterpret_cast<const char*>(&h), HEADER_SIZE);
+    if (!part->empty()) Pieces_.emplace_back(*part);
   }
+}
+
+void TSendBatch::Add(TPacketHeader Header, TPackedMessage&& Message) {
+  Add(Header, Kept_.emplace_back(std::move(Message)));
+}
+
+void TSendBatch::Send(TSocketServer& Server, int ClientId) {
+  if (!Pieces_.empty()) Server.SendToClient(Pieces_, ClientId);
+  Pieces_.clear();
+  Headers_.clear();
+  Kept_.clear();
+}
+
+void SendPacked(TSocketServer& Server, TPacketHeader Header, const TPackedMessage& Message, int ClientId) {
+  TSendBatch batch;
+  batch.Add(Header, Message);
+  batch.Send(Server, ClientId);
 }
 
 }  // namespace cv

@@ -10,6 +10,7 @@
 // SendToClient is).
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,10 +64,31 @@ class TPackedMessage {
 bool CompressData(uint16_t Command, std::string_view Part, const std::string& IP, std::string& Out,
                   TZCompressor& Compressor);
 
-// Sends Message to ClientId: Header (a copy of the request's header, Command and
-// RetCode already set) gets TotalLen, PartCount, PartIndex from 1, DataLen and a
-// new MsgID shared by the parts. An empty message sends nothing. The engine's
-// result is not examined: a seat that is gone simply misses the message.
+// The packets of one or more messages for one seat, handed to the engine in
+// one call: a login's seven messages reach the system as one run of bytes
+// instead of one send per part. Every message of a batch is framed as
+// SendPacked describes.
+// Thread contract: one thread at a time; a message added by reference must
+// stay unchanged until Send.
+class TSendBatch {
+ public:
+  // Adds the parts of Message behind Header (a copy of the request's header,
+  // Command and RetCode already set): TotalLen, PartCount, PartIndex from 1,
+  // DataLen and a new MsgID shared by the parts. An empty message adds nothing.
+  void Add(TPacketHeader Header, const TPackedMessage& Message);
+  // The same for a message the batch keeps until it is sent.
+  void Add(TPacketHeader Header, TPackedMessage&& Message);
+  // Queues everything added for ClientId and empties the batch. The engine's
+  // result is not examined: a seat that is gone simply misses the messages.
+  void Send(TSocketServer& Server, int ClientId);
+
+ private:
+  std::deque<TPacketHeader> Headers_;  // a deque: pieces point into it
+  std::deque<TPackedMessage> Kept_;
+  std::vector<std::string_view> Pieces_;
+};
+
+// Sends Message to ClientId by itself (a batch of one message).
 void SendPacked(TSocketServer& Server, TPacketHeader Header, const TPackedMessage& Message, int ClientId);
 
 }  // namespace cv

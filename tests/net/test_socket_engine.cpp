@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "net_test_util.h"
@@ -184,6 +186,63 @@ TEST_F(EngineTest, ASendOfSeveralNodesIsOneOperation) {
   close(s);
 }
 
+// Several pieces (a header here, a part there) go out as one run of bytes in
+// their order, whatever their sizes against the 4096-byte nodes; one bad piece
+// queues nothing of the run.
+TEST_F(EngineTest, PiecesOfOneSendArriveJoinedInOrderOrNotAtAll) {
+  srv->SetMaxDataLen(32768);
+  int port = ListenLoopback();
+  int s;
+  int id = ConnectOne(port, s);
+  TSocketClient* c = srv->FindClient(id);
+  ASSERT_NE(c, nullptr);
+  int big = 1 << 20;
+  ASSERT_EQ(setsockopt(c->Socket.load(), SOL_SOCKET, SO_SNDBUF, &big, sizeof big), 0);
+
+  std::string bytes;
+  for (size_t i = 0; i < 200000; ++i) bytes += static_cast<char>(i * 31 + i / 4096);
+  struct TCase {
+    const char* Name;
+    std::vector<size_t> Sizes;  // consecutive pieces of bytes
+    bool Accepted;
+  } cases[] = {
+      {"one byte", {1}, true},
+      {"header and part", {152, 20000}, true},
+      {"pieces over node edges", {4095, 2, 4095, 1, 8192, 152, 30000, 152, 30000, 152, 1}, true},
+      {"a login's worth", {152, 32768, 152, 32768, 152, 32768, 152, 16000}, true},
+      {"an empty piece", {152, 0, 10}, false},
+      {"a piece over the limit", {152, 32769}, false},
+      {"no piece", {}, false},
+  };
+  std::string want;
+  size_t at = 0;
+  for (const TCase& tc : cases) {
+    SCOPED_TRACE(tc.Name);
+    std::vector<std::string_view> pieces;
+    size_t total = 0, from = at;
+    for (size_t n : tc.Sizes) {
+      pieces.emplace_back(bytes.data() + from, n);
+      from += n;
+      total += n;
+    }
+    const uint32_t ops = c->GetSendOps();
+    const int r = srv->SendToClient(std::span<const std::string_view>(pieces), id);
+    if (!tc.Accepted) {
+      EXPECT_EQ(r, 0);
+      EXPECT_EQ(c->GetSendOps(), ops);
+      continue;
+    }
+    EXPECT_EQ(r, static_cast<int>(total));
+    // Up to the send record and 32 nodes go in one system call.
+    EXPECT_EQ(c->GetSendOps() - ops, total <= 4096 + 32 * 4096 ? 1u : 2u);
+    want.append(bytes, at, total);
+    at = from;
+  }
+  EXPECT_EQ(srv->SendToClient(std::span<const std::string_view>(), 4242), 0);
+  EXPECT_EQ(nettest::RecvN(s, want.size(), 5000), want);
+  close(s);
+}
+
 // Senders queue far more nodes than the socket takes while the peer does not
 // read, so every send in flight is cut short by the system: each send must
 // still arrive whole, in each sender's order, with no byte lost or doubled.
@@ -229,7 +288,18 @@ TEST_F(EngineTest, ManyQueuedNodesWithPartialWritesArriveIntactAndInOrder) {
     senders.emplace_back([&, t] {
       for (uint32_t i = 0; i < kRounds; ++i) {
         std::string d = body(t, i, lenOf(t, i));
-        EXPECT_EQ(srv->SendToClient(d.data(), static_cast<int>(d.size()), id), static_cast<int>(d.size()));
+        if (t == 1) {
+          // This sender hands each send over as pieces of uneven sizes.
+          std::vector<std::string_view> pieces;
+          for (size_t at = 0, k = 0; at < d.size(); ++k) {
+            const size_t n = std::min(d.size() - at, size_t{1} + (k * 5003 + i * 97) % 9000);
+            pieces.emplace_back(d.data() + at, n);
+            at += n;
+          }
+          EXPECT_EQ(srv->SendToClient(std::span<const std::string_view>(pieces), id), static_cast<int>(d.size()));
+        } else {
+          EXPECT_EQ(srv->SendToClient(d.data(), static_cast<int>(d.size()), id), static_cast<int>(d.size()));
+        }
       }
     });
   for (auto& t : senders) t.join();  // all queued before the peer reads a byte

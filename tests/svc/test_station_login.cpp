@@ -174,6 +174,13 @@ TEST_F(LargeListTest, AListOverOnePartArrivesInPartsUnderOneMsgId) {
   EXPECT_TRUE(m[3].PartsConsistent);
   EXPECT_EQ(m[3].Text, goods);
   EXPECT_EQ(m[4].Command(), cmdServices);
+
+  // The answer and the six lists, parts and all, leave in one send operation.
+  auto* c = static_cast<TComputer*>(ComputersByName->Find("A018"));
+  ASSERT_NE(c, nullptr);
+  TSocketClient* conn = StnServer->FindClient(c->ClientId);
+  ASSERT_NE(conn, nullptr);
+  EXPECT_EQ(conn->GetSendOps(), 1u);
 }
 
 }  // namespace
