@@ -1,13 +1,16 @@
 #include "untSysUtils.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +35,43 @@ bool ReadUrandom(unsigned char* out, std::size_t n) {
     if (r <= 0) return false;
     got += static_cast<std::size_t>(r);
   }
+  return true;
+}
+
+// Message ids are drawn from a small per-thread store of system random bytes,
+// so a login's seven ids cost one system call in 32 logins, not seven. A
+// forked child throws its inherited store away: it must not repeat the
+// parent's ids.
+std::atomic<unsigned> forkGeneration{0};
+
+struct TRandomStore {
+  unsigned char Bytes[512];
+  std::size_t Left = 0;
+  unsigned Generation = 0;
+};
+thread_local TRandomStore tRandom;
+
+bool StoredRandom(unsigned char* out, std::size_t n) {
+  static const bool registered = [] {
+    pthread_atfork(nullptr, nullptr, [] { forkGeneration.fetch_add(1); });
+    return true;
+  }();
+  (void)registered;
+  TRandomStore& r = tRandom;
+  if (n > sizeof r.Bytes) return ReadUrandom(out, n);
+  const unsigned gen = forkGeneration.load(std::memory_order_relaxed);
+  if (r.Generation != gen) {
+    r.Left = 0;
+    r.Generation = gen;
+  }
+  if (r.Left < n) {
+    if (!ReadUrandom(r.Bytes, sizeof r.Bytes)) return false;
+    r.Left = sizeof r.Bytes;
+  }
+  unsigned char* from = r.Bytes + sizeof r.Bytes - r.Left;
+  std::memcpy(out, from, n);
+  std::memset(from, 0, n);  // handed out once only
+  r.Left -= n;
   return true;
 }
 
@@ -73,7 +113,7 @@ std::string ResolveProgram(const std::string& Program) {
 
 std::string NewGUIDText() {
   unsigned char b[16];
-  if (!ReadUrandom(b, sizeof b) && !ReadRandomDevice(b, sizeof b)) return {};
+  if (!StoredRandom(b, sizeof b) && !ReadRandomDevice(b, sizeof b)) return {};
   b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4: random
   b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
   static const char kHex[] = "0123456789ABCDEF";

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "untCPU.h"
 #include "untClock.h"
@@ -83,6 +86,41 @@ TEST(GuidText, ShapeAndRandomness) {
   }
   EXPECT_EQ(a[14], '4');  // version 4
   EXPECT_NE(std::string("89AB").find(a[19]), std::string::npos);
+}
+
+// Ids come from a per-thread store of random bytes: many in a row, from
+// several threads, and from a forked child never repeat.
+TEST(GuidText, NoRepeatAcrossCallsThreadsAndFork) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 2000; ++i) ASSERT_TRUE(seen.insert(NewGUIDText()).second) << i;
+  std::vector<std::string> other(500);
+  std::thread t([&] {
+    for (auto& g : other) g = NewGUIDText();
+  });
+  t.join();
+  for (const auto& g : other) ASSERT_TRUE(seen.insert(g).second);
+
+  // The parent has drawn from its store; a child must not go on from the
+  // same bytes as the parent.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const std::string g = NewGUIDText();
+    _exit(write(fds[1], g.data(), g.size()) == static_cast<ssize_t>(g.size()) ? 0 : 1);
+  }
+  close(fds[1]);
+  const std::string parentNext = NewGUIDText();
+  char buf[64] = {};
+  ssize_t n = 0, r;
+  while ((r = read(fds[0], buf + n, sizeof buf - 1 - n)) > 0) n += r;
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_EQ(n, 36);
+  EXPECT_NE(std::string(buf, 36), parentNext);
+  EXPECT_EQ(seen.count(std::string(buf, 36)), 0u);
 }
 
 // ---------------------------------------------------------------------- version
