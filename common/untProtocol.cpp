@@ -1,6 +1,7 @@
 #include "untProtocol.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <zlib.h>
 
@@ -47,32 +48,61 @@ bool ZCompress(std::string_view In, std::string& Out) {
   return true;
 }
 
+namespace {
+
+// Each thread keeps one inflate state: setting one up (and its window) costs
+// more than inflating a small part, and every received part is inflated.
+class TInflater {
+ public:
+  TInflater() { Ready_ = inflateInit(&Stream_) == Z_OK; }
+  ~TInflater() {
+    if (Ready_) inflateEnd(&Stream_);
+  }
+  TInflater(const TInflater&) = delete;
+  TInflater& operator=(const TInflater&) = delete;
+  z_stream* Fresh() { return Ready_ && inflateReset(&Stream_) == Z_OK ? &Stream_ : nullptr; }
+
+ private:
+  z_stream Stream_{};
+  bool Ready_ = false;
+};
+
+}  // namespace
+
 bool ZDecompress(const uint8_t* Data, size_t Len, std::string& Out, size_t Cap) {
   Out.clear();
   if (Len == 0) return true;
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) return false;
-  zs.next_in = const_cast<Bytef*>(Data);
-  zs.avail_in = static_cast<uInt>(std::min<size_t>(Len, UINT32_MAX));
-  unsigned char buf[16384];
-  int rc = Z_OK;
+  thread_local TInflater inflater;
+  z_stream* zs = inflater.Fresh();
+  if (zs == nullptr) return false;
+  zs->next_in = const_cast<Bytef*>(Data);
+  zs->avail_in = static_cast<uInt>(std::min<size_t>(Len, UINT32_MAX));
+  // Inflate straight into Out, growing it as needed; room for one byte past
+  // the cap tells a stream that is over it.
+  const size_t limit = Cap < SIZE_MAX ? Cap + 1 : Cap;
+  size_t produced = 0;
+  Out.resize(std::min(limit, std::max<size_t>(Len * 4, 256)));
   bool ok = false;
   for (;;) {
-    zs.next_out = buf;
-    zs.avail_out = sizeof buf;
-    rc = inflate(&zs, Z_NO_FLUSH);
-    size_t got = sizeof buf - zs.avail_out;
-    if (got > Cap - std::min(Cap, Out.size())) break;  // over the cap: refuse the packet
-    Out.append(reinterpret_cast<char*>(buf), got);
+    const size_t room = std::min<size_t>(Out.size() - produced, UINT32_MAX);
+    zs->next_out = reinterpret_cast<Bytef*>(Out.data() + produced);
+    zs->avail_out = static_cast<uInt>(room);
+    // Z_FINISH: a stream that ends within the room needs no sliding window.
+    const int rc = inflate(zs, Z_FINISH);
+    produced += room - zs->avail_out;
     if (rc == Z_STREAM_END) {
-      ok = true;  // bytes after the stream's end are ignored
+      ok = produced <= Cap;  // bytes after the stream's end are ignored
       break;
     }
-    if (rc != Z_OK) break;  // damaged (Z_DATA_ERROR...) or truncated (Z_BUF_ERROR: no input left)
-    if (zs.avail_in == 0 && zs.avail_out != 0) break;  // truncated
+    if (rc != Z_OK && rc != Z_BUF_ERROR) break;  // damaged
+    if (zs->avail_out != 0) break;                // truncated: no input left
+    if (Out.size() >= limit) break;                // over the cap: refuse the packet
+    Out.resize(std::min(limit, Out.size() * 2));
   }
-  inflateEnd(&zs);
-  if (!ok) Out.clear();
+  if (ok)
+    Out.resize(produced);
+  else
+    Out.clear();
   return ok;
 }
 
