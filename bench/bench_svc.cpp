@@ -10,6 +10,9 @@
 #include "uCompeletionport.h"
 #include "untCommands.h"
 #include "untNBStnSend.h"
+#include "untSysUtils.h"
+#include "untCodePage.h"
+#include "untProtocol.h"
 
 namespace {
 
@@ -47,3 +50,55 @@ void BM_SendPackedGoodsList(benchmark::State& State) {
 BENCHMARK(BM_SendPackedGoodsList)->Arg(100)->Arg(1500);
 
 }  // namespace
+
+// The two messages a login packs for its seat alone: the login answer (the
+// seat's name, address and the advert link) and the song queue (empty here).
+void BM_PackLoginAnswerAndSongs(benchmark::State& State) {
+  cv::TZCompressor z;
+  const std::string answer = "[[Inf]]\r\nsCom=A0001\r\nsIP=192.168.1.23\r\nsAdUrl=http://example.com/ad\r\n";
+  const std::string songs = cv::BuildListText(cv::secSongs, {});
+  for (auto _ : State) {
+    cv::TPackedMessage a, s;
+    a.Pack(cmdLogin, answer, "", z);
+    s.Pack(cmdSongs, songs, "", z);
+    benchmark::DoNotOptimize(a.TotalLen + s.TotalLen);
+  }
+}
+BENCHMARK(BM_PackLoginAnswerAndSongs);
+
+void BM_NewGUIDText(benchmark::State& State) {
+  for (auto _ : State) benchmark::DoNotOptimize(NewGUIDText());
+}
+BENCHMARK(BM_NewGUIDText);
+
+// What a seat does with every part it receives: one part of a song library
+// (30720 bytes of code page 936 text, compressed as the station sends it).
+void BM_DecompressSongPart(benchmark::State& State) {
+  // Names of random characters, like a real library's: they compress far
+  // less than numbered names would.
+  static const char* const kChars[] = {"我", "月", "城", "蓝", "情", "待", "星", "他", "走", "一", "的", "唱",
+                                       "等", "爱", "心", "风", "雨", "花", "天", "海", "梦", "夜", "光", "春"};
+  uint32_t seed = 12345;
+  auto word = [&](int n) {
+    std::string w;
+    for (int k = 0; k < n; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      w += kChars[(seed >> 16) % 24];
+    }
+    return w;
+  };
+  std::vector<std::string> rows;
+  for (int i = 0; i < 400; ++i) {
+    const std::string name = word(2 + i % 5);
+    rows.push_back(fmt::format("{},流行,/home/cafe/歌曲/流行/{} - {} {:05}.mp3", name, word(2), name, i));
+  }
+  const std::string wire = cv::Utf8ToGbk(cv::BuildListText(cv::secMusics, rows)).substr(0, PART_TEXT);
+  std::string z, out;
+  cv::ZCompress(wire, z);
+  for (auto _ : State) {
+    cv::ZDecompress(reinterpret_cast<const uint8_t*>(z.data()), z.size(), out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(wire.size()));
+}
+BENCHMARK(BM_DecompressSongPart);

@@ -1,8 +1,13 @@
 // seatload: many simulated seats in one process against a station, to
 // measure what a café's morning does to it. Scenarios:
-//   storm   every seat logs in at once; time until each holds all six lists,
-//           bytes received, and the same connections and bytes over plain
-//           loopback sockets as the physical limit (ratio station / limit)
+//   storm   every seat logs in at once; time until each holds all six lists
+//           (every part of every list received and framed), bytes received,
+//           and the same connections and bytes over plain loopback sockets as
+//           the physical limit (ratio station / limit)
+//   stormz  the same, and every seat also decompresses every part as a real
+//           seat does; here all seats do that on the station's own CPUs (about
+//           1 ms per seat for a 5000-song library), where a café spreads it
+//           over as many PCs
 //   steady  every logged-in seat heartbeats, buys, requests songs and calls
 //           at set intervals; round trips per second and p50/p99/p99.9
 //   idle    seats connected and logged in, then quiet: station resident
@@ -17,13 +22,12 @@
 //   seatload --spawn build/bin/cvstationd --home /tmp/cafe --seats 2000
 // Against a running station (CPU and memory need its pid):
 //   seatload --port 7788 --pid 1234 --scenario storm --seats 500
-// Other options: --scenario storm,steady,idle,idleraw (default: all four)
+// Other options: --scenario storm,stormz,steady,idle,idleraw (default: all)
 //   --duration S (steady, 30)  --hb S --buy S --song S --call S (steady: seconds
 //   between two requests of one seat, 0 = none; 25, 60, 600, 120)
 //   --hold S (idle, 5)  --workers N (seat engine threads, 0 = engine default)
+//   --senders N (storm: threads the seats send their logins from, 4)
 //   --timeout S (a login storm's limit, 120)  --seed N
-//   --inflate 0 (storm: seats skip decompressing the lists, to see how much of
-//   the time is the seats' own work when both run on one machine)
 // Every wait is bounded; the tool ends by itself.
 
 #include <signal.h>
@@ -31,6 +35,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <fmt/format.h>
 #include <map>
@@ -53,15 +58,15 @@ struct TOptions {
   uint16_t Port = 7788;
   pid_t Pid = -1;
   std::string Spawn, Home;
-  std::vector<std::string> Scenarios = {"storm", "steady", "idle", "idleraw"};
+  std::vector<std::string> Scenarios = {"storm", "stormz", "steady", "idle", "idleraw"};
   int Seats = 2000;
   int Duration = 30;
   double Hb = 25, Buy = 60, Song = 600, Call = 120;
   int Hold = 5;
   int Workers = 0;
+  int Senders = 4;
   int Timeout = 120;
   uint64_t Seed = 1;
-  bool Inflate = true;
 };
 
 // Table rows and JSON fields, in order.
@@ -125,11 +130,34 @@ void Progress(const std::string& Text) {
   std::fprintf(stderr, "seatload: %s\n", Text.c_str());
 }
 
+// Every seat's login packet, made before a storm's clock starts.
+std::vector<std::string> LoginPackets(TSeatFarm& Farm) {
+  std::vector<std::string> packets;
+  packets.reserve(static_cast<size_t>(Farm.Size()));
+  for (int i = 0; i < Farm.Size(); ++i) packets.push_back(Farm.LoginPacket(Farm.Seat(i)));
+  return packets;
+}
+
 // Logs every connected seat in and waits until each holds its lists or lost
-// its connection (a refused login is closed by the station).
-int64_t LoginAll(TSeatFarm& Farm, int TimeoutSeconds) {
+// its connection (a refused login is closed by the station). The seats send
+// from Senders threads at once, as many PCs do, not one after another from a
+// single thread. Returns the time the first login was sent.
+int64_t LoginAll(TSeatFarm& Farm, const std::vector<std::string>& Packets, int Senders, int TimeoutSeconds) {
+  Senders = std::clamp(Senders, 1, std::max(1, Farm.Size()));
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < Senders; ++t) {
+    threads.emplace_back([&, t] {
+      ready.fetch_add(1);
+      while (!go.load()) std::this_thread::yield();
+      for (int i = t; i < Farm.Size(); i += Senders) Farm.SendLogin(Farm.Seat(i), Packets[static_cast<size_t>(i)]);
+    });
+  }
+  while (ready.load() < Senders) std::this_thread::yield();
   const int64_t t0 = NowUs();
-  for (int i = 0; i < Farm.Size(); ++i) Farm.SendLogin(Farm.Seat(i));
+  go = true;
+  for (auto& t : threads) t.join();
   TSeatFarm::WaitFor(
       [&] {
         for (int i = 0; i < Farm.Size(); ++i) {
@@ -143,21 +171,24 @@ int64_t LoginAll(TSeatFarm& Farm, int TimeoutSeconds) {
   return t0;
 }
 
-void Storm(const TOptions& O, TTarget& T, TReport& R) {
-  const std::string sc = "storm";
+int64_t LoginAll(TSeatFarm& Farm, int TimeoutSeconds) { return LoginAll(Farm, LoginPackets(Farm), 4, TimeoutSeconds); }
+
+void Storm(const TOptions& O, TTarget& T, TReport& R, bool Inflate) {
+  const std::string sc = Inflate ? "stormz" : "storm";
   TSeatFarm farm(O.Host, T.Port(), O.Seats, "A", O.Workers);
-  farm.SetInflate(O.Inflate);
+  farm.SetInflate(Inflate);
   int64_t c0 = NowUs();
   const int connected = farm.ConnectAll();
   R.Row(sc, "seats", O.Seats, "", 0);
   R.Row(sc, "connected", connected, "", 0);
   R.Row(sc, "connect_s", static_cast<double>(NowUs() - c0) / 1e6, "s");
+  const std::vector<std::string> packets = LoginPackets(farm);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const TProcStat p0 = T.Stat();
   const TProcStat self0 = ReadProcStat(getpid());
   const auto threads0 = T.Pid() > 0 ? ReadThreadCpu(T.Pid()) : std::map<int, double>{};
   Progress(fmt::format("storm: {} seats connected, logging in", connected));
-  const int64_t t0 = LoginAll(farm, O.Timeout);
+  const int64_t t0 = LoginAll(farm, packets, O.Senders, O.Timeout);
   int64_t last = t0;
   int done = 0;
   std::vector<uint64_t> bytes;
@@ -369,9 +400,9 @@ void Idle(const TOptions& O, TTarget& T, TReport& R, bool Login) {
 int Usage() {
   std::fprintf(stderr,
                "usage: seatload (--spawn CVSTATIOND --home DIR | [--host H] --port N [--pid P])\n"
-               "                [--scenario storm,steady,idle,idleraw] [--seats N] [--duration S]\n"
+               "                [--scenario storm,stormz,steady,idle,idleraw] [--seats N] [--duration S]\n"
                "                [--hb S] [--buy S] [--song S] [--call S] [--hold S] [--workers N]\n"
-               "                [--timeout S] [--seed N] [--inflate 0|1]\n");
+               "                [--senders N] [--timeout S] [--seed N]\n");
   return 2;
 }
 
@@ -406,9 +437,9 @@ int main(int argc, char** argv) {
       else if (a == "--call") o.Call = std::stod(v);
       else if (a == "--hold") o.Hold = std::stoi(v);
       else if (a == "--workers") o.Workers = std::stoi(v);
+      else if (a == "--senders") o.Senders = std::stoi(v);
       else if (a == "--timeout") o.Timeout = std::stoi(v);
       else if (a == "--seed") o.Seed = std::stoull(v);
-      else if (a == "--inflate") o.Inflate = v != "0";
       else return Usage();
     }
   } catch (const std::exception&) {
@@ -418,7 +449,7 @@ int main(int argc, char** argv) {
       o.Timeout > 3600 || (!o.Spawn.empty() && o.Home.empty()))
     return Usage();
   for (const auto& s : o.Scenarios)
-    if (s != "storm" && s != "steady" && s != "idle" && s != "idleraw") return Usage();
+    if (s != "storm" && s != "stormz" && s != "steady" && s != "idle" && s != "idleraw") return Usage();
 
   TReport r;
   int rc = 0;
@@ -430,7 +461,7 @@ int main(int argc, char** argv) {
       continue;
     }
     Progress(fmt::format("{}: station on port {}, pid {}", s, t.Port(), t.Pid()));
-    if (s == "storm") Storm(o, t, r);
+    if (s == "storm" || s == "stormz") Storm(o, t, r, s == "stormz");
     else if (s == "steady") Steady(o, t, r);
     else Idle(o, t, r, s == "idle");
     t.Down();

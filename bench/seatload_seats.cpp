@@ -149,13 +149,18 @@ void TSeatFarm::Lost(TConnection& C) {
   s->BuyTags.clear();
 }
 
-bool TSeatFarm::Send(TSeat& S, uint16_t Command, const std::string& Utf8Text) {
+std::string TSeatFarm::Packet(uint16_t Command, const std::string& Utf8Text) {
   TPacketHeader h;
   InitPacketHeader(h);
   h.Command = Command;
   std::string packet;
-  if (!cv::BuildPacket(h, cv::Utf8ToGbk(Utf8Text), packet)) return false;
-  return SendRaw(S, packet);
+  if (!cv::BuildPacket(h, cv::Utf8ToGbk(Utf8Text), packet)) packet.clear();
+  return packet;
+}
+
+bool TSeatFarm::Send(TSeat& S, uint16_t Command, const std::string& Utf8Text) {
+  const std::string packet = Packet(Command, Utf8Text);
+  return !packet.empty() && SendRaw(S, packet);
 }
 
 bool TSeatFarm::SendRaw(TSeat& S, const std::string& Bytes) {
@@ -168,16 +173,22 @@ bool TSeatFarm::SendRaw(TSeat& S, const std::string& Bytes) {
   return Engine_->SendToClient(Bytes.data(), static_cast<int>(Bytes.size()), id) == static_cast<int>(Bytes.size());
 }
 
-bool TSeatFarm::SendLogin(TSeat& S) {
+std::string TSeatFarm::LoginPacket(const TSeat& S) {
+  TIniFile32 ini;
+  ini.WriteString(cv::secInf, cv::keyCom, S.Name);
+  return Packet(cmdLogin, ini.GetText());
+}
+
+bool TSeatFarm::SendLogin(TSeat& S) { return SendLogin(S, LoginPacket(S)); }
+
+bool TSeatFarm::SendLogin(TSeat& S, const std::string& Packet) {
   {
     std::lock_guard lk(S.Lock);
     S.Lists = 0;
     S.LoginDoneUs = 0;
     S.LoginSentUs = NowUs();
   }
-  TIniFile32 ini;
-  ini.WriteString(cv::secInf, cv::keyCom, S.Name);
-  return Send(S, cmdLogin, ini.GetText());
+  return !Packet.empty() && SendRaw(S, Packet);
 }
 
 bool TSeatFarm::SendHeartbeat(TSeat& S) {

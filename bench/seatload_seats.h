@@ -103,6 +103,11 @@ class TSeatFarm {
   // Requests as a seat builds them. False when the seat is not connected or
   // the engine refused the packet.
   bool SendLogin(TSeat& S);
+  // A seat's login request as it goes on the wire; SendLogin with it sends
+  // those bytes. A storm makes every seat's packet before its clock starts:
+  // each seat compresses its own request on its own PC, not all in a row.
+  std::string LoginPacket(const TSeat& S);
+  bool SendLogin(TSeat& S, const std::string& Packet);
   bool SendHeartbeat(TSeat& S);
   // An order of Lines goods lines whose names carry Tag, so a stored row can
   // be traced back to its order: "T<tag>-<line>".
@@ -150,6 +155,7 @@ class TSeatFarm {
   friend class TConnection;
 
   bool Send(TSeat& S, uint16_t Command, const std::string& Utf8Text);
+  static std::string Packet(uint16_t Command, const std::string& Utf8Text);
   bool Read(TConnection& C, const char* Data, int Len);
   void Lost(TConnection& C);
   void Message(TSeat& S, uint16_t Command, const std::string& Text);
