@@ -93,6 +93,17 @@ class EngineTest : public ::testing::Test {
     return rec.connected.back();
   }
 
+  // A connection whose sends of up to 32768 bytes the system takes at once
+  // (a large send buffer); nullptr on failure.
+  TSocketClient* ConnectWithRoom(int& sock, int& id) {
+    srv->SetMaxDataLen(32768);
+    id = ConnectOne(ListenLoopback(), sock);
+    TSocketClient* c = srv->FindClient(id);
+    int big = 1 << 20;
+    if (c == nullptr || setsockopt(c->Socket.load(), SOL_SOCKET, SO_SNDBUF, &big, sizeof big) != 0) return nullptr;
+    return c;
+  }
+
   std::shared_ptr<cv::TMemoryLogWriter> log = std::make_shared<cv::TMemoryLogWriter>();
   cv::TLogWriterOverride logGuard{log};
   TRecorder rec;
@@ -168,14 +179,9 @@ TEST_F(EngineTest, NodesOfOneSendStayTogetherUnderConcurrentSenders) {
 // A send of several nodes to a connection with room goes out as one gathered
 // operation, started and finished on the caller's thread.
 TEST_F(EngineTest, ASendOfSeveralNodesIsOneOperation) {
-  srv->SetMaxDataLen(32768);
-  int port = ListenLoopback();
-  int s;
-  int id = ConnectOne(port, s);
-  TSocketClient* c = srv->FindClient(id);
+  int s, id;
+  TSocketClient* c = ConnectWithRoom(s, id);
   ASSERT_NE(c, nullptr);
-  int big = 1 << 20;
-  ASSERT_EQ(setsockopt(c->Socket.load(), SOL_SOCKET, SO_SNDBUF, &big, sizeof big), 0);
   std::string data(32768, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 13 + i / 4096);
   uint32_t before = c->GetSendOps();
@@ -190,14 +196,9 @@ TEST_F(EngineTest, ASendOfSeveralNodesIsOneOperation) {
 // their order, whatever their sizes against the 4096-byte nodes; one bad piece
 // queues nothing of the run.
 TEST_F(EngineTest, PiecesOfOneSendArriveJoinedInOrderOrNotAtAll) {
-  srv->SetMaxDataLen(32768);
-  int port = ListenLoopback();
-  int s;
-  int id = ConnectOne(port, s);
-  TSocketClient* c = srv->FindClient(id);
+  int s, id;
+  TSocketClient* c = ConnectWithRoom(s, id);
   ASSERT_NE(c, nullptr);
-  int big = 1 << 20;
-  ASSERT_EQ(setsockopt(c->Socket.load(), SOL_SOCKET, SO_SNDBUF, &big, sizeof big), 0);
 
   std::string bytes;
   for (size_t i = 0; i < 200000; ++i) bytes += static_cast<char>(i * 31 + i / 4096);
