@@ -27,6 +27,8 @@
 //   between two requests of one seat, 0 = none; 25, 60, 600, 120)
 //   --hold S (idle, 5)  --workers N (seat engine threads, 0 = engine default)
 //   --senders N (storm: threads the seats send their logins from, 4)
+//   --repeat N (storm: runs, each on a fresh station and each with its own
+//   reference run; the median and the best of each are compared, 3)
 //   --timeout S (a login storm's limit, 120)  --seed N
 // Every wait is bounded; the tool ends by itself.
 
@@ -65,6 +67,7 @@ struct TOptions {
   int Hold = 5;
   int Workers = 0;
   int Senders = 4;
+  int Repeat = 3;
   int Timeout = 120;
   uint64_t Seed = 1;
 };
@@ -173,31 +176,37 @@ int64_t LoginAll(TSeatFarm& Farm, const std::vector<std::string>& Packets, int S
 
 int64_t LoginAll(TSeatFarm& Farm, int TimeoutSeconds) { return LoginAll(Farm, LoginPackets(Farm), 4, TimeoutSeconds); }
 
-void Storm(const TOptions& O, TTarget& T, TReport& R, bool Inflate) {
-  const std::string sc = Inflate ? "stormz" : "storm";
+// What one login storm measured.
+struct TStormRun {
+  int Connected = 0, Done = 0;
+  double ConnectSeconds = 0, Seconds = 0, FirstDone = 0, MedianDone = 0;
+  uint64_t Bytes = 0, DecompressErrors = 0;
+  bool StationStat = false;
+  double StationCpu = 0, StationBusiest = 0, StationRssMb = 0, SeatsCpu = 0;
+  double Reference = -1;  // the same connections and bytes over plain loopback sockets
+};
+
+TStormRun Storm(const TOptions& O, TTarget& T, bool Inflate) {
+  TStormRun run;
   TSeatFarm farm(O.Host, T.Port(), O.Seats, "A", O.Workers);
   farm.SetInflate(Inflate);
   int64_t c0 = NowUs();
-  const int connected = farm.ConnectAll();
-  R.Row(sc, "seats", O.Seats, "", 0);
-  R.Row(sc, "connected", connected, "", 0);
-  R.Row(sc, "connect_s", static_cast<double>(NowUs() - c0) / 1e6, "s");
+  run.Connected = farm.ConnectAll();
+  run.ConnectSeconds = static_cast<double>(NowUs() - c0) / 1e6;
   const std::vector<std::string> packets = LoginPackets(farm);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const TProcStat p0 = T.Stat();
   const TProcStat self0 = ReadProcStat(getpid());
   const auto threads0 = T.Pid() > 0 ? ReadThreadCpu(T.Pid()) : std::map<int, double>{};
-  Progress(fmt::format("storm: {} seats connected, logging in", connected));
+  Progress(fmt::format("storm: {} seats connected, logging in", run.Connected));
   const int64_t t0 = LoginAll(farm, packets, O.Senders, O.Timeout);
   int64_t last = t0;
-  int done = 0;
   std::vector<uint64_t> bytes;
   std::vector<int64_t> doneAt;
   for (int i = 0; i < farm.Size(); ++i) {
     TSeat& s = farm.Seat(i);
     std::lock_guard lk(s.Lock);
     if (s.LoginDoneUs > 0) {
-      ++done;
       last = std::max(last, s.LoginDoneUs);
       doneAt.push_back(s.LoginDoneUs - t0);
     }
@@ -207,37 +216,69 @@ void Storm(const TOptions& O, TTarget& T, TReport& R, bool Inflate) {
   const TProcStat p1 = T.Stat();
   const TProcStat self1 = ReadProcStat(getpid());
   const auto threads1 = T.Pid() > 0 ? ReadThreadCpu(T.Pid()) : std::map<int, double>{};
-  const double seconds = static_cast<double>(last - t0) / 1e6;
-  const uint64_t total = farm.BytesReceived();
-  R.Row(sc, "logged_in", done, "", 0);
-  R.Row(sc, "refused_or_lost", connected - done, "", 0);
-  R.Row(sc, "seconds", seconds, "s");
+  run.Done = static_cast<int>(doneAt.size());
+  run.Seconds = static_cast<double>(last - t0) / 1e6;
   // How the logins spread: all late means a stall, evenly spread a queue.
   if (!doneAt.empty()) {
-    R.Row(sc, "first_login_done_s", static_cast<double>(doneAt.front()) / 1e6, "s");
-    R.Row(sc, "median_login_done_s", static_cast<double>(doneAt[doneAt.size() / 2]) / 1e6, "s");
+    run.FirstDone = static_cast<double>(doneAt.front()) / 1e6;
+    run.MedianDone = static_cast<double>(doneAt[doneAt.size() / 2]) / 1e6;
   }
-  R.Row(sc, "mb_received", static_cast<double>(total) / 1e6, "MB");
-  R.Row(sc, "mb_per_seat", done > 0 ? static_cast<double>(total) / 1e6 / done : 0, "MB");
-  R.Row(sc, "decompress_errors", static_cast<double>(farm.DecompressErrors()), "", 0);
-  if (p0.Ok && p1.Ok) {
-    R.Row(sc, "station_cpu_s", p1.CpuSeconds - p0.CpuSeconds, "s");
-    R.Row(sc, "station_busiest_thread_cpu_s", BusiestThreadSeconds(threads0, threads1), "s");
-    R.Row(sc, "station_rss_mb", static_cast<double>(p1.RssBytes) / 1048576.0, "MiB");
-  }
-  // The seats' own work (decompressing every part) shares the machine.
-  R.Row(sc, "seatload_cpu_s", self1.CpuSeconds - self0.CpuSeconds, "s");
+  run.Bytes = farm.BytesReceived();
+  run.DecompressErrors = farm.DecompressErrors();
+  run.StationStat = p0.Ok && p1.Ok;
+  run.StationCpu = p1.CpuSeconds - p0.CpuSeconds;
+  run.StationBusiest = BusiestThreadSeconds(threads0, threads1);
+  run.StationRssMb = static_cast<double>(p1.RssBytes) / 1048576.0;
+  // The seats' own work (receiving, and decompressing in stormz) shares the machine.
+  run.SeatsCpu = self1.CpuSeconds - self0.CpuSeconds;
   farm.CloseAll();
-  // The login request as sent: header and the compressed [[Inf]] sCom text.
   Progress("storm: loopback reference");
-  // The limit is the best the machine can do: the fastest of three runs.
-  double ref = -1;
-  for (int i = 0; i < 3; ++i) {
-    const double r = RunLoopbackReference(bytes, 200, O.Timeout * 1000);
-    if (r > 0 && (ref < 0 || r < ref)) ref = r;
+  run.Reference = RunLoopbackReference(bytes, 200, O.Timeout * 1000);
+  return run;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Storm and reference alike: the median and the best of the runs. Details
+// come from the run with the median time.
+void ReportStorm(const std::string& Sc, const TOptions& O, std::vector<TStormRun> Runs, TReport& R) {
+  std::sort(Runs.begin(), Runs.end(), [](const TStormRun& a, const TStormRun& b) { return a.Seconds < b.Seconds; });
+  const TStormRun& m = Runs[Runs.size() / 2];
+  std::vector<double> secs, refs;
+  for (const TStormRun& r : Runs) {
+    if (r.Done > 0) secs.push_back(r.Seconds);
+    if (r.Reference > 0) refs.push_back(r.Reference);
   }
-  R.Row(sc, "reference_s", ref, "s");
-  if (ref > 0 && done > 0) R.Row(sc, "ratio_station_to_reference", seconds / ref, "x", 1);
+  R.Row(Sc, "seats", O.Seats, "", 0);
+  R.Row(Sc, "runs", static_cast<double>(Runs.size()), "", 0);
+  R.Row(Sc, "connected", m.Connected, "", 0);
+  R.Row(Sc, "connect_s", m.ConnectSeconds, "s");
+  R.Row(Sc, "logged_in", m.Done, "", 0);
+  R.Row(Sc, "refused_or_lost", m.Connected - m.Done, "", 0);
+  R.Row(Sc, "seconds", Median(secs), "s");
+  R.Row(Sc, "seconds_best", secs.empty() ? -1 : *std::min_element(secs.begin(), secs.end()), "s");
+  R.Row(Sc, "first_login_done_s", m.FirstDone, "s");
+  R.Row(Sc, "median_login_done_s", m.MedianDone, "s");
+  R.Row(Sc, "mb_received", static_cast<double>(m.Bytes) / 1e6, "MB");
+  R.Row(Sc, "mb_per_seat", m.Done > 0 ? static_cast<double>(m.Bytes) / 1e6 / m.Done : 0, "MB");
+  R.Row(Sc, "decompress_errors", static_cast<double>(m.DecompressErrors), "", 0);
+  if (m.StationStat) {
+    R.Row(Sc, "station_cpu_s", m.StationCpu, "s");
+    R.Row(Sc, "station_busiest_thread_cpu_s", m.StationBusiest, "s");
+    R.Row(Sc, "station_rss_mb", m.StationRssMb, "MiB");
+  }
+  R.Row(Sc, "seatload_cpu_s", m.SeatsCpu, "s");
+  R.Row(Sc, "reference_s", Median(refs), "s");
+  R.Row(Sc, "reference_best_s", refs.empty() ? -1 : *std::min_element(refs.begin(), refs.end()), "s");
+  if (!secs.empty() && !refs.empty()) {
+    R.Row(Sc, "ratio_station_to_reference", Median(secs) / Median(refs), "x", 1);
+    R.Row(Sc, "ratio_best_to_best", *std::min_element(secs.begin(), secs.end()) /
+                                         *std::min_element(refs.begin(), refs.end()), "x", 1);
+  }
 }
 
 // One seat's next request.
@@ -402,7 +443,7 @@ int Usage() {
                "usage: seatload (--spawn CVSTATIOND --home DIR | [--host H] --port N [--pid P])\n"
                "                [--scenario storm,stormz,steady,idle,idleraw] [--seats N] [--duration S]\n"
                "                [--hb S] [--buy S] [--song S] [--call S] [--hold S] [--workers N]\n"
-               "                [--senders N] [--timeout S] [--seed N]\n");
+               "                [--senders N] [--repeat N] [--timeout S] [--seed N]\n");
   return 2;
 }
 
@@ -438,6 +479,7 @@ int main(int argc, char** argv) {
       else if (a == "--hold") o.Hold = std::stoi(v);
       else if (a == "--workers") o.Workers = std::stoi(v);
       else if (a == "--senders") o.Senders = std::stoi(v);
+      else if (a == "--repeat") o.Repeat = std::stoi(v);
       else if (a == "--timeout") o.Timeout = std::stoi(v);
       else if (a == "--seed") o.Seed = std::stoull(v);
       else return Usage();
@@ -446,7 +488,7 @@ int main(int argc, char** argv) {
     return Usage();
   }
   if (o.Seats < 1 || o.Duration < 1 || o.Duration > 3600 || o.Hold < 0 || o.Hold > 600 || o.Timeout < 1 ||
-      o.Timeout > 3600 || (!o.Spawn.empty() && o.Home.empty()))
+      o.Timeout > 3600 || o.Repeat < 1 || o.Repeat > 100 || (!o.Spawn.empty() && o.Home.empty()))
     return Usage();
   for (const auto& s : o.Scenarios)
     if (s != "storm" && s != "stormz" && s != "steady" && s != "idle" && s != "idleraw") return Usage();
@@ -454,6 +496,24 @@ int main(int argc, char** argv) {
   TReport r;
   int rc = 0;
   for (const auto& s : o.Scenarios) {
+    if (s == "storm" || s == "stormz") {
+      // Each run on a fresh station, like every other scenario.
+      std::vector<TStormRun> runs;
+      for (int i = 0; i < o.Repeat; ++i) {
+        TTarget t(o);
+        if (!t.Up()) break;
+        Progress(fmt::format("{} {}/{}: station on port {}, pid {}", s, i + 1, o.Repeat, t.Port(), t.Pid()));
+        runs.push_back(Storm(o, t, s == "stormz"));
+        t.Down();
+      }
+      if (runs.empty()) {
+        r.Note(s, "error", "station not reachable");
+        rc = 1;
+      } else {
+        ReportStorm(s, o, std::move(runs), r);
+      }
+      continue;
+    }
     TTarget t(o);
     if (!t.Up()) {
       r.Note(s, "error", "station not reachable");
@@ -461,8 +521,7 @@ int main(int argc, char** argv) {
       continue;
     }
     Progress(fmt::format("{}: station on port {}, pid {}", s, t.Port(), t.Pid()));
-    if (s == "storm" || s == "stormz") Storm(o, t, r, s == "stormz");
-    else if (s == "steady") Steady(o, t, r);
+    if (s == "steady") Steady(o, t, r);
     else Idle(o, t, r, s == "idle");
     t.Down();
   }
