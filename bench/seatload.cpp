@@ -174,7 +174,8 @@ int64_t LoginAll(TSeatFarm& Farm, const std::vector<std::string>& Packets, int S
   return t0;
 }
 
-int64_t LoginAll(TSeatFarm& Farm, int TimeoutSeconds) { return LoginAll(Farm, LoginPackets(Farm), 4, TimeoutSeconds); }
+// The same with packets made now, from the options' sender threads.
+int64_t LoginAll(TSeatFarm& Farm, const TOptions& O) { return LoginAll(Farm, LoginPackets(Farm), O.Senders, O.Timeout); }
 
 // What one login storm measured.
 struct TStormRun {
@@ -294,7 +295,7 @@ void Steady(const TOptions& O, TTarget& T, TReport& R) {
   TSeatFarm farm(O.Host, T.Port(), O.Seats, "A", O.Workers);
   farm.SetTimeHeartbeats(O.Song <= 0);
   const int connected = farm.ConnectAll();
-  LoginAll(farm, O.Timeout);
+  LoginAll(farm, O);
   const int loggedIn = farm.LoggedIn();
   R.Row(sc, "seats", O.Seats, "", 0);
   R.Row(sc, "logged_in", loggedIn, "", 0);
@@ -418,7 +419,7 @@ void Idle(const TOptions& O, TTarget& T, TReport& R, bool Login) {
   const TProcStat p0 = T.Stat();
   TSeatFarm farm(O.Host, T.Port(), O.Seats, "A", O.Workers);
   farm.ConnectAll();
-  if (Login) LoginAll(farm, O.Timeout);
+  if (Login) LoginAll(farm, O);
   Progress(fmt::format("{}: holding {} s", sc, O.Hold));
   std::this_thread::sleep_for(std::chrono::seconds(O.Hold));
   const int held = farm.ConnectedCount();

@@ -150,11 +150,8 @@ void TSeatFarm::Lost(TConnection& C) {
 }
 
 std::string TSeatFarm::Packet(uint16_t Command, const std::string& Utf8Text) {
-  TPacketHeader h;
-  InitPacketHeader(h);
-  h.Command = Command;
   std::string packet;
-  if (!cv::BuildPacket(h, cv::Utf8ToGbk(Utf8Text), packet)) packet.clear();
+  if (!cv::BuildPacket(Command, cv::Utf8ToGbk(Utf8Text), packet)) packet.clear();
   return packet;
 }
 

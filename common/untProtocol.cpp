@@ -121,6 +121,13 @@ bool BuildPacket(const TPacketHeader& Header, std::string_view Text, std::string
   return true;
 }
 
+bool BuildPacket(uint16_t Command, std::string_view Text, std::string& Packet) {
+  TPacketHeader h;
+  InitPacketHeader(h);
+  h.Command = Command;
+  return BuildPacket(h, Text, Packet);
+}
+
 uint32_t PartCountFor(uint64_t Len) { return static_cast<uint32_t>((Len + PART_TEXT - 1) / PART_TEXT); }
 
 bool SplitMessage(const TPacketHeader& Base, std::string_view Text, std::string_view MsgID,

@@ -90,6 +90,9 @@ std::string PacketBytes(TPacketHeader Header, std::string_view Data);
 // One packet carrying Text compressed (DataLen 0 and no data when Text is
 // empty); other header fields as given. False when compression fails.
 bool BuildPacket(const TPacketHeader& Header, std::string_view Text, std::string& Packet);
+// The same behind a fresh header (InitPacketHeader) for Command: a request as a
+// seat sends it.
+bool BuildPacket(uint16_t Command, std::string_view Text, std::string& Packet);
 
 // Cuts Text (already in the wire code page) into packets built on Base: parts
 // of at most PART_TEXT bytes, TotalLen = Text size, PartCount, PartIndex 1..n,

@@ -20,5 +20,5 @@ if(TARGET cv_stnsvc)
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/client/test_seat_station.cpp
     LIBS cv_client cv_stnsvc cv_dbfixture fmt::fmt
     LABELS net)
-  target_include_directories(test_seat_station PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/net)
+  target_include_directories(test_seat_station PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/net ${CMAKE_CURRENT_SOURCE_DIR}/svc)
 endif()

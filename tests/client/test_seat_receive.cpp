@@ -36,11 +36,8 @@ class SeatReceive : public ::testing::Test {
   }
 
   static std::string Packet(uint16_t Command, const std::string& Text) {
-    TPacketHeader h;
-    InitPacketHeader(h);
-    h.Command = Command;
     std::string p;
-    EXPECT_TRUE(cv::BuildPacket(h, Text, p));
+    EXPECT_TRUE(cv::BuildPacket(Command, Text, p));
     return p;
   }
   bool Feed(const std::string& Bytes) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "DbFixture.h"
+#include "TestStation.h"
 #include "seat_test_util.h"
 #include "untClock.h"
 #include "untCodePage.h"
@@ -51,12 +52,7 @@ class SeatStation : public cv::test::TDbFixture {
  protected:
   void SetUp() override {
     TDbFixture::SetUp();
-    Exec("INSERT INTO T6(F1) VALUES('第一条'), ('第二条 通知');"
-         "INSERT INTO T4(F1, F2, F3) VALUES('月亮代表我的心', '流行', '/music/流行/月亮代表我的心.mp3'),"
-         " ('Yesterday', 'Oldies', '/music/Oldies/Yesterday.mp3');"
-         "INSERT INTO T3(F1, F2, F3, F4, F5, F6, F7) VALUES('6901', '可乐', '瓶', '3', '饮料', '', 0),"
-         " ('', '泡面', '桶', '4.5', '食品', '买一送一', 0), ('6903', '旧货', '个', '1', '食品', '', 1);"
-         "INSERT INTO T7(F1, F2) VALUES(0, '网络故障'), (1, '加水');");
+    Exec(svctest::kStationSeedSql);
     cv::SetApplicationTitle(CltAppTitle);
   }
 
@@ -67,21 +63,8 @@ class SeatStation : public cv::test::TDbFixture {
 
   // Starts the station on Port (a free one when 0).
   void StartStation(uint16_t P = 0) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      CreateDataModule();
-      ASSERT_TRUE(StnDataModule->Open(DbPath().string()));
-      TStationStartOptions o;
-      o.ProgramDir = ProgramDir().string();
-      o.CreateAudio = false;
-      o.Announcer = &Announcer;
-      o.WorkerCount = 2;
-      StartStationServer(o);
-      Port = P != 0 ? P : static_cast<uint16_t>(nettest::FreePort());
-      if (StnServer->Start(&StationSink, 1, Port)) return;
-      StopStationServer();
-      if (P != 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    FAIL() << "the station could not listen";
+    Port = svctest::StartTestStation(ProgramDir().string(), DbPath().string(), &Announcer, &StationSink, P);
+    if (Port == 0) FAIL() << "the station could not listen";
   }
 
   // The seat as its main window sets it up: globals, the station as target

@@ -286,13 +286,10 @@ TEST_F(StationFaults, FloodingHostIsBannedWhileOtherSeatsAreServed) {
   // The flooder's address is banned: even a proper login from it is dropped.
   const int fd = ConnectFrom("127.0.0.2", Port);
   ASSERT_GE(fd, 0);
-  TPacketHeader h;
-  InitPacketHeader(h);
-  h.Command = cmdLogin;
   TIniFile32 ini;
   ini.WriteString(cv::secInf, cv::keyCom, "FLOODER");
   std::string packet;
-  ASSERT_TRUE(cv::BuildPacket(h, cv::Utf8ToGbk(ini.GetText()), packet));
+  ASSERT_TRUE(cv::BuildPacket(cmdLogin, cv::Utf8ToGbk(ini.GetText()), packet));
   ASSERT_EQ(send(fd, packet.data(), packet.size(), MSG_NOSIGNAL), static_cast<ssize_t>(packet.size()));
   EXPECT_TRUE(ClosedWithoutAnswer(fd, 5000));
   close(fd);

@@ -80,11 +80,8 @@ class TRecordingThread : public TNetDataThread {
 };
 
 std::string Packet(uint16_t command, const std::string& text) {
-  TPacketHeader h;
-  InitPacketHeader(h);
-  h.Command = command;
   std::string out;
-  EXPECT_TRUE(cv::BuildPacket(h, text, out));
+  EXPECT_TRUE(cv::BuildPacket(command, text, out));
   return out;
 }
 

@@ -219,11 +219,8 @@ TEST(Zlib, DecompressionErrorsAndLimits) {
 class CutterTest : public ::testing::Test {
  protected:
   static std::string Make(uint16_t cmd, std::string_view text) {
-    TPacketHeader h;
-    InitPacketHeader(h);
-    h.Command = cmd;
     std::string p;
-    EXPECT_TRUE(cv::BuildPacket(h, text, p));
+    EXPECT_TRUE(cv::BuildPacket(cmd, text, p));
     return p;
   }
   // Feeds the stream in chunks of `step` bytes; returns the commands and texts cut.

@@ -43,11 +43,8 @@ class TSeatSocket {
 
   // One request packet as a seat builds it.
   bool Send(uint16_t Command, const std::string& Utf8Text) {
-    TPacketHeader h;
-    InitPacketHeader(h);
-    h.Command = Command;
     std::string packet;
-    if (!cv::BuildPacket(h, cv::Utf8ToGbk(Utf8Text), packet)) return false;
+    if (!cv::BuildPacket(Command, cv::Utf8ToGbk(Utf8Text), packet)) return false;
     return nettest::SendAll(Fd, packet);
   }
 

@@ -17,6 +17,7 @@
 
 #include "DbFixture.h"
 #include "SeatSocket.h"
+#include "TestStation.h"
 #include "untClock.h"
 #include "untCommands.h"
 #include "untNBStnCommon.h"
@@ -50,15 +51,8 @@ inline std::string LoginText(const std::string& Name) { return "\r\n[[Inf]]\r\ns
 
 class TStationTest : public cv::test::TDbFixture {
  protected:
-  // Rows every test finds: two notices, two songs, two goods, two call problems.
-  virtual void Seed() {
-    Exec("INSERT INTO T6(F1) VALUES('第一条'), ('第二条 通知');"
-         "INSERT INTO T4(F1, F2, F3) VALUES('月亮代表我的心', '流行', '/music/流行/月亮代表我的心.mp3'),"
-         " ('Yesterday', 'Oldies', '/music/Oldies/Yesterday.mp3');"
-         "INSERT INTO T3(F1, F2, F3, F4, F5, F6, F7) VALUES('6901', '可乐', '瓶', '3', '饮料', '', 0),"
-         " ('', '泡面', '桶', '4.5', '食品', '买一送一', 0), ('6903', '旧货', '个', '1', '食品', '', 1);"
-         "INSERT INTO T7(F1, F2) VALUES(0, '网络故障'), (1, '加水');");
-  }
+  // Rows every test finds (kStationSeedSql).
+  virtual void Seed() { Exec(kStationSeedSql); }
 
   void SetUp() override {
     TDbFixture::SetUp();
@@ -67,24 +61,8 @@ class TStationTest : public cv::test::TDbFixture {
     ClockGuard = std::make_unique<cv::TClockOverride>(*Clock);
     Log = std::make_shared<cv::TMemoryLogWriter>(4);
     LogGuard = std::make_unique<cv::TLogWriterOverride>(Log);
-    CreateDataModule();
-    ASSERT_TRUE(StnDataModule->Open(DbPath().string()));
-    TStationStartOptions o;
-    o.ProgramDir = ProgramDir().string();
-    o.CreateAudio = false;
-    o.Announcer = &Announcer;
-    o.WorkerCount = 2;
-    StartStationServer(o);
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      Port = nettest::FreePort();
-      if (StnServer->Start(&Sink, 1, static_cast<uint16_t>(Port))) return;
-      // Start may only run once: a lost race for the port needs a new server.
-      StopStationServer();
-      CreateDataModule();
-      ASSERT_TRUE(StnDataModule->Open(DbPath().string()));
-      StartStationServer(o);
-    }
-    FAIL() << "no free port";
+    Port = StartTestStation(ProgramDir().string(), DbPath().string(), &Announcer, &Sink);
+    if (Port == 0) FAIL() << "no free port";
   }
 
   void TearDown() override {
