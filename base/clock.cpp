@@ -1,4 +1,4 @@
-#include "untClock.h"
+#include "base/clock.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "untCPU.h"
+#include "base/cpu_count.h"
 
 #include <unistd.h>
 

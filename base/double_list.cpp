@@ -1,4 +1,4 @@
-#include "uList.h"
+#include "base/double_list.h"
 
 #include <cstdlib>
 #include <new>

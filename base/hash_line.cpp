@@ -1,4 +1,4 @@
-#include "uHash.h"
+#include "base/hash_line.h"
 
 #include <array>
 #include <charconv>

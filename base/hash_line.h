@@ -23,7 +23,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "uRecordList.h"
+#include "base/record_list.h"
 
 // The table size for a request of N slots: N itself when prime, else the next
 // odd number found prime by trial division with the primes up to 4099 (from

@@ -1,11 +1,11 @@
-#include "untWrtLog.h"
+#include "base/log.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include <fmt/format.h>
 
-#include "untClock.h"
+#include "base/clock.h"
 
 TLogDataObject::TLogDataObject(const void* Buffer, int Len_, int LogIndex_)
     : Data(nullptr), Len(Len_ > 0 && Buffer != nullptr ? Len_ : 0), LogIndex(LogIndex_) {

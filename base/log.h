@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "untSync.h"
+#include "base/sync.h"
 
 // One queued log line: a private copy of the bytes.
 class TLogDataObject : public TDataObject {

@@ -1,4 +1,4 @@
-#include "untShare.h"
+#include "base/message_box.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "uRecordList.h"
+#include "base/record_list.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "untSync.h"
+#include "base/sync.h"
 
 #include <chrono>
 #include <stdexcept>

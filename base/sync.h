@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "uHash.h"
-#include "uList.h"
+#include "base/hash_line.h"
+#include "base/double_list.h"
 
 // A re-entrant lock to derive from. lock()/unlock() let std::lock_guard and
 // std::unique_lock work with it. Safe from any thread.

@@ -1,4 +1,4 @@
-#include "untSysUtils.h"
+#include "base/system_services.h"
 
 #include <fcntl.h>
 #include <pthread.h>

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "untSync.h"
+#include "base/sync.h"
 
 // A new random (version 4) GUID as 36 upper-case characters in the groups
 // 8-4-4-4-12, without braces; empty when no random source works.

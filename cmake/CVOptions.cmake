@@ -26,3 +26,25 @@ if(CV_BUILD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# cv_expose_headers(<target> <folder>)
+#   The target's headers are included from the repository root
+#   ("net/socket_engine.h"), but a target and its users see only the folders
+#   of the libraries they link: each library exposes its own folder through a
+#   link in a root of its own, so an include of a folder above it fails to
+#   build.
+function(cv_expose_headers target folder)
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  set(link ${root}/${folder})
+  get_filename_component(parent ${link} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT IS_SYMLINK ${link})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${link} SYMBOLIC)
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${root})
+  else()
+    target_include_directories(${target} PUBLIC ${root})
+  endif()
+endfunction()

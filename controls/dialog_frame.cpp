@@ -1,4 +1,4 @@
-#include "untXWSkinForm.h"
+#include "controls/dialog_frame.h"
 
 #include <QPainter>
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "untXWSkinFrame.h"
+#include "controls/frame_bar.h"
 
 enum TFormMode : uint8_t { fmDialog, fmSizeable, fmTool };
 

@@ -1,4 +1,4 @@
-#include "untXWSkinFrame.h"
+#include "controls/frame_bar.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "untXWPictures.h"
+#include "controls/skin_pictures.h"
 
 class QTimer;
 

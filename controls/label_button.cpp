@@ -1,4 +1,4 @@
-#include "untLabelButton.h"
+#include "controls/label_button.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "untXWPictures.h"
+#include "controls/skin_pictures.h"
 
 namespace cv {
 

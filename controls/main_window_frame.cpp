@@ -1,8 +1,8 @@
-#include "untXWSkinMain.h"
+#include "controls/main_window_frame.h"
 
 #include <QPainter>
 
-#include "untXWSkinForm.h"
+#include "controls/dialog_frame.h"
 
 namespace cv {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "untXWSkinFrame.h"
+#include "controls/frame_bar.h"
 
 namespace cv {
 TFrameMetrics SkinFormMainMetrics();

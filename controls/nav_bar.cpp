@@ -1,4 +1,4 @@
-#include "untXWNavBar.h"
+#include "controls/nav_bar.h"
 
 #include <QFileInfo>
 #include <QPainter>

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "untXWPictures.h"
+#include "controls/skin_pictures.h"
 
 enum TBorderStyle : uint8_t { bsNone, bsSingle };
 

@@ -1,10 +1,10 @@
-#include "untXWSkinPage.h"
+#include "controls/page_strips.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 
-#include "untXWSkinFrame.h"
+#include "controls/frame_bar.h"
 
 namespace cv {
 

@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "untXWPictures.h"
+#include "controls/skin_pictures.h"
 
 class QPainter;
 

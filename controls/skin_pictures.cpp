@@ -1,4 +1,4 @@
-#include "untXWPictures.h"
+#include "controls/skin_pictures.h"
 
 #include <QHash>
 

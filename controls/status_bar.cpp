@@ -1,9 +1,9 @@
-#include "untXWStatusBar.h"
+#include "controls/status_bar.h"
 
 #include <QPainter>
 
-#include "untStringList.h"
-#include "untXWPictures.h"
+#include "protocol/string_list.h"
+#include "controls/skin_pictures.h"
 
 namespace cv {
 

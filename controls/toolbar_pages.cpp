@@ -1,4 +1,4 @@
-#include "untXWBtnPageMgr.h"
+#include "controls/toolbar_pages.h"
 
 #include <QVariant>
 

@@ -1,4 +1,4 @@
-#include "uCompletionPort.h"
+#include "net/completion_port.h"
 
 #include <errno.h>
 #include <fcntl.h>

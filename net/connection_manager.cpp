@@ -1,4 +1,4 @@
-#include "untNetClient.h"
+#include "net/connection_manager.h"
 
 #include <fmt/format.h>
 
@@ -7,9 +7,9 @@
 #include <random>
 #include <tuple>
 
-#include "untClock.h"
-#include "untCommands.h"
-#include "untWrtLog.h"
+#include "base/clock.h"
+#include "protocol/commands.h"
+#include "base/log.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "uCompeletionport.h"
-#include "untMessageSink.h"
-#include "untNetServer.h"
-#include "untProtocol.h"
-#include "untSync.h"
+#include "net/socket_engine.h"
+#include "base/message_sink.h"
+#include "net/packet_server.h"
+#include "protocol/packet.h"
+#include "base/sync.h"
 
 class TNetClientSocketServer;
 

@@ -1,4 +1,4 @@
-#include "untNetServer.h"
+#include "net/packet_server.h"
 
 #include <fmt/format.h>
 
@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "untClock.h"
-#include "untCommands.h"
-#include "untWrtLog.h"
+#include "base/clock.h"
+#include "protocol/commands.h"
+#include "base/log.h"
 
 namespace {
 

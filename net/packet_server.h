@@ -9,10 +9,10 @@
 #include <functional>
 #include <string>
 
-#include "uCompeletionport.h"
-#include "untMessageSink.h"
-#include "untProtocol.h"
-#include "untSync.h"
+#include "net/socket_engine.h"
+#include "base/message_sink.h"
+#include "protocol/packet.h"
+#include "base/sync.h"
 
 class TNetServer;
 

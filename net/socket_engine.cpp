@@ -1,4 +1,4 @@
-#include "uCompeletionport.h"
+#include "net/socket_engine.h"
 
 #include <arpa/inet.h>
 #include <errno.h>
@@ -13,10 +13,10 @@
 #include <new>
 #include <thread>
 
-#include "uSocketHelper.h"
-#include "untCPU.h"
-#include "untClock.h"
-#include "untWrtLog.h"
+#include "net/socket_options.h"
+#include "base/cpu_count.h"
+#include "base/clock.h"
+#include "base/log.h"
 
 namespace {
 

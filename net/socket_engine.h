@@ -21,10 +21,10 @@
 #include <string_view>
 #include <vector>
 
-#include "uCompletionPort.h"
-#include "uHash.h"
-#include "uList.h"
-#include "untSync.h"
+#include "net/completion_port.h"
+#include "base/hash_line.h"
+#include "base/double_list.h"
+#include "base/sync.h"
 
 // Overlapped-pointer values that carry a command instead of an I/O record.
 inline cv::TOverlapped* const SHUTDOWN_FLAG = reinterpret_cast<cv::TOverlapped*>(uintptr_t{0xFFFFFFFF});

@@ -1,4 +1,4 @@
-#include "uSocketHelper.h"
+#include "net/socket_options.h"
 
 #include <arpa/inet.h>
 #include <errno.h>

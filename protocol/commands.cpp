@@ -1,10 +1,10 @@
-#include "untCommands.h"
+#include "protocol/commands.h"
 
 #include <algorithm>
 
-#include "IniFiles32.h"
-#include "untCodePage.h"
-#include "untStringList.h"
+#include "protocol/ini_text.h"
+#include "protocol/gbk_codec.h"
+#include "protocol/string_list.h"
 
 namespace cv {
 

@@ -1,9 +1,9 @@
-#include "untCurrency.h"
+#include "protocol/currency.h"
 
 #include <cfenv>
 #include <cmath>
 
-#include "IniFiles32.h"
+#include "protocol/ini_text.h"
 
 namespace cv {
 

@@ -1,4 +1,4 @@
-#include "untCodePage.h"
+#include "protocol/gbk_codec.h"
 
 #include <cerrno>
 #include <iconv.h>

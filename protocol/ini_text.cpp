@@ -1,4 +1,4 @@
-#include "IniFiles32.h"
+#include "protocol/ini_text.h"
 
 #include <charconv>
 #include <cmath>

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "untStringList.h"
+#include "protocol/string_list.h"
 
 class TIniFile32 {
  public:

@@ -1,4 +1,4 @@
-#include "untProtocol.h"
+#include "protocol/packet.h"
 
 #include <algorithm>
 #include <cstdint>

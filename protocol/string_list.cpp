@@ -1,4 +1,4 @@
-#include "untStringList.h"
+#include "protocol/string_list.h"
 
 #include <stdexcept>
 

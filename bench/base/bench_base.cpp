@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "uHash.h"
-#include "uList.h"
-#include "untSync.h"
+#include "base/hash_line.h"
+#include "base/double_list.h"
+#include "base/sync.h"
 
 namespace {
 

@@ -47,9 +47,9 @@
 #include <string>
 #include <vector>
 
-#include "seatload_seats.h"
-#include "untCommands.h"
-#include "untStringList.h"
+#include "bench/load/seatload_seats.h"
+#include "protocol/commands.h"
+#include "protocol/string_list.h"
 
 using namespace cvload;
 

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "seatload_seats.h"
+#include "bench/load/seatload_seats.h"
 
 namespace cvload {
 

@@ -1,7 +1,7 @@
 // Simulated seats on the connection engine in client mode, the station as a
 // child process, and /proc readings. See seatload_seats.h.
 
-#include "seatload_seats.h"
+#include "bench/load/seatload_seats.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -20,11 +20,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "IniFiles32.h"
-#include "uCompeletionport.h"
-#include "untCodePage.h"
-#include "untCommands.h"
-#include "untProtocol.h"
+#include "protocol/ini_text.h"
+#include "net/socket_engine.h"
+#include "protocol/gbk_codec.h"
+#include "protocol/commands.h"
+#include "protocol/packet.h"
 
 namespace cvload {
 

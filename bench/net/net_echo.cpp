@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "uCompeletionport.h"
-#include "untCPU.h"
+#include "net/socket_engine.h"
+#include "base/cpu_count.h"
 
 namespace {
 

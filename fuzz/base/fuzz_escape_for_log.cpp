@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "untWrtLog.h"
+#include "base/log.h"
 
 namespace {
 

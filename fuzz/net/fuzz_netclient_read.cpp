@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "untNetServer.h"
+#include "net/packet_server.h"
 
 namespace {
 

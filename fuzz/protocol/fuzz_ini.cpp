@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "IniFiles32.h"
-#include "untCodePage.h"
-#include "untCommands.h"
-#include "untCurrency.h"
-#include "untStringList.h"
+#include "protocol/ini_text.h"
+#include "protocol/gbk_codec.h"
+#include "protocol/commands.h"
+#include "protocol/currency.h"
+#include "protocol/string_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size > 1 << 16) return 0;

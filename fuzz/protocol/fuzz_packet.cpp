@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "untCodePage.h"
-#include "untProtocol.h"
+#include "protocol/gbk_codec.h"
+#include "protocol/packet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size == 0) return 0;

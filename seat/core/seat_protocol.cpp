@@ -1,4 +1,4 @@
-#include "untNBCltCommClt.h"
+#include "seat/core/seat_protocol.h"
 
 #include <arpa/inet.h>
 #include <fmt/format.h>
@@ -8,10 +8,10 @@
 #include <functional>
 #include <unordered_map>
 
-#include "untCodePage.h"
-#include "untCommands.h"
-#include "untShare.h"
-#include "untWrtLog.h"
+#include "protocol/gbk_codec.h"
+#include "protocol/commands.h"
+#include "base/message_box.h"
+#include "base/log.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "IniFiles32.h"
-#include "untNBCltCommon.h"
-#include "untNetClient.h"
-#include "untStringList.h"
+#include "protocol/ini_text.h"
+#include "seat/core/seat_state.h"
+#include "net/connection_manager.h"
+#include "protocol/string_list.h"
 
 // Window messages posted to the Handle given to Start.
 inline constexpr uint32_t WM_USER = 0x0400;

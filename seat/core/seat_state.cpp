@@ -1,4 +1,4 @@
-#include "untNBCltCommon.h"
+#include "seat/core/seat_state.h"
 
 #include <unistd.h>
 
@@ -7,10 +7,10 @@
 #include <fstream>
 #include <mutex>
 
-#include "untCodePage.h"
-#include "untNBCltCommClt.h"
-#include "untProtocol.h"
-#include "untStringList.h"
+#include "protocol/gbk_codec.h"
+#include "seat/core/seat_protocol.h"
+#include "protocol/packet.h"
+#include "protocol/string_list.h"
 
 std::string CltStationIP;
 uint16_t CltStationPort = 7788;

@@ -14,9 +14,9 @@
 #include <functional>
 #include <string>
 
-#include "untCurrency.h"
-#include "untLocObject.h"
-#include "untSync.h"
+#include "protocol/currency.h"
+#include "protocol/records.h"
+#include "base/sync.h"
 
 class TNBCltNetClient;
 

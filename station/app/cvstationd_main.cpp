@@ -28,11 +28,11 @@
 #include <QMetaObject>
 #endif
 
-#include "IniFiles32.h"
-#include "untCommands.h"
-#include "untMessageSink.h"
-#include "untNBStnCommon.h"
-#include "untNBStnStart.h"
+#include "protocol/ini_text.h"
+#include "protocol/commands.h"
+#include "base/message_sink.h"
+#include "station/service/station_globals.h"
+#include "station/service/station_service.h"
 
 namespace fs = std::filesystem;
 

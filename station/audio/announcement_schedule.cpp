@@ -1,9 +1,9 @@
-#include "untAudioSchedule.h"
+#include "station/audio/announcement_schedule.h"
 
 #include <mutex>
 
-#include "untDataModule.h"
-#include "untNBStnCommon.h"
+#include "station/db/data_module.h"
+#include "station/db/station_settings.h"
 
 namespace {
 

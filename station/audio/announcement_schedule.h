@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "untClock.h"
-#include "untPlayAudio.h"
-#include "untSync.h"
+#include "base/clock.h"
+#include "station/audio/sound_chain.h"
+#include "base/sync.h"
 
 class TBaseDataModule;
 

@@ -1,12 +1,12 @@
-#include "untPACommon.h"
+#include "station/audio/audio_output.h"
 
 #include <QTimer>
 
 #include <mutex>
 #include <stdexcept>
 
-#include "untAudioSchedule.h"
-#include "untNBStnCommon.h"
+#include "station/audio/announcement_schedule.h"
+#include "station/db/station_settings.h"
 
 namespace {
 

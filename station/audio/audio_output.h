@@ -15,10 +15,10 @@
 #include <memory>
 #include <string>
 
-#include "uFrmPlayAudio.h"
-#include "untPlayAudio.h"
-#include "untPlayAudioEngine.h"
-#include "untSync.h"
+#include "station/audio/audio_player.h"
+#include "station/audio/sound_chain.h"
+#include "station/audio/schedule_thread.h"
+#include "base/sync.h"
 
 class TAudioPlayAuto {
  public:

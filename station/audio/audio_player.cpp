@@ -1,4 +1,4 @@
-#include "uFrmPlayAudio.h"
+#include "station/audio/audio_player.h"
 
 #include <QTimer>
 

@@ -16,9 +16,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "untFilterGraph.h"
-#include "untPlayAudio.h"
-#include "untSync.h"
+#include "station/audio/filter_graph.h"
+#include "station/audio/sound_chain.h"
+#include "base/sync.h"
 
 class QTimer;
 

@@ -1,4 +1,4 @@
-#include "untFilterGraph.h"
+#include "station/audio/filter_graph.h"
 
 #include <gst/gst.h>
 

@@ -1,7 +1,7 @@
-#include "untPlayAudioEngine.h"
+#include "station/audio/schedule_thread.h"
 
-#include "untAudioSchedule.h"
-#include "untClock.h"
+#include "station/audio/announcement_schedule.h"
+#include "base/clock.h"
 
 TPlayAudioEngine::TPlayAudioEngine(std::string Folder, TSyncList* Schedule, TSyncList* Queue,
                                    std::uint32_t WaitMs)

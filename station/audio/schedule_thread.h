@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "untSync.h"
+#include "base/sync.h"
 
 class TPlayAudioEngine final : public cv::TThread {
  public:

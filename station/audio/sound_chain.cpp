@@ -1,4 +1,4 @@
-#include "untPlayAudio.h"
+#include "station/audio/sound_chain.h"
 
 #include <atomic>
 

@@ -1,10 +1,10 @@
-#include "untDataModule.h"
+#include "station/db/data_module.h"
 
 #include <mutex>
 #include <vector>
 
-#include "untCommands.h"
-#include "untStringList.h"
+#include "protocol/commands.h"
+#include "protocol/string_list.h"
 
 TBaseDataModule::TBaseDataModule() : Query(Connection) {}
 

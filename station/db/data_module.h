@@ -18,8 +18,8 @@
 #include <functional>
 #include <string>
 
-#include "untSqlQuery.h"
-#include "untSync.h"
+#include "station/db/sql_query.h"
+#include "base/sync.h"
 
 class TBaseDataModule : public TQRSync {
  public:

@@ -1,4 +1,4 @@
-#include "untSqlQuery.h"
+#include "station/db/sql_query.h"
 
 #include <sqlite3.h>
 
@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "IniFiles32.h"
+#include "protocol/ini_text.h"
 
 namespace cv {
 

@@ -1,4 +1,4 @@
-#include "untNBStnSend.h"
+#include "station/service/packed_message.h"
 
 #include <fmt/format.h>
 
@@ -6,10 +6,10 @@
 
 #include <cstring>
 
-#include "uCompeletionport.h"
-#include "untCodePage.h"
-#include "untSysUtils.h"
-#include "untWrtLog.h"
+#include "net/socket_engine.h"
+#include "protocol/gbk_codec.h"
+#include "base/system_services.h"
+#include "base/log.h"
 
 namespace cv {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "untProtocol.h"
+#include "protocol/packet.h"
 
 class TSocketServer;
 

@@ -6,14 +6,14 @@
 #include <mutex>
 #include <vector>
 
-#include "untClock.h"
-#include "untCodePage.h"
-#include "untCommands.h"
-#include "untCurrency.h"
-#include "untNBStnCommSvr.h"
-#include "untNBStnCommon.h"
-#include "untStringList.h"
-#include "untWrtLog.h"
+#include "base/clock.h"
+#include "protocol/gbk_codec.h"
+#include "protocol/commands.h"
+#include "protocol/currency.h"
+#include "station/service/seat_server.h"
+#include "station/service/station_globals.h"
+#include "protocol/string_list.h"
+#include "base/log.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "untNBStnCommSvr.h"
+#include "station/service/seat_server.h"
 
 #include <fmt/format.h>
 
@@ -6,8 +6,8 @@
 #include <mutex>
 #include <vector>
 
-#include "untCommands.h"
-#include "untWrtLog.h"
+#include "protocol/commands.h"
+#include "base/log.h"
 
 // ---------------------------------------------------------------- TNBStnCommSvrNetServer
 

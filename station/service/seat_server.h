@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "IniFiles32.h"
-#include "untCommands.h"
-#include "untDataModule.h"
-#include "untLocObject.h"
-#include "untNBStnSend.h"
-#include "untNetServer.h"
-#include "untPlayAudio.h"
-#include "untSync.h"
+#include "protocol/ini_text.h"
+#include "protocol/commands.h"
+#include "station/db/data_module.h"
+#include "protocol/records.h"
+#include "station/service/packed_message.h"
+#include "net/packet_server.h"
+#include "station/audio/sound_chain.h"
+#include "base/sync.h"
 
 // Posted to the window given to TNetServer::Start after a request text was
 // appended: wParam the kind (below), lParam the seat's client id. The window

@@ -1,12 +1,12 @@
-#include "untNBStnStart.h"
+#include "station/service/station_service.h"
 
 #include <stdexcept>
 
-#include "untNBStnCommon.h"
+#include "station/service/station_globals.h"
 
 #ifdef CV_HAVE_STNAUDIO
-#include "untFilterGraph.h"
-#include "untPACommon.h"
+#include "station/audio/filter_graph.h"
+#include "station/audio/audio_output.h"
 #endif
 
 TNBStnCommSvrNetServer* StnServer = nullptr;

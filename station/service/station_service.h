@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "untNBStnCommSvr.h"
+#include "station/service/seat_server.h"
 
 // The network server for the seats; the main window starts it with
 // TNetServer::Start(handle, 1, port).

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "untClock.h"
+#include "base/clock.h"
 
 namespace cv {
 namespace {

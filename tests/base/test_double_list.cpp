@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "uList.h"
+#include "base/double_list.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "uHash.h"
+#include "base/hash_line.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "untSync.h"
+#include "base/sync.h"
 
 namespace {
 

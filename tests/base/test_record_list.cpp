@@ -3,8 +3,8 @@
 #include <climits>
 #include <cstring>
 
-#include "uList.h"
-#include "uRecordList.h"
+#include "base/double_list.h"
+#include "base/record_list.h"
 
 namespace {
 

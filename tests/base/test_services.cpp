@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "untCPU.h"
-#include "untClock.h"
-#include "untShare.h"
-#include "untSysUtils.h"
-#include "untWrtLog.h"
+#include "base/cpu_count.h"
+#include "base/clock.h"
+#include "base/message_box.h"
+#include "base/system_services.h"
+#include "base/log.h"
 
 namespace fs = std::filesystem;
 

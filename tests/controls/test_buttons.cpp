@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "untLabelButton.h"
-#include "widget_util.h"
+#include "controls/label_button.h"
+#include "tests/controls/widget_util.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include "untXWPictures.h"
-#include "untXWSkinForm.h"
-#include "untXWSkinMain.h"
-#include "widget_util.h"
+#include "controls/skin_pictures.h"
+#include "controls/dialog_frame.h"
+#include "controls/main_window_frame.h"
+#include "tests/controls/widget_util.h"
 
 namespace {
 

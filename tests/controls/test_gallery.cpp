@@ -5,7 +5,7 @@
 #include <QFontDatabase>
 #include <QTest>
 
-#include "untXWGallery.h"
+#include "tools/control_gallery/control_gallery.h"
 
 namespace {
 

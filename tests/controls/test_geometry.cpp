@@ -1,13 +1,13 @@
 // Pure geometry of the skinned controls: no widget, no application object.
 #include <gtest/gtest.h>
 
-#include "untLabelButton.h"
-#include "untXWBtnPageMgr.h"
-#include "untXWNavBar.h"
-#include "untXWSkinForm.h"
-#include "untXWSkinMain.h"
-#include "untXWSkinPage.h"
-#include "untXWStatusBar.h"
+#include "controls/label_button.h"
+#include "controls/toolbar_pages.h"
+#include "controls/nav_bar.h"
+#include "controls/dialog_frame.h"
+#include "controls/main_window_frame.h"
+#include "controls/page_strips.h"
+#include "controls/status_bar.h"
 
 namespace cv {
 namespace {

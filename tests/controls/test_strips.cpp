@@ -12,12 +12,12 @@
 #include <stdexcept>
 #include <vector>
 
-#include "untXWBtnPageMgr.h"
-#include "untXWNavBar.h"
-#include "untXWPictures.h"
-#include "untXWSkinPage.h"
-#include "untXWStatusBar.h"
-#include "widget_util.h"
+#include "controls/toolbar_pages.h"
+#include "controls/nav_bar.h"
+#include "controls/skin_pictures.h"
+#include "controls/page_strips.h"
+#include "controls/status_bar.h"
+#include "tests/controls/widget_util.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 
 #include <gtest/gtest.h>
 
-#include "IniFiles32.h"
-#include "seatload_seats.h"
-#include "untCodePage.h"
-#include "untCommands.h"
-#include "untProtocol.h"
+#include "protocol/ini_text.h"
+#include "bench/load/seatload_seats.h"
+#include "protocol/gbk_codec.h"
+#include "protocol/commands.h"
+#include "protocol/packet.h"
 
 namespace fs = std::filesystem;
 using namespace cvload;

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "untMessageSink.h"
+#include "base/message_sink.h"
 
 namespace nettest {
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "net_test_util.h"
-#include "uCompletionPort.h"
+#include "tests/net/net_test_util.h"
+#include "net/completion_port.h"
 
 namespace {
 

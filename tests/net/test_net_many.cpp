@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "net_test_util.h"
-#include "untCommands.h"
-#include "untNetServer.h"
+#include "tests/net/net_test_util.h"
+#include "protocol/commands.h"
+#include "net/packet_server.h"
 
 using nettest::WaitUntil;
 

@@ -11,11 +11,11 @@
 #include <random>
 #include <vector>
 
-#include "net_test_util.h"
-#include "untClock.h"
-#include "untCommands.h"
-#include "untNetServer.h"
-#include "untWrtLog.h"
+#include "tests/net/net_test_util.h"
+#include "base/clock.h"
+#include "protocol/commands.h"
+#include "net/packet_server.h"
+#include "base/log.h"
 
 using nettest::WaitUntil;
 

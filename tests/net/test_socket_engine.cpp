@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "net_test_util.h"
-#include "uCompeletionport.h"
-#include "uSocketHelper.h"
-#include "untClock.h"
-#include "untWrtLog.h"
+#include "tests/net/net_test_util.h"
+#include "net/socket_engine.h"
+#include "net/socket_options.h"
+#include "base/clock.h"
+#include "base/log.h"
 
 using nettest::WaitUntil;
 

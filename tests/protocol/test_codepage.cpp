@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "untCodePage.h"
+#include "protocol/gbk_codec.h"
 
 namespace {
 

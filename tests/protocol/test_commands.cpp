@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "IniFiles32.h"
-#include "untCodePage.h"
-#include "untCommands.h"
-#include "untStringList.h"
+#include "protocol/ini_text.h"
+#include "protocol/gbk_codec.h"
+#include "protocol/commands.h"
+#include "protocol/string_list.h"
 
 namespace {
 

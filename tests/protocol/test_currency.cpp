@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "untCurrency.h"
+#include "protocol/currency.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <limits>
 
-#include "IniFiles32.h"
+#include "protocol/ini_text.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "IniFiles32.h"
-#include "untCodePage.h"
-#include "untCommands.h"
-#include "untProtocol.h"
+#include "protocol/ini_text.h"
+#include "protocol/gbk_codec.h"
+#include "protocol/commands.h"
+#include "protocol/packet.h"
 
 namespace {
 

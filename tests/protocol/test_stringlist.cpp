@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "untStringList.h"
+#include "protocol/string_list.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
-#include "untXWGallery.h"
+#include "tools/control_gallery/control_gallery.h"
 
 #include <QLabel>
 #include <QPainter>
 
-#include "untLabelButton.h"
-#include "untXWBtnPageMgr.h"
-#include "untXWNavBar.h"
-#include "untXWPictures.h"
-#include "untXWSkinForm.h"
-#include "untXWSkinMain.h"
-#include "untXWSkinPage.h"
-#include "untXWStatusBar.h"
+#include "controls/label_button.h"
+#include "controls/toolbar_pages.h"
+#include "controls/nav_bar.h"
+#include "controls/skin_pictures.h"
+#include "controls/dialog_frame.h"
+#include "controls/main_window_frame.h"
+#include "controls/page_strips.h"
+#include "controls/status_bar.h"
 
 namespace cv {
 

@@ -1,5 +1,5 @@
 #pragma once
-// A set of sample windows carrying every skinned control, for looking at them (the xwgallery
+// A set of sample windows carrying every skinned control, for looking at them (the control_gallery
 // program shows them; a test writes a picture of them).
 //
 // Main (GUI) thread only. The windows are owned by the TGallery.

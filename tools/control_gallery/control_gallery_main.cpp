@@ -1,7 +1,7 @@
 // Shows every skinned control in a few sample windows.
 #include <QApplication>
 
-#include "untXWGallery.h"
+#include "tools/control_gallery/control_gallery.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -1,5 +1,5 @@
 // Draws the skinned controls' pictures and the resource list that compiles them in.
-// Usage: xwpicgen <output folder>
+// Usage: picture_generator <output folder>
 // Every picture is a 24-bit BMP of the size its control expects; the look is flat shapes and
 // vertical gradients only, so that tiles repeat without seams.
 
@@ -136,7 +136,7 @@ QImage Separator() {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: xwpicgen <output folder>\n");
+    std::fprintf(stderr, "usage: picture_generator <output folder>\n");
     return 2;
   }
   const QString out = QString::fromLocal8Bit(argv[1]);
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
   for (const auto& [name, image] : pictures) {
     const QString file = QString::fromLatin1(name) + ".bmp";
     if (!image.convertToFormat(QImage::Format_RGB888).save(out + "/" + file, "BMP")) {
-      std::fprintf(stderr, "xwpicgen: cannot write %s\n", qPrintable(file));
+      std::fprintf(stderr, "picture_generator: cannot write %s\n", qPrintable(file));
       return 1;
     }
     qs << "    <file>" << file << "</file>\n";

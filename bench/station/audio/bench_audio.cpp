@@ -12,10 +12,10 @@
 #include <mutex>
 #include <numeric>
 
-#include "AudioTestUtil.h"
-#include "DbFixture.h"
-#include "uFrmPlayAudio.h"
-#include "untAudioSchedule.h"
+#include "tests/station/audio/audio_test_util.h"
+#include "tests/station/db/db_fixture.h"
+#include "station/audio/audio_player.h"
+#include "station/audio/announcement_schedule.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "uCompeletionport.h"
-#include "untCommands.h"
-#include "untNBStnSend.h"
-#include "untSysUtils.h"
-#include "untCodePage.h"
-#include "untProtocol.h"
+#include "net/socket_engine.h"
+#include "protocol/commands.h"
+#include "station/service/packed_message.h"
+#include "base/system_services.h"
+#include "protocol/gbk_codec.h"
+#include "protocol/packet.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <algorithm>
 #include <string>
 
-#include "untCommands.h"
-#include "untMessageSink.h"
-#include "untNBCltCommClt.h"
-#include "untNBCltCommon.h"
-#include "untNetServer.h"
+#include "protocol/commands.h"
+#include "base/message_sink.h"
+#include "seat/core/seat_protocol.h"
+#include "seat/core/seat_state.h"
+#include "net/packet_server.h"
 
 namespace {
 

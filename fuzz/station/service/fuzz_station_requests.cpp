@@ -16,9 +16,9 @@
 #include <sstream>
 #include <string>
 
-#include "untCommands.h"
-#include "untNBStnCommSvr.h"
-#include "untWrtLog.h"
+#include "protocol/commands.h"
+#include "station/service/seat_server.h"
+#include "base/log.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ struct TStation {
     if (!mkdtemp(dir.data())) abort();
     Dir = dir;
     const std::string db = Dir + "/cvDB.db";
-    std::ifstream f(std::string(CV_SOURCE_DIR) + "/db/schema.sql");
+    std::ifstream f(std::string(CV_SOURCE_DIR) + "/station/db/schema.sql");
     std::stringstream schema;
     schema << f.rdbuf();
     sqlite3* h = nullptr;

@@ -8,13 +8,13 @@
 #include <tuple>
 #include <vector>
 
-#include "untCodePage.h"
-#include "untCommands.h"
-#include "untMessageSink.h"
-#include "untNBCltCommClt.h"
-#include "untNBCltCommon.h"
-#include "untNetServer.h"
-#include "net_test_util.h"
+#include "protocol/gbk_codec.h"
+#include "protocol/commands.h"
+#include "base/message_sink.h"
+#include "seat/core/seat_protocol.h"
+#include "seat/core/seat_state.h"
+#include "net/packet_server.h"
+#include "tests/net/net_test_util.h"
 
 namespace seattest {
 

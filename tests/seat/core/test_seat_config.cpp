@@ -7,10 +7,10 @@
 #include <sstream>
 #include <string>
 
-#include "untCommands.h"
-#include "untNBCltCommClt.h"
-#include "untNBCltCommon.h"
-#include "untProtocol.h"
+#include "protocol/commands.h"
+#include "seat/core/seat_protocol.h"
+#include "seat/core/seat_state.h"
+#include "protocol/packet.h"
 
 namespace fs = std::filesystem;
 

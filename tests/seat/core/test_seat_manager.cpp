@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "untClock.h"
-#include "untCommands.h"
-#include "untNetClient.h"
+#include "base/clock.h"
+#include "protocol/commands.h"
+#include "net/connection_manager.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "seat_test_util.h"
-#include "untCommands.h"
-#include "untProtocol.h"
-#include "untShare.h"
-#include "untStringList.h"
+#include "tests/seat/core/seat_test_util.h"
+#include "protocol/commands.h"
+#include "protocol/packet.h"
+#include "base/message_box.h"
+#include "protocol/string_list.h"
 
 using namespace seattest;
 

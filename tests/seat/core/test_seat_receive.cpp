@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "untCommands.h"
-#include "untNetClient.h"
-#include "untProtocol.h"
+#include "protocol/commands.h"
+#include "net/connection_manager.h"
+#include "protocol/packet.h"
 
 namespace {
 

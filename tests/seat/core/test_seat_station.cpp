@@ -15,19 +15,19 @@
 #include <thread>
 #include <vector>
 
-#include "DbFixture.h"
-#include "TestStation.h"
-#include "seat_test_util.h"
-#include "untClock.h"
-#include "untCodePage.h"
-#include "untCommands.h"
-#include "untNBCltCommClt.h"
-#include "untNBCltCommon.h"
-#include "untNBStnCommon.h"
-#include "untNBStnStart.h"
-#include "untPlayAudio.h"
-#include "untShare.h"
-#include "untStringList.h"
+#include "tests/station/db/db_fixture.h"
+#include "tests/station/service/test_station.h"
+#include "tests/seat/core/seat_test_util.h"
+#include "base/clock.h"
+#include "protocol/gbk_codec.h"
+#include "protocol/commands.h"
+#include "seat/core/seat_protocol.h"
+#include "seat/core/seat_state.h"
+#include "station/service/station_globals.h"
+#include "station/service/station_service.h"
+#include "station/audio/sound_chain.h"
+#include "base/message_box.h"
+#include "protocol/string_list.h"
 
 using namespace seattest;
 using Rows = std::vector<std::vector<std::string>>;

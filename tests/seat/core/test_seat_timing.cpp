@@ -4,8 +4,8 @@
 #include <cctype>
 #include <string>
 
-#include "untClock.h"
-#include "untNetClient.h"
+#include "base/clock.h"
+#include "net/connection_manager.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "untFilterGraph.h"
+#include "station/audio/filter_graph.h"
 
 namespace cv::test {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "untAudioSchedule.h"
-#include "untPlayAudio.h"
+#include "station/audio/announcement_schedule.h"
+#include "station/audio/sound_chain.h"
 
 namespace {
 

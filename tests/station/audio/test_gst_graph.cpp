@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "AudioTestUtil.h"
-#include "DbFixture.h"
-#include "untFilterGraph.h"
+#include "tests/station/audio/audio_test_util.h"
+#include "tests/station/db/db_fixture.h"
+#include "station/audio/filter_graph.h"
 
 namespace {
 

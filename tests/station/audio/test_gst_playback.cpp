@@ -6,9 +6,9 @@
 
 #include <cstdio>
 
-#include "AudioTestUtil.h"
-#include "DbFixture.h"
-#include "untPACommon.h"
+#include "tests/station/audio/audio_test_util.h"
+#include "tests/station/db/db_fixture.h"
+#include "station/audio/audio_output.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <fstream>
 #include <mutex>
 
-#include "AudioTestUtil.h"
-#include "DbFixture.h"
-#include "FakeGraph.h"
-#include "uFrmPlayAudio.h"
-#include "untAudioSchedule.h"
-#include "untPACommon.h"
+#include "tests/station/audio/audio_test_util.h"
+#include "tests/station/db/db_fixture.h"
+#include "tests/station/audio/fake_graph.h"
+#include "station/audio/audio_player.h"
+#include "station/audio/announcement_schedule.h"
+#include "station/audio/audio_output.h"
 
 namespace {
 

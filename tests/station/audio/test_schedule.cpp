@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "untAudioSchedule.h"
-#include "untClock.h"
-#include "untPlayAudioEngine.h"
+#include "station/audio/announcement_schedule.h"
+#include "base/clock.h"
+#include "station/audio/schedule_thread.h"
 
 namespace {
 

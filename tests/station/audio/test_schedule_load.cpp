@@ -5,10 +5,10 @@
 #include <mutex>
 #include <thread>
 
-#include "DbFixture.h"
-#include "untAudioSchedule.h"
-#include "untClock.h"
-#include "untDataModule.h"
+#include "tests/station/db/db_fixture.h"
+#include "station/audio/announcement_schedule.h"
+#include "base/clock.h"
+#include "station/db/data_module.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Test fixture: a temporary program folder holding a fresh cvDB.db made from
-// db/schema.sql, the same text the delivered database is built from.
+// station/db/schema.sql, the same text the delivered database is built from.
 //
 // Use TDbFixture as a GoogleTest fixture base, or cv::test::TTempProgramDir and
 // cv::test::MakeDatabase directly. Seed rows with Exec (its own connection,
@@ -25,7 +25,7 @@
 namespace cv::test {
 
 inline std::string SchemaText() {
-  std::ifstream f(std::string(CV_SOURCE_DIR) + "/db/schema.sql", std::ios::binary);
+  std::ifstream f(std::string(CV_SOURCE_DIR) + "/station/db/schema.sql", std::ios::binary);
   if (!f) throw std::runtime_error("db/schema.sql not found");
   std::ostringstream s;
   s << f.rdbuf();
@@ -52,7 +52,7 @@ inline void ExecSql(const std::filesystem::path& Path, const std::string& Sql, b
   if (rc != SQLITE_OK) throw std::runtime_error(msg + " in: " + Sql);
 }
 
-// Creates the database file Path from db/schema.sql (replacing any file there).
+// Creates the database file Path from station/db/schema.sql (replacing any file there).
 inline void MakeDatabase(const std::filesystem::path& Path) {
   std::filesystem::remove(Path);
   ExecSql(Path, SchemaText(), /*Create=*/true);

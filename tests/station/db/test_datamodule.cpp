@@ -4,9 +4,9 @@
 #include <chrono>
 #include <future>
 
-#include "DbFixture.h"
-#include "IniFiles32.h"
-#include "untDataModule.h"
+#include "tests/station/db/db_fixture.h"
+#include "protocol/ini_text.h"
+#include "station/db/data_module.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "DbFixture.h"
-#include "untDataModule.h"
+#include "tests/station/db/db_fixture.h"
+#include "station/db/data_module.h"
 
 namespace {
 

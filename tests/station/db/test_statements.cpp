@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "DbFixture.h"
-#include "untDataModule.h"
+#include "tests/station/db/db_fixture.h"
+#include "station/db/data_module.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-// Station settings from T12, the delivered database, and the song queue routines.
+// Station settings from T12 and the delivered database.
 
 #include <filesystem>
 #include <future>
 
-#include "DbFixture.h"
-#include "untNBStnCommon.h"
+#include "tests/station/db/db_fixture.h"
+#include "station/db/station_settings.h"
 
 namespace {
 
@@ -133,47 +133,6 @@ TEST(DeliveredDatabase, HasTheTablesAndTheFortyOneSettings) {
   dm.Query.SetSQL("select count(*) from T12 where F0 <= 10 and F2 like '\\其它播音\\%.wav'");
   dm.Query.Open();
   EXPECT_EQ(dm.Query.AsString(0), "10");
-}
-
-// --- the song queue ---------------------------------------------------------
-
-class SongQueueTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SongQueue = new TSyncList();
-    for (const char* n : {"a", "b", "c"}) {
-      auto* m = new TMusic();
-      m->Name = n;
-      SongQueue->Add(m);
-    }
-  }
-  void TearDown() override {
-    ClearSongQueue();
-    delete SongQueue;
-    SongQueue = nullptr;
-  }
-  std::string Names() {
-    std::string s;
-    for (int i = 0; i < SongQueue->Count(); ++i) s += SongQueue->ItemAs<TMusic>(i)->Name;
-    return s;
-  }
-};
-
-TEST_F(SongQueueTest, DeleteOnlyInsideTheList) {
-  DeleteSongQueueItem(3);
-  DeleteSongQueueItem(-1);
-  EXPECT_EQ(Names(), "abc");
-  DeleteSongQueueItem(1);
-  EXPECT_EQ(Names(), "ac");
-  DeleteSongQueueItem(1);
-  EXPECT_EQ(Names(), "a");
-}
-
-TEST_F(SongQueueTest, ClearFreesEverything) {
-  ClearSongQueue();  // ASan reports a leak if an entry is not freed
-  EXPECT_EQ(SongQueue->Count(), 0);
-  ClearSongQueue();
-  EXPECT_EQ(SongQueue->Count(), 0);
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 #include <set>
 #include <string>
 
-#include "net_test_util.h"
-#include "untCodePage.h"
-#include "untProtocol.h"
+#include "tests/net/net_test_util.h"
+#include "protocol/gbk_codec.h"
+#include "protocol/packet.h"
 
 namespace svctest {
 

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "DbFixture.h"
-#include "SeatSocket.h"
-#include "TestStation.h"
-#include "untClock.h"
-#include "untCommands.h"
-#include "untNBStnCommon.h"
-#include "untNBStnStart.h"
-#include "untWrtLog.h"
+#include "tests/station/db/db_fixture.h"
+#include "tests/station/service/seat_socket.h"
+#include "tests/station/service/test_station.h"
+#include "base/clock.h"
+#include "protocol/commands.h"
+#include "station/service/station_globals.h"
+#include "station/service/station_service.h"
+#include "base/log.h"
 
 namespace svctest {
 

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <vector>
 
-#include "DbFixture.h"
-#include "SeatSocket.h"
-#include "untCommands.h"
+#include "tests/station/db/db_fixture.h"
+#include "tests/station/service/seat_socket.h"
+#include "protocol/commands.h"
 
 namespace svctest {
 namespace {

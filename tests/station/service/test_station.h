@@ -7,10 +7,10 @@
 #include <string>
 #include <thread>
 
-#include "net_test_util.h"
-#include "untMessageSink.h"
-#include "untNBStnCommon.h"
-#include "untNBStnStart.h"
+#include "tests/net/net_test_util.h"
+#include "base/message_sink.h"
+#include "station/service/station_globals.h"
+#include "station/service/station_service.h"
 
 namespace svctest {
 

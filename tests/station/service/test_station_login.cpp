@@ -1,6 +1,6 @@
 // Logins, heartbeats, disconnects and the sending of lists, over loopback
 // against the real server.
-#include "StationFixture.h"
+#include "tests/station/service/station_fixture.h"
 
 namespace svctest {
 namespace {

@@ -3,8 +3,8 @@
 // every refusal.
 #include <fmt/format.h>
 
-#include "IniFiles32.h"
-#include "StationFixture.h"
+#include "protocol/ini_text.h"
+#include "tests/station/service/station_fixture.h"
 
 namespace svctest {
 namespace {

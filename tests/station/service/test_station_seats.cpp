@@ -1,5 +1,5 @@
 // The station takes at most 1000 logged-in seats.
-#include "StationFixture.h"
+#include "tests/station/service/station_fixture.h"
 
 namespace svctest {
 namespace {

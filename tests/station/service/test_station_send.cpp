@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "untCodePage.h"
-#include "untNBStnSend.h"
+#include "protocol/gbk_codec.h"
+#include "station/service/packed_message.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Start and stop of the station service: what they create, copy and free.
-#include "StationFixture.h"
+#include "tests/station/service/station_fixture.h"
 
 namespace svctest {
 namespace {
