@@ -48,3 +48,11 @@ function(cv_expose_headers target folder)
     target_include_directories(${target} PUBLIC ${root})
   endif()
 endfunction()
+
+# A compiler cache, where the machine has one, makes rebuilds of several work
+# trees cheap; a fresh machine builds without it.
+find_program(CV_CCACHE ccache)
+if(CV_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CV_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CV_CCACHE})
+endif()
