@@ -17,23 +17,31 @@ function(cv_add_test name)
     CV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     CV_BINARY_DIR="${CMAKE_BINARY_DIR}"
     CV_PROGRAM_DIR="${CV_PROGRAM_DIR}")
-  set(env "")
   if(T_GUI)
-    set(env "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime")
+    # Offscreen, with a private session folder (XDG_RUNTIME_DIR) of the build.
+    # The environment goes through the test's launcher: in discovery before
+    # the test, a list in PROPERTIES reaches the test with only its first item.
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/xdg-runtime)
     file(CHMOD ${CMAKE_BINARY_DIR}/xdg-runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+      "/usr/bin/env;QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime")
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  # Lists inside PROPERTIES must keep their separators escaped, or only their
-  # first element reaches the test.
-  string(REPLACE ";" "\\;" labels "${T_LABELS}")
-  string(REPLACE ";" "\\;" env "${env}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+    PROPERTIES TIMEOUT ${T_TIMEOUT})
+  # The labels are set by a script that ctest reads after the discovered
+  # tests: discovery before the test keeps only the first item of a list
+  # given in PROPERTIES.
+  set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${label_script}
+    "if(DEFINED ${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()
 
 # cv_add_fuzzer(<name> SOURCES ... LIBS ...)
