@@ -16,7 +16,18 @@
 #include <string_view>
 #include <vector>
 
-#include "base/sync.h"
+#include "base/object_queue.h"
+
+namespace cv {
+
+// The numbered logs (the Index of WriteLog): each channel is its own file.
+enum TLogChannel : int {
+  logEngine = 0,           // the socket engine and the packet server
+  logRequests = 1,         // the station's seat requests
+  logCompressedSends = 3,  // every compressed send of the station (bulky)
+};
+
+}  // namespace cv
 
 // One queued log line: a private copy of the bytes.
 class TLogDataObject : public TDataObject {

@@ -115,13 +115,11 @@ void TNetClientSocketClient::OnStreamError(TStreamError Error, const char* Recei
   switch (Error) {
     case TStreamError::BadFlag:
       WriteLog(fmt::format("{}数据标志错误，数据内容={}", IP,
-                           cv::EscapeForLog(std::string_view(Received, static_cast<size_t>(Len)))),
-               0);
+                           cv::EscapeForLog(std::string_view(Received, static_cast<size_t>(Len)))), cv::logEngine);
       break;
     case TStreamError::Overflow:
       WriteLog(fmt::format("{}接收数据长度大于缓冲长度，数据长度={}，当前已用长度={}，缓存最大长度={}", IP, Len, BufLen,
-                           BufSize),
-               0);
+                           BufSize), cv::logEngine);
       break;
     case TStreamError::Damaged:
       break;  // Decompress has logged it
@@ -227,7 +225,7 @@ void TNetClientSocketServer::DispatchQueued() {
     try {
       DoData(Current);
     } catch (const std::exception& e) {
-      WriteLog(fmt::format("处理命令{}异常，错误信息{}", +Current->Header.Command, e.what()), 0);
+      WriteLog(fmt::format("处理命令{}异常，错误信息{}", +Current->Header.Command, e.what()), cv::logEngine);
     }
     delete Current;
     Current = nullptr;

@@ -14,7 +14,10 @@
 #include "base/message_sink.h"
 #include "net/packet_server.h"
 #include "protocol/packet.h"
-#include "base/sync.h"
+#include "base/recursive_lock.h"
+#include "base/thread.h"
+#include "base/object_queue.h"
+#include "base/locked_maps.h"
 
 class TNetClientSocketServer;
 

@@ -248,9 +248,9 @@ void TSocketClient::PostSend(TIOData& Record, int Len) {
     }
     DoError(err);
     if (err == EBADF)
-      WriteLog(fmt::format("IOCP在Post发送时，发生错误，Socket句柄是无效句柄，其内部句柄={}，错误号={}", Id.load(), err), 0);
+      WriteLog(fmt::format("IOCP在Post发送时，发生错误，Socket句柄是无效句柄，其内部句柄={}，错误号={}", Id.load(), err), cv::logEngine);
     else
-      WriteLog(fmt::format("IOCP在Post发送时，发生错误，关闭句柄={}，错误号={}", Id.load(), err), 0);
+      WriteLog(fmt::format("IOCP在Post发送时，发生错误，关闭句柄={}，错误号={}", Id.load(), err), cv::logEngine);
     Close();
     return;
   }
@@ -299,9 +299,9 @@ void TSocketClient::PostRecv(TIOData& Record) {
     if (err == 0) return;
     DoError(err);
     if (err == EBADF)
-      WriteLog(fmt::format("IOCP在Post接收时，发生错误，Socket句柄是无效句柄，其内部句柄={}，错误号={}", Id.load(), err), 0);
+      WriteLog(fmt::format("IOCP在Post接收时，发生错误，Socket句柄是无效句柄，其内部句柄={}，错误号={}", Id.load(), err), cv::logEngine);
     else
-      WriteLog(fmt::format("IOCP在Post接收时，发生错误，关闭句柄={}，错误号={}", Id.load(), err), 0);
+      WriteLog(fmt::format("IOCP在Post接收时，发生错误，关闭句柄={}，错误号={}", Id.load(), err), cv::logEngine);
     Close();
   } catch (...) {
     DoError(errno);
@@ -321,7 +321,7 @@ void TSocketClient::ReadCompleted(int Len, TIOData& Record) {
 }
 
 void TSocketClient::Close() {
-  WriteLog(fmt::format("IOCP的TSocketClient.Close方法，准备强行关闭CloseSocket，句柄={}", Id.load()), 0);
+  WriteLog(fmt::format("IOCP的TSocketClient.Close方法，准备强行关闭CloseSocket，句柄={}", Id.load()), cv::logEngine);
   if (CloseSocket() == -1) DoError(errno);
 }
 
@@ -330,7 +330,7 @@ int TSocketClient::CloseSocket() { return CloseSocket(true); }
 int TSocketClient::CloseSocket(bool PostNotice) {
   int old = Socket.exchange(-1);
   if (old == -1) return 0;
-  WriteLog(fmt::format("IOCP的客户端对象准备调用CloseSocket，句柄={}", Id.load()), 0);
+  WriteLog(fmt::format("IOCP的客户端对象准备调用CloseSocket，句柄={}", Id.load()), cv::logEngine);
   int result = 0;
   // Io is set before the socket is published and cleared only after release.
   if (Io) result = CompletionPort->Close(Io);
@@ -360,16 +360,15 @@ class TSocketServer::TIocpWorkThread : public cv::TThread {
       if (c.Overlapped == SHUTDOWN_FLAG) {
         WriteLog(fmt::format("IOCP的工作线程收到SHUTDOWN_FLAG，该工作线程将终止，直接向该完成端口发送SHUTDOWN_FLAG，"
                              "传输字节数={}，获取状态返回={}",
-                             c.Bytes, BoolText(c.Success)),
-                 0);
+                             c.Bytes, BoolText(c.Success)), cv::logEngine);
         Server->CompletionPort.Post(0, nullptr, SHUTDOWN_FLAG);
         Terminate();
         continue;
       }
       if (Terminated()) {
-        WriteLog(fmt::format("IOCP的工作线程终止，传输字节数={}，获取状态返回={}", c.Bytes, BoolText(c.Success)), 0);
+        WriteLog(fmt::format("IOCP的工作线程终止，传输字节数={}，获取状态返回={}", c.Bytes, BoolText(c.Success)), cv::logEngine);
         if (client) {
-          WriteLog(fmt::format("IOCP的工作线程终止，准备强行关闭CloseSocket，句柄={}", client->Id.load()), 0);
+          WriteLog(fmt::format("IOCP的工作线程终止，准备强行关闭CloseSocket，句柄={}", client->Id.load()), cv::logEngine);
           client->CloseSocket();
         }
         break;
@@ -397,7 +396,7 @@ class TSocketServer::TIocpWatchThread : public cv::TThread {
       if (Terminated()) break;
       Server->DoWatch();
     }
-    WriteLog("TIocpWatchThread结束了，准备关闭所有连接", 0);
+    WriteLog("TIocpWatchThread结束了，准备关闭所有连接", cv::logEngine);
     Server->AllSocketClientClose();
   }
 };
@@ -442,7 +441,7 @@ class TSocketServer::TIocpAcceptThread : public cv::TThread {
         continue;
       }
       int r = DisableKeepAlive(s);
-      if (r != 0) WriteLog(fmt::format("取消接受连接的Socket={}的TCP内部心跳返回值={}", s, r), 0);
+      if (r != 0) WriteLog(fmt::format("取消接受连接的Socket={}的TCP内部心跳返回值={}", s, r), cv::logEngine);
       Server->HandleAccept(s, ip);
     }
   }
@@ -500,12 +499,12 @@ bool TSocketServer::Listen(const std::string& IP, int Port) {
   int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s < 0) {
     int err = errno;
-    WriteLog(fmt::format("IOCP的Listen创建Socket失败，错误号={}", err), 0);
+    WriteLog(fmt::format("IOCP的Listen创建Socket失败，错误号={}", err), cv::logEngine);
     DoError(0, err);
     return false;
   }
   int r = DisableKeepAlive(s);
-  WriteLog(fmt::format("取消监听Socket的TCP内部心跳返回值={}", r), 0);
+  WriteLog(fmt::format("取消监听Socket的TCP内部心跳返回值={}", r), cv::logEngine);
   int one = 1;
   setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in addr{};
@@ -515,7 +514,7 @@ bool TSocketServer::Listen(const std::string& IP, int Port) {
                                 : inet_pton(AF_INET, IP.c_str(), &addr.sin_addr) == 1;
   if (!addrOk || ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     int err = addrOk ? errno : EINVAL;
-    WriteLog(fmt::format("IOCP的Listen绑定失败，IP={}，端口={}，错误号={}", IP, Port, err), 0);
+    WriteLog(fmt::format("IOCP的Listen绑定失败，IP={}，端口={}，错误号={}", IP, Port, err), cv::logEngine);
     ::close(s);
     DoError(0, err);
     return false;
@@ -524,7 +523,7 @@ bool TSocketServer::Listen(const std::string& IP, int Port) {
   // a failure.
   if (::listen(s, SOMAXCONN) != 0) {
     int err = errno;
-    WriteLog(fmt::format("IOCP的Listen监听失败，端口={}，错误号={}", Port, err), 0);
+    WriteLog(fmt::format("IOCP的Listen监听失败，端口={}，错误号={}", Port, err), cv::logEngine);
     ::close(s);
     DoError(0, err);
     return false;
@@ -550,7 +549,7 @@ void TSocketServer::HandleAccept(int Socket, const std::string& IP) {
   if (!BindCompletionPort(Socket, c)) {
     int err = errno;
     DoError(c->Id, err);
-    WriteLog(fmt::format("IOCP的HandleAccept绑定完成端口失败，准备强行关闭CloseSocket，句柄={}", c->Id.load()), 0);
+    WriteLog(fmt::format("IOCP的HandleAccept绑定完成端口失败，准备强行关闭CloseSocket，句柄={}", c->Id.load()), cv::logEngine);
     PoolUnannounced(c);
     return;
   }
@@ -637,14 +636,14 @@ TSocketClient* TSocketServer::StartClient(const std::string& IP, uint16_t Port, 
     return nullptr;
   }
   int r = DisableKeepAlive(s);
-  if (r != 0) WriteLog(fmt::format("取消客户端模式下准备连接服务端的Socket={}的TCP内部心跳返回值={}", s, r), 0);
+  if (r != 0) WriteLog(fmt::format("取消客户端模式下准备连接服务端的Socket={}的TCP内部心跳返回值={}", s, r), cv::logEngine);
   TSocketClient* c;
   {
     std::lock_guard lk(ClientsLock);
     c = AllocClient(s);
     if (!BindCompletionPort(s, c)) {
       DoError(0, errno);
-      WriteLog(fmt::format("IOCP的StartClient绑定完成端口失败，准备强行关闭CloseSocket，句柄={}", c->Id.load()), 0);
+      WriteLog(fmt::format("IOCP的StartClient绑定完成端口失败，准备强行关闭CloseSocket，句柄={}", c->Id.load()), cv::logEngine);
       PoolUnannounced(c);
       return nullptr;
     }
@@ -697,7 +696,7 @@ void TSocketServer::CloseClient(int ClientId) {
   if (!call.Ok) return;
   TSocketClient* c = RefById(ClientId);
   if (c == nullptr) return;
-  WriteLog(fmt::format("IOCP服务端关闭句柄={}", ClientId), 0);
+  WriteLog(fmt::format("IOCP服务端关闭句柄={}", ClientId), cv::logEngine);
   c->Close();
   DropRef(c);
 }
@@ -712,7 +711,7 @@ void TSocketServer::AllSocketClientClose() {
   std::lock_guard lk(ClientsLock);
   for (int i = 0; i < Clients.Count(); ++i) {
     auto* c = static_cast<TSocketClient*>(Clients.GetItem(i));
-    WriteLog(fmt::format("AllSocketClientClose，句柄={}", c->Id.load()), 0);
+    WriteLog(fmt::format("AllSocketClientClose，句柄={}", c->Id.load()), cv::logEngine);
     c->Close();
   }
 }
@@ -753,8 +752,7 @@ void TSocketServer::HandleCompletion(const cv::TCompletion& C) {
   try {
     if (!C.Success) {
       WriteLog(fmt::format("IOCP工作线出现异常，传输字节数={}，获取状态返回={}，错误号={}，IOData={}，SocketData={}",
-                           C.Bytes, BoolText(C.Success), C.Error, BoolText(true), BoolText(true)),
-               0);
+                           C.Bytes, BoolText(C.Success), C.Error, BoolText(true), BoolText(true)), cv::logEngine);
       client->CloseSocket();
     } else {
       TIOData* rec = RecordOf(C.Overlapped);
@@ -783,7 +781,7 @@ void TSocketServer::FreeClient(TSocketClient* Client) {
 void TSocketServer::ReleaseClient(TSocketClient* Client) {
   std::lock_guard lk(ClientsLock);
   if (Client->Socket.load() != -1) {
-    WriteLog(fmt::format("IOCP的FreeClient发现Socket句柄还存在，准备强行关闭CloseSocket，句柄={}", Client->Id.load()), 0);
+    WriteLog(fmt::format("IOCP的FreeClient发现Socket句柄还存在，准备强行关闭CloseSocket，句柄={}", Client->Id.load()), cv::logEngine);
     Client->CloseSocket(false);
   }
   Client->PooledAt = cv::GetTickCount();
@@ -866,7 +864,7 @@ void TSocketServer::CheckTimeOut() {
     if (last >= now) {
       c->LastActive = now;
     } else if (now - last >= limit) {
-      WriteLog(fmt::format("客户端对象接收数据超时，句柄={}，超时时间={}秒", c->Id.load(), TimeOut.load()), 0);
+      WriteLog(fmt::format("客户端对象接收数据超时，句柄={}，超时时间={}秒", c->Id.load(), TimeOut.load()), cv::logEngine);
       c->Close();
     }
   }

@@ -24,7 +24,7 @@
 #include "net/completion_port.h"
 #include "base/hash_line.h"
 #include "base/double_list.h"
-#include "base/sync.h"
+#include "base/recursive_lock.h"
 
 // Overlapped-pointer values that carry a command instead of an I/O record.
 inline cv::TOverlapped* const SHUTDOWN_FLAG = reinterpret_cast<cv::TOverlapped*>(uintptr_t{0xFFFFFFFF});

@@ -1,7 +1,8 @@
 #pragma once
 // The application protocol between the station and its seats: command codes,
-// payload sections and keys, and the station's answer texts. Texts here are
-// UTF-8; they are converted to the wire code page as a whole when sent.
+// payload sections and keys, goods lines and list payloads, used by both
+// programs. Texts here are UTF-8; they are converted to the wire code page as
+// a whole when sent. The station's answer texts are in answers.h.
 
 #include <cstdint>
 #include <string>
@@ -70,23 +71,5 @@ std::string BuildListText(const std::string& Section, const std::vector<std::str
 // Rows "0".."iNum-1" of a list payload, a missing row read as "". iNum is
 // capped at MaxRows so a hostile count cannot make a huge vector.
 std::vector<std::string> ReadListRows(const std::string& Text, const std::string& Section, int MaxRows = 100000);
-
-// Login answer: the request's own text with sIP and AdUrl appended to its information section.
-std::string BuildLoginAnswer(std::string_view RequestText, std::string_view IP, std::string_view AdUrl);
-
-// Purchase answer lines (each followed by CR LF). Quantities are right-aligned
-// in 6 bytes of the wire code page (a Chinese character counts two) and never cut.
-// Stored false: the closing line names ErrorMessage.
-std::string BuildBuyAnswer(const std::vector<TGoodsLine>& Lines, bool Stored, std::string_view ErrorMessage);
-
-// Answer to an accepted song request (RetCode 0).
-std::string BuildSongAnswer(std::string_view SongName, std::string_view Category);
-// Answer to a song request in a closed hour (RetCode 1): the open hours in
-// ascending order, each as "<hour>点", separated by one blank; followed by CR LF.
-std::string BuildClosedHourAnswer(const std::vector<int>& OpenHours);
-inline constexpr uint16_t retClosedHour = 1;
-
-// Answer to a service call (no line break).
-std::string BuildCallAnswer(bool Stored, std::string_view ErrorMessage);
 
 }  // namespace cv

@@ -3,7 +3,7 @@
 #include <cfenv>
 #include <cmath>
 
-#include "protocol/ini_text.h"
+#include "protocol/text_numbers.h"
 
 namespace cv {
 

@@ -1,9 +1,10 @@
 #include "protocol/packet.h"
 
+#include "protocol/zlib_codec.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <zlib.h>
 
 void InitPacketHeader(TPacketHeader& Header) {
   std::memset(&Header, 0, sizeof Header);
@@ -34,77 +35,6 @@ std::string GetMsgID(const TPacketHeader& Header) { return GetShort(Header.MsgID
 void SetMsgID(TPacketHeader& Header, std::string_view Text) { SetShort(Header.MsgID, sizeof Header.MsgID, Text); }
 
 bool SameMsgID(const TPacketHeader& a, const TPacketHeader& b) { return GetMsgID(a) == GetMsgID(b); }
-
-bool ZCompress(std::string_view In, std::string& Out) {
-  uLongf bound = compressBound(static_cast<uLong>(In.size()));
-  Out.resize(bound);
-  int rc = compress2(reinterpret_cast<Bytef*>(Out.data()), &bound, reinterpret_cast<const Bytef*>(In.data()),
-                     static_cast<uLong>(In.size()), Z_DEFAULT_COMPRESSION);
-  if (rc != Z_OK) {
-    Out.clear();
-    return false;
-  }
-  Out.resize(bound);
-  return true;
-}
-
-namespace {
-
-// Each thread keeps one inflate state: setting one up (and its window) costs
-// more than inflating a small part, and every received part is inflated.
-class TInflater {
- public:
-  TInflater() { Ready_ = inflateInit(&Stream_) == Z_OK; }
-  ~TInflater() {
-    if (Ready_) inflateEnd(&Stream_);
-  }
-  TInflater(const TInflater&) = delete;
-  TInflater& operator=(const TInflater&) = delete;
-  z_stream* Fresh() { return Ready_ && inflateReset(&Stream_) == Z_OK ? &Stream_ : nullptr; }
-
- private:
-  z_stream Stream_{};
-  bool Ready_ = false;
-};
-
-}  // namespace
-
-bool ZDecompress(const uint8_t* Data, size_t Len, std::string& Out, size_t Cap) {
-  Out.clear();
-  if (Len == 0) return true;
-  thread_local TInflater inflater;
-  z_stream* zs = inflater.Fresh();
-  if (zs == nullptr) return false;
-  zs->next_in = const_cast<Bytef*>(Data);
-  zs->avail_in = static_cast<uInt>(std::min<size_t>(Len, UINT32_MAX));
-  // Inflate straight into Out, growing it as needed; room for one byte past
-  // the cap tells a stream that is over it.
-  const size_t limit = Cap < SIZE_MAX ? Cap + 1 : Cap;
-  size_t produced = 0;
-  Out.resize(std::min(limit, std::max<size_t>(Len * 4, 256)));
-  bool ok = false;
-  for (;;) {
-    const size_t room = std::min<size_t>(Out.size() - produced, UINT32_MAX);
-    zs->next_out = reinterpret_cast<Bytef*>(Out.data() + produced);
-    zs->avail_out = static_cast<uInt>(room);
-    // Z_FINISH: a stream that ends within the room needs no sliding window.
-    const int rc = inflate(zs, Z_FINISH);
-    produced += room - zs->avail_out;
-    if (rc == Z_STREAM_END) {
-      ok = produced <= Cap;  // bytes after the stream's end are ignored
-      break;
-    }
-    if (rc != Z_OK && rc != Z_BUF_ERROR) break;  // damaged
-    if (zs->avail_out != 0) break;                // truncated: no input left
-    if (Out.size() >= limit) break;                // over the cap: refuse the packet
-    Out.resize(std::min(limit, Out.size() * 2));
-  }
-  if (ok)
-    Out.resize(produced);
-  else
-    Out.clear();
-  return ok;
-}
 
 std::string PacketBytes(TPacketHeader Header, std::string_view Data) {
   Header.DataLen = static_cast<uint32_t>(Data.size());

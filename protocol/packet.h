@@ -59,12 +59,6 @@ void InitPacketHeader(TPacketHeader& Header);
 
 namespace cv {
 
-// Decompressed bytes allowed per packet. The station's parts carry at most
-// PART_TEXT (30720) bytes; a seat sends its request unsplit in one packet of at
-// most 32768 bytes, and its requests are a few KB. 64 KiB leaves twice the
-// part size of room while keeping a hostile 32 KB packet (deflate expands up to
-// ~1000x) from inflating to tens of MB.
-inline constexpr size_t MAX_INFLATE = 64 * 1024;
 // Largest message text a reassembly accepts (TotalLen), checked before any
 // buffer is allocated. The longest station list (the song library) stays far below it.
 inline constexpr uint32_t MAX_MESSAGE = 16u * 1024 * 1024;
@@ -77,13 +71,6 @@ std::string GetMsgID(const TPacketHeader& Header);
 void SetMsgID(TPacketHeader& Header, std::string_view Text);
 // Same MsgID as the reassembly compares: length byte and characters only.
 bool SameMsgID(const TPacketHeader& a, const TPacketHeader& b);
-
-// zlib stream at the default level. False only when zlib fails (out of memory).
-bool ZCompress(std::string_view In, std::string& Out);
-// Decompresses one zlib stream. len 0 gives "" and true. False for a damaged
-// or truncated stream, or when the output would exceed cap bytes. Bytes after
-// the stream's end are ignored.
-bool ZDecompress(const uint8_t* Data, size_t Len, std::string& Out, size_t Cap = MAX_INFLATE);
 
 // Header bytes followed by data bytes (Header.DataLen is set to Data.size()).
 std::string PacketBytes(TPacketHeader Header, std::string_view Data);

@@ -7,7 +7,7 @@
 
 #include "base/hash_line.h"
 #include "base/double_list.h"
-#include "base/sync.h"
+#include "base/object_queue.h"
 
 namespace {
 

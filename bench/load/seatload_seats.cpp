@@ -25,6 +25,7 @@
 #include "protocol/gbk_codec.h"
 #include "protocol/commands.h"
 #include "protocol/packet.h"
+#include "protocol/zlib_codec.h"
 
 namespace cvload {
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "protocol/ini_text.h"
+#include "protocol/text_numbers.h"
 #include "protocol/gbk_codec.h"
 #include "protocol/commands.h"
 #include "protocol/currency.h"

@@ -12,6 +12,8 @@
 #include "protocol/commands.h"
 #include "base/message_box.h"
 #include "base/log.h"
+#include "protocol/text_numbers.h"
+#include "protocol/zlib_codec.h"
 
 namespace {
 
@@ -120,10 +122,10 @@ TNBCltNetClient::~TNBCltNetClient() { Stop(); }
 bool TNBCltNetClient::CompressData(uint16_t Cmd, const std::string& Text, const std::string& IP) {
   OutStream.clear();
   if (!cv::ZCompress(Text, OutStream)) {
-    WriteLog(fmt::format("{}压缩命令{}异常，错误信息{}", IP, Cmd, "压缩失败"), 1);
+    WriteLog(fmt::format("{}压缩命令{}异常，错误信息{}", IP, Cmd, "压缩失败"), cv::logRequests);
     return false;
   }
-  WriteLog(fmt::format("对方IP={}(Ostlo)，压缩数据={}", IP, cv::EscapeForLog(Text)), 3);
+  WriteLog(fmt::format("对方IP={}(Ostlo)，压缩数据={}", IP, cv::EscapeForLog(Text)), cv::logCompressedSends);
   return true;
 }
 
@@ -160,8 +162,7 @@ void TNBCltNetClient::JoinPart(const TNetRecvData& Packet) {
   // message being joined, before anything is allocated.
   if (!cv::CheckPartFields(h)) {
     WriteLog(fmt::format("{}分包数据错误，命令{}，TotalLen={}，PartCount={}，PartIndex={}", Packet.IP, +h.Command,
-                         +h.TotalLen, +h.PartCount, +h.PartIndex),
-             0);
+                         +h.TotalLen, +h.PartCount, +h.PartIndex), cv::logEngine);
     Pending = TPendingMessage{};
     return;
   }
@@ -171,7 +172,7 @@ void TNBCltNetClient::JoinPart(const TNetRecvData& Packet) {
     Pending.Data.clear();
     Pending.DataLen = 0;
     if (h.PartIndex != 1 || len > h.TotalLen) {
-      WriteLog(fmt::format("{}分包数据被丢弃，命令{}，PartIndex={}，长度={}", Packet.IP, +h.Command, +h.PartIndex, len), 0);
+      WriteLog(fmt::format("{}分包数据被丢弃，命令{}，PartIndex={}，长度={}", Packet.IP, +h.Command, +h.PartIndex, len), cv::logEngine);
       return;
     }
     Pending.Header = h;
@@ -184,7 +185,7 @@ void TNBCltNetClient::JoinPart(const TNetRecvData& Packet) {
   }
   // Same message: the next part in order that fits, or the part is dropped.
   if (h.PartIndex != Pending.Header.PartIndex + 1 || uint64_t{Pending.DataLen} + len > Pending.Header.TotalLen) {
-    WriteLog(fmt::format("{}分包数据被丢弃，命令{}，PartIndex={}，长度={}", Packet.IP, +h.Command, +h.PartIndex, len), 0);
+    WriteLog(fmt::format("{}分包数据被丢弃，命令{}，PartIndex={}，长度={}", Packet.IP, +h.Command, +h.PartIndex, len), cv::logEngine);
     return;
   }
   if (len > 0) std::memcpy(Pending.Data.data() + Pending.DataLen, Packet.Data, len);
@@ -194,8 +195,7 @@ void TNBCltNetClient::JoinPart(const TNetRecvData& Packet) {
   Pending.Active = false;
   if (Pending.DataLen != Pending.Header.TotalLen) {
     WriteLog(fmt::format("{}分包数据不完整，命令{}，TotalLen={}，收到={}", Packet.IP, +h.Command, +Pending.Header.TotalLen,
-                         Pending.DataLen),
-             0);
+                         Pending.DataLen), cv::logEngine);
     return;
   }
   TPacketHeader whole = Pending.Header;

@@ -14,28 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "base/window_messages.h"
 #include "protocol/ini_text.h"
 #include "seat/core/seat_state.h"
 #include "net/connection_manager.h"
 #include "protocol/string_list.h"
-
-// Window messages posted to the Handle given to Start.
-inline constexpr uint32_t WM_USER = 0x0400;
-inline constexpr uint32_t WM_STATIONLOST = WM_USER + 1002;  // wParam inet_addr(StationIP), lParam StationPort
-inline constexpr uint32_t WM_LISTARRIVED = WM_USER + 1003;  // wParam kind, lParam see below
-
-// Kinds of WM_LISTARRIVED (wParam). Kind 0: all six lists complete for the
-// first time, lParam the kind whose arrival completed them. Kinds 1-4: lParam
-// 1 when the list changed, else 0. Kinds 5 and 6: lParam always 1.
-enum TListKind : int {
-  lkAll = 0,
-  lkNotices = 1,
-  lkMusics = 2,
-  lkGoods = 3,
-  lkServices = 4,
-  lkCltOpts = 5,
-  lkSongs = 6,
-};
 
 // Title of the seat's message boxes and answer pop-ups, when the program has
 // not set its own.

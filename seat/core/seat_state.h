@@ -1,9 +1,9 @@
 #pragma once
 // The seat's process-wide state: the station's address, this computer's
-// name, the lists received from the station and the connection object; the
-// address file CltCfg.dat; SendCommand for the windows' requests; and the two
-// outside pieces the windows provide (the pop-up notice and the address
-// dialog), installed as replaceable functions.
+// name, the lists received from the station and the connection object;
+// SendCommand for the windows' requests; and the pop-up notice the windows
+// provide, installed as a replaceable function. The address file is in
+// seat_config.h.
 //
 // Thread contract: the globals are made and freed on the UI thread while the
 // connection thread is not running (InitClientGlobals before its start,
@@ -16,7 +16,7 @@
 
 #include "protocol/currency.h"
 #include "protocol/records.h"
-#include "base/sync.h"
+#include "base/locked_lists.h"
 
 class TNBCltNetClient;
 
@@ -58,14 +58,6 @@ extern TSyncStringList* CltAdUrls;   // advertisement addresses of the login ans
 extern TSyncList* CltSongs;          // TMusic*: the station's song queue (Name, Computer, Category)
 extern TNBCltNetClient* CltNetClient;
 
-// Reads CltCfg.dat of ProgramDir into CltStationIP and CltStationPort. A
-// missing, empty or damaged file, or one without an address, counts as no
-// address: then the address dialog asks and the file is written anew.
-// False only when the dialog was cancelled (or none is installed).
-bool LoadClientConfig(const std::string& ProgramDir);
-// The same for the program folder (cv::ClientProgramDir()).
-bool LoadClientConfig();
-
 // Fills CltComputerName, makes the lists and CltNetClient (not started). The
 // caller adds the station as target and starts the thread.
 void InitClientGlobals();
@@ -91,22 +83,7 @@ using TPopupFormFunc = std::function<int(const char* Title, const char* Text2, c
 // shows nothing. Safe from any thread.
 void SetPopupForm(TPopupFormFunc Func);
 
-// The station address dialog: shown modally with the current values; false
-// when cancelled. IP and Port hold what was typed on return.
-using TAddressDialogFunc = std::function<bool(std::string& IP, std::string& Port)>;
-void SetAddressDialog(TAddressDialogFunc Func);
-
-// The program folder of the seat, with a trailing separator: the environment
-// variable CV_HOME when set, else the executable's folder.
-std::string ClientProgramDir();
-
 // This computer's name (host part), empty when it cannot be read.
 std::string LocalComputerName();
-
-// Text of CltCfg.dat: the zlib stream of IP CR LF port CR LF.
-std::string BuildClientConfig(const std::string& IP, uint16_t Port);
-// Reads the first 100 bytes of a CltCfg.dat image. False (IP empty, Port
-// 7788) when they do not hold a complete zlib stream.
-bool ParseClientConfig(const std::string& Bytes, std::string& IP, uint16_t& Port);
 
 }  // namespace cv

@@ -29,6 +29,7 @@
 #endif
 
 #include "protocol/ini_text.h"
+#include "protocol/text_numbers.h"
 #include "protocol/commands.h"
 #include "base/message_sink.h"
 #include "station/service/station_globals.h"

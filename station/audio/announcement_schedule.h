@@ -11,7 +11,7 @@
 
 #include "base/clock.h"
 #include "station/audio/sound_chain.h"
-#include "base/sync.h"
+#include "base/locked_lists.h"
 
 class TBaseDataModule;
 

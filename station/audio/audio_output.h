@@ -18,7 +18,7 @@
 #include "station/audio/audio_player.h"
 #include "station/audio/sound_chain.h"
 #include "station/audio/schedule_thread.h"
-#include "base/sync.h"
+#include "base/locked_lists.h"
 
 class TAudioPlayAuto {
  public:

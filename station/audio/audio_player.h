@@ -18,7 +18,7 @@
 
 #include "station/audio/filter_graph.h"
 #include "station/audio/sound_chain.h"
-#include "base/sync.h"
+#include "base/locked_lists.h"
 
 class QTimer;
 

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "base/sync.h"
+#include "base/event.h"
+#include "base/thread.h"
+#include "base/locked_lists.h"
 
 class TPlayAudioEngine final : public cv::TThread {
  public:

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "station/db/sql_query.h"
-#include "base/sync.h"
+#include "base/recursive_lock.h"
 
 class TBaseDataModule : public TQRSync {
  public:

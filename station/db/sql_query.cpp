@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "protocol/ini_text.h"
+#include "protocol/text_numbers.h"
 
 namespace cv {
 

@@ -3,7 +3,7 @@
 #include <limits>
 #include <mutex>
 
-#include "protocol/ini_text.h"
+#include "protocol/text_numbers.h"
 
 TBaseDataModule* StnDataModule = nullptr;
 

@@ -8,7 +8,7 @@
 
 #include "net/socket_engine.h"
 #include "protocol/gbk_codec.h"
-#include "base/system_services.h"
+#include "base/guid.h"
 #include "base/log.h"
 
 namespace cv {
@@ -54,10 +54,10 @@ bool TZCompressor::Compress(std::string_view In, std::string& Out) {
 bool CompressData(uint16_t Command, std::string_view Part, const std::string& IP, std::string& Out,
                   TZCompressor& Compressor) {
   if (LogOn())
-    WriteLog(fmt::format("对方IP={}，压缩数据={}", IP, EscapeForLog(GbkToUtf8(Part), PART_TEXT * 2)), 3);
+    WriteLog(fmt::format("对方IP={}，压缩数据={}", IP, EscapeForLog(GbkToUtf8(Part), PART_TEXT * 2)), cv::logCompressedSends);
   Out.clear();
   if (!Compressor.Compress(Part, Out)) {
-    WriteLog(fmt::format("{}压缩命令{}异常，错误信息{}", IP, Command, "压缩失败"), 1);
+    WriteLog(fmt::format("{}压缩命令{}异常，错误信息{}", IP, Command, "压缩失败"), cv::logRequests);
     Out.clear();
     return false;
   }
@@ -71,7 +71,7 @@ bool TPackedMessage::Pack(uint16_t Command, std::string_view Utf8Text, const std
   Parts.clear();
   const std::string wire = Utf8ToGbk(Utf8Text);
   if (wire.size() > MAX_MESSAGE) {
-    WriteLog(fmt::format("{}压缩命令{}异常，错误信息消息长度{}超出上限", IP, Command, wire.size()), 1);
+    WriteLog(fmt::format("{}压缩命令{}异常，错误信息消息长度{}超出上限", IP, Command, wire.size()), cv::logRequests);
     return false;
   }
   TotalLen = static_cast<uint32_t>(wire.size());

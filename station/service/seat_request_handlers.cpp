@@ -1,4 +1,5 @@
-// The handlers of the station's data thread, one per seat request.
+#include "station/service/seat_request_handlers.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -10,10 +11,12 @@
 #include "protocol/gbk_codec.h"
 #include "protocol/commands.h"
 #include "protocol/currency.h"
-#include "station/service/seat_server.h"
 #include "station/service/station_globals.h"
 #include "protocol/string_list.h"
 #include "base/log.h"
+#include "protocol/text_numbers.h"
+#include "protocol/zlib_codec.h"
+#include "protocol/answers.h"
 
 namespace {
 
@@ -86,12 +89,12 @@ void TNBStnCommSvrDispose::LoadRequest(TNetRecvData* Packet) {
 
 void TNBStnCommSvrDispose::LogRequest(const char* Prefix, int ClientId) {
   if (!LogOn()) return;
-  WriteLog(fmt::format("{}{}，Socket句柄={}", Prefix, cv::EscapeForLog(Ini.GetText(), kLogTextMax), ClientId), 1);
+  WriteLog(fmt::format("{}{}，Socket句柄={}", Prefix, cv::EscapeForLog(Ini.GetText(), kLogTextMax), ClientId), cv::logRequests);
 }
 
 void TNBStnCommSvrDispose::Refuse(const char* Head, int ClientId, const std::string& Reason, const std::string& IP,
                                   bool Close) {
-  WriteLog(fmt::format("{}{}{}{}", Head, ClientId, Reason, IP), 1);
+  WriteLog(fmt::format("{}{}{}{}", Head, ClientId, Reason, IP), cv::logRequests);
   if (Close && Server->WaitCloseList) Server->WaitCloseList->Add(ClientId, 1);
 }
 
@@ -218,7 +221,7 @@ bool TNBStnCommSvrDispose::SongInLibrary(const std::string& File, std::string& E
 // ---------------------------------------------------------------- handlers
 
 void TNBStnCommSvrDispose::HandleConnected(TNetRecvData* Packet) {
-  WriteLog(fmt::format("有机器连上服务端，其Socket句柄={}", Packet->ClientId), 1);
+  WriteLog(fmt::format("有机器连上服务端，其Socket句柄={}", Packet->ClientId), cv::logRequests);
 }
 
 void TNBStnCommSvrDispose::HandleDisconnected(TNetRecvData* Packet) {

@@ -8,6 +8,7 @@
 
 #include "protocol/commands.h"
 #include "base/log.h"
+#include "station/service/seat_request_handlers.h"
 
 // ---------------------------------------------------------------- TNBStnCommSvrNetServer
 
@@ -86,7 +87,6 @@ void TComputerDataThread::DoData(TNetRecvData* Packet) {
     }
   } catch (const std::exception& e) {
     WriteLog(fmt::format("处理命令{}异常，其Socket句柄={}，错误信息{}", Packet->Header.Command, Packet->ClientId,
-                         cv::EscapeForLog(e.what())),
-             1);
+                         cv::EscapeForLog(e.what())), cv::logRequests);
   }
 }

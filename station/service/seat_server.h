@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/window_messages.h"
 #include "protocol/ini_text.h"
 #include "protocol/commands.h"
 #include "station/db/data_module.h"
@@ -18,15 +19,8 @@
 #include "station/service/packed_message.h"
 #include "net/packet_server.h"
 #include "station/audio/sound_chain.h"
-#include "base/sync.h"
-
-// Posted to the window given to TNetServer::Start after a request text was
-// appended: wParam the kind (below), lParam the seat's client id. The window
-// reads the kind from the text's "Cmd", not from wParam.
-inline constexpr uint32_t WM_REQUESTARRIVED = 2024;  // WM_USER + 1000
-inline constexpr intptr_t rkPurchase = 1;
-inline constexpr intptr_t rkSong = 2;
-inline constexpr intptr_t rkServiceCall = 3;
+#include "base/locked_maps.h"
+#include "base/locked_lists.h"
 
 // Seats logged in at once; the next login is refused.
 inline constexpr int MAX_SEATS = 1000;
@@ -93,66 +87,6 @@ class TNBStnCommSvrNetServer : public TNetServer {
   cv::IAnnouncementSink* Announcer;
   // The five lists in the order of LOGIN_LIST_COMMANDS, packed once.
   std::array<cv::TPackedMessage, 5> PackedLists;
-};
-
-// The handlers of the data thread. Used by that thread only, one packet at a
-// time, so its work objects need no lock.
-class TNBStnCommSvrDispose {
- public:
-  explicit TNBStnCommSvrDispose(TNBStnCommSvrNetServer* Server);
-  TNBStnCommSvrDispose(const TNBStnCommSvrDispose&) = delete;
-  TNBStnCommSvrDispose& operator=(const TNBStnCommSvrDispose&) = delete;
-
-  void HandleSongListRequest(TNetRecvData* Packet);
-  void HandleDisconnected(TNetRecvData* Packet);
-  void HandleConnected(TNetRecvData* Packet);
-  void HandleLogin(TNetRecvData* Packet);
-  void HandleBuyGoods(TNetRecvData* Packet);
-  void HandleSongRequest(TNetRecvData* Packet);
-  void HandleServiceCall(TNetRecvData* Packet);
-
-  // Converts Text (UTF-8) and sends it in compressed parts to ClientId.
-  void SendStationMessage(const TPacketHeader& Header, const std::string& Text, int ClientId, const std::string& IP);
-  // The same, added to Batch to be sent with other messages.
-  void AddStationMessage(cv::TSendBatch& Batch, const TPacketHeader& Header, const std::string& Text,
-                         const std::string& IP);
-
-  // The seat name as spoken: whole, or only the digits that follow its
-  // leading non-digits (A018 gives 018, A018K12 gives 018, PCX gives "").
-  static std::string SpokenSeatName(const std::string& Name, bool Full);
-  // One voice prompt chain: Prefix, one sound per character of the spoken
-  // name from the folder "其它播音", Suffix. The caller owns the chain.
-  TBasePlayAudio* MakePromptChain(const std::string& Prefix, const std::string& Name, const std::string& Suffix) const;
-
- private:
-  void LoadRequest(TNetRecvData* Packet);
-  void LogRequest(const char* Prefix, int ClientId);
-  void Refuse(const char* Head, int ClientId, const std::string& Reason, const std::string& IP, bool Close);
-  // The connection's own login name, or nullptr when it has not logged in.
-  const TComputer* LoggedIn(int ClientId);
-  // False (refused and logged, connection kept) unless Name is the name this
-  // connection logged in with.
-  bool CheckOwnName(const char* Head, TNetRecvData* Packet, const std::string& Name);
-  std::string SongListText();
-  void QueueRequestText(int Cmd, const std::string& Time, intptr_t Kind, int ClientId);
-  void VoicePrompt(const std::string& Prefix, const std::string& Suffix, const std::string& Name);
-  bool SongInLibrary(const std::string& File, std::string& Error);
-
-  TNBStnCommSvrNetServer* Server;
-  TIntHashList* ComputersById;
-  TStrHashList* ComputersByName;
-  TBaseDataModule* DataModule;
-  TSyncStringList* RequestTexts;
-  TSyncList* SongQueue;
-  // The server's settings, fixed while it runs: read in place, not copied.
-  const std::string& AdUrl;
-  const std::array<std::string, 11>& WavFiles;
-  const std::string& SongHours;
-  const bool& VoiceEnabled;
-  const int& VoiceRepeat;
-  const bool& SpeakFullSeatName;
-  TIniFile32 Ini;
-  cv::TZCompressor Compressor;
 };
 
 // The server's one data thread: runs DoData for every packet in arrival order.

@@ -12,7 +12,8 @@
 
 #include "station/db/station_settings.h"
 #include "protocol/records.h"
-#include "base/sync.h"
+#include "base/locked_maps.h"
+#include "base/locked_lists.h"
 
 class TAudioPlayAuto;
 

@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/sync.h"
+#include "base/object_queue.h"
 
 namespace {
 

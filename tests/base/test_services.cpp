@@ -12,7 +12,9 @@
 #include "base/cpu_count.h"
 #include "base/clock.h"
 #include "base/message_box.h"
-#include "base/system_services.h"
+#include "base/guid.h"
+#include "base/program_version.h"
+#include "base/open_url.h"
 #include "base/log.h"
 
 namespace fs = std::filesystem;
@@ -205,8 +207,8 @@ TEST(CPUCount, MatchesTheOnlineProcessors) {
 
 TEST(WriteLog, NothingIsWrittenWithoutAWriter) {
   ASSERT_EQ(cv::LogWriter(), nullptr);
-  EXPECT_FALSE(WriteLog("x", 0));
-  EXPECT_FALSE(WriteLogBuffer("x", 1, 0));
+  EXPECT_FALSE(WriteLog("x", cv::logEngine));
+  EXPECT_FALSE(WriteLogBuffer("x", 1, cv::logEngine));
 }
 
 TEST(WriteLog, LineFormatAndRefusals) {
@@ -215,21 +217,21 @@ TEST(WriteLog, LineFormatAndRefusals) {
   auto writer = std::make_shared<cv::TMemoryLogWriter>(4);
   {
     cv::TLogWriterOverride guard(writer);
-    EXPECT_TRUE(WriteLog("有机器连上服务端", 1));
+    EXPECT_TRUE(WriteLog("有机器连上服务端", cv::logRequests));
     EXPECT_FALSE(WriteLog("bad index", 4));
     EXPECT_FALSE(WriteLog("bad index", -1));
-    EXPECT_FALSE(WriteLogBuffer("abc", 0, 0));
-    EXPECT_FALSE(WriteLogBuffer(nullptr, 3, 0));
+    EXPECT_FALSE(WriteLogBuffer("abc", 0, cv::logEngine));
+    EXPECT_FALSE(WriteLogBuffer(nullptr, 3, cv::logEngine));
     writer->SetEnabled(false);
-    EXPECT_FALSE(WriteLog("disabled", 0));
+    EXPECT_FALSE(WriteLog("disabled", cv::logEngine));
     writer->SetEnabled(true);
-    EXPECT_TRUE(WriteLogBuffer("raw", 3, 0));
+    EXPECT_TRUE(WriteLogBuffer("raw", 3, cv::logEngine));
   }
   EXPECT_EQ(cv::LogWriter(), nullptr);
-  EXPECT_EQ(writer->Lines(1), std::vector<std::string>{"2008-05-01 09:30:15:042\xEF\xBC\x9A有机器连上服务端"});
-  EXPECT_EQ(writer->Lines(0), std::vector<std::string>{"raw"});
+  EXPECT_EQ(writer->Lines(cv::logRequests), std::vector<std::string>{"2008-05-01 09:30:15:042\xEF\xBC\x9A有机器连上服务端"});
+  EXPECT_EQ(writer->Lines(cv::logEngine), std::vector<std::string>{"raw"});
   EXPECT_TRUE(writer->Lines(2).empty());
-  EXPECT_TRUE(writer->Contains(1, "连上"));
+  EXPECT_TRUE(writer->Contains(cv::logRequests, "连上"));
 }
 
 TEST(WriteLog, ManyThreadsHandOverEveryLine) {
@@ -238,11 +240,11 @@ TEST(WriteLog, ManyThreadsHandOverEveryLine) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([t] {
-      for (int i = 0; i < 200; ++i) WriteLog(std::to_string(t), 1);
+      for (int i = 0; i < 200; ++i) WriteLog(std::to_string(t), cv::logRequests);
     });
   }
   for (auto& th : threads) th.join();
-  EXPECT_EQ(writer->Lines(1).size(), 800u);
+  EXPECT_EQ(writer->Lines(cv::logRequests).size(), 800u);
 }
 
 TEST(LogDataObject, CopiesTheBytesAndIsFreedThroughItsBase) {

@@ -6,7 +6,12 @@
 #include <thread>
 #include <vector>
 
-#include "base/sync.h"
+#include "base/recursive_lock.h"
+#include "base/event.h"
+#include "base/thread.h"
+#include "base/object_queue.h"
+#include "base/locked_maps.h"
+#include "base/locked_lists.h"
 
 namespace {
 

@@ -186,7 +186,7 @@ TEST_P(NetServerBadData, ClosesAndBansAsTheErrorDeserves) {
   ASSERT_TRUE(nettest::SendAll(s, c.bytes()));
   EXPECT_TRUE(nettest::PeerClosed(s));
   close(s);
-  ASSERT_TRUE(WaitUntil([&] { return log->Contains(0, c.logText); }));
+  ASSERT_TRUE(WaitUntil([&] { return log->Contains(cv::logEngine, c.logText); }));
   EXPECT_EQ(srv->EmbarList->Exists("127.0.0.1"), c.banned);
 
   // The next connection is accepted and announced either way.
@@ -195,7 +195,7 @@ TEST_P(NetServerBadData, ClosesAndBansAsTheErrorDeserves) {
   ASSERT_TRUE(nettest::SendAll(s2, Packet(cmdHeartbeat, "hb")));
   if (c.banned) {
     EXPECT_TRUE(nettest::PeerClosed(s2));
-    EXPECT_TRUE(log->Contains(0, "127.0.0.1正被囚禁，不处理数据"));
+    EXPECT_TRUE(log->Contains(cv::logEngine, "127.0.0.1正被囚禁，不处理数据"));
     EXPECT_TRUE(thread->DataOf(id2).empty());
     // Ten minutes on, plus the sweep's ten seconds, the address is free again.
     clock.Advance(9 * 60 * 1000);
@@ -249,8 +249,8 @@ TEST_F(NetServerTest, LoggedBytesAreEscapedAndCut) {
   ASSERT_TRUE(nettest::SendAll(s, junk));
   EXPECT_TRUE(nettest::PeerClosed(s));
   close(s);
-  ASSERT_TRUE(WaitUntil([&] { return log->Contains(0, "数据标志错误"); }));
-  for (const auto& line : log->Lines(0)) {
+  ASSERT_TRUE(WaitUntil([&] { return log->Contains(cv::logEngine, "数据标志错误"); }));
+  for (const auto& line : log->Lines(cv::logEngine)) {
     if (line.find("数据标志错误") == std::string::npos) continue;
     EXPECT_EQ(line.find('\x01'), std::string::npos);
     EXPECT_EQ(line.find('\n'), std::string::npos);
@@ -283,7 +283,7 @@ TEST_F(NetServerTest, StartRefusesASecondCallAndPortZero) {
   TNetServer third(true, true, 32768, 10, 1);
   third.SetOnCreateSingleDataThread([&] { return new TRecordingThread(&third); });
   EXPECT_FALSE(third.Start(nullptr, 1, static_cast<uint16_t>(port)));  // port in use
-  EXPECT_TRUE(log->Contains(0, fmt::format("TNetServer启动失败，无法在端口{}上监听", port)));
+  EXPECT_TRUE(log->Contains(cv::logEngine, fmt::format("TNetServer启动失败，无法在端口{}上监听", port)));
   EXPECT_FALSE(third.Start(nullptr, 1, static_cast<uint16_t>(nettest::FreePort())));
 }
 

@@ -350,7 +350,7 @@ TEST_F(EngineTest, ConcurrentClosesGiveOneDisconnectAndOneCloseNotice) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(rec.TotalDisconnects(), 10);
   int notices = 0;
-  for (auto& line : log->Lines(0))
+  for (auto& line : log->Lines(cv::logEngine))
     if (line.find("IOCP的客户端对象准备调用CloseSocket，句柄=1003") != std::string::npos) ++notices;
   EXPECT_EQ(notices, 1);
 }
@@ -448,7 +448,7 @@ TEST(EngineClock, IdleTimeOutAndPoolPurgeFollowTheClock) {
   clock.Advance(11000);
   ASSERT_TRUE(WaitUntil([&] { return disconnects == 1; }));
   EXPECT_TRUE(nettest::PeerClosed(s));
-  EXPECT_TRUE(log->Contains(0, "客户端对象接收数据超时，句柄=1000，超时时间=30秒"));
+  EXPECT_TRUE(log->Contains(cv::logEngine, "客户端对象接收数据超时，句柄=1000，超时时间=30秒"));
   ASSERT_TRUE(WaitUntil([&] { return srv.GetPoolCount() == 1; }));  // pooled just after the notice
   clock.Advance(30000);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -468,7 +468,7 @@ TEST_F(EngineTest, ListenReportsABusyPort) {
   });
   EXPECT_FALSE(other.Listen("127.0.0.1", port));
   EXPECT_EQ(errors, 1);
-  EXPECT_TRUE(log->Contains(0, "IOCP的Listen绑定失败"));
+  EXPECT_TRUE(log->Contains(cv::logEngine, "IOCP的Listen绑定失败"));
 }
 
 TEST_F(EngineTest, ShutdownWithLiveConnectionsReleasesEveryOne) {

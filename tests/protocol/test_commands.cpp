@@ -4,6 +4,7 @@
 #include "protocol/gbk_codec.h"
 #include "protocol/commands.h"
 #include "protocol/string_list.h"
+#include "protocol/answers.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "protocol/ini_text.h"
+#include "protocol/text_numbers.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "protocol/gbk_codec.h"
 #include "protocol/commands.h"
 #include "protocol/packet.h"
+#include "protocol/zlib_codec.h"
 
 namespace {
 

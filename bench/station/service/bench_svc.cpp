@@ -10,9 +10,10 @@
 #include "net/socket_engine.h"
 #include "protocol/commands.h"
 #include "station/service/packed_message.h"
-#include "base/system_services.h"
+#include "base/guid.h"
 #include "protocol/gbk_codec.h"
 #include "protocol/packet.h"
+#include "protocol/zlib_codec.h"
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include "seat/core/seat_protocol.h"
 #include "seat/core/seat_state.h"
 #include "protocol/packet.h"
+#include "protocol/zlib_codec.h"
+#include "seat/core/seat_config.h"
 
 namespace fs = std::filesystem;
 

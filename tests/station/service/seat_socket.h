@@ -14,6 +14,7 @@
 #include "tests/net/net_test_util.h"
 #include "protocol/gbk_codec.h"
 #include "protocol/packet.h"
+#include "protocol/zlib_codec.h"
 
 namespace svctest {
 

@@ -34,11 +34,11 @@ TEST_F(LoginTest, LoginGivesTheSevenMessagesInOrderWithExactTexts) {
   EXPECT_TRUE(LogHas("有机器连上服务端，其Socket句柄="));
   EXPECT_TRUE(LogHas("客户端请求登录：数据=\\r\\n[[Inf]]\\r\\nsCom=A018\\r\\n，Socket句柄="));
   // Lists are compressed once at start (log 3 holds their lines then), not per login.
-  const size_t packed = Log->Lines(3).size();
+  const size_t packed = Log->Lines(cv::logCompressedSends).size();
   TSeatSocket other(Port);
   ASSERT_EQ(Login(other, "B007").size(), 7u);
   // Only the login answer and the song list are compressed for the second seat.
-  EXPECT_EQ(Log->Lines(3).size(), packed + 2);
+  EXPECT_EQ(Log->Lines(cv::logCompressedSends).size(), packed + 2);
 }
 
 TEST_F(LoginTest, EveryMessageGetsItsOwnMsgIdThoughItsDataIsShared) {
@@ -85,11 +85,11 @@ TEST_F(LoginTest, LoginRefusalsAreLoggedAndClosedAfterOneSecond) {
   // A second login on a logged-in connection is refused before its text is logged.
   TSeatSocket seat(Port);
   ASSERT_EQ(Login(seat, "C3").size(), 7u);
-  const size_t logged = Log->Lines(1).size();
+  const size_t logged = Log->Lines(cv::logRequests).size();
   ASSERT_TRUE(seat.Send(cmdLogin, LoginText("C4")));
   EXPECT_TRUE(LogHas("，但该句柄已存在，对方IP=127.0.0.1"));
-  for (const std::string& line : Log->Lines(1)) EXPECT_EQ(line.find("sCom=C4"), std::string::npos);
-  EXPECT_EQ(Log->Lines(1).size(), logged + 1);
+  for (const std::string& line : Log->Lines(cv::logRequests)) EXPECT_EQ(line.find("sCom=C4"), std::string::npos);
+  EXPECT_EQ(Log->Lines(cv::logRequests).size(), logged + 1);
   EXPECT_TRUE(seat.Quiet(200));
   PassCloseDelay();
   EXPECT_TRUE(seat.PeerClosed());
@@ -126,12 +126,12 @@ TEST_F(LoginTest, HeartbeatAnswersTheSongQueue) {
 TEST_F(LoginTest, HeartbeatBeforeLoginClosesWithoutAnswerOrLogLine) {
   TSeatSocket seat(Port);
   ASSERT_TRUE(LogHas("有机器连上服务端"));
-  const size_t lines = Log->Lines(1).size();
+  const size_t lines = Log->Lines(cv::logRequests).size();
   ASSERT_TRUE(seat.Send(cmdHeartbeat, ""));
   EXPECT_TRUE(seat.Quiet(200));
   PassCloseDelay();
   EXPECT_TRUE(seat.PeerClosed());
-  EXPECT_EQ(Log->Lines(1).size(), lines);
+  EXPECT_EQ(Log->Lines(cv::logRequests).size(), lines);
 }
 
 TEST_F(LoginTest, DisconnectFreesTheSeatNameForANewLogin) {

@@ -5,6 +5,7 @@
 
 #include "protocol/ini_text.h"
 #include "tests/station/service/station_fixture.h"
+#include "station/service/seat_request_handlers.h"
 
 namespace svctest {
 namespace {
@@ -178,7 +179,7 @@ TEST_F(RequestTest, RequestsBeforeLoginAreRefusedAndClosedAfterOneSecond) {
     TSeatSocket stranger(Port);
     ASSERT_TRUE(stranger.Send(c.Command, c.Text));
     ASSERT_TRUE(LogHas(c.Head));
-    for (const std::string& line : Log->Lines(1)) {
+    for (const std::string& line : Log->Lines(cv::logRequests)) {
       if (line.find(c.Head) != std::string::npos) {
         EXPECT_TRUE(line.ends_with("，机器句柄列表中，没找到该机器，对方IP=127.0.0.1")) << line;
       }

@@ -5,6 +5,7 @@
 
 #include "protocol/gbk_codec.h"
 #include "station/service/packed_message.h"
+#include "protocol/zlib_codec.h"
 
 namespace {
 

@@ -1,0 +1,39 @@
+#include "net/ban_list.h"
+
+#include <mutex>
+
+#include "net/recv_data.h"
+
+TIPEmbarList::TIPEmbarList(uint16_t M) : LastCheck(NowStampMs()), Minutes(M) {}
+
+TIPEmbarList::~TIPEmbarList() {
+  std::lock_guard lk(*this);
+  for (int i = 0; i < List.Count(); ++i) delete static_cast<TIPEmbar*>(List.GetItem(i));
+}
+
+void TIPEmbarList::Add(const std::string& IP) {
+  std::lock_guard lk(*this);
+  if (Find(IP) != nullptr) return;
+  auto* e = new TIPEmbar;
+  e->IP = IP;
+  e->ReleaseTime = NowStampMs() + int64_t{Minutes} * 60000;
+  if (!TStrHashList::Add(IP, e)) delete e;
+}
+
+bool TIPEmbarList::Exists(const std::string& IP) { return Find(IP) != nullptr; }
+
+void TIPEmbarList::CheckRelease() {
+  std::lock_guard lk(*this);
+  int64_t now = NowStampMs();
+  // The sweep interval is the same number read as seconds.
+  if (now < LastCheck + int64_t{Minutes} * 1000) return;
+  LastCheck = now;
+  for (int i = List.Count() - 1; i >= 0; --i) {
+    auto* e = static_cast<TIPEmbar*>(List.GetItem(i));
+    if (now >= e->ReleaseTime) {
+      DeleteNoLock(e->IP, i);
+      delete e;
+    }
+  }
+}
+

@@ -1,0 +1,31 @@
+#pragma once
+// The peer addresses banned for breaking the framing, and for how long.
+
+#include <cstdint>
+#include <string>
+
+#include "base/locked_maps.h"
+#include "base/object_queue.h"
+
+class TIPEmbar : public TDataObject {
+ public:
+  std::string IP;
+  int64_t ReleaseTime = 0;  // NowStampMs() at which the ban ends
+};
+
+// Banned peer addresses. Safe from any thread (the list's own lock): workers
+// Add and ask Exists, the data thread runs CheckRelease. Owns its entries.
+class TIPEmbarList : public TStrHashList {
+ public:
+  explicit TIPEmbarList(uint16_t Minutes);
+  ~TIPEmbarList() override;
+
+  // Bans IP for Minutes minutes unless it is banned already (that ban stands).
+  void Add(const std::string& IP);
+  bool Exists(const std::string& IP);
+  // At most every Minutes seconds: drops the bans whose time has come.
+  void CheckRelease();
+
+  int64_t LastCheck;
+  uint16_t Minutes;
+};

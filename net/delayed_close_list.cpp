@@ -1,0 +1,35 @@
+#include "net/delayed_close_list.h"
+
+#include <mutex>
+
+#include "net/packet_server.h"
+#include "net/recv_data.h"
+
+TNetWaitCloseList::~TNetWaitCloseList() {
+  std::lock_guard lk(*this);
+  for (int i = 0; i < List.Count(); ++i) delete static_cast<TNetWaitClose*>(List.GetItem(i));
+}
+
+void TNetWaitCloseList::Add(int ClientId, int Seconds) {
+  std::lock_guard lk(*this);
+  if (FindNoLock(ClientId) != nullptr) return;
+  auto* w = new TNetWaitClose;
+  w->ClientId = ClientId;
+  w->Time = NowStampMs();
+  w->Seconds = Seconds;
+  if (!TIntHashList::Add(ClientId, w)) delete w;
+}
+
+void TNetWaitCloseList::CheckClose() {
+  std::lock_guard lk(*this);
+  int64_t now = NowStampMs();
+  for (int i = List.Count() - 1; i >= 0; --i) {
+    auto* w = static_cast<TNetWaitClose*>(List.GetItem(i));
+    if (now >= w->Time + int64_t{w->Seconds} * 1000) {
+      Server->CloseClient(w->ClientId);
+      DeleteNoLock(w->ClientId, i);
+      delete w;
+    }
+  }
+}
+

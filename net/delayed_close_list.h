@@ -1,0 +1,32 @@
+#pragma once
+// Connections to close a few seconds from now (a seat that broke a rule is
+// closed 1 s after its request).
+
+#include <cstdint>
+
+#include "base/locked_maps.h"
+#include "base/object_queue.h"
+
+class TNetServer;
+
+class TNetWaitClose : public TDataObject {
+ public:
+  int ClientId = 0;
+  int64_t Time = 0;  // NowStampMs() of the request
+  int Seconds = 0;
+};
+
+// Connections to close after a delay. Safe from any thread; the data thread
+// adds and sweeps. Owns its entries.
+class TNetWaitCloseList : public TIntHashList {
+ public:
+  explicit TNetWaitCloseList(TNetServer* Server) : Server(Server) {}
+  ~TNetWaitCloseList() override;
+
+  // Closes ClientId Seconds seconds from now; ignored while a request for the
+  // id is waiting.
+  void Add(int ClientId, int Seconds);
+  void CheckClose();
+
+  TNetServer* Server;
+};

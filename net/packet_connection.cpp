@@ -1,0 +1,155 @@
+#include "net/packet_connection.h"
+
+#include <fmt/format.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "base/log.h"
+#include "net/ban_list.h"
+#include "net/packet_server.h"
+#include "protocol/commands.h"
+#include "protocol/zlib_codec.h"
+
+namespace {
+
+constexpr int kHeader = static_cast<int>(HEADER_SIZE);
+
+std::string Quote(const char* Bytes, int Len) {
+  return cv::EscapeForLog(std::string_view(Bytes, Len > 0 ? static_cast<size_t>(Len) : 0));
+}
+
+}  // namespace
+
+TPacketClient::TPacketClient(int MaxDataLen, bool C) : Compress(C) {
+  BufSize = std::max(MaxDataLen, 8192);
+  Buffer = new char[BufSize];
+}
+
+TPacketClient::~TPacketClient() { delete[] Buffer; }
+
+void TPacketClient::Reset() {
+  TSocketClient::Reset();
+  BufLen = 0;
+  OutStream.clear();
+}
+
+bool TPacketClient::Decompress(uint16_t Command, int DataLen, const char* Data) {
+  OutStream.clear();
+  if (!cv::ZDecompress(reinterpret_cast<const uint8_t*>(Data), static_cast<size_t>(DataLen), OutStream)) {
+    WriteLog(fmt::format("{}解压命令{}异常，错误信息{}", IP, Command, "数据损坏或解压后超出上限"), cv::logEngine);
+    OutStream.clear();
+    return false;
+  }
+  return true;
+}
+
+void TPacketClient::Fail(TStreamError Error, const char* Received, int Len) {
+  OnStreamError(Error, Received, Len);
+  BufLen = BufSize;  // counts as full until Reset
+  Close();
+}
+
+bool TPacketClient::ReadPackets(const char* Received, int Len) {
+  if (BufLen >= BufSize) return false;  // already broken; the close is under way
+  for (int done = 0; done < Len;) {
+    const int n = std::min(Len - done, BufSize - BufLen);
+    if (n <= 0) {
+      Fail(TStreamError::Overflow, Received, Len);
+      return false;
+    }
+    std::memcpy(Buffer + BufLen, Received + done, static_cast<size_t>(n));
+    BufLen += n;
+    done += n;
+    if (!CutPackets(Received, Len)) return false;
+  }
+  return true;
+}
+
+bool TPacketClient::CutPackets(const char* Received, int Len) {
+  int pos = 0;
+  while (BufLen - pos >= kHeader) {
+    TPacketHeader h;
+    std::memcpy(&h, Buffer + pos, kHeader);
+    if (h.DataFlag != DATA_FLAG) {
+      Fail(TStreamError::BadFlag, Received, Len);
+      return false;
+    }
+    // In 64 bits, so a DataLen near 2^32 cannot wrap into a small packet.
+    if (uint64_t{h.DataLen} + kHeader > static_cast<uint64_t>(BufSize)) {
+      Fail(TStreamError::Overflow, Received, Len);
+      return false;
+    }
+    const int dataLen = static_cast<int>(h.DataLen);
+    if (BufLen - pos < kHeader + dataLen) break;
+    const char* data = Buffer + pos + kHeader;
+    if (Compress) {
+      if (!Decompress(h.Command, dataLen, data)) {
+        Fail(TStreamError::Damaged, Received, Len);
+        return false;
+      }
+      OnPacket(new TNetRecvData(h, OutStream.data(), static_cast<int>(OutStream.size()), Id.load(), IP));
+    } else {
+      OnPacket(new TNetRecvData(h, data, dataLen, Id.load(), IP));
+    }
+    pos += kHeader + dataLen;
+  }
+  if (pos > 0) {
+    std::memmove(Buffer, Buffer + pos, static_cast<size_t>(BufLen - pos));
+    BufLen -= pos;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- TNetClient
+
+TNetClient::TNetClient(TNetServer* S) : TPacketClient(S->GetMaxDataLen(), S->Compress), Server(S) {
+  Imprison = S->Imprison;
+  SetOnRead([this](char* B, int L) { return OnClientRead(B, L); });
+  SetOnDisconnect([this] { OnClientDisconnect(); });
+}
+
+void TNetClient::OnClientDisconnect() {
+  Server->ConnectedCount.fetch_sub(1);
+  TPacketHeader h;
+  InitPacketHeader(h);
+  h.Command = cmdDisconnected;
+  Server->PushRecvData(new TNetRecvData(h, nullptr, 0, Id.load(), IP));
+}
+
+void TNetClient::OnPacket(TNetRecvData* Packet) { Server->PushRecvData(Packet); }
+
+void TNetClient::OnStreamError(TStreamError Error, const char* Received, int Len) {
+  const int id = Id.load();
+  switch (Error) {
+    case TStreamError::BadFlag:
+      if (Imprison && Server->EmbarList) Server->EmbarList->Add(IP);
+      WriteLog(fmt::format("{}数据标志错误，将被囚禁，其Socket句柄={}，数据长度={}，数据内容={}", IP, id, Len,
+                           Quote(Received, Len)), cv::logEngine);
+      break;
+    case TStreamError::Overflow:
+      WriteLog(fmt::format("{}接收数据长度大于缓冲长度，将被囚禁，其Socket句柄={}，数据长度={}，当前已用长度={}，缓存最大长度={}",
+                           IP, id, Len, BufLen, BufSize), cv::logEngine);
+      if (BufLen > 0)
+        WriteLog(fmt::format("{}接收数据长度大于缓冲长度，将被囚禁，其Socket句柄={}，缓存已存在的数据内容={}", IP, id,
+                             Quote(Buffer, BufLen)), cv::logEngine);
+      if (Imprison && Server->EmbarList) Server->EmbarList->Add(IP);
+      WriteLog(fmt::format("{}接收数据长度大于缓冲长度，将被囚禁，其Socket句柄={}，数据内容={}", IP, id,
+                           Quote(Received, Len)), cv::logEngine);
+      break;
+    case TStreamError::Damaged:
+      WriteLog(fmt::format("{}数据解压异常，Socket句柄={}，数据长度={}，数据内容={}", IP, id, Len, Quote(Received, Len)), cv::logEngine);
+      break;
+  }
+}
+
+bool TNetClient::OnClientRead(char* Received, int Len) {
+  if (Imprison && Server->EmbarList && Server->EmbarList->Exists(IP)) {
+    BufLen = BufSize;
+    WriteLog(fmt::format("{}正被囚禁，不处理数据，其Socket句柄={}", IP, Id.load()), cv::logEngine);
+    Close();
+    return false;
+  }
+  return ReadPackets(Received, Len);
+}
+

@@ -1,0 +1,70 @@
+#pragma once
+// A connection whose byte stream is a run of packets: the cutting, checking
+// and decompressing that the station's and the seat's connections share, and
+// the station's connection, which bans a peer that breaks the framing.
+
+#include <cstdint>
+#include <string>
+
+#include "net/recv_data.h"
+#include "net/socket_engine.h"
+
+class TNetServer;
+
+// A connection whose byte stream is a run of packets behind the 152-byte
+// header. It keeps the bytes of an unfinished packet, checks each header,
+// decompresses each packet's data and hands every whole packet on. The
+// station's and the seat's connections differ only in what they do with a
+// packet and with a broken stream. The buffer is touched only by the worker
+// handling the connection's one receive in flight.
+class TPacketClient : public TSocketClient {
+ public:
+  enum class TStreamError { BadFlag, Overflow, Damaged };
+
+  TPacketClient(int MaxDataLen, bool Compress);
+  ~TPacketClient() override;
+
+  void Reset() override;
+  // Takes one read: the buffer takes what fits, whole packets are cut and
+  // the rest follows, so several packets in one read are never an overflow;
+  // only a packet whose header declares more than the buffer can ever hold
+  // is. False when the stream is broken (the connection is being closed).
+  bool ReadPackets(const char* Received, int Len);
+  // Decompresses DataLen bytes into OutStream; false (logged) when damaged.
+  bool Decompress(uint16_t Command, int DataLen, const char* Data);
+
+  char* Buffer = nullptr;
+  int BufLen = 0;
+  int BufSize = 0;
+  bool Compress = false;
+  std::string OutStream;
+
+ protected:
+  // Takes ownership of Packet.
+  virtual void OnPacket(TNetRecvData* Packet) = 0;
+  // Runs before the connection is closed for Error, with the read that
+  // showed it and the buffer as it stood.
+  virtual void OnStreamError(TStreamError Error, const char* Received, int Len) = 0;
+
+ private:
+  bool CutPackets(const char* Received, int Len);
+  void Fail(TStreamError Error, const char* Received, int Len);
+};
+
+// One connection of the packet server: bans a peer that breaks the framing.
+class TNetClient : public TPacketClient {
+ public:
+  explicit TNetClient(TNetServer* Server);
+
+  // Refuses the data of a banned peer, then cuts packets; false when the
+  // connection was closed.
+  bool OnClientRead(char* Buffer, int Len);
+  void OnClientDisconnect();
+
+  TNetServer* Server;
+  bool Imprison = false;
+
+ protected:
+  void OnPacket(TNetRecvData* Packet) override;
+  void OnStreamError(TStreamError Error, const char* Received, int Len) override;
+};

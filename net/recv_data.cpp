@@ -1,0 +1,24 @@
+#include "net/recv_data.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "base/clock.h"
+
+int64_t NowStampMs() {
+  cv::TLocalTime t = cv::Now();
+  const int64_t days = std::chrono::sys_days(std::chrono::year(t.Year) / t.Month / t.Day).time_since_epoch().count();
+  return ((days * 24 + t.Hour) * 60 + t.Minute) * 60000 + t.Second * 1000 + t.MSec;
+}
+
+TNetRecvData::TNetRecvData(const TPacketHeader& H, const void* D, int Len, int Id, const std::string& Ip)
+    : Header(H), IP(Ip.substr(0, 15)), ClientId(Id) {
+  Header.DataLen = Len > 0 ? static_cast<uint32_t>(Len) : 0;
+  if (Len > 0) {
+    Data = new char[Len];
+    std::memcpy(Data, D, Len);
+  }
+}
+
+TNetRecvData::~TNetRecvData() { delete[] Data; }
+

@@ -1,0 +1,30 @@
+#pragma once
+// One received packet on its way from a connection's worker to the thread
+// that handles it, on the station and on the seat.
+
+#include <cstdint>
+#include <string>
+
+#include "base/object_queue.h"
+#include "protocol/packet.h"
+
+// One received packet (or an in-process connect/disconnect notice) on its way
+// to the data thread. Owns Data. Header.DataLen is the length of Data.
+class TNetRecvData : public TDataObject {
+ public:
+  // Copies Header (DataLen replaced), DataLen bytes of Data (none when
+  // DataLen < 1) and at most 15 characters of IP.
+  TNetRecvData(const TPacketHeader& Header, const void* Data, int DataLen, int ClientId, const std::string& IP);
+  ~TNetRecvData() override;
+
+  int DataLen() const { return static_cast<int>(Header.DataLen); }
+
+  TPacketHeader Header;
+  char* Data = nullptr;  // nullptr when DataLen is 0; not zero-terminated
+  std::string IP;
+  int ClientId = 0;
+};
+
+// Milliseconds of the calendar time cv::Now() gives (the ban and delayed-close
+// lists keep their times in it, so a fake clock drives them).
+int64_t NowStampMs();

@@ -1,0 +1,38 @@
+#pragma once
+// The seat's address file CltCfg.dat (the station's address and port, as a
+// zlib stream) and the station address dialog the windows provide for a seat
+// that has none.
+//
+// Thread contract: the UI thread reads and writes the file at start-up, before
+// the connection thread runs; SetAddressDialog is safe from any thread.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Reads CltCfg.dat of ProgramDir into CltStationIP and CltStationPort. A
+// missing, empty or damaged file, or one without an address, counts as no
+// address: then the address dialog asks and the file is written anew.
+// False only when the dialog was cancelled (or none is installed).
+bool LoadClientConfig(const std::string& ProgramDir);
+// The same for the program folder (cv::ClientProgramDir()).
+bool LoadClientConfig();
+
+namespace cv {
+
+// The station address dialog: shown modally with the current values; false
+// when cancelled. IP and Port hold what was typed on return.
+using TAddressDialogFunc = std::function<bool(std::string& IP, std::string& Port)>;
+void SetAddressDialog(TAddressDialogFunc Func);
+
+// The program folder of the seat, with a trailing separator: the environment
+// variable CV_HOME when set, else the executable's folder.
+std::string ClientProgramDir();
+
+// Text of CltCfg.dat: the zlib stream of IP CR LF port CR LF.
+std::string BuildClientConfig(const std::string& IP, uint16_t Port);
+// Reads the first 100 bytes of a CltCfg.dat image. False (IP empty, Port
+// 7788) when they do not hold a complete zlib stream.
+bool ParseClientConfig(const std::string& Bytes, std::string& IP, uint16_t& Port);
+
+}  // namespace cv

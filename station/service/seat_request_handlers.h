@@ -1,0 +1,75 @@
+#pragma once
+// The handlers of every seat request (login, heartbeat, purchase, song
+// request, service call, connect and disconnect notices), run by the seat
+// server's data thread, and the voice prompts they queue.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "net/recv_data.h"
+#include "protocol/ini_text.h"
+#include "protocol/records.h"
+#include "station/audio/sound_chain.h"
+#include "station/service/packed_message.h"
+#include "station/service/seat_server.h"
+
+// The handlers of the data thread. Used by that thread only, one packet at a
+// time, so its work objects need no lock.
+class TNBStnCommSvrDispose {
+ public:
+  explicit TNBStnCommSvrDispose(TNBStnCommSvrNetServer* Server);
+  TNBStnCommSvrDispose(const TNBStnCommSvrDispose&) = delete;
+  TNBStnCommSvrDispose& operator=(const TNBStnCommSvrDispose&) = delete;
+
+  void HandleSongListRequest(TNetRecvData* Packet);
+  void HandleDisconnected(TNetRecvData* Packet);
+  void HandleConnected(TNetRecvData* Packet);
+  void HandleLogin(TNetRecvData* Packet);
+  void HandleBuyGoods(TNetRecvData* Packet);
+  void HandleSongRequest(TNetRecvData* Packet);
+  void HandleServiceCall(TNetRecvData* Packet);
+
+  // Converts Text (UTF-8) and sends it in compressed parts to ClientId.
+  void SendStationMessage(const TPacketHeader& Header, const std::string& Text, int ClientId, const std::string& IP);
+  // The same, added to Batch to be sent with other messages.
+  void AddStationMessage(cv::TSendBatch& Batch, const TPacketHeader& Header, const std::string& Text,
+                         const std::string& IP);
+
+  // The seat name as spoken: whole, or only the digits that follow its
+  // leading non-digits (A018 gives 018, A018K12 gives 018, PCX gives "").
+  static std::string SpokenSeatName(const std::string& Name, bool Full);
+  // One voice prompt chain: Prefix, one sound per character of the spoken
+  // name from the folder "其它播音", Suffix. The caller owns the chain.
+  TBasePlayAudio* MakePromptChain(const std::string& Prefix, const std::string& Name, const std::string& Suffix) const;
+
+ private:
+  void LoadRequest(TNetRecvData* Packet);
+  void LogRequest(const char* Prefix, int ClientId);
+  void Refuse(const char* Head, int ClientId, const std::string& Reason, const std::string& IP, bool Close);
+  // The connection's own login name, or nullptr when it has not logged in.
+  const TComputer* LoggedIn(int ClientId);
+  // False (refused and logged, connection kept) unless Name is the name this
+  // connection logged in with.
+  bool CheckOwnName(const char* Head, TNetRecvData* Packet, const std::string& Name);
+  std::string SongListText();
+  void QueueRequestText(int Cmd, const std::string& Time, intptr_t Kind, int ClientId);
+  void VoicePrompt(const std::string& Prefix, const std::string& Suffix, const std::string& Name);
+  bool SongInLibrary(const std::string& File, std::string& Error);
+
+  TNBStnCommSvrNetServer* Server;
+  TIntHashList* ComputersById;
+  TStrHashList* ComputersByName;
+  TBaseDataModule* DataModule;
+  TSyncStringList* RequestTexts;
+  TSyncList* SongQueue;
+  // The server's settings, fixed while it runs: read in place, not copied.
+  const std::string& AdUrl;
+  const std::array<std::string, 11>& WavFiles;
+  const std::string& SongHours;
+  const bool& VoiceEnabled;
+  const int& VoiceRepeat;
+  const bool& SpeakFullSeatName;
+  TIniFile32 Ini;
+  cv::TZCompressor Compressor;
+};
