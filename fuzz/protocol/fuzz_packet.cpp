@@ -7,6 +7,7 @@
 
 #include "protocol/gbk_codec.h"
 #include "protocol/packet.h"
+#include "protocol/zlib_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size == 0) return 0;

@@ -19,6 +19,7 @@
 #include "protocol/commands.h"
 #include "station/service/seat_server.h"
 #include "base/log.h"
+#include "station/service/seat_request_handlers.h"
 
 namespace {
 
