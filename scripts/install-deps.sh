@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential g++ cmake ninja-build pkg-config git
   clang libclang-rt-14-dev llvm
   # libraries of the common runtime and the station service
-  zlib1g-dev libsqlite3-dev sqlite3 libfmt-dev
+  zlib1g-dev libsqlite3-dev sqlite3 libfmt-dev libicu-dev
   # sound
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav

@@ -61,11 +61,11 @@ void TBaseDataModule::GetNoticesText(std::string& Text) {
 }
 
 void TBaseDataModule::GetMusicsText(std::string& Text) {
-  BuildList(Text, "Select F1, F2, F3 from T4 order by F2, F1", "Musics", 3);
+  BuildList(Text, "Select F1, F2, F3 from T4 order by F2 collate PINYIN, F1 collate PINYIN", "Musics", 3);
 }
 
 void TBaseDataModule::GetGoodsText(std::string& Text) {
-  BuildList(Text, "Select F1, F2, F3, F4, F5, F6 from T3 where F7=0 order by F5, F2", "Goods", 6);
+  BuildList(Text, "Select F1, F2, F3, F4, F5, F6 from T3 where F7=0 order by F5 collate PINYIN, F2 collate PINYIN", "Goods", 6);
 }
 
 void TBaseDataModule::GetServicesText(std::string& Text) {

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "protocol/text_numbers.h"
+#include "station/db/chinese_collation.h"
 
 namespace cv {
 
@@ -70,6 +71,9 @@ void TSqlConnection::Open() {
       throw EDatabaseError(fmt::format("database {} is read-only", path_));
     }
     Exec("PRAGMA synchronous=FULL");
+    if (!RegisterChineseCollation(db_)) {
+      throw EDatabaseError(fmt::format("database {}: the collation {} cannot be registered", path_, kChineseCollation));
+    }
     sqlite3_stmt* st = nullptr;
     rc = sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_master WHERE type='table'", -1, &st, nullptr);
     if (rc != SQLITE_OK) Fail(rc, path_);

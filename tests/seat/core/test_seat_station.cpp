@@ -28,6 +28,7 @@
 #include "station/audio/sound_chain.h"
 #include "base/message_box.h"
 #include "protocol/string_list.h"
+#include "station/db/chinese_collation.h"
 
 using namespace seattest;
 using Rows = std::vector<std::vector<std::string>>;
@@ -99,6 +100,15 @@ class SeatStation : public cv::test::TDbFixture {
   }
 
   Rows Query(const std::string& Sql) { return cv::test::QueryRows(DbPath(), Sql); }
+  // The same on a connection that knows the station's Chinese order.
+  Rows QueryInChineseOrder(const std::string& Sql) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(DbPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_TRUE(cv::RegisterChineseCollation(db));
+    Rows rows = cv::test::QueryRows(db, Sql);
+    sqlite3_close(db);
+    return rows;
+  }
 
   Rows SeatMusics() {
     Rows r;
@@ -133,9 +143,9 @@ TEST_F(SeatStation, LogsInAndHoldsTheListsOfTheDatabase) {
     ASSERT_EQ(static_cast<size_t>(CltNotices->Count()), want.size());
     for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(CltNotices->Get(static_cast<int>(i)), want[i][0]);
   }
-  EXPECT_EQ(SeatMusics(), Query("SELECT F1, F2, F3 FROM T4 ORDER BY F2, F1"));
+  EXPECT_EQ(SeatMusics(), QueryInChineseOrder("SELECT F1, F2, F3 FROM T4 ORDER BY F2 COLLATE PINYIN, F1 COLLATE PINYIN"));
   {
-    Rows want = Query("SELECT F1, F2, F3, F4, F5, F6 FROM T3 WHERE F7 = 0 ORDER BY F5, F2");
+    Rows want = QueryInChineseOrder("SELECT F1, F2, F3, F4, F5, F6 FROM T3 WHERE F7 = 0 ORDER BY F5 COLLATE PINYIN, F2 COLLATE PINYIN");
     std::lock_guard lk(*CltGoods);
     ASSERT_EQ(static_cast<size_t>(CltGoods->Count()), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
@@ -183,7 +193,7 @@ TEST_F(SeatStation, CatalogueLongerThanOnePartIsJoined) {
   StartStation();
   StartSeat();
   ASSERT_TRUE(WaitForLists());
-  Rows want = Query("SELECT F1, F2, F3 FROM T4 ORDER BY F2, F1");
+  Rows want = QueryInChineseOrder("SELECT F1, F2, F3 FROM T4 ORDER BY F2 COLLATE PINYIN, F1 COLLATE PINYIN");
   ASSERT_EQ(want.size(), 802u);
   std::vector<std::string> rows;
   for (const auto& r : want) rows.push_back(cv::JoinCommaText(r));

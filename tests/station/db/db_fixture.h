@@ -92,15 +92,11 @@ class TDbFixture : public ::testing::Test {
   TTempProgramDir Dir_;
 };
 
-// Every row of Sql on the database at Path, opened read-only; each field as
-// text, NULL as NullText.
-inline std::vector<std::vector<std::string>> QueryRows(const std::filesystem::path& Path, const std::string& Sql,
-                                                       const char* NullText = "") {
+// Every row of Sql on the open database Db; each field as text, NULL as NullText.
+inline std::vector<std::vector<std::string>> QueryRows(sqlite3* Db, const std::string& Sql, const char* NullText = "") {
   std::vector<std::vector<std::string>> rows;
-  sqlite3* db = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(Path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   sqlite3_stmt* st = nullptr;
-  EXPECT_EQ(sqlite3_prepare_v2(db, Sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  EXPECT_EQ(sqlite3_prepare_v2(Db, Sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(Db);
   while (st && sqlite3_step(st) == SQLITE_ROW) {
     std::vector<std::string> row;
     for (int i = 0; i < sqlite3_column_count(st); ++i) {
@@ -110,6 +106,16 @@ inline std::vector<std::vector<std::string>> QueryRows(const std::filesystem::pa
     rows.push_back(std::move(row));
   }
   sqlite3_finalize(st);
+  return rows;
+}
+
+// Every row of Sql on the database at Path, opened read-only; each field as
+// text, NULL as NullText.
+inline std::vector<std::vector<std::string>> QueryRows(const std::filesystem::path& Path, const std::string& Sql,
+                                                       const char* NullText = "") {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(Path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  auto rows = QueryRows(db, Sql, NullText);
   sqlite3_close(db);
   return rows;
 }

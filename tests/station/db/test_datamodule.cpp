@@ -6,6 +6,7 @@
 
 #include "tests/station/db/db_fixture.h"
 #include "protocol/ini_text.h"
+#include "station/db/chinese_collation.h"
 #include "station/db/data_module.h"
 
 namespace {
@@ -55,12 +56,12 @@ TEST_F(DataModuleTest, GoodsLeaveOutOffShelfAndQuoteNames) {
        "insert into T3 values('', '方便面', '碗', '4', '副食类', '', 0);");
   std::string text;
   Dm.GetGoodsText(text);
-  // Ordered by category text, then name.
+  // Ordered by category, then name, in the Chinese order (Chinese first).
   EXPECT_EQ(text,
             "\r\n[[Inf]]\r\niNum=3\r\n\r\n[Goods]\r\n"
             "0=,方便面,碗,4,副食类,\r\n"
-            "1=6901,\"Cola, large\",瓶,3.5,饮料类,\r\n"
-            "2=,\"红 牛\",罐,6,饮料类,买一送一\r\n");
+            "1=,\"红 牛\",罐,6,饮料类,买一送一\r\n"
+            "2=6901,\"Cola, large\",瓶,3.5,饮料类,\r\n");
 }
 
 TEST_F(DataModuleTest, EmptyTablesGiveNoSection) {
@@ -89,6 +90,35 @@ TEST_F(DataModuleTest, MusicsOrderedByCategoryThenName) {
             "0=z,classic,/music/classic/z.mp3\r\n"
             "1=a,pop,/music/pop/a.mp3\r\n"
             "2=\"b song\",pop,\"/music/pop/b song.mp3\"\r\n");
+}
+
+TEST_F(DataModuleTest, MusicsSortChineseByPinyinThenLatinWithoutCaseFirst) {
+  // Inserted in code point order (张 U+5F20 < 波 U+6CE2 < 阿 U+963F), which is
+  // not the order a Chinese reader looks for.
+  for (const char* name : {"B", "abc", "张", "波", "阿"}) {
+    Exec(std::string("insert into T4 values('") + name + "', '流行', '/m/" + name + ".mp3')");
+  }
+  std::string text;
+  Dm.GetMusicsText(text);
+  EXPECT_EQ(text,
+            "\r\n[[Inf]]\r\niNum=5\r\n\r\n[Musics]\r\n"
+            "0=阿,流行,/m/阿.mp3\r\n"
+            "1=波,流行,/m/波.mp3\r\n"
+            "2=张,流行,/m/张.mp3\r\n"
+            "3=abc,流行,/m/abc.mp3\r\n"
+            "4=B,流行,/m/B.mp3\r\n");
+}
+
+TEST(ChineseOrder, CollatorOrderWithTiesBrokenByBytes) {
+  EXPECT_LT(cv::CompareChinese("阿", "波"), 0);
+  EXPECT_LT(cv::CompareChinese("波", "张"), 0);
+  EXPECT_LT(cv::CompareChinese("a", "B"), 0);
+  EXPECT_LT(cv::CompareChinese("张", "abc"), 0);  // the Chinese collator puts Chinese first
+  EXPECT_EQ(cv::CompareChinese("张三", "张三"), 0);
+  // e + combining acute and the precomposed é are equal to the collator; the
+  // bytes decide, the same way every time.
+  EXPECT_LT(cv::CompareChinese("e\xCC\x81", "\xC3\xA9"), 0);
+  EXPECT_GT(cv::CompareChinese("\xC3\xA9", "e\xCC\x81"), 0);
 }
 
 TEST_F(DataModuleTest, ServicesAreTheFirstTenWithoutTheirId) {

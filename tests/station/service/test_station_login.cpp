@@ -21,8 +21,8 @@ TEST_F(LoginTest, LoginGivesTheSevenMessagesInOrderWithExactTexts) {
   EXPECT_EQ(m[0].Text, "\r\n[[Inf]]\r\nsCom=A018\r\nsIP=127.0.0.1\r\nAdUrl=\r\n");
   EXPECT_EQ(m[1].Text, "\r\n[[Inf]]\r\niNum=2\r\n\r\n[Notices]\r\n0=第二条 通知\r\n1=第一条\r\n");
   EXPECT_EQ(m[2].Text,
-            "\r\n[[Inf]]\r\niNum=2\r\n\r\n[Musics]\r\n0=Yesterday,Oldies,/music/Oldies/Yesterday.mp3\r\n"
-            "1=月亮代表我的心,流行,/music/流行/月亮代表我的心.mp3\r\n");
+            "\r\n[[Inf]]\r\niNum=2\r\n\r\n[Musics]\r\n0=月亮代表我的心,流行,/music/流行/月亮代表我的心.mp3\r\n"
+            "1=Yesterday,Oldies,/music/Oldies/Yesterday.mp3\r\n");
   EXPECT_EQ(m[3].Text, "\r\n[[Inf]]\r\niNum=2\r\n\r\n[Goods]\r\n0=,泡面,桶,4.5,食品,买一送一\r\n1=6901,可乐,瓶,3,饮料,\r\n");
   EXPECT_EQ(m[4].Text, "\r\n[[Inf]]\r\niNum=2\r\n\r\n[Services]\r\n0=0,网络故障\r\n1=1,加水\r\n");
   std::string opts;
