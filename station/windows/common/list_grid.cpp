@@ -4,7 +4,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QHelpEvent>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <algorithm>
 #include <stdexcept>
@@ -69,7 +71,7 @@ class TListGridModel : public QAbstractTableModel {
     return Parent.isValid() ? 0 : int(Style_.Columns.size());
   }
   QVariant data(const QModelIndex& Index, int Role) const override {
-    if (!Index.isValid() || (Role != Qt::DisplayRole && Role != Qt::ToolTipRole)) return {};
+    if (!Index.isValid() || Role != Qt::DisplayRole) return {};
     return Rows_[size_t(Index.row())][Index.column()];
   }
   QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override {
@@ -182,18 +184,7 @@ class TListGridDelegate : public QStyledItemDelegate {
     P->setClipRect(cell);
     P->setFont(Grid_->font());
     P->setPen(colour);
-    int x = cell.left();
-    if (column.Align == cv::TCellAlign::Left) {
-      x += column.Indent;
-      if (s.CellPicture) {
-        const QImage picture = s.CellPicture(col, row);
-        if (!picture.isNull()) {
-          P->drawImage(QPoint(x, cell.top() + (cell.height() - picture.height()) / 2), picture);
-          x += picture.width() + 2;
-        }
-      }
-    }
-    const QRect room(x, cell.top(), std::max(0, cell.right() + 1 - x), cell.height());
+    const QRect room = Grid_->TextRoom(col, row, cell, P);
     const QFontMetrics fm(Grid_->font());
     // A text wider than its cell keeps its beginning and ends in an ellipsis; the whole text is
     // the cell's tool tip.
@@ -378,6 +369,43 @@ bool TListGrid::CellAt(const QPoint& Pos, int& Col, int& Row) const {
   if (!i.isValid()) return false;
   Col = i.column();
   Row = i.row() + FixedRows();
+  return true;
+}
+
+QRect TListGrid::TextRoom(int Col, int Row, const QRect& Cell, QPainter* Painter) const {
+  const cv::TListColumn& column = FStyle.Columns[size_t(Col)];
+  int x = Cell.left();
+  if (column.Align == cv::TCellAlign::Left) {
+    x += column.Indent;
+    if (FStyle.CellPicture) {
+      const QImage picture = FStyle.CellPicture(Col, Row);
+      if (!picture.isNull()) {
+        if (Painter != nullptr) Painter->drawImage(QPoint(x, Cell.top() + (Cell.height() - picture.height()) / 2), picture);
+        x += picture.width() + 2;
+      }
+    }
+  }
+  return QRect(x, Cell.top(), std::max(0, Cell.right() + 1 - x), Cell.height());
+}
+
+QString TListGrid::CellToolTip(int Col, int Row) const {
+  const QRect cell = CellRect(Col, Row);
+  if (cell.isEmpty()) return QString();
+  const QString text = Cells(Col, Row);
+  if (fontMetrics().horizontalAdvance(text) <= TextRoom(Col, Row, cell, nullptr).width()) return QString();
+  // Texts come from seats and the database: escaped, so that markup in them shows as typed.
+  return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
+}
+
+bool TListGrid::viewportEvent(QEvent* Event) {
+  if (Event->type() != QEvent::ToolTip) return QTableView::viewportEvent(Event);
+  auto* help = static_cast<QHelpEvent*>(Event);
+  int col = 0, row = 0;
+  const QString tip = CellAt(help->pos(), col, row) ? CellToolTip(col, row) : QString();
+  if (tip.isEmpty())
+    QToolTip::hideText();
+  else
+    QToolTip::showText(help->globalPos(), tip, viewport(), CellRect(col, row));
   return true;
 }
 

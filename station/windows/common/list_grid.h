@@ -145,6 +145,9 @@ class TListGrid : public QTableView {
   // Column and grid row under a viewport point; false off the cells.
   bool CellAt(const QPoint& Pos, int& Col, int& Row) const;
   bool IsActionColumn(int Col) const;
+  // The tool tip of a cell whose text does not fit: the whole text, escaped (shown as typed,
+  // never as markup); empty when the text fits.
+  QString CellToolTip(int Col, int Row) const;
   cv::TClickGuard& Guard() { return FGuard; }
 
  signals:
@@ -162,9 +165,12 @@ class TListGrid : public QTableView {
   void mouseReleaseEvent(QMouseEvent* Event) override;
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
   void leaveEvent(QEvent* Event) override;
+  bool viewportEvent(QEvent* Event) override;
 
  private:
   friend class TListGridDelegate;
+  // Where a cell's text goes: after its indent and picture (drawn when Painter is given).
+  QRect TextRoom(int Col, int Row, const QRect& Cell, QPainter* Painter) const;
   void UpdatePointer(const QPoint& Pos);
   int ModelRow(int Row) const { return Row - FixedRows(); }
 

@@ -302,6 +302,19 @@ TEST_F(ListGridTest, DoubleClickOnAnActionWordActsOnce) {
   EXPECT_EQ(doubles[0][0].toInt(), 2);
 }
 
+// Names and memos come from seats: a text that does not fit shows its beginning, and its tool
+// tip shows the whole text as typed, markup included.
+TEST_F(ListGridTest, TextsThatDoNotFitShowWholeAndAsTypedInTheirToolTip) {
+  Make(TestStyle());
+  const QString markup = QStringLiteral("<b>康师傅红烧牛肉面（大桶装）加蛋加肠</b><img src=x>");
+  grid->LoadRows({Row(markup), Row(QStringLiteral("可乐"))});
+  const QString tip = grid->CellToolTip(0, 1);
+  EXPECT_TRUE(tip.startsWith(QStringLiteral("<qt>")));
+  EXPECT_TRUE(tip.contains(QStringLiteral("&lt;b&gt;康师傅")));
+  EXPECT_FALSE(tip.contains(QStringLiteral("<b>")));
+  EXPECT_EQ(grid->CellToolTip(0, 2), QString()) << "a text that fits needs none";
+}
+
 TEST_F(ListGridTest, GridWithoutHeaderCountsRowsFromZero) {
   cv::TListGridStyle s = TestStyle();
   s.HeaderRow = false;
