@@ -11,7 +11,8 @@
 
 #include "base/clock.h"
 #include "base/message_box.h"
-#include "base/system_services.h"
+#include "base/open_url.h"
+#include "base/window_messages.h"
 #include "controls/main_window_frame.h"
 #include "controls/nav_bar.h"
 #include "controls/page_strips.h"
@@ -20,7 +21,6 @@
 #include "desktop/session_end.h"
 #include "desktop/window_message_sink.h"
 #include "station/db/station_settings.h"
-#include "station/service/seat_server.h"
 #include "station/service/station_globals.h"
 #include "station/service/station_service.h"
 #include "station/windows/common/list_grid.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "base/system_services.h"
+#include "base/program_version.h"
 #include "controls/page_strips.h"
 #include "controls/status_bar.h"
 #include "controls/toolbar_pages.h"

@@ -7,14 +7,15 @@
 
 #include "base/clock.h"
 #include "base/message_box.h"
-#include "base/sync.h"
+#include "base/locked_lists.h"
+#include "base/window_messages.h"
 #include "protocol/commands.h"
 #include "station/db/data_module.h"
 #include "station/service/seat_server.h"
 #include "station/windows/common/list_grid.h"
 #include "station/windows/common/modal_window.h"
 #include "station/windows/main/main_station_window.h"
-#include "protocol/ini_text.h"
+#include "protocol/text_numbers.h"
 #include "station/windows/main/request_rows.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "protocol/commands.h"
 #include "protocol/currency.h"
 #include "protocol/ini_text.h"
+#include "protocol/text_numbers.h"
 
 namespace cv {
 

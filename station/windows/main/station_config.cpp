@@ -1,8 +1,8 @@
 #include "station/windows/main/station_config.h"
 
-#include "base/system_services.h"
+#include "base/open_url.h"
 #include "desktop/text_file.h"
-#include "protocol/ini_text.h"
+#include "protocol/text_numbers.h"
 
 namespace cv {
 

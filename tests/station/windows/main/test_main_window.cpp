@@ -11,7 +11,7 @@
 #include <QDialog>
 #include <QTimer>
 
-#include "base/system_services.h"
+#include "base/program_version.h"
 #include "controls/status_bar.h"
 #include "desktop/session_end.h"
 #include "station/windows/common/modal_window.h"
