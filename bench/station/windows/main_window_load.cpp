@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -125,6 +126,34 @@ struct TStormRun {
   bool Complete = false;
 };
 
+// Runs the window's event loop with a 1 ms ticker until every row stands in the lists and
+// Done() holds (or the limit passes): the longest gap between two ticks is the longest the loop
+// was blocked.
+void WatchRows(TTimedWindow& Window, const TOptions& O, std::chrono::steady_clock::time_point Start,
+               const std::function<bool()>& Done, TStormRun& Run) {
+  auto last = std::chrono::steady_clock::now();
+  QTimer ticker;
+  ticker.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    const auto now = std::chrono::steady_clock::now();
+    Run.LongestStallMs = std::max(Run.LongestStallMs, Ms(now - last));
+    last = now;
+    if (!Run.Complete && Window.GrdAskGood->DataRowCount() == O.Seats * O.Lines &&
+        Window.GrdSong->DataRowCount() == O.Seats && Window.GrdAskService->DataRowCount() == O.Seats) {
+      Window.repaint();
+      Run.Complete = true;
+      Run.RowsShownMs = Ms(std::chrono::steady_clock::now() - Start);
+    }
+  });
+  ticker.start(1);
+  QElapsedTimer wait;
+  wait.start();
+  while (!(Run.Complete && Done()) && wait.elapsed() < 120000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  Run.LongestMessageMs = Window.LongestMessageMs;
+  Run.MessagesMs = Window.MessagesMs;
+  Run.Messages = Window.Messages;
+}
+
 TStormRun RunStorm(const TOptions& O) {
   TStormRun run;
   const uint16_t port = cvload::FreePort();
@@ -147,7 +176,6 @@ TStormRun RunStorm(const TOptions& O) {
   while (farm.LoggedIn() < O.Seats && wait.elapsed() < 120000) QApplication::processEvents(QEventLoop::AllEvents, 5);
   if (farm.LoggedIn() < O.Seats) throw std::runtime_error("seats did not log in");
 
-  const int wantPurchases = O.Seats * O.Lines, wantSongs = O.Seats, wantCalls = O.Seats;
   auto answered = [&] {
     uint64_t n = 0;
     for (int i = 0; i < O.Seats; ++i) {
@@ -183,34 +211,13 @@ TStormRun RunStorm(const TOptions& O) {
   });
 
   // The 1 ms ticker: the longest gap between two ticks is the longest the loop was blocked.
-  auto last = std::chrono::steady_clock::now();
-  QTimer ticker;
-  ticker.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    const auto now = std::chrono::steady_clock::now();
-    run.LongestStallMs = std::max(run.LongestStallMs, Ms(now - last));
-    last = now;
-    if (!run.Complete && window->GrdAskGood->DataRowCount() == wantPurchases && window->GrdSong->DataRowCount() == wantSongs &&
-        window->GrdAskService->DataRowCount() == wantCalls) {
-      window->repaint();
-      run.Complete = true;
-      run.RowsShownMs = Ms(std::chrono::steady_clock::now() - start);
-    }
-  });
-  ticker.start(1);
-  wait.restart();
-  while (!(run.Complete && lastArrivalUs.load() != 0) && wait.elapsed() < 120000)
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  ticker.stop();
+  WatchRows(*window, O, start, [&] { return lastArrivalUs.load() != 0; }, run);
   stop = true;
   sender.join();
   watcher.join();
   run.LastArrivalMs = double(lastArrivalUs.load()) / 1000;
   run.LastSentMs = double(lastSentUs.load()) / 1000;
   run.AfterLastMs = run.RowsShownMs - run.LastSentMs;
-  run.LongestMessageMs = window->LongestMessageMs;
-  run.MessagesMs = window->MessagesMs;
-  run.Messages = window->Messages;
 
   farm.CloseAll();
   StopStationServer();
@@ -248,7 +255,6 @@ TStormRun RunDirect(const TOptions& O) {
   for (int i = 0; i < O.Seats; ++i) texts.push_back(SeatTexts(i, O.Lines, "2026-12-14 14:30:00:000"));
   cv::TWindowMessageSink sink(window.get());
 
-  const int wantPurchases = O.Seats * O.Lines;
   const auto start = std::chrono::steady_clock::now();
   std::atomic<int64_t> lastSentUs{0};
   std::thread sender([&] {
@@ -264,31 +270,10 @@ TStormRun RunDirect(const TOptions& O) {
     }
     lastSentUs = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
   });
-  auto last = std::chrono::steady_clock::now();
-  QTimer ticker;
-  ticker.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    const auto now = std::chrono::steady_clock::now();
-    run.LongestStallMs = std::max(run.LongestStallMs, Ms(now - last));
-    last = now;
-    if (!run.Complete && window->GrdAskGood->DataRowCount() == wantPurchases && window->GrdSong->DataRowCount() == O.Seats &&
-        window->GrdAskService->DataRowCount() == O.Seats) {
-      window->repaint();
-      run.Complete = true;
-      run.RowsShownMs = Ms(std::chrono::steady_clock::now() - start);
-    }
-  });
-  ticker.start(1);
-  QElapsedTimer wait;
-  wait.start();
-  while (!(run.Complete && lastSentUs.load() != 0) && wait.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 5);
-  ticker.stop();
+  WatchRows(*window, O, start, [&] { return lastSentUs.load() != 0; }, run);
   sender.join();
   run.LastSentMs = run.LastArrivalMs = double(lastSentUs.load()) / 1000;
   run.AfterLastMs = run.RowsShownMs - run.LastSentMs;
-  run.LongestMessageMs = window->LongestMessageMs;
-  run.MessagesMs = window->MessagesMs;
-  run.Messages = window->Messages;
   StopStationServer();
   window.reset();
   fs::remove_all(dir);

@@ -38,6 +38,14 @@ constexpr int kContentTop = 133;     // below the page strip (25 + 108)
 constexpr int kContentBottom = 30;   // the frame's bottom band, which carries the status bar
 constexpr int kRightPanelWidth = 268;
 
+// A layout of Owner's children stacked top to bottom, edge to edge.
+QVBoxLayout* Stack(QWidget* Owner) {
+  auto* l = new QVBoxLayout(Owner);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(0);
+  return l;
+}
+
 cv::TListColumn Col(const char* Title, int Width, cv::TCellAlign Align = cv::TCellAlign::Center, int Indent = 2) {
   cv::TListColumn c;
   c.Title = QString::fromUtf8(Title);
@@ -144,9 +152,7 @@ void TfrmMainStation::BuildLayout() {
 
   Panel11 = new QWidget(pnlBk);
   Panel11->setObjectName(QStringLiteral("Panel11"));
-  auto* left = new QVBoxLayout(Panel11);
-  left->setContentsMargins(0, 0, 0, 0);
-  left->setSpacing(0);
+  QVBoxLayout* left = Stack(Panel11);
   XWSkinTab1 = new TXWSkinTab(Panel11);
   XWSkinTab1->setObjectName(QStringLiteral("XWSkinTab1"));
   XWSkinTab1->setFixedHeight(28);
@@ -164,9 +170,7 @@ void TfrmMainStation::BuildLayout() {
   pnlSong = new QWidget(Panel11);
   pnlSong->setObjectName(QStringLiteral("pnlSong"));
   pnlSong->setVisible(false);
-  SongPanelBar = new QVBoxLayout(pnlSong);
-  SongPanelBar->setContentsMargins(0, 0, 0, 0);
-  SongPanelBar->setSpacing(0);
+  SongPanelBar = Stack(pnlSong);
   const QImage playing = cv::LoadStationPicture(QStringLiteral("songplaying"));
   const QImage paused = cv::LoadStationPicture(QStringLiteral("songpaused"));
   cv::TListGridStyle songStyle = SongStyle();
@@ -184,15 +188,13 @@ void TfrmMainStation::BuildLayout() {
   Panel15 = new QWidget(pnlBk);
   Panel15->setObjectName(QStringLiteral("Panel15"));
   Panel15->setFixedWidth(kRightPanelWidth);
-  RightPanel = new QVBoxLayout(Panel15);
-  RightPanel->setContentsMargins(0, 0, 0, 0);
-  RightPanel->setSpacing(0);
+  RightPanel = Stack(Panel15);
   XWNavBar1 = new TXWNavBar(Panel15);
   XWNavBar1->setObjectName(QStringLiteral("XWNavBar1"));
   XWNavBar1->SetCaption(QStringLiteral("即时广播"));
   XWNavBar1->SetBorderStyle(bsSingle);
-  auto* broadcast = new QVBoxLayout(XWNavBar1);
-  broadcast->setContentsMargins(1, 21, 1, 1);
+  QVBoxLayout* broadcast = Stack(XWNavBar1);
+  broadcast->setContentsMargins(1, 21, 1, 1);  // below the title strip, inside the frame
   GrdBroadcase = new TListGrid(AnnouncementStyle(), XWNavBar1);
   GrdBroadcase->setObjectName(QStringLiteral("GrdBroadcase"));
   broadcast->addWidget(GrdBroadcase);

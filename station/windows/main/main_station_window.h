@@ -22,6 +22,7 @@
 // or one transaction; RequestTexts' and SongQueue's locks are held only to move texts out or to
 // append a song; no two of these locks are held at once.
 
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -50,6 +51,7 @@ class TXWSkinTab;
 class TXWStatusBar;
 
 namespace cv {
+class TSqlQuery;
 class TWindowMessageSink;
 
 // The application title: the main window's caption and the caption of the program's boxes.
@@ -145,6 +147,10 @@ class TfrmMainStation : public QWidget {
   // the database took the change.
   bool SettlePurchase(int Row, bool Paid);
   bool HandleServiceCall(int Row);
+  // Runs Work on the row's values in one transaction; the row leaves its list (and tab Tab's
+  // caption is updated) only when the transaction committed, else the operator sees the error.
+  bool SettleRow(TListGrid* Grid, int Tab, int Row,
+                 const std::function<void(cv::TSqlQuery&, const QStringList&)>& Work);
 
   TMainStationContext FContext;
   cv::TStationConfig FConfig;

@@ -1,5 +1,6 @@
 // The main window's request lists: what the start-up loads, what arriving request texts add,
 // and the operator's actions on purchase lines and service calls.
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -118,73 +119,62 @@ void TfrmMainStation::WMRequestArrived() {
   }
 }
 
-bool TfrmMainStation::SettlePurchase(int Row, bool Paid) {
-  if (FContext.DataModule == nullptr || !GrdAskGood->Occupied(Row)) return false;
-  const QStringList v = GrdAskGood->RowValues(Row);
-  const std::string now = cv::FormatDateTimeMs(cv::Now());
-  // A line loaded from T1 knows its record; one that arrived while the window ran is found by
-  // goods name, order time and seat, and only one record of those goes (an order may hold two
-  // equal lines).
-  int rowId = 0;
-  const bool known = cv::TextToInt(Text(v, cv::pcRowId), rowId) && rowId > 0;
+bool TfrmMainStation::SettleRow(TListGrid* Grid, int Tab, int Row,
+                                const std::function<void(cv::TSqlQuery&, const QStringList&)>& Work) {
+  if (FContext.DataModule == nullptr || !Grid->Occupied(Row)) return false;
+  const QStringList v = Grid->RowValues(Row);
   std::string error;
-  const bool done = FContext.DataModule->RunTransaction(
-      [&](cv::TSqlQuery& q) {
-        if (Paid) {
-          ResetQuery(q);
-          q.SetSQL("Insert into T2(F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12) "
-                   "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-          for (int c : {cv::pcBarcode, cv::pcGoods, cv::pcUnit, cv::pcPrice, cv::pcQuantity, cv::pcAmount,
-                        cv::pcCategory, cv::pcSeat, cv::pcPromotion, cv::pcOrderTime})
-            q.AddParam(Text(v, c));
-          q.AddParam(now);
-          q.AddParam(Text(v, cv::pcMemo));
-          q.ExecSQL();
-        }
-        ResetQuery(q);
-        if (known) {
-          q.SetSQL("Delete from T1 where F0=?");
-          q.AddParam(rowId);
-        } else {
-          q.SetSQL("Delete from T1 where F0 = (Select F0 from T1 where F2=? and F10=? and F8=? order by F0 limit 1)");
-          q.AddParam(Text(v, cv::pcGoods));
-          q.AddParam(Text(v, cv::pcOrderTime));
-          q.AddParam(Text(v, cv::pcSeat));
-        }
-        q.ExecSQL();
-      },
-      error);
-  if (!done) {
+  if (!FContext.DataModule->RunTransaction([&](cv::TSqlQuery& q) { Work(q, v); }, error)) {
     cv::ShowOperationError(error);
     return false;
   }
-  GrdAskGood->RemoveRow(Row);
-  UpdateTabCaption(0);
+  Grid->RemoveRow(Row);
+  UpdateTabCaption(Tab);
   return true;
 }
 
-bool TfrmMainStation::HandleServiceCall(int Row) {
-  if (FContext.DataModule == nullptr || !GrdAskService->Occupied(Row)) return false;
-  const QStringList v = GrdAskService->RowValues(Row);
+bool TfrmMainStation::SettlePurchase(int Row, bool Paid) {
   const std::string now = cv::FormatDateTimeMs(cv::Now());
-  std::string error;
-  const bool done = FContext.DataModule->RunTransaction(
-      [&](cv::TSqlQuery& q) {
-        ResetQuery(q);
-        q.SetSQL("Update T5 set F5=1, F6=? where F1=? and F2=?");
-        q.AddParam(now);
-        q.AddParam(Text(v, cv::scCallTime));
-        q.AddParam(Text(v, cv::scSeat));
-        q.ExecSQL();
-      },
-      error);
-  if (!done) {
-    cv::ShowOperationError(error);
-    return false;
-  }
-  GrdAskService->RemoveRow(Row);
-  UpdateTabCaption(1);
-  return true;
+  return SettleRow(GrdAskGood, 0, Row, [&](cv::TSqlQuery& q, const QStringList& v) {
+    if (Paid) {
+      ResetQuery(q);
+      q.SetSQL("Insert into T2(F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12) "
+               "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+      for (int c : {cv::pcBarcode, cv::pcGoods, cv::pcUnit, cv::pcPrice, cv::pcQuantity, cv::pcAmount, cv::pcCategory,
+                    cv::pcSeat, cv::pcPromotion, cv::pcOrderTime})
+        q.AddParam(Text(v, c));
+      q.AddParam(now);
+      q.AddParam(Text(v, cv::pcMemo));
+      q.ExecSQL();
+    }
+    ResetQuery(q);
+    // A line loaded from T1 knows its record; one that arrived while the window ran is found by
+    // goods name, order time and seat, and only one record of those goes (an order may hold
+    // two equal lines).
+    int rowId = 0;
+    if (cv::TextToInt(Text(v, cv::pcRowId), rowId) && rowId > 0) {
+      q.SetSQL("Delete from T1 where F0=?");
+      q.AddParam(rowId);
+    } else {
+      q.SetSQL("Delete from T1 where F0 = (Select F0 from T1 where F2=? and F10=? and F8=? order by F0 limit 1)");
+      q.AddParam(Text(v, cv::pcGoods));
+      q.AddParam(Text(v, cv::pcOrderTime));
+      q.AddParam(Text(v, cv::pcSeat));
+    }
+    q.ExecSQL();
+  });
+}
+
+bool TfrmMainStation::HandleServiceCall(int Row) {
+  const std::string now = cv::FormatDateTimeMs(cv::Now());
+  return SettleRow(GrdAskService, 1, Row, [&](cv::TSqlQuery& q, const QStringList& v) {
+    ResetQuery(q);
+    q.SetSQL("Update T5 set F5=1, F6=? where F1=? and F2=?");
+    q.AddParam(now);
+    q.AddParam(Text(v, cv::scCallTime));
+    q.AddParam(Text(v, cv::scSeat));
+    q.ExecSQL();
+  });
 }
 
 void TfrmMainStation::GrdAskGoodAction(int Col, int Row) {

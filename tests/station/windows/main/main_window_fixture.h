@@ -71,17 +71,23 @@ class TMainWindowTest : public cv::test::TDbFixture {
     for (const std::string& l : More) f << l << "\r\n";
   }
 
+  // Opens the database and starts the station service without sound; the server is started by
+  // the window.
+  void StartService() {
+    CreateDataModule();
+    ASSERT_TRUE(StnDataModule->Open(DbPath().string()));
+    TStationStartOptions o;
+    o.ProgramDir = ProgramDir().string();
+    o.CreateAudio = false;
+    o.Announcer = &Announcer;
+    o.WorkerCount = 2;
+    StartStationServer(o);
+  }
+
   // Starts the service and the window (shown) on a free port; the test's rows are in place.
   void Open(const std::vector<std::string>& MoreConfig = {}) {
     for (int attempt = 0; attempt < 5; ++attempt) {
-      CreateDataModule();
-      ASSERT_TRUE(StnDataModule->Open(DbPath().string()));
-      TStationStartOptions o;
-      o.ProgramDir = ProgramDir().string();
-      o.CreateAudio = false;
-      o.Announcer = &Announcer;
-      o.WorkerCount = 2;
-      StartStationServer(o);
+      StartService();
       Port = static_cast<uint16_t>(nettest::FreePort());
       WriteConfig(Port, MoreConfig);
       TMainStationContext c = TMainStationContext::FromStation(ProgramDir().string());

@@ -8,6 +8,7 @@
 
 #include "controls/page_strips.h"
 #include "station/windows/common/picture_button.h"
+#include "station/windows/common/station_font.h"
 #include "station/windows/common/station_pictures.h"
 #include "station/windows/main/request_rows.h"
 #include "station/windows/main/toolbar_buttons.h"
@@ -101,7 +102,7 @@ TEST_F(TScreenTest, ScreenshotOfABusyAfternoon) {
 TEST_F(TScreenTest, ScreenshotOfEveryToolbarPicture) {
   const auto& defs = cv::ToolbarButtonDefs();
   QWidget band;
-  band.setFont(QApplication::font());
+  band.setFont(cv::StationFont(9));
   const int perRow = 8;
   band.resize(10 + perRow * 75, 10 + int((defs.size() + perRow - 1) / perRow) * 68);
   QPalette pal = band.palette();

@@ -115,13 +115,7 @@ TEST_F(TMainWindowTest, AFailedListenIsShownAndTheWindowStillOpens) {
   getsockname(blocker, reinterpret_cast<sockaddr*>(&a), &len);
   const uint16_t taken = ntohs(a.sin_port);
 
-  CreateDataModule();
-  ASSERT_TRUE(StnDataModule->Open(DbPath().string()));
-  TStationStartOptions o;
-  o.ProgramDir = ProgramDir().string();
-  o.CreateAudio = false;
-  o.Announcer = &Announcer;
-  StartStationServer(o);
+  StartService();
   WriteConfig(taken);
   Window = std::make_unique<TfrmMainStation>(TMainStationContext::FromStation(ProgramDir().string()));
   Window->show();
