@@ -372,7 +372,7 @@ int main(int argc, char** argv) {
   try {
     for (const std::string& s : o.Scenarios) {
       if (s == "storm" || s == "direct") {
-        std::vector<double> sent, arrival, shown, after, stall, message, messages;
+        std::vector<double> sent, arrival, shown, after, lag, stall, message, messages;
         bool complete = true;
         for (int r = 0; r < o.Repeat; ++r) {
           const TStormRun run = s == "storm" ? RunStorm(o) : RunDirect(o);
@@ -381,6 +381,7 @@ int main(int argc, char** argv) {
           arrival.push_back(run.LastArrivalMs);
           shown.push_back(run.RowsShownMs);
           after.push_back(run.AfterLastMs);
+          lag.push_back(run.RowsShownMs - run.LastArrivalMs);
           stall.push_back(run.LongestStallMs);
           message.push_back(run.LongestMessageMs);
           messages.push_back(run.MessagesMs);
@@ -392,6 +393,7 @@ int main(int argc, char** argv) {
         if (s == "storm") Row("  last request answered (from the first send)", arrival, "ms");
         Row("  every row shown (from the first send)", shown, "ms");
         Row("  every row shown after the last request", after, "ms");
+        if (s == "storm") Row("  every row shown after the last answer", lag, "ms");
         Row("  longest event-loop stall", stall, "ms");
         Row("  slowest request message", message, "ms");
         Row("  all request messages together", messages, "ms");
