@@ -12,8 +12,10 @@
 // Files: main_station_window.cpp (layout, start-up, tabs, closing), request_lists.cpp
 // (loading, arrivals, the operator's actions), main_toolbar.cpp (toolbar pages and status bar),
 // toolbar_buttons.cpp (the buttons and the windows they open). The song panel's playback tick
-// and volume bar and the right-hand panel's staff calls and announcements are added in
-// song_panel.cpp and announcement_panel.cpp (SongPanelBar, RightPanel: see the members).
+// and volume bar, and the right-hand panel's staff calls and the playing of recordings, belong
+// in files of their own beside these: their controls go into SongPanelBar (above GrdSong) and
+// RightPanel (above XWNavBar1), their actions hang on GrdSong's and GrdBroadcase's
+// ActionReleased and DoubleClicked.
 //
 // Threads: user-interface thread only. The service's objects in the context belong to the
 // station's start-up; they must outlive the window's use of them, and the server must be
