@@ -39,4 +39,10 @@ bool MulCurrency(TCurrency a, int64_t Quantity, TCurrency& Result) {
   return true;
 }
 
+std::string PaymentMemo(TCurrency Due, TCurrency Paid) {
+  TCurrency change;
+  if (Paid.Raw <= 0 || !AddCurrency(Paid, TCurrency::FromRaw(-Due.Raw), change)) return std::string();
+  return "应付" + Due.ToText() + " 实付" + Paid.ToText() + " 找零" + change.ToText();
+}
+
 }  // namespace cv

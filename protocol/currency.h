@@ -36,4 +36,10 @@ class TCurrency {
 bool AddCurrency(TCurrency a, TCurrency b, TCurrency& Result);
 bool MulCurrency(TCurrency a, int64_t Quantity, TCurrency& Result);
 
+// A purchase's payment memo, as stored with its lines and shown beside them:
+// "应付" + Due + " 实付" + Paid + " 找零" + (Paid - Due), each as ToText gives it
+// ("应付12.5 实付20 找零7.5"); empty when nothing was paid (Paid not above 0) or
+// the change does not fit.
+std::string PaymentMemo(TCurrency Due, TCurrency Paid);
+
 }  // namespace cv

@@ -349,8 +349,7 @@ void TNBStnCommSvrDispose::HandleBuyGoods(TNetRecvData* Packet) {
   const std::string now = NowText();
   TPacketHeader h = Packet->Header;
   h.RetCode = 0;
-  const std::string memo =
-      paid.Raw > 0 ? "应付" + due.ToText() + " 实付" + paid.ToText() + " 找零" + change.ToText() : std::string();
+  const std::string memo = cv::PaymentMemo(due, paid);
 
   std::string error;
   const bool stored = DataModule->RunTransaction(

@@ -1,0 +1,79 @@
+#include "station/app/station_program.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QLocale>
+
+#include "base/message_box.h"
+#include "desktop/program_folder.h"
+#include "desktop/session_end.h"
+#include "desktop/single_instance.h"
+#include "station/db/station_settings.h"
+#include "station/service/station_service.h"
+#include "station/windows/main/main_station_window.h"
+
+namespace cv {
+
+namespace {
+
+// Chinese texts, '.' in numbers whatever the desktop's locale (the C library's too, which the
+// toolkit set from the environment).
+void SetNumberAndDateForms() {
+  QLocale chinese(QLocale::Chinese, QLocale::China);
+  chinese.setNumberOptions(QLocale::OmitGroupSeparator);
+  QLocale::setDefault(chinese);
+  std::setlocale(LC_NUMERIC, "C");
+}
+
+}  // namespace
+
+int RunStationProgram(int argc, char** argv) {
+  TSingleInstance instance(QString::fromLatin1(kStationGuid));
+  if (!instance.Claim()) return 0;
+
+  SetNumberAndDateForms();
+  SetApplicationTitle(kStationTitle);
+  QApplication::setApplicationDisplayName(QString::fromUtf8(kStationTitle));
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  const std::string home = ResolveProgramFolder(argc, argv);
+
+  CreateDataModule();
+  // The service stops before the window goes: its data thread posts to the window's sink.
+  std::unique_ptr<TfrmMainStation> window;
+  auto shutdown = [&] {
+    StopStationServer();
+    window.reset();
+  };
+  try {
+    if (!StnDataModule->Open(home + "/cvDB.db")) {
+      shutdown();
+      ShowMessageBox("软件环境已被破坏，请重新安装！", MB_ICONINFORMATION);
+      return 1;
+    }
+    TStationStartOptions options;
+    options.ProgramDir = home;
+    StartStationServer(options);
+    window = std::make_unique<TfrmMainStation>(TMainStationContext::FromStation(home));
+    QObject::connect(&instance, &TSingleInstance::ActivateRequested, window.get(), &TfrmMainStation::BringToFront);
+    InstallSessionEndHandler();
+    window->show();
+    const int rc = QApplication::exec();
+    shutdown();
+    return rc;
+  } catch (const std::exception& e) {
+    shutdown();
+    ShowMessageBox(e.what(), MB_ICONERROR);
+  } catch (...) {
+    shutdown();
+    ShowMessageBox("未知错误", MB_ICONERROR);
+  }
+  return 1;
+}
+
+}  // namespace cv

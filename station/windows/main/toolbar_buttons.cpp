@@ -1,0 +1,128 @@
+#include "station/windows/main/toolbar_buttons.h"
+
+#include <cstring>
+
+#include "base/message_box.h"
+#include "station/windows/common/modal_window.h"
+#include "station/windows/main/main_station_window.h"
+
+// The windows the buttons open. Each group of windows adds its includes under its own line.
+// Daily work and the lock screen:
+// Reports:
+// Settings and catalogues:
+
+namespace cv {
+
+namespace {
+
+// Pages of the product's web site.
+void OpenHome(TfrmMainStation& W) { OpenWebSitePage(W, "/"); }
+void OpenConsult(TfrmMainStation& W) { OpenWebSitePage(W, "/usercenter/login.aspx"); }
+void OpenBbs(TfrmMainStation& W) { OpenWebSitePage(W, "/bbs/"); }
+void OpenFeedBack(TfrmMainStation& W) { OpenWebSitePage(W, "/BBS/forums/3.aspx"); }
+
+}  // namespace
+
+const std::vector<TToolbarButtonDef>& ToolbarButtonDefs() {
+  // One entry per button; a window's issue replaces its nullptr by the function that opens it,
+  // e.g. [](TfrmMainStation& W) { ShowModal<TfrmGoodSet>(&W, W.Context()...); }.
+  static const std::vector<TToolbarButtonDef> defs = {
+      {"PNGLuckDraw", "网吧抽奖",
+       nullptr},
+      {"PNGRecWater", "水电记录",
+       nullptr},
+      {"PNGCollar", "易耗领用",
+       nullptr},
+      {"PNGLock", "锁定软件",
+       nullptr},
+      {"PNGStatLuckDraw", "抽奖统计",
+       nullptr},
+      {"PNGDetailLuckDraw", "抽奖明细",
+       nullptr},
+      {"PNGStatSale", "销售明细",
+       nullptr},
+      {"PNGSaleOrder", "销售排行",
+       nullptr},
+      {"PNGSaleDistribute", "销售分布",
+       nullptr},
+      {"PNGStatWater", "水电统计",
+       nullptr},
+      {"PNGStatCollar", "易耗统计",
+       nullptr},
+      {"PNGStatService", "呼叫统计",
+       nullptr},
+      {"PNGSetGood", "商品定义",
+       nullptr},
+      {"PNGSetCollar", "易耗定义",
+       nullptr},
+      {"PNGSetSong", "歌曲管理",
+       nullptr},
+      {"PNGBCTimer", "定时广播",
+       nullptr},
+      {"PNGSetNotice", "公告设置",
+       nullptr},
+      {"PNGServiceSet", "呼叫问题",
+       nullptr},
+      {"PNGSetStation", "系统设置",
+       nullptr},
+      {"PNGHome", "Vessamo主页",
+       OpenHome},
+      {"PNGConsult", "在线咨询",
+       OpenConsult},
+      {"PNGBbs", "Vessamo论坛",
+       OpenBbs},
+      {"PNGFeedBack", "意见反馈",
+       OpenFeedBack},
+  };
+  return defs;
+}
+
+const std::vector<TToolbarPageDef>& ToolbarPageDefs() {
+  static const std::vector<TToolbarPageDef> pages = {
+      {"营业事项", {"PNGLuckDraw", "PNGRecWater", "PNGCollar", nullptr, "PNGLock"}},
+      {"报表统计",
+       {"PNGStatLuckDraw", "PNGDetailLuckDraw", "PNGStatSale", "PNGSaleOrder", "PNGSaleDistribute", "PNGStatWater",
+        "PNGStatCollar", "PNGStatService", nullptr, "PNGLock"}},
+      {"系统设置",
+       {"PNGSetGood", "PNGSetCollar", "PNGSetSong", "PNGBCTimer", "PNGSetNotice", "PNGServiceSet", "PNGSetStation",
+        nullptr, "PNGLock"}},
+      {"关于Vessamo", {"PNGHome", "PNGConsult", "PNGBbs", "PNGFeedBack"}},
+  };
+  return pages;
+}
+
+const TToolbarButtonDef* FindToolbarButton(const std::string& Name) {
+  for (const TToolbarButtonDef& d : ToolbarButtonDefs())
+    if (Name == d.Name) return &d;
+  return nullptr;
+}
+
+std::vector<const char*> ShownSlots(const TToolbarPageDef& Page) {
+  std::vector<const char*> shown;
+  bool pendingSeparator = false;
+  for (const char* slot : Page.Slots) {
+    if (slot == nullptr) {
+      pendingSeparator = !shown.empty();
+      continue;
+    }
+    const TToolbarButtonDef* def = FindToolbarButton(slot);
+    if (def == nullptr || def->Open == nullptr) continue;
+    if (pendingSeparator) shown.push_back(nullptr);
+    pendingSeparator = false;
+    shown.push_back(slot);
+  }
+  return shown;
+}
+
+void OpenWebSitePage(const TfrmMainStation& Window, const std::string& Path) {
+  const std::string address = WebPageAddress(Window.Config().WebSite, Path);
+  if (address.empty()) {
+    ShowMessageBox("尚未设置Vessamo网站的地址：请在安装目录下StnCfg.txt的第二行填写网站地址"
+                   "（例如 https://www.example.com），然后重新启动工作站。",
+                   MB_ICONINFORMATION);
+    return;
+  }
+  if (Window.Context().OpenWebPage) Window.Context().OpenWebPage(address);
+}
+
+}  // namespace cv

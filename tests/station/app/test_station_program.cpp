@@ -1,0 +1,131 @@
+// The station program's start and end, run in the test's own process (and, for a second start,
+// the real CVStation next to it): a database that does not open, an error that escapes the
+// start-up, a second start that brings the first forward, and a stop signal.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/message_box.h"
+#include "desktop/single_instance.h"
+#include "station/app/station_program.h"
+#include "station/db/station_settings.h"
+#include "station/service/station_service.h"
+#include "station/windows/main/main_station_window.h"
+#include "tests/net/net_test_util.h"
+#include "tests/station/db/db_fixture.h"
+
+namespace {
+
+struct TBox {
+  std::string Text;
+  uint32_t Flags;
+};
+
+class StationProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A session folder of this test's own, so that parallel tests never meet as copies.
+    Session = Home.Path() / "session";
+    std::filesystem::create_directory(Session);
+    chmod(Session.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", Session.c_str(), 1);
+    setenv("CV_AUDIO_SINK", "fakesink", 1);
+    cv::SetMessageBoxBackEnd([this](const std::string& Text, const std::string&, uint32_t Flags) {
+      Boxes.push_back({Text, Flags});
+      return cv::DefaultButtonOf(Flags);
+    });
+  }
+  void TearDown() override { cv::SetMessageBoxBackEnd({}); }
+
+  void MakeHome() {
+    cv::test::MakeDatabase(Home.Path() / "cvDB.db");
+    std::ofstream(Home.Path() / "StnCfg.txt") << nettest::FreePort() << "\n";
+  }
+  int Run() {
+    std::string home = Home.Path().string();
+    char a0[] = "CVStation", a1[] = "--home";
+    char* argv[] = {a0, a1, home.data(), nullptr};
+    return cv::RunStationProgram(3, argv);
+  }
+  static TfrmMainStation* MainWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* m = qobject_cast<TfrmMainStation*>(w)) return m;
+    return nullptr;
+  }
+
+  cv::test::TTempProgramDir Home;
+  std::filesystem::path Session;
+  std::vector<TBox> Boxes;
+};
+
+TEST_F(StationProgramTest, WithoutItsDatabaseTheStationSaysSoAndOpensNoWindow) {
+  EXPECT_EQ(Run(), 1);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, "软件环境已被破坏，请重新安装！");
+  EXPECT_EQ(Boxes[0].Flags & 0xF0, cv::MB_ICONINFORMATION);
+  EXPECT_EQ(MainWindow(), nullptr);
+  EXPECT_EQ(StnDataModule, nullptr);
+  cv::TSingleInstance next(QString::fromLatin1(cv::kStationGuid));
+  EXPECT_TRUE(next.Claim()) << "nothing stays behind that stops the next start";
+}
+
+TEST_F(StationProgramTest, AnErrorThatEscapesTheStartUpStopsTheServiceAndIsShown) {
+  MakeHome();
+  cv::test::ExecSql(Home.Path() / "cvDB.db", "DROP TABLE T12;");
+  EXPECT_EQ(Run(), 1);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].Text.find("T12"), std::string::npos) << Boxes[0].Text;
+  EXPECT_EQ(Boxes[0].Flags & 0xF0, cv::MB_ICONERROR);
+  EXPECT_EQ(StnServer, nullptr);
+  EXPECT_EQ(StnDataModule, nullptr);
+  EXPECT_EQ(MainWindow(), nullptr);
+}
+
+// The station runs; a second start ends at once with status 0 and brings the first window
+// forward; a stop signal then ends the first one cleanly, without a question.
+TEST_F(StationProgramTest, ASecondStartBringsTheFirstForwardAndAStopSignalEndsIt) {
+  MakeHome();
+  int secondExit = -1;
+  bool restored = false;
+  QTimer::singleShot(0, [&] {
+    TfrmMainStation* w = MainWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "CorvaneVessamo工作站");
+    EXPECT_TRUE(w->Listening());
+    w->showMinimized();
+    QProcess second;
+    second.setProgram(QStringLiteral(CV_PROGRAM_DIR "/CVStation"));
+    second.setArguments({QStringLiteral("--home"), QString::fromStdString(Home.Path().string())});
+    second.start();
+    // The first answers the second from this event loop, so wait here while processing events.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 30000));
+    secondExit = second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -2;
+    restored = QTest::qWaitFor([&] { return !w->isMinimized(); }, 10000);
+    ::raise(SIGTERM);
+  });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  guard.start(60000);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(secondExit, 0);
+  EXPECT_TRUE(restored);
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(StnServer, nullptr) << "the service stopped after the loop";
+  EXPECT_EQ(MainWindow(), nullptr);
+}
+
+}  // namespace
