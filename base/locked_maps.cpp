@@ -1,18 +1,16 @@
 #include "base/locked_maps.h"
 
-#include <mutex>
-
 TIntHashList::TIntHashList() : Hash(1024), List(nullptr) {}
 
 bool TIntHashList::Add(int Key, void* Value) {
-  std::lock_guard<TQRSync> guard(*this);
+  cv::TLockGuard guard(*this);
   if (!Hash.Add(Key, Value)) return false;
   List.Add(Value);
   return true;
 }
 
 void* TIntHashList::Find(int Key) {
-  std::lock_guard<TQRSync> guard(*this);
+  cv::TLockGuard guard(*this);
   return FindNoLock(Key);
 }
 
@@ -23,7 +21,7 @@ void* TIntHashList::FindNoLock(int Key) {
 }
 
 void TIntHashList::Remove(int Key, void* Value) {
-  std::lock_guard<TQRSync> guard(*this);
+  cv::TLockGuard guard(*this);
   RemoveNoLock(Key, Value);
 }
 
@@ -42,14 +40,14 @@ void TIntHashList::DeleteNoLock(int Key, int Index) {
 TStrHashList::TStrHashList() : Hash(1024), List(nullptr) {}
 
 bool TStrHashList::Add(const std::string& Key, void* Value) {
-  std::lock_guard<TQRSync> guard(*this);
+  cv::TLockGuard guard(*this);
   if (!Hash.Add(Key, Value)) return false;
   List.Add(Value);
   return true;
 }
 
 void* TStrHashList::Find(const std::string& Key) {
-  std::lock_guard<TQRSync> guard(*this);
+  cv::TLockGuard guard(*this);
   void* value;
   Hash.Find(Key, value);
   return value;

@@ -1,47 +1,85 @@
 #include "base/object_queue.h"
 
-#include <mutex>
+#include <utility>
+
+// ---------------------------------------------------------------- TObjectChain
+
+TObjectChain::TObjectChain(TObjectChain&& Other) noexcept
+    : Head_(std::exchange(Other.Head_, nullptr)), Tail_(std::exchange(Other.Tail_, nullptr)) {}
+
+TObjectChain& TObjectChain::operator=(TObjectChain&& Other) noexcept {
+  if (this != &Other) {
+    Clear();
+    Head_ = std::exchange(Other.Head_, nullptr);
+    Tail_ = std::exchange(Other.Tail_, nullptr);
+  }
+  return *this;
+}
+
+void TObjectChain::PushBack(TDataObject* Obj) {
+  if (Obj == nullptr) return;
+  Obj->Next = nullptr;
+  (Tail_ != nullptr ? Tail_->Next : Head_) = Obj;
+  Tail_ = Obj;
+}
+
+void TObjectChain::Append(TDataObject* First) {
+  if (First == nullptr) return;
+  (Tail_ != nullptr ? Tail_->Next : Head_) = First;
+  Tail_ = First;
+  while (Tail_->Next != nullptr) Tail_ = Tail_->Next;
+}
+
+std::unique_ptr<TDataObject> TObjectChain::PopFront() {
+  TDataObject* first = Head_;
+  if (first == nullptr) return nullptr;
+  Head_ = first->Next;
+  if (Head_ == nullptr) Tail_ = nullptr;
+  first->Next = nullptr;
+  return std::unique_ptr<TDataObject>(first);
+}
+
+TDataObject* TObjectChain::Release() {
+  Tail_ = nullptr;
+  return std::exchange(Head_, nullptr);
+}
+
+void TObjectChain::Clear() { TObjectQueue::FreeChain(Release()); }
+
+// ---------------------------------------------------------------- TObjectQueue
 
 TObjectQueue::~TObjectQueue() {
-  TDataObject* chain;
-  {
-    std::lock_guard<TQRSync> guard(*this);
-    chain = Head_;
-    Head_ = Tail_ = nullptr;
-    ThreadHead_ = ThreadTail_ = nullptr;
-    if (Event_) Event_->SetEvent();  // release a waiter still holding it
-    Event_.reset();
-  }
-  FreeChain(chain);
+  TObjectChain chain;  // freed after the lock is released
+  cv::TLockGuard guard(*this);
+  chain = std::move(Chain_);
+  ThreadHead_ = ThreadTail_ = nullptr;
+  if (Event_) Event_->SetEvent();  // release a waiter still holding it
+  Event_.reset();
 }
 
 void TObjectQueue::CreateEvent() {
-  std::lock_guard<TQRSync> guard(*this);
+  cv::TLockGuard guard(*this);
   if (!Event_) Event_ = std::make_shared<cv::TEvent>(true, false);
 }
 
 void TObjectQueue::CloseEvent() {
-  TDataObject* chain = nullptr;
-  {
-    std::lock_guard<TQRSync> guard(*this);
-    if (!Event_) return;
-    Event_->SetEvent();
-    Event_.reset();
-    chain = Head_;
-    Head_ = Tail_ = nullptr;
-  }
-  FreeChain(chain);
+  TObjectChain chain;  // freed after the lock is released
+  cv::TLockGuard guard(*this);
+  if (!Event_) return;
+  Event_->SetEvent();
+  Event_.reset();
+  chain = std::move(Chain_);
 }
 
 bool TObjectQueue::HasEvent() {
-  std::lock_guard<TQRSync> guard(*this);
+  cv::TLockGuard guard(*this);
   return Event_ != nullptr;
 }
 
 bool TObjectQueue::WaitForEvent(std::uint32_t TimeoutMs) {
   std::shared_ptr<cv::TEvent> event;
   {
-    std::lock_guard<TQRSync> guard(*this);
+    cv::TLockGuard guard(*this);
     event = Event_;
   }
   if (!event) return false;
@@ -50,22 +88,15 @@ bool TObjectQueue::WaitForEvent(std::uint32_t TimeoutMs) {
 
 void TObjectQueue::Push(TDataObject* Obj) {
   if (Obj == nullptr) return;
-  std::lock_guard<TQRSync> guard(*this);
-  Obj->Next = nullptr;
+  cv::TLockGuard guard(*this);
   const bool wasEmpty = EmptyNoLock();
-  if (Tail_ != nullptr) {
-    Tail_->Next = Obj;
-  } else {
-    Head_ = Obj;
-  }
-  Tail_ = Obj;
+  Chain_.PushBack(Obj);
   if (wasEmpty && Event_) Event_->SetEvent();
 }
 
 TDataObject* TObjectQueue::PopAll() {
-  std::lock_guard<TQRSync> guard(*this);
-  TDataObject* first = Head_;
-  Head_ = Tail_ = nullptr;
+  cv::TLockGuard guard(*this);
+  TDataObject* first = Chain_.Release();
   if (Event_ && EmptyNoLock()) Event_->ResetEvent();
   return first;
 }
@@ -80,7 +111,7 @@ void TObjectQueue::FreeChain(TDataObject* First) {
 
 void TObjectQueue::PushThread(TThreadObject* Thread) {
   if (Thread == nullptr) return;
-  std::lock_guard<TQRSync> guard(*this);
+  cv::TLockGuard guard(*this);
   Thread->NextThread = nullptr;
   const bool wasEmpty = EmptyNoLock();
   if (ThreadTail_ != nullptr) {
@@ -93,7 +124,7 @@ void TObjectQueue::PushThread(TThreadObject* Thread) {
 }
 
 TThreadObject* TObjectQueue::PopAllThreads() {
-  std::lock_guard<TQRSync> guard(*this);
+  cv::TLockGuard guard(*this);
   TThreadObject* first = ThreadHead_;
   ThreadHead_ = ThreadTail_ = nullptr;
   if (Event_ && EmptyNoLock()) Event_->ResetEvent();

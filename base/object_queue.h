@@ -1,7 +1,8 @@
 #pragma once
 // Hand-over of owned objects between threads: TDataObject, the base of every
-// queued object, and TObjectQueue, the locked chain with its event. Received
-// packets, log lines and idle workers travel through them.
+// queued object; TObjectChain, an owned run of them; and TObjectQueue, the
+// locked chain with its event. Received packets, log lines and idle workers
+// travel through them.
 
 #include <cstdint>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "base/event.h"
 #include "base/recursive_lock.h"
 #include "base/thread.h"
+#include "base/thread_annotations.h"
 
 // A queued object: the base of everything handed over through a
 // TObjectQueue. Destroyed through this base.
@@ -22,12 +24,46 @@ class TDataObject {
   TDataObject* Next = nullptr;  // the queue's link; nullptr when last
 };
 
+// An owned run of queued objects, first to last, linked through Next: what a
+// consumer has taken from a queue and not yet handled. Frees what is left
+// when it goes. Not locked: one thread at a time.
+class TObjectChain {
+ public:
+  TObjectChain() = default;
+  ~TObjectChain() { Clear(); }
+  TObjectChain(TObjectChain&& Other) noexcept;
+  TObjectChain& operator=(TObjectChain&& Other) noexcept;
+
+  bool Empty() const { return Head_ == nullptr; }
+  // Appends Obj (taking ownership; nullptr is ignored).
+  void PushBack(TDataObject* Obj);
+  // Appends the chain that starts at First (as PopAll hands it), taking
+  // ownership of every object in it.
+  void Append(TDataObject* First);
+  // The first object, unlinked; nullptr when empty.
+  std::unique_ptr<TDataObject> PopFront();
+  // The same, as the type the caller knows every object of the chain to be.
+  template <class T>
+  std::unique_ptr<T> PopFrontAs() {
+    return std::unique_ptr<T>(static_cast<T*>(PopFront().release()));
+  }
+  // Hands the whole chain to the caller (first object, nullptr when empty).
+  TDataObject* Release();
+  // Frees every object.
+  void Clear();
+
+ private:
+  TDataObject* Head_ = nullptr;
+  TDataObject* Tail_ = nullptr;
+};
+
 // First-in first-out hand-over of owned objects between threads, with an
 // optional manual-reset event that is signalled exactly while objects are
 // queued.
 //
-// Thread contract: every operation is safe from any thread. Producers Push;
-// one consumer waits (WaitForEvent) and PopAll's.
+// Thread contract: every operation is safe from any thread; each takes the
+// queue's own lock. Producers Push; one consumer waits (WaitForEvent) and
+// PopAll's.
 // Ownership: the queue owns every TDataObject pushed until PopAll hands the
 // chain to the caller; it frees what is left on CloseEvent and destruction.
 // Threads pushed with PushThread are never owned or freed by the queue.
@@ -51,7 +87,7 @@ class TObjectQueue : public TQRSync {
   void Push(TDataObject* Obj);
   // The whole chain (nullptr when empty), first object first, linked through
   // Next; the queue is left empty and its event reset. The caller owns the
-  // chain (FreeChain frees it).
+  // chain (a TObjectChain takes it over; FreeChain frees it).
   TDataObject* PopAll();
   static void FreeChain(TDataObject* First);
 
@@ -61,11 +97,11 @@ class TObjectQueue : public TQRSync {
   TThreadObject* PopAllThreads();
 
  private:
-  bool EmptyNoLock() const { return Head_ == nullptr && ThreadHead_ == nullptr; }
+  bool EmptyNoLock() const REQUIRES(this) { return Chain_.Empty() && ThreadHead_ == nullptr; }
 
-  TDataObject* Head_ = nullptr;
-  TDataObject* Tail_ = nullptr;
-  TThreadObject* ThreadHead_ = nullptr;
-  TThreadObject* ThreadTail_ = nullptr;
-  std::shared_ptr<cv::TEvent> Event_;  // shared so a waiter outlives CloseEvent
+  TObjectChain Chain_ GUARDED_BY(this);
+  TThreadObject* ThreadHead_ GUARDED_BY(this) = nullptr;
+  TThreadObject* ThreadTail_ GUARDED_BY(this) = nullptr;
+  // Shared so that a waiter outlives CloseEvent.
+  std::shared_ptr<cv::TEvent> Event_ GUARDED_BY(this);
 };

@@ -1,29 +1,29 @@
 #include "net/ban_list.h"
 
-#include <mutex>
+#include <memory>
 
 #include "net/recv_data.h"
 
 TIPEmbarList::TIPEmbarList(uint16_t M) : LastCheck(NowStampMs()), Minutes(M) {}
 
 TIPEmbarList::~TIPEmbarList() {
-  std::lock_guard lk(*this);
+  cv::TLockGuard lk(*this);
   for (int i = 0; i < List.Count(); ++i) delete static_cast<TIPEmbar*>(List.GetItem(i));
 }
 
 void TIPEmbarList::Add(const std::string& IP) {
-  std::lock_guard lk(*this);
+  cv::TLockGuard lk(*this);
   if (Find(IP) != nullptr) return;
-  auto* e = new TIPEmbar;
+  auto e = std::make_unique<TIPEmbar>();
   e->IP = IP;
   e->ReleaseTime = NowStampMs() + int64_t{Minutes} * 60000;
-  if (!TStrHashList::Add(IP, e)) delete e;
+  if (TStrHashList::Add(IP, e.get())) e.release();  // the list's from now on
 }
 
 bool TIPEmbarList::Exists(const std::string& IP) { return Find(IP) != nullptr; }
 
 void TIPEmbarList::CheckRelease() {
-  std::lock_guard lk(*this);
+  cv::TLockGuard lk(*this);
   int64_t now = NowStampMs();
   // The sweep interval is the same number read as seconds.
   if (now < LastCheck + int64_t{Minutes} * 1000) return;

@@ -6,6 +6,7 @@
 
 #include "base/locked_maps.h"
 #include "base/object_queue.h"
+#include "base/thread_annotations.h"
 
 class TIPEmbar : public TDataObject {
  public:
@@ -14,7 +15,8 @@ class TIPEmbar : public TDataObject {
 };
 
 // Banned peer addresses. Safe from any thread (the list's own lock): workers
-// Add and ask Exists, the data thread runs CheckRelease. Owns its entries.
+// Add and ask Exists, the data thread runs CheckRelease. Owns its entries
+// (TIPEmbar, read and freed only under the list's lock).
 class TIPEmbarList : public TStrHashList {
  public:
   explicit TIPEmbarList(uint16_t Minutes);
@@ -26,6 +28,6 @@ class TIPEmbarList : public TStrHashList {
   // At most every Minutes seconds: drops the bans whose time has come.
   void CheckRelease();
 
-  int64_t LastCheck;
-  uint16_t Minutes;
+  int64_t LastCheck GUARDED_BY(this);
+  const uint16_t Minutes;
 };

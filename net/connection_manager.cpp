@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kHeader = static_cast<int>(HEADER_SIZE);
-
 TNetRecvData* Notice(uint16_t Command, const std::string& IP, uint16_t Port, int ClientId) {
   TPacketHeader h;
   InitPacketHeader(h);
@@ -38,19 +36,19 @@ TNetClientObject::TNetClientObject(std::vector<std::string> Addresses, uint16_t 
 }
 
 std::string TNetClientObject::Key() {
-  std::lock_guard lk(*this);
+  cv::TLockGuard lk(*this);
   return CurrentIP + std::to_string(Port);
 }
 
 void TNetClientObject::SetDisconnected() {
-  std::lock_guard lk(*this);
+  cv::TLockGuard lk(*this);
   Connected = false;
   NeedReconnect = true;
   DisconnectTick = cv::GetTickCount();
 }
 
 void TNetClientObject::SetConnected(int Id) {
-  std::lock_guard lk(*this);
+  cv::TLockGuard lk(*this);
   NeedReconnect = false;
   ClientId = Id;
   HeartbeatTick = cv::GetTickCount();
@@ -58,7 +56,7 @@ void TNetClientObject::SetConnected(int Id) {
 }
 
 bool TNetClientObject::CheckReconnect(std::string& IP, uint16_t& P) {
-  std::lock_guard lk(*this);
+  cv::TLockGuard lk(*this);
   if (Connected || !NeedReconnect || IPs.empty()) return false;
   if (static_cast<uint32_t>(cv::GetTickCount() - DisconnectTick) <= ReconnectInterval) return false;
   if (IPs.size() > 1) {
@@ -73,7 +71,7 @@ bool TNetClientObject::CheckReconnect(std::string& IP, uint16_t& P) {
 }
 
 bool TNetClientObject::CheckHeartbeat(int& Id) {
-  std::lock_guard lk(*this);
+  cv::TLockGuard lk(*this);
   if (!Connected) return false;
   const uint32_t now = cv::GetTickCount();
   if (static_cast<uint32_t>(now - HeartbeatTick) < HeartbeatInterval) return false;
@@ -83,7 +81,7 @@ bool TNetClientObject::CheckHeartbeat(int& Id) {
 }
 
 bool TNetClientObject::GetState(int& Id) {
-  std::lock_guard lk(*this);
+  cv::TLockGuard lk(*this);
   Id = ClientId;
   return Connected;
 }
@@ -129,7 +127,7 @@ void TNetClientSocketClient::OnStreamError(TStreamError Error, const char* Recei
 // ------------------------------------------------------ TNetClientSocketServer
 
 TNetClientSocketServer::TNetClientSocketServer(bool C, int MaxDataLen) : Compress(C) {
-  Engine = new TSocketServer(2);
+  Engine = std::make_unique<TSocketServer>(2);
   Engine->SetMaxDataLen(MaxDataLen);
   Engine->SetTimeOut(60);
   Engine->SetOnCreateClient([this]() -> TSocketClient* { return new TNetClientSocketClient(this); });
@@ -139,11 +137,8 @@ TNetClientSocketServer::TNetClientSocketServer(bool C, int MaxDataLen) : Compres
 
 TNetClientSocketServer::~TNetClientSocketServer() {
   Stop();
-  {
-    std::lock_guard lk(Targets);
-    for (int i = Targets.List.Count() - 1; i >= 0; --i) delete static_cast<TNetClientObject*>(Targets.List.GetItem(i));
-    Targets.List.Clear();
-  }
+  cv::TLockGuard lk(Targets);
+  Targets.List.Clear();  // the targets themselves go with OwnedTargets_
 }
 
 void TNetClientSocketServer::Stop() {
@@ -154,18 +149,18 @@ void TNetClientSocketServer::Stop() {
   WaitFor();
   // The engine's release path still queues disconnect notices, so it goes
   // before the chain and the queue are emptied for the last time.
-  delete Engine;
-  Engine = nullptr;
-  delete Current;
-  Current = nullptr;
-  TObjectQueue::FreeChain(Chain);
-  Chain = nullptr;
+  Engine.reset();
+  Current.reset();
+  Chain.Clear();
   TObjectQueue::FreeChain(Queue.PopAll());
 }
 
 bool TNetClientSocketServer::AddTarget(TNetClientObject* Target) {
   if (Target == nullptr || Started()) return false;
-  return Targets.Add(Target->Key(), Target);
+  OwnedTargets_.reserve(OwnedTargets_.size() + 1);  // so that taking it over cannot fail
+  if (!Targets.Add(Target->Key(), Target)) return false;
+  OwnedTargets_.emplace_back(Target);
+  return true;
 }
 
 void TNetClientSocketServer::Start(cv::IMessageSink* H) {
@@ -177,7 +172,7 @@ void TNetClientSocketServer::Start(cv::IMessageSink* H) {
 int TNetClientSocketServer::SendToStation(const void* Packet, int Len) {
   int id = 0;
   {
-    std::lock_guard lk(Targets);
+    cv::TLockGuard lk(Targets);
     if (Targets.List.Count() != 1) return 0;
     if (!static_cast<TNetClientObject*>(Targets.List.GetItem(0))->GetState(id)) return 0;
   }
@@ -185,7 +180,7 @@ int TNetClientSocketServer::SendToStation(const void* Packet, int Len) {
 }
 
 int TNetClientSocketServer::SendToClient(const void* Packet, int Len, int ClientId) {
-  TSocketServer* e = Engine;
+  TSocketServer* e = Engine.get();
   return e ? e->SendToClient(Packet, Len, ClientId) : 0;
 }
 
@@ -208,32 +203,20 @@ TSocketClient* TNetClientSocketServer::Connect(const std::string& IP, uint16_t P
 }
 
 void TNetClientSocketServer::DispatchQueued() {
-  if (Queue.WaitForEvent(5)) {
-    TDataObject* got = Queue.PopAll();
-    if (Chain == nullptr) {
-      Chain = got;
-    } else {
-      TDataObject* last = Chain;
-      while (last->Next) last = last->Next;
-      last->Next = got;
-    }
-  }
-  while (Chain != nullptr && !Terminated()) {
-    Current = static_cast<TNetRecvData*>(Chain);
-    Chain = Chain->Next;
-    Current->Next = nullptr;
+  if (Queue.WaitForEvent(5)) Chain.Append(Queue.PopAll());
+  while (!Chain.Empty() && !Terminated()) {
+    Current = Chain.PopFrontAs<TNetRecvData>();
     try {
-      DoData(Current);
+      DoData(Current.get());
     } catch (const std::exception& e) {
       WriteLog(fmt::format("处理命令{}异常，错误信息{}", +Current->Header.Command, e.what()), cv::logEngine);
     }
-    delete Current;
-    Current = nullptr;
+    Current.reset();
   }
 }
 
 void TNetClientSocketServer::HeartbeatSweep() {
-  std::lock_guard lk(Targets);
+  cv::TLockGuard lk(Targets);
   for (int i = Targets.List.Count() - 1; i >= 0 && !Terminated(); --i) {
     int id = 0;
     if (static_cast<TNetClientObject*>(Targets.List.GetItem(i))->CheckHeartbeat(id)) DoHeartbeat(id);
@@ -247,7 +230,7 @@ void TNetClientSocketServer::ReconnectSweep() {
   // pointers stay valid.
   std::vector<std::tuple<TNetClientObject*, std::string, uint16_t>> due;
   {
-    std::lock_guard lk(Targets);
+    cv::TLockGuard lk(Targets);
     for (int i = Targets.List.Count() - 1; i >= 0 && !Terminated(); --i) {
       auto* t = static_cast<TNetClientObject*>(Targets.List.GetItem(i));
       std::string ip;
@@ -263,7 +246,7 @@ void TNetClientSocketServer::ReconnectSweep() {
     if (c == nullptr) continue;  // still disconnected: tried again next pass
     const int id = c->GetId();
     {
-      std::lock_guard lk(Targets);
+      cv::TLockGuard lk(Targets);
       target->SetConnected(id);
     }
     Queue.Push(Notice(cmdConnected, ip, port, id));

@@ -7,17 +7,19 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "net/socket_engine.h"
+#include "base/locked_maps.h"
 #include "base/message_sink.h"
-#include "net/packet_server.h"
-#include "protocol/packet.h"
+#include "base/object_queue.h"
 #include "base/recursive_lock.h"
 #include "base/thread.h"
-#include "base/object_queue.h"
-#include "base/locked_maps.h"
+#include "base/thread_annotations.h"
+#include "net/packet_server.h"
+#include "net/socket_engine.h"
+#include "protocol/packet.h"
 
 class TNetClientSocketServer;
 
@@ -50,17 +52,16 @@ class TNetClientObject : public TQRSync {
   // Whether connected, and the current connection id.
   bool GetState(int& ClientId);
 
-  // Guarded by the object's lock.
-  std::vector<std::string> IPs;
-  uint16_t Port;
-  std::string CurrentIP;
-  bool Connected = false;
-  bool NeedReconnect = true;
-  uint32_t DisconnectTick = 0;
-  uint32_t ReconnectInterval;
-  uint32_t HeartbeatTick = 0;
-  uint32_t HeartbeatInterval;
-  int ClientId = 0;
+  std::vector<std::string> IPs GUARDED_BY(this);
+  uint16_t Port GUARDED_BY(this);
+  std::string CurrentIP GUARDED_BY(this);
+  bool Connected GUARDED_BY(this) = false;
+  bool NeedReconnect GUARDED_BY(this) = true;
+  uint32_t DisconnectTick GUARDED_BY(this) = 0;
+  uint32_t ReconnectInterval GUARDED_BY(this);
+  uint32_t HeartbeatTick GUARDED_BY(this) = 0;
+  uint32_t HeartbeatInterval GUARDED_BY(this);
+  int ClientId GUARDED_BY(this) = 0;
 };
 
 // The seat's connection object: made by the engine through the manager, it
@@ -100,14 +101,16 @@ class TNetClientSocketClient : public TPacketClient {
 // its own destructor so that its overrides never run on a half-destroyed
 // object.
 // Ownership: the manager owns its targets from AddTarget on, the engine and
-// every queued packet.
+// every queued packet. Stop (which the destructor runs) ends the thread, then
+// the engine (whose release path still queues notices), then frees the
+// packets; the targets go last, with the members.
 class TNetClientSocketServer : public cv::TThread {
  public:
   TNetClientSocketServer(bool Compress, int MaxDataLen);
   ~TNetClientSocketServer() override;
 
-  // Before Start only: the manager takes Target over. False (Target not
-  // taken) after Start or when a target with the same key exists.
+  // Before Start only: the manager takes Target (made with new) over. False
+  // (Target not taken) after Start or when a target with the same key exists.
   bool AddTarget(TNetClientObject* Target);
   // Keeps Handle (the window that the descendant posts to) and starts the
   // thread; later calls do nothing.
@@ -128,8 +131,8 @@ class TNetClientSocketServer : public cv::TThread {
   void SetConnectTimeout(int Seconds) { ConnectTimeout_ = Seconds < 1 ? 1 : Seconds; }
   int ConnectTimeout() const { return ConnectTimeout_; }
 
-  TStrHashList Targets;  // TNetClientObject* by Key(); owned
-  TSocketServer* Engine = nullptr;
+  TStrHashList Targets;  // TNetClientObject* by Key(), owned through OwnedTargets_
+  std::unique_ptr<TSocketServer> Engine;  // nullptr once stopped
   cv::IMessageSink* Handle = nullptr;
   bool Compress;
   TObjectQueue Queue;  // packets and in-process notices for the manager thread
@@ -153,8 +156,10 @@ class TNetClientSocketServer : public cv::TThread {
  private:
   friend class TNetClientSocketClient;
 
-  TDataObject* Chain = nullptr;  // taken from Queue, not yet handled
-  TNetRecvData* Current = nullptr;
+  // The targets, in the order added; they outlive every use through Targets.
+  std::vector<std::unique_ptr<TNetClientObject>> OwnedTargets_;
+  TObjectChain Chain;  // TNetRecvData taken from Queue, not yet handled
+  std::unique_ptr<TNetRecvData> Current;
   // The address being connected, for the connection object's Reset (manager
   // thread only: the engine resets the object on the connecting thread).
   std::string ConnectingIP_;

@@ -1,27 +1,27 @@
 #include "net/delayed_close_list.h"
 
-#include <mutex>
+#include <memory>
 
 #include "net/packet_server.h"
 #include "net/recv_data.h"
 
 TNetWaitCloseList::~TNetWaitCloseList() {
-  std::lock_guard lk(*this);
+  cv::TLockGuard lk(*this);
   for (int i = 0; i < List.Count(); ++i) delete static_cast<TNetWaitClose*>(List.GetItem(i));
 }
 
 void TNetWaitCloseList::Add(int ClientId, int Seconds) {
-  std::lock_guard lk(*this);
+  cv::TLockGuard lk(*this);
   if (FindNoLock(ClientId) != nullptr) return;
-  auto* w = new TNetWaitClose;
+  auto w = std::make_unique<TNetWaitClose>();
   w->ClientId = ClientId;
   w->Time = NowStampMs();
   w->Seconds = Seconds;
-  if (!TIntHashList::Add(ClientId, w)) delete w;
+  if (TIntHashList::Add(ClientId, w.get())) w.release();  // the list's from now on
 }
 
 void TNetWaitCloseList::CheckClose() {
-  std::lock_guard lk(*this);
+  cv::TLockGuard lk(*this);
   int64_t now = NowStampMs();
   for (int i = List.Count() - 1; i >= 0; --i) {
     auto* w = static_cast<TNetWaitClose*>(List.GetItem(i));

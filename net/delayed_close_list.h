@@ -16,8 +16,9 @@ class TNetWaitClose : public TDataObject {
   int Seconds = 0;
 };
 
-// Connections to close after a delay. Safe from any thread; the data thread
-// adds and sweeps. Owns its entries.
+// Connections to close after a delay. Safe from any thread (the list's own
+// lock); the data thread adds and sweeps. Owns its entries (TNetWaitClose,
+// read and freed only under the list's lock).
 class TNetWaitCloseList : public TIntHashList {
  public:
   explicit TNetWaitCloseList(TNetServer* Server) : Server(Server) {}
@@ -28,5 +29,5 @@ class TNetWaitCloseList : public TIntHashList {
   void Add(int ClientId, int Seconds);
   void CheckClose();
 
-  TNetServer* Server;
+  TNetServer* const Server;  // not owned; owns this list
 };

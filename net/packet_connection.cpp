@@ -23,10 +23,8 @@ std::string Quote(const char* Bytes, int Len) {
 
 TPacketClient::TPacketClient(int MaxDataLen, bool C) : Compress(C) {
   BufSize = std::max(MaxDataLen, 8192);
-  Buffer = new char[BufSize];
+  Buffer = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(BufSize));
 }
-
-TPacketClient::~TPacketClient() { delete[] Buffer; }
 
 void TPacketClient::Reset() {
   TSocketClient::Reset();
@@ -58,7 +56,7 @@ bool TPacketClient::ReadPackets(const char* Received, int Len) {
       Fail(TStreamError::Overflow, Received, Len);
       return false;
     }
-    std::memcpy(Buffer + BufLen, Received + done, static_cast<size_t>(n));
+    std::memcpy(Buffer.get() + BufLen, Received + done, static_cast<size_t>(n));
     BufLen += n;
     done += n;
     if (!CutPackets(Received, Len)) return false;
@@ -70,7 +68,7 @@ bool TPacketClient::CutPackets(const char* Received, int Len) {
   int pos = 0;
   while (BufLen - pos >= kHeader) {
     TPacketHeader h;
-    std::memcpy(&h, Buffer + pos, kHeader);
+    std::memcpy(&h, Buffer.get() + pos, kHeader);
     if (h.DataFlag != DATA_FLAG) {
       Fail(TStreamError::BadFlag, Received, Len);
       return false;
@@ -82,7 +80,7 @@ bool TPacketClient::CutPackets(const char* Received, int Len) {
     }
     const int dataLen = static_cast<int>(h.DataLen);
     if (BufLen - pos < kHeader + dataLen) break;
-    const char* data = Buffer + pos + kHeader;
+    const char* data = Buffer.get() + pos + kHeader;
     if (Compress) {
       if (!Decompress(h.Command, dataLen, data)) {
         Fail(TStreamError::Damaged, Received, Len);
@@ -95,7 +93,7 @@ bool TPacketClient::CutPackets(const char* Received, int Len) {
     pos += kHeader + dataLen;
   }
   if (pos > 0) {
-    std::memmove(Buffer, Buffer + pos, static_cast<size_t>(BufLen - pos));
+    std::memmove(Buffer.get(), Buffer.get() + pos, static_cast<size_t>(BufLen - pos));
     BufLen -= pos;
   }
   return true;
@@ -132,7 +130,7 @@ void TNetClient::OnStreamError(TStreamError Error, const char* Received, int Len
                            IP, id, Len, BufLen, BufSize), cv::logEngine);
       if (BufLen > 0)
         WriteLog(fmt::format("{}接收数据长度大于缓冲长度，将被囚禁，其Socket句柄={}，缓存已存在的数据内容={}", IP, id,
-                             Quote(Buffer, BufLen)), cv::logEngine);
+                             Quote(Buffer.get(), BufLen)), cv::logEngine);
       if (Imprison && Server->EmbarList) Server->EmbarList->Add(IP);
       WriteLog(fmt::format("{}接收数据长度大于缓冲长度，将被囚禁，其Socket句柄={}，数据内容={}", IP, id,
                            Quote(Received, Len)), cv::logEngine);

@@ -4,6 +4,7 @@
 // the station's connection, which bans a peer that breaks the framing.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "net/recv_data.h"
@@ -22,7 +23,6 @@ class TPacketClient : public TSocketClient {
   enum class TStreamError { BadFlag, Overflow, Damaged };
 
   TPacketClient(int MaxDataLen, bool Compress);
-  ~TPacketClient() override;
 
   void Reset() override;
   // Takes one read: the buffer takes what fits, whole packets are cut and
@@ -33,7 +33,7 @@ class TPacketClient : public TSocketClient {
   // Decompresses DataLen bytes into OutStream; false (logged) when damaged.
   bool Decompress(uint16_t Command, int DataLen, const char* Data);
 
-  char* Buffer = nullptr;
+  std::unique_ptr<char[]> Buffer;
   int BufLen = 0;
   int BufSize = 0;
   bool Compress = false;

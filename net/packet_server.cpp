@@ -23,34 +23,22 @@ void TNetDataThread::Stop() {
   Terminate();
   Server->Queue.CloseEvent();
   WaitFor();
-  TObjectQueue::FreeChain(Pending);
-  Pending = nullptr;
-  delete Current;
-  Current = nullptr;
+  Pending.Clear();
+  Current.reset();
 }
 
 void TNetDataThread::Execute() {
   while (!Terminated()) {
     if (Server->Queue.WaitForEvent(5)) {
-      TDataObject* chain = Server->Queue.PopAll();
-      if (Pending == nullptr) {
-        Pending = chain;
-      } else {
-        TDataObject* last = Pending;
-        while (last->Next) last = last->Next;
-        last->Next = chain;
-      }
+      Pending.Append(Server->Queue.PopAll());
     } else if (!Server->Queue.HasEvent()) {
       cv::TEvent idle;
       idle.WaitFor(5);  // the queue is closing: do not spin
     }
-    while (Pending && !Terminated()) {
-      Current = static_cast<TNetRecvData*>(Pending);
-      Pending = Pending->Next;
-      Current->Next = nullptr;
-      DoData(Current);
-      delete Current;
-      Current = nullptr;
+    while (!Pending.Empty() && !Terminated()) {
+      Current = Pending.PopFrontAs<TNetRecvData>();
+      DoData(Current.get());
+      Current.reset();
     }
     if (Imprison && Server->EmbarList) Server->EmbarList->CheckRelease();
     if (Server->WaitCloseList) Server->WaitCloseList->CheckClose();
@@ -67,18 +55,20 @@ TNetServer::TNetServer(bool Imp, bool Comp, int MaxDataLen, int MaxClientCount, 
   SetOnConnect([this](const std::string& IP, int ClientId) { OnClientConnect(IP, ClientId); });
   SetMaxDataLen(MaxDataLen);
   SetTimeOut(60);
-  if (Imprison) EmbarList = new TIPEmbarList(kEmbarMinutes);
+  if (Imprison) EmbarList = std::make_unique<TIPEmbarList>(kEmbarMinutes);
 }
 
 TNetServer::~TNetServer() {
-  // The engine goes first: its workers and release path push into Queue and
-  // read the lists below.
-  Shutdown();
-  delete DataThread;
-  DataThread = nullptr;
+  StopServer();
   Queue.CloseEvent();
-  delete EmbarList;
-  delete WaitCloseList;
+  // The lists and the queue go with the members.
+}
+
+void TNetServer::StopServer() {
+  // The engine goes first: its workers and release path push into Queue and
+  // read the lists; the data thread reads them too.
+  Shutdown();
+  DataThread.reset();
 }
 
 bool TNetServer::Start(cv::IMessageSink* H, int ThreadCount, uint16_t P) {
@@ -89,8 +79,8 @@ bool TNetServer::Start(cv::IMessageSink* H, int ThreadCount, uint16_t P) {
   // Several data threads would need a pool that neither program has.
   if (DataThreadCount != 1 || !OnCreateSingleDataThread) return false;
   Queue.CreateEvent();
-  WaitCloseList = new TNetWaitCloseList(this);
-  DataThread = OnCreateSingleDataThread();
+  WaitCloseList = std::make_unique<TNetWaitCloseList>(this);
+  DataThread.reset(OnCreateSingleDataThread());
   if (DataThread == nullptr) return false;
   DataThread->Start();
   if (!Listen("0.0.0.0", Port)) {

@@ -6,22 +6,25 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "base/locked_maps.h"
+#include "base/message_sink.h"
+#include "base/object_queue.h"
+#include "base/thread.h"
 #include "net/ban_list.h"
 #include "net/delayed_close_list.h"
 #include "net/packet_connection.h"
 #include "net/recv_data.h"
 #include "net/socket_engine.h"
-#include "base/message_sink.h"
 #include "protocol/packet.h"
-#include "base/thread.h"
-#include "base/object_queue.h"
-#include "base/locked_maps.h"
 
 // The single data thread. DoData and DoIdle run on it only, in arrival order.
 // A descendant must call Stop() first thing in its own destructor, so that
 // its overrides are never called on a half-destroyed object.
+// Ownership: the packets taken from the server's queue and not yet handled
+// (Pending, Current) are the thread's own; Stop frees them.
 class TNetDataThread : public cv::TThread {
  public:
   explicit TNetDataThread(TNetServer* Server);
@@ -31,12 +34,12 @@ class TNetDataThread : public cv::TThread {
   // packets still queued), wait, free what was taken but not handled.
   void Stop();
 
-  TNetServer* Server;
+  TNetServer* Server;  // not owned; outlives the thread
   cv::IMessageSink* Handle;
   bool Imprison;
   bool Compress;
-  TDataObject* Pending = nullptr;
-  TNetRecvData* Current = nullptr;
+  TObjectChain Pending;  // TNetRecvData taken from the queue, not yet handled
+  std::unique_ptr<TNetRecvData> Current;
 
  protected:
   void Execute() override;
@@ -49,9 +52,13 @@ class TNetDataThread : public cv::TThread {
 // Threads: create, Start and destroy on the owner thread; GetConnectedCount,
 // SendToClient, CloseClient and WaitCloseList are safe from any thread.
 // Writers of Queue: the engine's workers and accept thread; its one reader is
-// the data thread.
+// the data thread. Queue, EmbarList and WaitCloseList lock themselves.
+// Ownership: the server owns its data thread and both lists. Its destructor
+// stops the engine first (whose workers push into Queue and read the lists),
+// then the data thread, then frees the queue's packets and the lists.
 class TNetServer : public TSocketServer {
  public:
+  // Makes the data thread (new, not started); the server owns it from then on.
   using TCreateSingleDataThreadEvent = std::function<TNetDataThread*()>;
 
   TNetServer(bool Imprison, bool Compress, int MaxDataLen, int MaxClients, uint16_t WorkerCount = 0);
@@ -74,11 +81,17 @@ class TNetServer : public TSocketServer {
   int MaxClients;
   std::atomic<int> ConnectedCount{0};
   int DataThreadCount = 0;
-  TNetDataThread* DataThread = nullptr;
-  TIPEmbarList* EmbarList = nullptr;
   bool Imprison;
   bool Compress;
   TObjectQueue Queue;
-  TNetWaitCloseList* WaitCloseList = nullptr;
+  std::unique_ptr<TIPEmbarList> EmbarList;  // with Imprison only
+  std::unique_ptr<TNetWaitCloseList> WaitCloseList;  // made by Start
+  std::unique_ptr<TNetDataThread> DataThread;  // made by Start
   TCreateSingleDataThreadEvent OnCreateSingleDataThread;
+
+ protected:
+  // Stops the engine and then the data thread; the destructor calls it, and a
+  // descendant calls it first in its own destructor (before the objects the
+  // data thread uses go).
+  void StopServer();
 };

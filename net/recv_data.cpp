@@ -15,10 +15,8 @@ TNetRecvData::TNetRecvData(const TPacketHeader& H, const void* D, int Len, int I
     : Header(H), IP(Ip.substr(0, 15)), ClientId(Id) {
   Header.DataLen = Len > 0 ? static_cast<uint32_t>(Len) : 0;
   if (Len > 0) {
-    Data = new char[Len];
-    std::memcpy(Data, D, Len);
+    Data = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(Len));
+    std::memcpy(Data.get(), D, static_cast<size_t>(Len));
   }
 }
-
-TNetRecvData::~TNetRecvData() { delete[] Data; }
 

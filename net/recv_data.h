@@ -3,7 +3,9 @@
 // that handles it, on the station and on the seat.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/object_queue.h"
 #include "protocol/packet.h"
@@ -15,12 +17,13 @@ class TNetRecvData : public TDataObject {
   // Copies Header (DataLen replaced), DataLen bytes of Data (none when
   // DataLen < 1) and at most 15 characters of IP.
   TNetRecvData(const TPacketHeader& Header, const void* Data, int DataLen, int ClientId, const std::string& IP);
-  ~TNetRecvData() override;
 
   int DataLen() const { return static_cast<int>(Header.DataLen); }
+  // The data as text of DataLen() bytes (empty when there is none).
+  std::string_view Text() const { return {Data ? Data.get() : "", Header.DataLen}; }
 
   TPacketHeader Header;
-  char* Data = nullptr;  // nullptr when DataLen is 0; not zero-terminated
+  std::unique_ptr<char[]> Data;  // nullptr when DataLen is 0; not zero-terminated
   std::string IP;
   int ClientId = 0;
 };

@@ -88,7 +88,7 @@ TSocketClient::TSocketClient() {
 TSocketClient::~TSocketClient() { ClearSendQueue(); }
 
 void TSocketClient::Reset() {
-  std::lock_guard lk(SendLock);
+  cv::TLockGuard lk(SendLock);
   Sending = false;
   IP.clear();
   LastActive = cv::GetTickCount();
@@ -108,7 +108,7 @@ void TSocketClient::Clear() {
 }
 
 void TSocketClient::ClearSendQueue() {
-  std::lock_guard lk(SendLock);
+  cv::TLockGuard lk(SendLock);
   FreeNodes(SendHead);
   SendHead = SendTail = nullptr;
   RecordOff = RecordLen = HeadSent = 0;
@@ -161,9 +161,9 @@ int TSocketClient::Send(std::span<const std::string_view> Pieces) {
   if (total == 0 || total > static_cast<size_t>(INT32_MAX)) return 0;
   const int len = static_cast<int>(total);
   TPieceReader in(Pieces);
-  {
-    std::unique_lock lk(SendLock, std::try_to_lock);
-    if (lk.owns_lock() && !Sending && SendHead == nullptr) {
+  if (SendLock.try_lock()) {
+    cv::TLockGuard lk(SendLock, std::adopt_lock);
+    if (!Sending && SendHead == nullptr) {
       // Nothing queued or in flight: the first bytes go into the send
       // record, so a short send needs no node at all; the rest joins the
       // queue under the same lock, behind them.
@@ -178,7 +178,7 @@ int TSocketClient::Send(std::span<const std::string_view> Pieces) {
   // of two sends from different threads never interleave.
   TSendNode *head = nullptr, *tail = nullptr;
   BuildNodes(in, len, head, tail);
-  std::lock_guard lk(SendLock);
+  cv::TLockGuard lk(SendLock);
   (SendTail ? SendTail->Next : SendHead) = head;
   SendTail = tail;
   if (!Sending) PostSend(SendData, 0);
@@ -205,7 +205,6 @@ void TSocketClient::AppendNodes(TPieceReader& In, int Len) {
 }
 
 void TSocketClient::PostSend(TIOData& Record, int Len) {
-  std::lock_guard lk(SendLock);
   if (Len > 0) {
     RecordOff = 0;
     RecordLen = Len;
@@ -277,7 +276,7 @@ void TSocketClient::DropSent(int Len) {
 }
 
 void TSocketClient::WriteCompleted(int Len, TIOData& Record) {
-  std::lock_guard lk(SendLock);
+  cv::TLockGuard lk(SendLock);
   if (Len < 0 || static_cast<uint32_t>(Len) > Record.Len) return;
   DropSent(Len);
   PostSend(Record, 0);
@@ -451,27 +450,33 @@ class TSocketServer::TIocpAcceptThread : public cv::TThread {
 
 TSocketServer::TSocketServer(uint16_t WorkerCount) : WorkerCountWanted(WorkerCount) {
   TimeOutStamp = PoolStamp = cv::GetTickCount();
-  CreateWorkThreads();
-  WatchThread = new TIocpWatchThread(this);
-  WatchThread->Start();
+  try {
+    CreateWorkThreads();
+    WatchThread = std::make_unique<TIocpWatchThread>(this);
+    WatchThread->Start();
+  } catch (...) {
+    // The destructor will not run: end the threads already started here.
+    FreeWorkThreads();
+    WatchThread.reset();
+    throw;
+  }
 }
 
 TSocketServer::~TSocketServer() { Shutdown(); }
 
 void TSocketServer::CreateWorkThreads() {
   WorkerCount = WorkerCountWanted != 0 ? WorkerCountWanted : GetCPUCount() * 2 + 2;
+  Workers.reserve(static_cast<size_t>(WorkerCount));
   for (int i = 0; i < WorkerCount; ++i) {
-    auto* w = new TIocpWorkThread(this);
-    Workers.push_back(w);
-    w->Start();
+    Workers.push_back(std::make_unique<TIocpWorkThread>(this));
+    Workers.back()->Start();
   }
 }
 
 void TSocketServer::FreeWorkThreads() {
-  for (int i = 0; i < WorkerCount; ++i) CompletionPort.Post(0, nullptr, nullptr);
+  for (size_t i = 0; i < Workers.size(); ++i) CompletionPort.Post(0, nullptr, nullptr);
   CompletionPort.Post(0, nullptr, SHUTDOWN_FLAG);
-  for (auto* w : Workers) delete w;
-  Workers.clear();
+  Workers.clear();  // each waits for its thread
 }
 
 void TSocketServer::Shutdown() {
@@ -482,12 +487,10 @@ void TSocketServer::Shutdown() {
   if (AcceptThread) AcceptThread->Terminate();
   int ls = ListenSocket.exchange(-1);
   if (ls >= 0) ::shutdown(ls, SHUT_RDWR);  // closing alone would not wake the blocked accept
-  delete AcceptThread;
-  AcceptThread = nullptr;
+  AcceptThread.reset();
   if (ls >= 0) ::close(ls);
   FreeWorkThreads();
-  delete WatchThread;
-  WatchThread = nullptr;
+  WatchThread.reset();
   // A data thread may still be inside a send or a close: let it leave first.
   while (UserCalls_.load() > 0) std::this_thread::yield();
   FreeAllClients();
@@ -532,7 +535,7 @@ bool TSocketServer::Listen(const std::string& IP, int Port) {
   getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
   BoundPort_ = ntohs(addr.sin_port);
   ListenSocket = s;
-  AcceptThread = new TIocpAcceptThread(this);
+  AcceptThread = std::make_unique<TIocpAcceptThread>(this);
   AcceptThread->Start();
   return true;
 }
@@ -540,7 +543,7 @@ bool TSocketServer::Listen(const std::string& IP, int Port) {
 bool TSocketServer::AcceptCondition(const std::string& IP) { return !OnAccept || OnAccept(IP); }
 
 void TSocketServer::HandleAccept(int Socket, const std::string& IP) {
-  std::lock_guard lk(ClientsLock);
+  cv::TLockGuard lk(ClientsLock);
   CheckTimeOut();
   TSocketClient* c = AllocClient(Socket);
   c->IP = IP;
@@ -573,24 +576,24 @@ bool TSocketServer::BindCompletionPort(int Socket, TSocketClient* Client) {
 
 void TSocketServer::AddClient(TSocketClient* Client) {
   {
-    std::lock_guard ids(IdsLock);
+    cv::TLockGuard ids(IdsLock);
     ClientIds.Add(Client->Id, Client);
   }
   Clients.Add(Client);
 }
 
 TSocketClient* TSocketServer::AllocClient(int Socket) {
-  std::lock_guard lk(ClientsLock);
   int id = LastId;
   NextClientId();
   TSocketClient* c = nullptr;
   {
-    std::lock_guard pl(PoolLock);
+    cv::TLockGuard pl(PoolLock);
     if (Pool.Count() > 0) {
       c = static_cast<TSocketClient*>(Pool.GetItem(0));
       Pool.Delete(0);
     }
   }
+  // From here on the object is the engine's: in Clients or Pool until freed.
   if (c == nullptr && OnCreateClient) c = OnCreateClient();
   if (c == nullptr) c = new TSocketClient;
   c->Reset();
@@ -607,12 +610,12 @@ TSocketClient* TSocketServer::AllocClient(int Socket) {
 void TSocketServer::PoolUnannounced(TSocketClient* Client) {
   Client->CloseSocket(false);
   Client->Clear();
-  std::lock_guard pl(PoolLock);
+  cv::TLockGuard pl(PoolLock);
   Pool.Add(Client);
 }
 
 void TSocketServer::NextClientId() {
-  std::lock_guard ids(IdsLock);
+  cv::TLockGuard ids(IdsLock);
   void* dummy;
   do {
     LastId = LastId == INT32_MAX ? FIRST_CLIENT_ID : LastId + 1;
@@ -639,7 +642,7 @@ TSocketClient* TSocketServer::StartClient(const std::string& IP, uint16_t Port, 
   if (r != 0) WriteLog(fmt::format("取消客户端模式下准备连接服务端的Socket={}的TCP内部心跳返回值={}", s, r), cv::logEngine);
   TSocketClient* c;
   {
-    std::lock_guard lk(ClientsLock);
+    cv::TLockGuard lk(ClientsLock);
     c = AllocClient(s);
     if (!BindCompletionPort(s, c)) {
       DoError(0, errno);
@@ -656,7 +659,7 @@ TSocketClient* TSocketServer::StartClient(const std::string& IP, uint16_t Port, 
 }
 
 TSocketClient* TSocketServer::RefById(int ClientId) {
-  std::lock_guard ids(IdsLock);
+  cv::TLockGuard ids(IdsLock);
   void* p = nullptr;
   if (!ClientIds.Find(ClientId, p) || p == nullptr) return nullptr;
   auto* c = static_cast<TSocketClient*>(p);
@@ -702,13 +705,13 @@ void TSocketServer::CloseClient(int ClientId) {
 }
 
 TSocketClient* TSocketServer::FindClient(int ClientId) {
-  std::lock_guard ids(IdsLock);
+  cv::TLockGuard ids(IdsLock);
   void* p = nullptr;
   return ClientIds.Find(ClientId, p) ? static_cast<TSocketClient*>(p) : nullptr;
 }
 
 void TSocketServer::AllSocketClientClose() {
-  std::lock_guard lk(ClientsLock);
+  cv::TLockGuard lk(ClientsLock);
   for (int i = 0; i < Clients.Count(); ++i) {
     auto* c = static_cast<TSocketClient*>(Clients.GetItem(i));
     WriteLog(fmt::format("AllSocketClientClose，句柄={}", c->Id.load()), cv::logEngine);
@@ -728,12 +731,12 @@ void TSocketServer::SetWatchTimings(uint32_t WaitMs, uint32_t JobIntervalMs, uin
 }
 
 int TSocketServer::GetClientCount() {
-  std::lock_guard lk(ClientsLock);
+  cv::TLockGuard lk(ClientsLock);
   return Clients.Count();
 }
 
 int TSocketServer::GetPoolCount() {
-  std::lock_guard lk(PoolLock);
+  cv::TLockGuard lk(PoolLock);
   return Pool.Count();
 }
 
@@ -779,14 +782,14 @@ void TSocketServer::FreeClient(TSocketClient* Client) {
 }
 
 void TSocketServer::ReleaseClient(TSocketClient* Client) {
-  std::lock_guard lk(ClientsLock);
+  cv::TLockGuard lk(ClientsLock);
   if (Client->Socket.load() != -1) {
     WriteLog(fmt::format("IOCP的FreeClient发现Socket句柄还存在，准备强行关闭CloseSocket，句柄={}", Client->Id.load()), cv::logEngine);
     Client->CloseSocket(false);
   }
   Client->PooledAt = cv::GetTickCount();
   {
-    std::lock_guard ids(IdsLock);
+    cv::TLockGuard ids(IdsLock);
     ClientIds.Remove(Client->Id);
   }
   Clients.Remove(Client);
@@ -795,17 +798,17 @@ void TSocketServer::ReleaseClient(TSocketClient* Client) {
   CompletionPort.Retire(Client->Io);
   Client->Io = nullptr;
   Client->Clear();
-  std::lock_guard pl(PoolLock);
+  cv::TLockGuard pl(PoolLock);
   Pool.Add(Client);
 }
 
 void TSocketServer::FreeAllClients() {
-  std::lock_guard lk(ClientsLock);
+  cv::TLockGuard lk(ClientsLock);
   while (Clients.Count() > 0) {
     auto* c = static_cast<TSocketClient*>(Clients.GetItem(Clients.Count() - 1));
     Clients.Delete(Clients.Count() - 1);
     {
-      std::lock_guard ids(IdsLock);
+      cv::TLockGuard ids(IdsLock);
       ClientIds.Remove(c->Id);
     }
     if (c->Announced) c->DoDisconnect();
@@ -818,7 +821,7 @@ void TSocketServer::FreeAllClients() {
 }
 
 void TSocketServer::ClearPool() {
-  std::lock_guard pl(PoolLock);
+  cv::TLockGuard pl(PoolLock);
   while (Pool.Count() > 0) {
     auto* c = static_cast<TSocketClient*>(Pool.GetItem(0));
     Pool.Delete(0);
@@ -840,7 +843,7 @@ void TSocketServer::DoWatch() {
 }
 
 void TSocketServer::CheckPoolClients() {
-  std::lock_guard pl(PoolLock);
+  cv::TLockGuard pl(PoolLock);
   uint32_t now = cv::GetTickCount();
   for (int i = Pool.Count() - 1; i >= 0; --i) {
     auto* c = static_cast<TSocketClient*>(Pool.GetItem(i));
@@ -855,7 +858,7 @@ void TSocketServer::CheckPoolClients() {
 }
 
 void TSocketServer::CheckTimeOut() {
-  std::lock_guard lk(ClientsLock);
+  cv::TLockGuard lk(ClientsLock);
   uint32_t now = cv::GetTickCount();
   uint32_t limit = static_cast<uint32_t>(TimeOut.load()) * 1000u;
   for (int i = Clients.Count() - 1; i >= 0; --i) {

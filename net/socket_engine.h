@@ -15,16 +15,18 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "net/completion_port.h"
-#include "base/hash_line.h"
 #include "base/double_list.h"
+#include "base/hash_line.h"
+#include "base/mutex.h"
 #include "base/recursive_lock.h"
+#include "base/thread_annotations.h"
+#include "net/completion_port.h"
 
 // Overlapped-pointer values that carry a command instead of an I/O record.
 inline cv::TOverlapped* const SHUTDOWN_FLAG = reinterpret_cast<cv::TOverlapped*>(uintptr_t{0xFFFFFFFF});
@@ -124,7 +126,7 @@ class TSocketClient {
   // Starts the next send unless one is in flight or nothing is left; Len > 0:
   // the record's buffer holds Len new bytes that go ahead of the queue. Sends
   // that complete at once are handled here, until one must wait.
-  void PostSend(TIOData& SendData, int Len);  // caller holds SendLock
+  void PostSend(TIOData& SendData, int Len) REQUIRES(SendLock);
   // Len bytes of the send in flight are out: drops them and sends on.
   void WriteCompleted(int Len, TIOData& Record);
   void ClearSendQueue();
@@ -145,14 +147,16 @@ class TSocketClient {
   int MaxDataLen = 8192;
   std::string IP;  // written at set-up, before any handler runs
   TQRSync SendLock;  // guards the send queue, Sending and SendData
-  TIOData RecvData, SendData;
+  // The one receive in flight uses RecvData; only the worker holding it does.
+  TIOData RecvData;
+  TIOData SendData GUARDED_BY(SendLock);
   std::atomic<int> Id{0};
-  TSendNode* SendHead = nullptr;
-  TSendNode* SendTail = nullptr;
+  TSendNode* SendHead GUARDED_BY(SendLock) = nullptr;
+  TSendNode* SendTail GUARDED_BY(SendLock) = nullptr;
   std::atomic<uint32_t> LastActive{0};
   std::atomic<uint32_t> PooledAt{0};
   std::atomic<int> Socket{-1};
-  bool Sending = false;
+  bool Sending GUARDED_BY(SendLock) = false;
   std::atomic<int> Pending{0};
   TSocketServer* Owner = nullptr;
 
@@ -161,15 +165,16 @@ class TSocketClient {
   int CloseSocket(bool PostNotice);
   class TPieceReader;
   static void BuildNodes(TPieceReader& In, int Len, TSendNode*& head, TSendNode*& tail);
-  void AppendNodes(TPieceReader& In, int Len);  // caller holds SendLock
-  void DropSent(int Len);                     // caller holds SendLock
+  void AppendNodes(TPieceReader& In, int Len) REQUIRES(SendLock);
+  void DropSent(int Len) REQUIRES(SendLock);
 
-  // The unsent part of the send record and of the queue's head node
-  // (SendLock). Sending is true while a send is in flight or being started.
-  int RecordOff = 0, RecordLen = 0;
-  int HeadSent = 0;
-  iovec SendVec[SEND_BATCH_NODES + 1] = {};  // the send in flight's buffers (SendLock)
-  std::atomic<uint32_t> SendOps{0};          // written under SendLock only
+  // The unsent part of the send record and of the queue's head node.
+  // Sending is true while a send is in flight or being started.
+  int RecordOff GUARDED_BY(SendLock) = 0;
+  int RecordLen GUARDED_BY(SendLock) = 0;
+  int HeadSent GUARDED_BY(SendLock) = 0;
+  iovec SendVec[SEND_BATCH_NODES + 1] GUARDED_BY(SendLock) = {};  // the send in flight's buffers
+  std::atomic<uint32_t> SendOps{0};                               // written under SendLock only
 
   cv::TIoHandle* Io = nullptr;  // the port's handle of Socket; valid while Pending > 0
   bool Announced = false;       // OnConnect ran (or StartClient returned it): OnDisconnect is owed
@@ -185,10 +190,15 @@ class TSocketClient {
 // connection's SendLock, IdsLock (lookups by id). Callbacks OnConnect and
 // OnDisconnect run under ClientsLock; they must not wait for other threads
 // that take it.
+// Ownership: the engine owns its threads and every connection object, live
+// (in Clients) or pooled (in Pool); a pooled object is freed when it has
+// waited PoolAgeMs, and every object at Shutdown.
 class TSocketServer {
  public:
   using TAcceptEvent = std::function<bool(const std::string& IP)>;
   using TConnectEvent = std::function<void(const std::string& IP, int ClientId)>;
+  // Makes a connection object (new) of the user's kind; the engine owns it
+  // from then on.
   using TCreateClientEvent = std::function<TSocketClient*()>;
   using TErrorEvent = std::function<void(int ErrorCode, int ClientId)>;
 
@@ -265,38 +275,44 @@ class TSocketServer {
   void FreeWorkThreads();
   void HandleAccept(int Socket, const std::string& IP);
   bool AcceptCondition(const std::string& IP);
-  TSocketClient* AllocClient(int Socket);
+  TSocketClient* AllocClient(int Socket) REQUIRES(ClientsLock);
   void PoolUnannounced(TSocketClient* Client);
-  void NextClientId();
+  void NextClientId() REQUIRES(ClientsLock) EXCLUDES(IdsLock);
   bool BindCompletionPort(int Socket, TSocketClient* Client);
-  void AddClient(TSocketClient* Client);
+  void AddClient(TSocketClient* Client) REQUIRES(ClientsLock) EXCLUDES(IdsLock);
   void HandleCompletion(const cv::TCompletion& C);
   void FreeClient(TSocketClient* Client);
-  void ReleaseClient(TSocketClient* Client);
-  void FreeAllClients();
+  void ReleaseClient(TSocketClient* Client) EXCLUDES(IdsLock);
+  void FreeAllClients() EXCLUDES(IdsLock);
   void ClearPool();
   void DoWatch();
   void CheckPoolClients();
   void CheckTimeOut();
 
   // References held by engine code (see TSocketClient's Pending).
-  TSocketClient* RefById(int ClientId);
+  TSocketClient* RefById(int ClientId) EXCLUDES(IdsLock);
   void DropRef(TSocketClient* Client);  // releases through a worker when last
   friend class TSocketClient;
 
+  // The watch thread's own.
   uint32_t TimeOutStamp = 0, PoolStamp = 0;
-  int LastId = FIRST_CLIENT_ID;
-  std::vector<TIocpWorkThread*> Workers;
+  // The id the next connection gets.
+  int LastId GUARDED_BY(ClientsLock) = FIRST_CLIENT_ID;
   int WorkerCount = 0;
-  TIocpWatchThread* WatchThread = nullptr;
-  TIocpAcceptThread* AcceptThread = nullptr;
-  TDoubleList Clients;
-  TIntHashLine ClientIds{1024};
-  TQRSync ClientsLock;
-  TDoubleList Pool;
-  TQRSync PoolLock;
-  std::mutex IdsLock;
+  TDoubleList Clients GUARDED_BY(ClientsLock);
+  // Written under ClientsLock and IdsLock, read under either.
+  TIntHashLine ClientIds GUARDED_BY(IdsLock){1024};
+  TQRSync ClientsLock ACQUIRED_BEFORE(PoolLock, IdsLock);
+  TDoubleList Pool GUARDED_BY(PoolLock);
+  TQRSync PoolLock ACQUIRED_BEFORE(IdsLock);
+  cv::TMutex IdsLock;
   cv::TCompletionPort CompletionPort;
+  // The threads, made by the constructor and Listen and ended by Shutdown
+  // (accept thread first, then the workers, then the watch thread); owner
+  // thread only.
+  std::vector<std::unique_ptr<TIocpWorkThread>> Workers;
+  std::unique_ptr<TIocpWatchThread> WatchThread;
+  std::unique_ptr<TIocpAcceptThread> AcceptThread;
   std::atomic<int> ListenSocket{-1};
   std::atomic<int> BoundPort_{0};
   uint16_t WorkerCountWanted;

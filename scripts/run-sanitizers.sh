@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs the tests under AddressSanitizer + UndefinedBehaviorSanitizer
-# (everything) and under ThreadSanitizer (everything that runs threads and has no Qt or GStreamer).
-# Usage: scripts/run-sanitizers.sh [asan] [tsan]
+# (everything) and under ThreadSanitizer (everything that runs threads and has
+# no Qt or GStreamer), and builds the core libraries with clang's thread-safety
+# analysis (tsa: the lock contracts; a broken contract fails the build, there
+# is nothing to run).
+# Usage: scripts/run-sanitizers.sh [asan] [tsan] [tsa]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 which=("$@")
-[ "${#which[@]}" -eq 0 ] && which=(asan tsan)
+[ "${#which[@]}" -eq 0 ] && which=(asan tsan tsa)
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -13,5 +16,6 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/s
 for preset in "${which[@]}"; do
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$(nproc)"
+  [ "$preset" = tsa ] && continue
   ctest --preset "$preset" -j "$(nproc)"
 done

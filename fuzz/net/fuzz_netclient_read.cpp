@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "net/packet_server.h"
 
@@ -20,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   TNetServer& srv = Server();
   // A fresh ban list each time, so a ban does not hide the parser from later inputs.
-  delete srv.EmbarList;
-  srv.EmbarList = new TIPEmbarList(10);
+  srv.EmbarList = std::make_unique<TIPEmbarList>(10);
   // The first byte chooses the read size, like the engine's 4096-byte receives.
   const size_t chunk = 1 + (static_cast<size_t>(data[0]) * 4096) / 256;
   ++data;

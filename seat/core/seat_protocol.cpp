@@ -66,10 +66,10 @@ const std::string& Field(const TStringList& F, int i) {
 
 // Merges N new rows into a record list: entry i is compared with row i and
 // takes what differs, missing entries are appended, surplus entries freed from
-// the end. Returns whether anything changed. Caller holds the list's lock.
+// the end. Returns whether anything changed.
 template <class T>
 bool MergeRecords(TSyncList& List, int N, const std::function<T*(int)>& Make,
-                  const std::function<bool(T& Entry, const T& New)>& Update) {
+                  const std::function<bool(T& Entry, const T& New)>& Update) REQUIRES(List) {
   bool changed = false;
   for (int i = 0; i < N; ++i) {
     T* rec = Make(i);
@@ -147,8 +147,7 @@ void TNBCltNetClient::Post(uint32_t Msg, intptr_t W, intptr_t L) {
 void TNBCltNetClient::DoData(TNetRecvData* Packet) {
   const TPacketHeader& h = Packet->Header;
   if (h.PartCount == 1) {
-    Dispatch(h, cv::GbkToUtf8(std::string_view(Packet->Data ? Packet->Data : "", Packet->Header.DataLen)),
-             Packet->ClientId);
+    Dispatch(h, cv::GbkToUtf8(Packet->Text()), Packet->ClientId);
     return;
   }
   JoinPart(*Packet);
@@ -179,7 +178,7 @@ void TNBCltNetClient::JoinPart(const TNetRecvData& Packet) {
     Pending.ClientId = Packet.ClientId;
     Pending.Data.assign(h.TotalLen, '\0');
     Pending.Active = true;
-    if (len > 0) std::memcpy(Pending.Data.data(), Packet.Data, len);
+    if (len > 0) std::memcpy(Pending.Data.data(), Packet.Data.get(), len);
     Pending.DataLen = len;
     return;
   }
@@ -188,7 +187,7 @@ void TNBCltNetClient::JoinPart(const TNetRecvData& Packet) {
     WriteLog(fmt::format("{}分包数据被丢弃，命令{}，PartIndex={}，长度={}", Packet.IP, +h.Command, +h.PartIndex, len), cv::logEngine);
     return;
   }
-  if (len > 0) std::memcpy(Pending.Data.data() + Pending.DataLen, Packet.Data, len);
+  if (len > 0) std::memcpy(Pending.Data.data() + Pending.DataLen, Packet.Data.get(), len);
   Pending.DataLen += len;
   Pending.Header.PartIndex = h.PartIndex;
   if (Pending.Header.PartIndex < Pending.Header.PartCount) return;
@@ -269,7 +268,7 @@ void TNBCltNetClient::HandleDisconnected() {
 
 void TNBCltNetClient::HandleLoginReply() {
   std::vector<std::string> urls = cv::SplitCommaText(Ini.ReadString(cv::secInf, "AdURL", ""));
-  std::lock_guard lk(*CltAdUrls);
+  cv::TLockGuard lk(*CltAdUrls);
   CltAdUrls->Items = std::move(urls);
 }
 
@@ -288,7 +287,7 @@ void TNBCltNetClient::HandleNotices() {
   TSectionIndex rows(Ini.Lines, cv::secNotices);
   bool changed = false;
   {
-    std::lock_guard lk(*CltNotices);
+    cv::TLockGuard lk(*CltNotices);
     for (int i = 0; i < n; ++i) {
       std::string v = rows.Get(i);
       if (CltNotices->Count() < i + 1) {
@@ -312,7 +311,7 @@ void TNBCltNetClient::HandleMusics() {
   TSectionIndex rows(Ini.Lines, cv::secMusics);
   bool changed;
   {
-    std::lock_guard lk(*CltMusics);
+    cv::TLockGuard lk(*CltMusics);
     changed = MergeRecords<TMusic>(
         *CltMusics, n,
         [&](int i) {
@@ -337,7 +336,7 @@ void TNBCltNetClient::HandleGoods() {
   TSectionIndex rows(Ini.Lines, cv::secGoods);
   bool changed;
   {
-    std::lock_guard lk(*CltGoods);
+    cv::TLockGuard lk(*CltGoods);
     changed = MergeRecords<TGood>(
         *CltGoods, n,
         [&](int i) {
@@ -368,7 +367,7 @@ void TNBCltNetClient::HandleServices() {
   TSectionIndex rows(Ini.Lines, cv::secServices);
   bool changed;
   {
-    std::lock_guard lk(*CltServices);
+    cv::TLockGuard lk(*CltServices);
     changed = MergeRecords<TService>(
         *CltServices, n,
         [&](int i) {
@@ -391,7 +390,7 @@ void TNBCltNetClient::HandleSongs() {
   TSectionIndex rows(Ini.Lines, cv::secSongs);
   bool changed;
   {
-    std::lock_guard lk(*CltSongs);
+    cv::TLockGuard lk(*CltSongs);
     changed = MergeRecords<TMusic>(
         *CltSongs, n,
         [&](int i) {
@@ -426,7 +425,7 @@ void TNBCltNetClient::HandleCltOpts() {
   const int n = RowCount();
   TSectionIndex rows(Ini.Lines, cv::secCltOpts);
   {
-    std::lock_guard lk(*CltOptions);
+    cv::TLockGuard lk(*CltOptions);
     const int slots = std::min(CltOptions->Size, CltOptions->Count());
     for (int i = 0; i < n && i < slots; ++i) CltOptions->Put(i, rows.Get(i));
   }

@@ -6,6 +6,7 @@
 
 #include "protocol/gbk_codec.h"
 #include "seat/core/seat_protocol.h"
+#include "seat/core/seat_runtime.h"
 #include "protocol/packet.h"
 #include "protocol/zlib_codec.h"
 
@@ -25,20 +26,6 @@ namespace {
 
 std::mutex g_hooksMutex;
 cv::TPopupFormFunc g_popup;
-
-template <class T>
-void FreeRecords(TSyncList*& List) {
-  if (List == nullptr) return;
-  {
-    std::lock_guard lk(*List);
-    for (int i = List->Count() - 1; i >= 0; --i) {
-      delete List->ItemAs<T>(i);
-      List->Delete(i);
-    }
-  }
-  delete List;
-  List = nullptr;
-}
 
 }  // namespace
 
@@ -71,33 +58,9 @@ std::string LocalComputerName() {
 
 }  // namespace cv
 
-void InitClientGlobals() {
-  CltComputerName = cv::LocalComputerName();
-  CltNotices = new TSyncStringList;
-  CltMusics = new TSyncList;
-  CltGoods = new TSyncList;
-  CltServices = new TSyncList;
-  CltOptions = new TCltOptList(CltOptionSlots);
-  CltAdUrls = new TSyncStringList;
-  CltSongs = new TSyncList;
-  CltNetClient = new TNBCltNetClient(CltStationIP, CltComputerName, CltStationPort, CltNotices, CltMusics, CltGoods,
-                                     CltServices, CltOptions, CltAdUrls, CltSongs);
-}
+void InitClientGlobals() { SeatRuntime().Create(cv::LocalComputerName()); }
 
-void FreeClientGlobals() {
-  delete CltNetClient;
-  CltNetClient = nullptr;
-  FreeRecords<TMusic>(CltSongs);
-  delete CltAdUrls;
-  CltAdUrls = nullptr;
-  delete CltOptions;
-  CltOptions = nullptr;
-  FreeRecords<TService>(CltServices);
-  FreeRecords<TGood>(CltGoods);
-  FreeRecords<TMusic>(CltMusics);
-  delete CltNotices;
-  CltNotices = nullptr;
-}
+void FreeClientGlobals() { SeatRuntime().Shutdown(); }
 
 int SendCommand(uint16_t Cmd, const std::string& Text) {
   TPacketHeader h;

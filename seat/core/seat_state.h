@@ -3,7 +3,8 @@
 // name, the lists received from the station and the connection object;
 // SendCommand for the windows' requests; and the pop-up notice the windows
 // provide, installed as a replaceable function. The address file is in
-// seat_config.h.
+// seat_config.h. The list and connection names only point at their objects:
+// the seat runtime (seat_runtime.h) owns them.
 //
 // Thread contract: the globals are made and freed on the UI thread while the
 // connection thread is not running (InitClientGlobals before its start,
@@ -58,8 +59,9 @@ extern TSyncStringList* CltAdUrls;   // advertisement addresses of the login ans
 extern TSyncList* CltSongs;          // TMusic*: the station's song queue (Name, Computer, Category)
 extern TNBCltNetClient* CltNetClient;
 
-// Fills CltComputerName, makes the lists and CltNetClient (not started). The
-// caller adds the station as target and starts the thread.
+// Fills CltComputerName with this computer's name, makes the lists and
+// CltNetClient (not started). The caller adds the station as target and
+// starts the thread.
 void InitClientGlobals();
 // Frees CltNetClient first (stopping its thread and connection), then the
 // lists and their records.

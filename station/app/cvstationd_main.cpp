@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -140,7 +141,7 @@ uint16_t ConfiguredPort(const fs::path& Home) {
 void DrainRequests() {
   std::vector<std::string> taken;
   {
-    std::lock_guard lk(*RequestTexts);
+    cv::TLockGuard lk(*RequestTexts);
     taken.swap(RequestTexts->Items);
   }
   for (const std::string& text : taken) {
@@ -148,13 +149,13 @@ void DrainRequests() {
     TIniFile32 ini;
     ini.SetText(text);
     if (ini.ReadInteger(cv::secInf, "Cmd", -1) != cmdRequestSong) continue;
-    auto* song = new TMusic;
+    auto song = std::make_unique<TMusic>();
     song->Name = ini.ReadString(cv::secInf, cv::keySongName, "");
     song->Category = ini.ReadString(cv::secInf, cv::keySongType, "");
     song->Computer = ini.ReadString(cv::secInf, cv::keyCom, "");
     song->RequestTime = ini.ReadString(cv::secInf, "dtNow", "");
-    std::lock_guard lk(*SongQueue);
-    SongQueue->Add(song);
+    cv::TLockGuard lk(*SongQueue);
+    SongQueue->Add(song.release());  // the queue's from now on
   }
 }
 

@@ -1,13 +1,11 @@
 #include "station/audio/announcement_schedule.h"
 
-#include <mutex>
-
 #include "station/db/data_module.h"
 #include "station/db/station_settings.h"
 
 namespace {
 
-TBasePlayAudio* ItemAt(const TSyncList& List, int Index) {
+TBasePlayAudio* ItemAt(const TSyncList& List, int Index) REQUIRES(List) {
   return static_cast<TBasePlayAudio*>(List.Get(Index));
 }
 
@@ -56,7 +54,7 @@ void CheckSchedule(const std::string& Folder, TSyncList& Schedule, TSyncList& Qu
   const std::string fullKey = cv::FormatDate(now) + " " + shortKey;
   std::vector<TBasePlayAudio*> due;
   {
-    std::lock_guard lock(Schedule);
+    cv::TLockGuard lock(Schedule);
     for (int i = 0; i < Schedule.Count(); ++i) {
       auto* item = static_cast<TPlayAudioFile*>(ItemAt(Schedule, i));
       const std::string& key = item->Daily ? shortKey : fullKey;
@@ -72,7 +70,7 @@ void CheckSchedule(const std::string& Folder, TSyncList& Schedule, TSyncList& Qu
     }
   }
   if (due.empty()) return;
-  std::lock_guard lock(Queue);
+  cv::TLockGuard lock(Queue);
   for (TBasePlayAudio* chain : due) Queue.Add(chain);
 }
 
@@ -87,7 +85,7 @@ void LoadScheduleFrom(TBaseDataModule& Db, const std::string& ProgramDir, TSyncL
   };
   std::vector<TRow> rows;
   {
-    std::lock_guard lock(Db);
+    cv::TLockGuard lock(Db);
     ResetQuery(Db.Query);
     Db.Query.SetSQL("Select F1, F2, F3, F4 from T8");
     Db.Query.Open();
@@ -98,7 +96,7 @@ void LoadScheduleFrom(TBaseDataModule& Db, const std::string& ProgramDir, TSyncL
     Db.Query.Close();
   }
   const std::string today = cv::FormatDate(cv::Now());
-  std::lock_guard lock(Schedule);
+  cv::TLockGuard lock(Schedule);
   FreeChainList(Schedule);
   for (const TRow& row : rows) {
     TPlayAudioFile* item = NewPlayAudioFile();

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "base/clock.h"
-#include "station/audio/sound_chain.h"
 #include "base/locked_lists.h"
+#include "base/thread_annotations.h"
+#include "station/audio/sound_chain.h"
 
 class TBaseDataModule;
 
@@ -41,7 +42,7 @@ void CheckSchedule(const std::string& Folder, TSyncList& Schedule, TSyncList& Qu
 
 // Frees every item of List with FreeAudioChain, last to first, and empties
 // it; the caller holds List's lock.
-void FreeChainList(TSyncList& List);
+void FreeChainList(TSyncList& List) REQUIRES(List);
 
 // Rebuilds Schedule from T8 of Db: one daily item per row (Time: today's date
 // and F1, Name F2, FileName the program file F3, Level 100, SayTime when F4 is

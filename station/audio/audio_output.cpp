@@ -2,7 +2,6 @@
 
 #include <QTimer>
 
-#include <mutex>
 #include <stdexcept>
 
 #include "station/audio/announcement_schedule.h"
@@ -15,7 +14,7 @@ constexpr int kTickMs = 10;
 void FreeQueue(TSyncList* List) {
   if (List == nullptr) return;
   {
-    std::lock_guard lock(*List);
+    cv::TLockGuard lock(*List);
     FreeChainList(*List);
   }
   delete List;
@@ -78,12 +77,12 @@ void TAudioPlayAuto::LoadSchedule() {
 
 void TAudioPlayAuto::AddAnnouncement(TBasePlayAudio* Chain) {
   if (Chain == nullptr) return;
-  std::lock_guard lock(*AnnounceQueue);
+  cv::TLockGuard lock(*AnnounceQueue);
   AnnounceQueue->Add(Chain);
 }
 
 void TAudioPlayAuto::AddSong(TBasePlayAudio* Chain) {
   if (Chain == nullptr) return;
-  std::lock_guard lock(*MusicQueue);
+  cv::TLockGuard lock(*MusicQueue);
   MusicQueue->Add(Chain);
 }

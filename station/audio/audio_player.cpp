@@ -3,7 +3,6 @@
 #include <QTimer>
 
 #include <filesystem>
-#include <mutex>
 
 namespace {
 
@@ -54,7 +53,7 @@ void TfrmPlayAudio::ResumePartner() {
 
 void TfrmPlayAudio::TimerTimer() {
   if (CurrentChain == nullptr && Queue != nullptr) {
-    std::lock_guard lock(*Queue);
+    cv::TLockGuard lock(*Queue);
     if (Queue->Count() > 0) {
       CurrentChain = static_cast<TBasePlayAudio*>(Queue->Get(0));
       Queue->Delete(0);

@@ -1,6 +1,5 @@
 #include "station/db/data_module.h"
 
-#include <mutex>
 #include <vector>
 
 #include "protocol/commands.h"
@@ -14,7 +13,7 @@ TBaseDataModule::~TBaseDataModule() {
 }
 
 bool TBaseDataModule::Open(const std::string& Path) {
-  std::lock_guard<TBaseDataModule> guard(*this);
+  cv::TLockGuard guard(*this);
   try {
     Connection.SetConnectionString(Path);
     Connection.Open();
@@ -37,7 +36,7 @@ void TBaseDataModule::BuildList(std::string& Text, const char* Sql, const char* 
   Text.clear();
   std::vector<std::string> rows;
   {
-    std::lock_guard<TBaseDataModule> guard(*this);
+    cv::TLockGuard guard(*this);
     ResetQuery(Query);
     Query.SetSQL(Sql);
     Query.Open();
@@ -78,7 +77,7 @@ void TBaseDataModule::GetCltOptsText(std::string& Text) {
 }
 
 bool TBaseDataModule::RunTransaction(const std::function<void(cv::TSqlQuery&)>& Work, std::string& Error) {
-  std::lock_guard<TBaseDataModule> guard(*this);
+  cv::TLockGuard guard(*this);
   bool begun = false;
   try {
     Connection.BeginTrans();

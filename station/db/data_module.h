@@ -5,7 +5,7 @@
 //
 // Thread contract: safe for use from any thread only through its lock. Every
 // user (the service's data thread, every window, the start-up) takes the
-// module's lock (Lock/Unlock or std::lock_guard; it is re-entrant), calls
+// module's lock (cv::TLockGuard or Lock/Unlock; it is re-entrant), calls
 // ResetQuery(Query), sets the SQL text and the parameters by position, runs
 // Query.Open or Query.ExecSQL, reads the rows, and releases the lock in every
 // case, also when an error passes through. A result is valid only inside the
@@ -18,8 +18,9 @@
 #include <functional>
 #include <string>
 
-#include "station/db/sql_query.h"
 #include "base/recursive_lock.h"
+#include "base/thread_annotations.h"
+#include "station/db/sql_query.h"
 
 class TBaseDataModule : public TQRSync {
  public:
@@ -36,7 +37,8 @@ class TBaseDataModule : public TQRSync {
 
   // Each builder replaces Text with the INI payload of one seat list: iNum in
   // "[Inf]" and the rows "0", "1", ... in the list section. Takes the lock
-  // itself; a database error propagates after the lock is released.
+  // itself (a caller may hold it already); a database error propagates after
+  // the lock is released.
   void GetNoticesText(std::string& Text);
   void GetMusicsText(std::string& Text);
   void GetGoodsText(std::string& Text);
@@ -48,9 +50,9 @@ class TBaseDataModule : public TQRSync {
   // True when committed; otherwise False with Error := the error's message.
   bool RunTransaction(const std::function<void(cv::TSqlQuery&)>& Work, std::string& Error);
 
-  std::string DBPath;  // the path of the last successful Open
-  cv::TSqlConnection Connection;
-  cv::TSqlQuery Query;  // the one query of the station, bound to Connection
+  std::string DBPath GUARDED_BY(this);  // the path of the last successful Open
+  cv::TSqlConnection Connection GUARDED_BY(this);
+  cv::TSqlQuery Query GUARDED_BY(this);  // the one query of the station, bound to Connection
 
  private:
   // Runs Sql and writes its rows into Section: a single field as it stands,

@@ -1,7 +1,6 @@
 #include "station/db/station_settings.h"
 
 #include <limits>
-#include <mutex>
 
 #include "protocol/text_numbers.h"
 
@@ -13,11 +12,6 @@ std::string& SongHours = StationSettings.SongHours;
 bool& VoiceEnabled = StationSettings.VoiceEnabled;
 int& VoiceRepeat = StationSettings.VoiceRepeat;
 bool& SpeakFullSeatName = StationSettings.SpeakFullSeatName;
-
-void CreateDataModule() {
-  delete StnDataModule;
-  StnDataModule = new TBaseDataModule();
-}
 
 namespace cv {
 
@@ -48,7 +42,7 @@ int RepeatCount(const std::string& text) {
 void LoadStationSettings(const std::string& ProgramDir) {
   TStationSettings s;
   {
-    std::lock_guard<TBaseDataModule> guard(*StnDataModule);
+    cv::TLockGuard guard(*StnDataModule);
     cv::TSqlQuery& q = StnDataModule->Query;
     ResetQuery(q);
     q.SetSQL("Select F0, F2 from T12 where F1=0 order by F0");

@@ -1,10 +1,10 @@
 #pragma once
 // The station's database access object and the settings it reads from T12 at
 // start, used by the service, the sound output and the windows. The program
-// block creates the module (CreateDataModule) and opens it; the service start
-// loads the settings.
+// block creates the module (CreateDataModule, station/service) and opens it;
+// the service start loads the settings.
 //
-// Thread contract: StnDataModule is set and freed on the user-interface
+// Thread contract: StnDataModule is set and cleared on the user-interface
 // thread while no other thread runs; every use of it holds its lock. The
 // settings are read-only once loaded.
 
@@ -14,7 +14,9 @@
 
 #include "station/db/data_module.h"
 
-// The database access object; created by CreateDataModule, not yet opened.
+// The database access object, or nullptr. Only points at it: its owner (the
+// station runtime) sets it when it makes the module and clears it when it
+// frees it.
 extern TBaseDataModule* StnDataModule;
 
 // The settings the station reads from T12 at start. The server takes its own
@@ -37,9 +39,6 @@ extern std::string& SongHours;
 extern bool& VoiceEnabled;
 extern int& VoiceRepeat;
 extern bool& SpeakFullSeatName;
-
-// StnDataModule := a new TBaseDataModule (a previous one is freed).
-void CreateDataModule();
 
 // Reads StationSettings from T12 of StnDataModule, starting from the values of
 // a fresh TStationSettings: a setting whose row is missing keeps that value.

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <exception>
-#include <mutex>
+#include <memory>
 #include <vector>
 
 #include "base/clock.h"
@@ -83,7 +83,7 @@ TNBStnCommSvrDispose::TNBStnCommSvrDispose(TNBStnCommSvrNetServer* S)
 
 void TNBStnCommSvrDispose::LoadRequest(TNetRecvData* Packet) {
   // The wire carries the seat's code page; inside, every text is UTF-8.
-  std::string text = cv::GbkToUtf8(std::string_view(Packet->Data ? Packet->Data : "", Packet->DataLen()));
+  std::string text = cv::GbkToUtf8(Packet->Text());
   SetIniText(text.data(), static_cast<int>(text.size()), Ini);
 }
 
@@ -133,7 +133,7 @@ void TNBStnCommSvrDispose::AddStationMessage(cv::TSendBatch& Batch, const TPacke
 std::string TNBStnCommSvrDispose::SongListText() {
   std::vector<std::string> rows;
   {
-    std::lock_guard lk(*SongQueue);
+    cv::TLockGuard lk(*SongQueue);
     rows.reserve(static_cast<size_t>(SongQueue->Count()));
     for (int i = 0; i < SongQueue->Count(); ++i) {
       const TMusic* m = SongQueue->ItemAs<TMusic>(i);
@@ -147,7 +147,7 @@ void TNBStnCommSvrDispose::QueueRequestText(int Cmd, const std::string& Time, in
   Ini.WriteInteger(cv::secInf, "Cmd", Cmd);
   Ini.WriteString(cv::secInf, "dtNow", Time);
   {
-    std::lock_guard lk(*RequestTexts);
+    cv::TLockGuard lk(*RequestTexts);
     RequestTexts->Add(Ini.GetText());
   }
   if (Server->Handle) Server->Handle->Post(WM_REQUESTARRIVED, Kind, ClientId);
@@ -203,7 +203,7 @@ void TNBStnCommSvrDispose::VoicePrompt(const std::string& Prefix, const std::str
 bool TNBStnCommSvrDispose::SongInLibrary(const std::string& File, std::string& Error) {
   if (File.empty()) return false;
   try {
-    std::lock_guard lk(*DataModule);
+    cv::TLockGuard lk(*DataModule);
     cv::TSqlQuery& q = DataModule->Query;
     ResetQuery(q);
     q.SetSQL("Select count(*) from T4 where F3=?");
@@ -227,13 +227,13 @@ void TNBStnCommSvrDispose::HandleConnected(TNetRecvData* Packet) {
 void TNBStnCommSvrDispose::HandleDisconnected(TNetRecvData* Packet) {
   TComputer* seat = nullptr;
   {
-    std::lock_guard lk(*ComputersById);
+    cv::TLockGuard lk(*ComputersById);
     seat = static_cast<TComputer*>(ComputersById->FindNoLock(Packet->ClientId));
     if (seat) ComputersById->RemoveNoLock(Packet->ClientId, seat);
   }
   if (seat == nullptr) return;
   {
-    std::lock_guard lk(*ComputersByName);
+    cv::TLockGuard lk(*ComputersByName);
     ComputersByName->RemoveNoLock(seat->Name, seat);
   }
   delete seat;
@@ -255,25 +255,24 @@ void TNBStnCommSvrDispose::HandleLogin(TNetRecvData* Packet) {
   }
   bool full = false;
   {
-    std::lock_guard lk(*ComputersById);
+    cv::TLockGuard lk(*ComputersById);
     full = ComputersById->List.Count() >= MAX_SEATS;
   }
   if (full) {
     Refuse(kLoginHead, id, fmt::format("，但机器总数超过了{}，对方IP=", MAX_SEATS), ip, true);
     return;
   }
-  auto* seat = new TComputer{name, ip, id, cv::FormatHourMinute(cv::Now())};
-  if (!ComputersById->Add(id, seat)) {
+  auto seat = std::make_unique<TComputer>(TComputer{name, ip, id, cv::FormatHourMinute(cv::Now())});
+  if (!ComputersById->Add(id, seat.get())) {
     Refuse(kLoginHead, id, "，但添加到机器句柄列表失败，对方IP=", ip, true);
-    delete seat;
     return;
   }
-  if (!ComputersByName->Add(name, seat)) {
+  if (!ComputersByName->Add(name, seat.get())) {
     Refuse(kLoginHead, id, "，但添加到机器名称列表失败，对方IP=", ip, true);
-    ComputersById->Remove(id, seat);
-    delete seat;
+    ComputersById->Remove(id, seat.get());
     return;
   }
+  seat.release();  // ComputersById's from now on; the disconnect frees it
 
   // The answer and the six lists leave as one run of bytes, in this order.
   cv::TSendBatch batch;
@@ -422,7 +421,7 @@ void TNBStnCommSvrDispose::HandleSongRequest(TNetRecvData* Packet) {
   if (!songs.Pack(cmdSongs, SongListText(), "", Compressor)) return;
   h.Command = cmdSongs;
   h.RetCode = 0;
-  std::lock_guard lk(*ComputersById);
+  cv::TLockGuard lk(*ComputersById);
   for (int i = 0; i < ComputersById->List.Count(); ++i) {
     const auto* c = static_cast<const TComputer*>(ComputersById->List.GetItem(i));
     cv::SendPacked(*Server, h, songs, c->ClientId);

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include <exception>
-#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "protocol/commands.h"
@@ -12,28 +12,24 @@
 
 // ---------------------------------------------------------------- TNBStnCommSvrNetServer
 
-TNBStnCommSvrNetServer::TNBStnCommSvrNetServer(
-    TIntHashList* ById, TStrHashList* ByName, TBaseDataModule* Db, TSyncStringList* Texts, const std::string& Notices,
-    const std::string& Musics, const std::string& Goods, const std::string& Services, const std::string& CltOpts,
-    const std::string& Hours, const std::string& Ad, TSyncList* Songs, const std::array<std::string, 11>& Wavs,
-    bool Voice, int Repeat, bool FullName, const std::string& Dir, cv::IAnnouncementSink* Sink, uint16_t WorkerCount)
-    : TNetServer(true, true, static_cast<int>(MAX_PACKET), 2000, WorkerCount),
-      ComputersById(ById),
-      ComputersByName(ByName),
-      DataModule(Db),
-      RequestTexts(Texts),
-      AdUrl(Ad),
-      SongQueue(Songs),
-      WavFiles(Wavs),
-      SongHours(Hours.substr(0, 24)),
-      VoiceEnabled(Voice),
-      VoiceRepeat(Repeat),
-      SpeakFullSeatName(FullName),
-      ProgramDir(Dir),
-      Announcer(Sink) {
+TNBStnCommSvrNetServer::TNBStnCommSvrNetServer(TNBStnCommSvrOptions O)
+    : TNetServer(true, true, static_cast<int>(MAX_PACKET), 2000, O.WorkerCount),
+      ComputersById(O.ComputersById),
+      ComputersByName(O.ComputersByName),
+      DataModule(O.DataModule),
+      RequestTexts(O.RequestTexts),
+      AdUrl(std::move(O.AdUrl)),
+      SongQueue(O.SongQueue),
+      WavFiles(std::move(O.Settings.WavFiles)),
+      SongHours(O.Settings.SongHours.substr(0, 24)),
+      VoiceEnabled(O.Settings.VoiceEnabled),
+      VoiceRepeat(O.Settings.VoiceRepeat),
+      SpeakFullSeatName(O.Settings.SpeakFullSeatName),
+      ProgramDir(std::move(O.ProgramDir)),
+      Announcer(O.Announcer) {
   // These texts never change while the station runs: every login reuses the
   // same compressed parts.
-  const std::string* texts[5] = {&Notices, &Musics, &Goods, &Services, &CltOpts};
+  const std::string* texts[5] = {&O.NoticesText, &O.MusicsText, &O.GoodsText, &O.ServicesText, &O.CltOptsText};
   cv::TZCompressor compressor;
   for (size_t i = 0; i < PackedLists.size(); ++i) PackedLists[i].Pack(LOGIN_LIST_COMMANDS[i], *texts[i], "", compressor);
   SetOnCreateSingleDataThread([this] { return CreateDataThread(); });
@@ -41,12 +37,10 @@ TNBStnCommSvrNetServer::TNBStnCommSvrNetServer(
 
 TNBStnCommSvrNetServer::~TNBStnCommSvrNetServer() {
   // Engine and data thread first: nothing may touch the seats once they go.
-  Shutdown();
-  delete DataThread;
-  DataThread = nullptr;
+  StopServer();
   std::vector<TComputer*> seats;
   {
-    std::lock_guard lk(*ComputersById);
+    cv::TLockGuard lk(*ComputersById);
     for (int i = ComputersById->List.Count() - 1; i >= 0; --i) {
       auto* c = static_cast<TComputer*>(ComputersById->List.GetItem(i));
       ComputersById->DeleteNoLock(c->ClientId, i);
@@ -54,7 +48,7 @@ TNBStnCommSvrNetServer::~TNBStnCommSvrNetServer() {
     }
   }
   {
-    std::lock_guard lk(*ComputersByName);
+    cv::TLockGuard lk(*ComputersByName);
     for (TComputer* c : seats) ComputersByName->RemoveNoLock(c->Name, c);
   }
   for (TComputer* c : seats) delete c;

@@ -11,16 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "base/window_messages.h"
-#include "protocol/ini_text.h"
-#include "protocol/commands.h"
-#include "station/db/data_module.h"
-#include "protocol/records.h"
-#include "station/service/packed_message.h"
-#include "net/packet_server.h"
-#include "station/audio/sound_chain.h"
-#include "base/locked_maps.h"
 #include "base/locked_lists.h"
+#include "base/locked_maps.h"
+#include "base/window_messages.h"
+#include "net/packet_server.h"
+#include "protocol/commands.h"
+#include "protocol/ini_text.h"
+#include "protocol/records.h"
+#include "station/audio/sound_chain.h"
+#include "station/db/data_module.h"
+#include "station/db/station_settings.h"
+#include "station/service/packed_message.h"
 
 // Seats logged in at once; the next login is refused.
 inline constexpr int MAX_SEATS = 1000;
@@ -46,6 +47,28 @@ class IAnnouncementSink {
 
 class TNBStnCommSvrDispose;
 
+// What the station's server is made from: the service's shared objects, the
+// five list texts and the settings.
+struct TNBStnCommSvrOptions {
+  // The service's shared objects (not owned: they must outlive the server).
+  TIntHashList* ComputersById = nullptr;
+  TStrHashList* ComputersByName = nullptr;
+  TBaseDataModule* DataModule = nullptr;
+  TSyncStringList* RequestTexts = nullptr;
+  TSyncList* SongQueue = nullptr;
+  // Where the voice prompts go (not owned: it must outlive the server).
+  cv::IAnnouncementSink* Announcer = nullptr;
+  // The list texts every seat gets after its login answer.
+  std::string NoticesText, MusicsText, GoodsText, ServicesText, CltOptsText;
+  // The station's settings as loaded from T12.
+  TStationSettings Settings;
+  std::string AdUrl;
+  // The program folder: the sound folder of the spoken seat names is inside it.
+  std::string ProgramDir;
+  // Engine workers (0: processors * 2 + 2).
+  uint16_t WorkerCount = 0;
+};
+
 // The station's server.
 //
 // Threads: create, Start and destroy on the user-interface thread. The shared
@@ -56,16 +79,10 @@ class TNBStnCommSvrDispose;
 class TNBStnCommSvrNetServer : public TNetServer {
  public:
   // Bans on, compression on, packets of at most 32768 bytes, at most 2000
-  // connections. SongHours is cut to 24 characters. The five list texts are
-  // packed (converted and compressed) here, once for every later login.
-  TNBStnCommSvrNetServer(TIntHashList* ComputersById, TStrHashList* ComputersByName, TBaseDataModule* DataModule,
-                         TSyncStringList* RequestTexts, const std::string& NoticesText,
-                         const std::string& MusicsText, const std::string& GoodsText,
-                         const std::string& ServicesText, const std::string& CltOptsText,
-                         const std::string& SongHours, const std::string& AdUrl, TSyncList* SongQueue,
-                         const std::array<std::string, 11>& WavFiles, bool VoiceEnabled, int VoiceRepeat,
-                         bool SpeakFullSeatName, const std::string& ProgramDir, cv::IAnnouncementSink* Announcer,
-                         uint16_t WorkerCount = 0);
+  // connections. The server keeps its own copies of the texts and settings
+  // (SongHours cut to 24 characters). The five list texts are packed
+  // (converted and compressed) here, once for every later login.
+  explicit TNBStnCommSvrNetServer(TNBStnCommSvrOptions Options);
   // Stops the engine and the data thread first, then frees every TComputer
   // still logged in (removing it from both maps; the maps stay).
   ~TNBStnCommSvrNetServer() override;

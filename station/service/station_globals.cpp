@@ -1,7 +1,5 @@
 #include "station/service/station_globals.h"
 
-#include <mutex>
-
 TIntHashList* ComputersById = nullptr;
 TStrHashList* ComputersByName = nullptr;
 TSyncStringList* RequestTexts = nullptr;
@@ -10,13 +8,13 @@ TAudioPlayAuto* StnAudio = nullptr;
 std::string StnAdUrl;
 
 void ClearSongQueue() {
-  std::lock_guard<TSyncList> guard(*SongQueue);
+  cv::TLockGuard guard(*SongQueue);
   for (int i = SongQueue->Count() - 1; i >= 0; --i) delete SongQueue->ItemAs<TMusic>(i);
   SongQueue->Clear();
 }
 
 void DeleteSongQueueItem(int Index) {
-  std::lock_guard<TSyncList> guard(*SongQueue);
+  cv::TLockGuard guard(*SongQueue);
   if (Index < 0 || Index >= SongQueue->Count()) return;
   delete SongQueue->ItemAs<TMusic>(Index);
   SongQueue->Delete(Index);

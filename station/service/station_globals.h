@@ -1,12 +1,13 @@
 #pragma once
 // The station service's shared objects: the logged-in seats, the request
 // texts and the song queue waiting for the main window, and the sound output.
-// The start of the station service creates them; its stop frees them again.
+// The names below only point at them: the station runtime (station_runtime.h)
+// owns them, from the start of the station service to its stop.
 //
-// Thread contract: the globals are set and freed on the user-interface thread
-// while no other thread runs. The shared lists are used from the service's
-// data thread and the user-interface thread, each only under its own lock;
-// no thread holds two of these locks at once.
+// Thread contract: the globals are set and cleared on the user-interface
+// thread while no other thread runs. The shared lists are used from the
+// service's data thread and the user-interface thread, each only under its
+// own lock; no thread holds two of these locks at once.
 
 #include <string>
 

@@ -1,16 +1,20 @@
 #pragma once
-// Bringing the station service up and down: the shared lists, the sound
-// output, the settings, the list payloads and the network server.
+// Bringing the station service up and down: the data module, the shared
+// lists, the sound output, the settings, the list payloads and the network
+// server. The routines below are the program's entry points; they work on
+// the process's one station runtime (station_runtime.h), which owns all of it.
 //
-// Thread contract: both routines run on the user-interface thread while the
-// server is not started (Start) or after the message loop ended (Stop).
+// Thread contract: every routine runs on the user-interface thread while the
+// server is not started (CreateDataModule, Start) or after the message loop
+// ended (Stop).
 
+#include <cstdint>
 #include <string>
 
 #include "station/service/seat_server.h"
 
-// The network server for the seats; the main window starts it with
-// TNetServer::Start(handle, 1, port).
+// The network server for the seats, or nullptr; the main window starts it
+// with TNetServer::Start(handle, 1, port). Points into the station runtime.
 extern TNBStnCommSvrNetServer* StnServer;
 
 struct TStationStartOptions {
@@ -27,6 +31,10 @@ struct TStationStartOptions {
   // Engine workers of the server (0: processors * 2 + 2).
   uint16_t WorkerCount = 0;
 };
+
+// StnDataModule := a new TBaseDataModule, not yet opened (a previous one is
+// freed: call it while the service is stopped).
+void CreateDataModule();
 
 // Creates ComputersById, ComputersByName, RequestTexts, StnAudio (with its
 // schedule), SongQueue; loads StationSettings; builds the five list payloads

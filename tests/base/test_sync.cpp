@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -199,6 +200,38 @@ TEST(ObjectQueue, DestructionFreesWhatIsQueued) {
     q.Push(new Tracked(2, &dead));
   }
   EXPECT_EQ(dead.load(), 2);
+}
+
+// What a consumer keeps between two takes from a queue: the chains it
+// appends stay in order, and what it has not handled is freed with it.
+TEST(ObjectChain, AppendsChainsInOrderAndFreesWhatIsLeft) {
+  std::atomic<int> dead{0};
+  {
+    TObjectQueue q;
+    for (int i = 1; i <= 2; ++i) q.Push(new Tracked(i, &dead));
+    TObjectChain pending;
+    pending.Append(q.PopAll());
+    pending.Append(nullptr);
+    q.Push(new Tracked(3, &dead));
+    pending.Append(q.PopAll());
+    pending.PushBack(new Tracked(4, &dead));
+    std::unique_ptr<Tracked> first = pending.PopFrontAs<Tracked>();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Id, 1);
+    EXPECT_EQ(first->Next, nullptr);
+    first.reset();
+    EXPECT_EQ(dead.load(), 1);
+    TObjectChain moved = std::move(pending);
+    EXPECT_TRUE(pending.Empty());
+    TDataObject* rest = moved.Release();
+    EXPECT_EQ(Ids(rest), (std::vector<int>{2, 3, 4}));
+    EXPECT_TRUE(moved.Empty());
+    EXPECT_EQ(moved.PopFront(), nullptr);
+    moved.Append(rest);
+    moved.PushBack(new Tracked(5, &dead));
+    EXPECT_EQ(dead.load(), 1);
+  }
+  EXPECT_EQ(dead.load(), 5);
 }
 
 TEST(ObjectQueue, CloseEventWakesAWaiter) {

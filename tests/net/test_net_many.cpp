@@ -43,7 +43,9 @@ TEST(NetServerMany, TwoThousandHeldAndTheNextRefused) {
     ASSERT_GE(s, 0) << i;
     socks.push_back(s);
     // Keep the listen backlog short: the count must be right when the extra one comes.
-    if (i % 100 == 99) ASSERT_TRUE(WaitUntil([&] { return thread->Connected == i + 1; }, 20000));
+    if (i % 100 == 99) {
+      ASSERT_TRUE(WaitUntil([&] { return thread->Connected == i + 1; }, 20000));
+    }
   }
   ASSERT_TRUE(WaitUntil([&] { return thread->Connected == kMax; }, 20000));
   EXPECT_EQ(srv->GetConnectedCount(), kMax);

@@ -69,7 +69,7 @@ class TRecordingThread : public TNetDataThread {
   void DoData(TNetRecvData* p) override {
     std::lock_guard lk(Mu);
     EXPECT_EQ(p->Data == nullptr, p->DataLen() == 0);
-    Items.push_back({p->Header.Command, p->ClientId, p->IP, p->Data ? std::string(p->Data, p->DataLen()) : "",
+    Items.push_back({p->Header.Command, p->ClientId, p->IP, std::string(p->Text()),
                      p->Header.DataLen, p->Header.PartCount, p->Header.PartIndex});
   }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "protocol/commands.h"
 #include "station/service/seat_server.h"
@@ -41,11 +42,19 @@ struct TStation {
     if (!Db.Open(db)) abort();
     // Lines are formatted but dropped: the writer is off.
     cv::SetLogWriter(std::make_shared<cv::TLogWriter>(4, false));
-    std::array<std::string, 11> wavs;
-    for (auto& w : wavs) w = Dir + "/p.wav";
-    Server = std::make_unique<TNBStnCommSvrNetServer>(&ById, &ByName, &Db, &Texts, "", "", "", "", "",
-                                                      std::string(24, '1'), "", &Songs, wavs, true, 2, false, Dir,
-                                                      nullptr, 1);
+    TNBStnCommSvrOptions o;
+    o.ComputersById = &ById;
+    o.ComputersByName = &ByName;
+    o.DataModule = &Db;
+    o.RequestTexts = &Texts;
+    o.SongQueue = &Songs;
+    for (auto& w : o.Settings.WavFiles) w = Dir + "/p.wav";
+    o.Settings.SongHours = std::string(24, '1');
+    o.Settings.VoiceEnabled = true;
+    o.Settings.VoiceRepeat = 2;
+    o.ProgramDir = Dir;
+    o.WorkerCount = 1;
+    Server = std::make_unique<TNBStnCommSvrNetServer>(std::move(o));
     Dispose = std::make_unique<TNBStnCommSvrDispose>(Server.get());
   }
 

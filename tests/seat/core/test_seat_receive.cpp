@@ -50,7 +50,7 @@ class SeatReceive : public ::testing::Test {
     TDataObject* chain = Manager.Queue.PopAll();
     for (TDataObject* o = chain; o; o = o->Next) {
       auto* p = static_cast<TNetRecvData*>(o);
-      out.emplace_back(p->Header.Command, std::string(p->Data ? p->Data : "", p->Header.DataLen));
+      out.emplace_back(p->Header.Command, std::string(p->Text()));
     }
     TObjectQueue::FreeChain(chain);
     return out;

@@ -22,6 +22,7 @@
 #include "protocol/gbk_codec.h"
 #include "protocol/commands.h"
 #include "seat/core/seat_protocol.h"
+#include "seat/core/seat_runtime.h"
 #include "seat/core/seat_state.h"
 #include "station/service/station_globals.h"
 #include "station/service/station_service.h"
@@ -73,12 +74,8 @@ class SeatStation : public cv::test::TDbFixture {
   void StartSeat() {
     CltStationIP = "127.0.0.1";
     CltStationPort = Port;
-    InitClientGlobals();
-    // A fixed seat name instead of this machine's.
-    delete CltNetClient;
-    CltComputerName = "A018";
-    CltNetClient = new TNBCltNetClient(CltStationIP, CltComputerName, CltStationPort, CltNotices, CltMusics,
-                                       CltGoods, CltServices, CltOptions, CltAdUrls, CltSongs);
+    // InitClientGlobals with a fixed seat name instead of this machine's.
+    SeatRuntime().Create("A018");
     ASSERT_TRUE(CltNetClient->AddTarget(new TNetClientObject({CltStationIP}, CltStationPort, 1, 25)));
     CltNetClient->Start(&Seat);
   }

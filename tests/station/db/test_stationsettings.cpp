@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <future>
+#include <memory>
 
 #include "tests/station/db/db_fixture.h"
 #include "station/db/station_settings.h"
@@ -14,14 +15,14 @@ class StationSettingsTest : public TDbFixture {
  protected:
   void SetUp() override {
     TDbFixture::SetUp();
-    CreateDataModule();
+    StnDataModule = Module.get();
     ASSERT_TRUE(StnDataModule->Open(DbPath().string()));
   }
   void TearDown() override {
-    delete StnDataModule;
     StnDataModule = nullptr;
     StationSettings = TStationSettings{};
   }
+  std::unique_ptr<TBaseDataModule> Module = std::make_unique<TBaseDataModule>();
   void Load() { LoadStationSettings(ProgramDir().string() + "/"); }
 };
 

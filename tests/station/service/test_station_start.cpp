@@ -17,6 +17,41 @@ TStationStartOptions Quiet(const std::string& Dir) {
   return o;
 }
 
+// The server keeps copies of what it is made from, not references into the
+// caller's options, and never more than a day of song hours.
+TEST(StationServer, KeepsItsOwnCopyOfTheOptions) {
+  TIntHashList byId;
+  TStrHashList byName;
+  TSyncStringList texts;
+  TSyncList songs;
+  auto o = std::make_unique<TNBStnCommSvrOptions>();
+  o->ComputersById = &byId;
+  o->ComputersByName = &byName;
+  o->RequestTexts = &texts;
+  o->SongQueue = &songs;
+  o->NoticesText = "\r\n[[Inf]]\r\niNum=1\r\n\r\n[Notices]\r\n0=通知\r\n";
+  o->Settings.SongHours = std::string(24, '1') + "0101";
+  o->Settings.WavFiles[9] = "/cafe/其它播音/请到.wav";
+  o->Settings.VoiceEnabled = true;
+  o->Settings.VoiceRepeat = 3;
+  o->AdUrl = "http://ad.example/";
+  o->ProgramDir = "/cafe";
+  o->WorkerCount = 1;
+  TNBStnCommSvrNetServer server(*o);
+  o.reset();
+  EXPECT_EQ(server.SongHours, std::string(24, '1'));
+  EXPECT_EQ(server.WavFiles[9], "/cafe/其它播音/请到.wav");
+  EXPECT_TRUE(server.VoiceEnabled);
+  EXPECT_EQ(server.VoiceRepeat, 3);
+  EXPECT_FALSE(server.SpeakFullSeatName);
+  EXPECT_EQ(server.AdUrl, "http://ad.example/");
+  EXPECT_EQ(server.ProgramDir, "/cafe");
+  EXPECT_EQ(server.ComputersById, &byId);
+  EXPECT_EQ(server.SongQueue, &songs);
+  EXPECT_GT(server.PackedLists[0].TotalLen, 0u);
+  EXPECT_EQ(server.PackedLists[1].TotalLen, 0u);
+}
+
 TEST(StationStart, StopAfterAFailedOpenFreesOnlyTheDataModule) {
   cv::test::TTempProgramDir dir;
   CreateDataModule();
