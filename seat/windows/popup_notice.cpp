@@ -1,0 +1,115 @@
+#include "seat/windows/popup_notice.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "seat/core/seat_state.h"
+
+namespace {
+
+constexpr int kWidth = 280;
+constexpr int kMargin = 8;
+
+QList<QPointer<TPopupNotice>>& Notices() {
+  static QList<QPointer<TPopupNotice>> list;
+  return list;
+}
+
+// Stacks the open notices upwards from the bottom right of the work area.
+void PlaceNotices() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  if (s == nullptr) return;
+  const QRect area = s->availableGeometry();
+  int bottom = area.bottom() - kMargin;
+  for (const QPointer<TPopupNotice>& n : Notices()) {
+    if (!n) continue;
+    n->move(area.right() - kMargin - n->width(), bottom - n->height());
+    bottom -= n->height() + kMargin;
+  }
+}
+
+// A station text as the customer reads it: CR LF line ends, no trailing break.
+QString BodyText(const char* Body, int Len) {
+  QString t = QString::fromUtf8(Body, Len);
+  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  t.replace(QChar('\r'), QChar('\n'));
+  while (t.endsWith(QChar('\n'))) t.chop(1);
+  while (t.startsWith(QChar('\n'))) t.remove(0, 1);
+  return t;
+}
+
+}  // namespace
+
+TPopupNotice::TPopupNotice(const QString& Title, const QString& Body, int TimeMs)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+      FCloseTimer(new QTimer(this)) {
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setAttribute(Qt::WA_DeleteOnClose);
+  setFocusPolicy(Qt::NoFocus);
+  setWindowTitle(Title);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(10, 6, 10, 10);
+  layout->setSpacing(8);
+  TitleLabel = new QLabel(Title, this);
+  TitleLabel->setTextFormat(Qt::PlainText);
+  TitleLabel->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+  BodyLabel = new QLabel(Body, this);
+  BodyLabel->setTextFormat(Qt::PlainText);
+  BodyLabel->setWordWrap(true);
+  BodyLabel->setStyleSheet(QStringLiteral("color: black;"));
+  layout->addWidget(TitleLabel);
+  layout->addWidget(BodyLabel);
+  setFixedWidth(kWidth);
+  adjustSize();
+  FCloseTimer->setSingleShot(true);
+  connect(FCloseTimer, &QTimer::timeout, this, &QWidget::close);
+  FCloseTimer->start(std::max(0, TimeMs));
+  Notices().removeAll(nullptr);
+  Notices().append(this);
+  connect(this, &QObject::destroyed, [] {
+    Notices().removeAll(nullptr);
+    PlaceNotices();
+  });
+  PlaceNotices();
+  show();
+}
+
+void TPopupNotice::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), QColor(255, 255, 240));
+  const int band = TitleLabel->geometry().bottom() + 4;
+  p.fillRect(QRect(0, 0, width(), band), QColor(42, 96, 172));
+  p.setPen(QColor(24, 52, 96));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+// A click puts the notice away early.
+void TPopupNotice::mousePressEvent(QMouseEvent*) { close(); }
+
+namespace cv {
+
+void InstallPopupNotice() {
+  QObject* app = QCoreApplication::instance();
+  SetPopupForm([app](const char* Title, const char*, const char* Body, int TitleLen, int, int BodyLen, int TimeMs) {
+    const QString title = QString::fromUtf8(Title != nullptr ? Title : "", Title != nullptr ? TitleLen : 0);
+    const QString body = BodyText(Body != nullptr ? Body : "", Body != nullptr ? BodyLen : 0);
+    QMetaObject::invokeMethod(
+        app, [title, body, TimeMs] { new TPopupNotice(title, body, TimeMs); }, Qt::QueuedConnection);
+    return 1;
+  });
+}
+
+QList<TPopupNotice*> OpenPopupNotices() {
+  QList<TPopupNotice*> out;
+  for (const QPointer<TPopupNotice>& n : Notices())
+    if (n && n->isVisible()) out.append(n.data());
+  return out;
+}
+
+}  // namespace cv
