@@ -234,7 +234,7 @@ void TfrmMainClient::BuildServicePanel() {
   bar->setGeometry(0, 146, kPanelWidth, 24);
   SpeedButton1 = new QToolButton(pnlAskService);
   SpeedButton1->setText(QStringLiteral("呼叫服务"));
-  SpeedButton1->setIcon(QIcon(QPixmap::fromImage(cv::SeatPicture("callbell.bmp"))));
+  SpeedButton1->setIcon(QIcon(QPixmap::fromImage(cv::SeatPicture("callbell.png"))));
   SpeedButton1->setIconSize(QSize(72, 72));
   SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   SpeedButton1->setFont(SeatFont(16, true));

@@ -178,7 +178,9 @@ void TfrmMainClient::DrawGoodCell(QPainter& P, int Col, int Row, const QRect& R,
   else
     P.fillRect(R, kPlain);
   P.setPen(gradient ? QColor(Qt::white) : QColor(0, 128, 0));
-  P.drawText(R.adjusted(8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+  const QRect box = R.adjusted(8, 0, -2, 0);
+  P.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+             P.fontMetrics().elidedText(text, Qt::ElideRight, box.width()));
 }
 
 void TfrmMainClient::DrawListCell(TStringGrid* Grid, QPainter& P, int Col, int Row, const QRect& R,
@@ -223,7 +225,8 @@ void TfrmMainClient::DrawListCell(TStringGrid* Grid, QPainter& P, int Col, int R
     flags |= Qt::AlignHCenter;
   }
   P.setPen(ink);
-  P.drawText(box, flags, text);
+  // A long name ends in "…" rather than being cut through a character.
+  P.drawText(box, flags, P.fontMetrics().elidedText(text, Qt::ElideRight, box.width() - 2));
 }
 
 bool TfrmMainClient::OverCentredText(TStringGrid* Grid, int Col, int Row, QPoint Pos) const {

@@ -44,11 +44,20 @@ QString BodyText(const char* Body, int Len) {
   return t;
 }
 
+// Where the platform allows it the notice is a tool-tip window, which no
+// window manager ever gives the focus (an X11 override-redirect window).
+// Wayland places such windows only beside a window of the program, which may
+// be hidden in the tray: there it is a tool window that asks not to be
+// focused.
+Qt::WindowFlags NoticeFlags() {
+  const Qt::WindowFlags common = Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
+  return (QGuiApplication::platformName().startsWith(QStringLiteral("wayland")) ? Qt::Tool : Qt::ToolTip) | common;
+}
+
 }  // namespace
 
 TPopupNotice::TPopupNotice(const QString& Title, const QString& Body, int TimeMs)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
-      FCloseTimer(new QTimer(this)) {
+    : QWidget(nullptr, NoticeFlags()), FCloseTimer(new QTimer(this)) {
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_DeleteOnClose);
   setFocusPolicy(Qt::NoFocus);

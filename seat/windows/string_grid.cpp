@@ -51,8 +51,9 @@ void TStringGrid::SetCurrent(int Col, int Row) {
 }
 
 int TStringGrid::VisibleDataRows() const {
-  const int h = viewport()->height() - FixedRows * DefaultRowHeight;
-  return std::max(1, h / DefaultRowHeight);
+  // The whole height: the scroll bar stands beside the rows, not below them.
+  const int h = height() - FixedRows * (DefaultRowHeight + 1);
+  return std::max(1, h / (DefaultRowHeight + 1));
 }
 
 void TStringGrid::UpdateScroll() {
@@ -122,6 +123,11 @@ void TStringGrid::paintEvent(QPaintEvent*) {
 
 void TStringGrid::resizeEvent(QResizeEvent* E) {
   QAbstractScrollArea::resizeEvent(E);
+  UpdateScroll();
+}
+
+void TStringGrid::showEvent(QShowEvent* E) {
+  QAbstractScrollArea::showEvent(E);
   UpdateScroll();
 }
 

@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
       {"gridhead.bmp", Strip(4, 24, QColor(250, 250, 250), QColor(206, 214, 226))},
       {"playing.bmp", PlayingMark()},
       {"tray.png", Bell(32, QColor(250, 190, 40), QColor(), true)},
-      {"callbell.bmp", Bell(72, QColor(250, 190, 40), QColor(230, 230, 230), false)},
+      {"callbell.png", Bell(72, QColor(250, 190, 40), QColor(), true)},
       {"nopic.jpg", NoPicture()},
   };
   QFile qrc(res + "/seatpictures.qrc");
