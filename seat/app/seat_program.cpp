@@ -7,6 +7,7 @@
 #include "desktop/qt_message_box.h"
 #include "desktop/session_end.h"
 #include "desktop/single_instance.h"
+#include "seat/core/seat_config.h"
 #include "seat/core/seat_protocol.h"
 #include "seat/core/seat_state.h"
 #include "seat/windows/address_dialog.h"

@@ -12,6 +12,7 @@
 #include "controls/skin_pictures.h"
 #include "desktop/text_file.h"
 #include "protocol/ini_text.h"
+#include "protocol/text_numbers.h"
 #include "seat/windows/seat_pictures.h"
 
 namespace cv {

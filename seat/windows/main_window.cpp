@@ -13,12 +13,14 @@
 
 #include <random>
 
-#include "base/system_services.h"
+#include "base/open_url.h"
+#include "base/program_version.h"
 #include "controls/label_button.h"
 #include "controls/page_strips.h"
 #include "controls/skin_pictures.h"
 #include "desktop/session_end.h"
 #include "desktop/text_file.h"
+#include "base/window_messages.h"
 #include "seat/core/seat_protocol.h"
 #include "seat/core/seat_state.h"
 #include "seat/windows/client_skin.h"

@@ -10,6 +10,7 @@
 #include "base/message_box.h"
 #include "protocol/commands.h"
 #include "protocol/ini_text.h"
+#include "protocol/text_numbers.h"
 #include "protocol/string_list.h"
 #include "seat/core/seat_state.h"
 #include "seat/windows/main_window.h"

@@ -6,7 +6,7 @@
 
 #include "controls/page_strips.h"
 #include "controls/skin_pictures.h"
-#include "seat/core/seat_protocol.h"
+#include "base/window_messages.h"
 #include "seat/core/seat_state.h"
 #include "seat/windows/main_window.h"
 #include "seat/windows/roll_label.h"

@@ -7,6 +7,7 @@
 #include "base/message_box.h"
 #include "protocol/commands.h"
 #include "protocol/ini_text.h"
+#include "protocol/text_numbers.h"
 #include "seat/core/seat_state.h"
 #include "seat/windows/main_window.h"
 #include "seat/windows/service_menu.h"

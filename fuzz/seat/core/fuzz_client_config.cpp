@@ -6,6 +6,7 @@
 #include <string>
 
 #include "net/socket_options.h"
+#include "seat/core/seat_config.h"
 #include "seat/core/seat_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {

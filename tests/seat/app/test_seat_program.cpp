@@ -21,6 +21,7 @@
 #include "controls/label_button.h"
 #include "seat/app/seat_program.h"
 #include "seat/core/seat_protocol.h"
+#include "seat/core/seat_config.h"
 #include "seat/core/seat_state.h"
 #include "seat/windows/main_window.h"
 #include "seat/windows/popup_notice.h"

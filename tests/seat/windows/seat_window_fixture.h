@@ -15,6 +15,7 @@
 
 #include "base/clock.h"
 #include "base/message_box.h"
+#include "base/window_messages.h"
 #include "seat/core/seat_protocol.h"
 #include "seat/core/seat_state.h"
 #include "seat/windows/main_window.h"

@@ -9,7 +9,8 @@
 #include <iterator>
 
 #include "controls/label_button.h"
-#include "protocol/packet.h"
+#include "protocol/zlib_codec.h"
+#include "seat/core/seat_config.h"
 #include "seat/windows/address_dialog.h"
 #include "tests/seat/windows/seat_window_fixture.h"
 
