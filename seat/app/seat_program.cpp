@@ -21,6 +21,7 @@ TSeatProgram::TSeatProgram() = default;
 TSeatProgram::~TSeatProgram() {
   Window_.reset();
   SetPopupForm(nullptr);
+  ClosePopupNotices();
   SetAddressDialog(nullptr);
 }
 

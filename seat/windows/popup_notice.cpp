@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -98,9 +97,6 @@ void TPopupNotice::paintEvent(QPaintEvent*) {
   p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-// A click puts the notice away early.
-void TPopupNotice::mousePressEvent(QMouseEvent*) { close(); }
-
 namespace cv {
 
 void InstallPopupNotice() {
@@ -112,6 +108,11 @@ void InstallPopupNotice() {
         app, [title, body, TimeMs] { new TPopupNotice(title, body, TimeMs); }, Qt::QueuedConnection);
     return 1;
   });
+}
+
+void ClosePopupNotices() {
+  const QList<QPointer<TPopupNotice>> open = Notices();
+  for (const QPointer<TPopupNotice>& n : open) delete n.data();
 }
 
 QList<TPopupNotice*> OpenPopupNotices() {

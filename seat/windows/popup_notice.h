@@ -27,7 +27,6 @@ class TPopupNotice : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent*) override;
 
  private:
   QTimer* FCloseTimer;
@@ -41,5 +40,7 @@ void InstallPopupNotice();
 
 // The open notices, oldest first (user-interface thread).
 QList<TPopupNotice*> OpenPopupNotices();
+// Frees every notice at once (the program's end).
+void ClosePopupNotices();
 
 }  // namespace cv

@@ -213,3 +213,20 @@ TEST_F(Cart, AnOfflineStationKeepsTheCart) {
 
 }  // namespace
 }  // namespace seatwin
+
+namespace seatwin {
+namespace {
+
+TEST(SeatHelpers, AmountsNamesAndDarkerColours) {
+  const std::pair<int64_t, const char*> amounts[] = {
+      {0, "0.00"}, {35000, "3.50"}, {50, "0.01"}, {49, "0.00"}, {-50, "-0.01"}, {-49, "0.00"}, {1234567, "123.46"}};
+  for (const auto& [raw, text] : amounts) EXPECT_EQ(cv::MoneyText(cv::TCurrency::FromRaw(raw)), text) << raw;
+  EXPECT_EQ(cv::SafeFileName("可乐"), "可乐");
+  for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b"}) EXPECT_EQ(cv::SafeFileName(bad), "") << bad;
+  EXPECT_EQ(cv::SafeFileName("..可乐"), "..可乐") << "dots inside a name are a name";
+  EXPECT_EQ(cv::Darken(0xFF8000, 3), 0xFC7F00u);  // $00BBGGRR: red 0 stays 0, green 128 - 1, blue 255 - 3
+  EXPECT_EQ(cv::Darken(0x010101, 25), 0x000000u);
+}
+
+}  // namespace
+}  // namespace seatwin

@@ -18,7 +18,7 @@ class Popup : public ::testing::Test {
   void SetUp() override { cv::InstallPopupNotice(); }
   void TearDown() override {
     cv::SetPopupForm(nullptr);
-    for (TPopupNotice* n : cv::OpenPopupNotices()) delete n;
+    cv::ClosePopupNotices();
   }
   static void Call(const std::string& Title, const std::string& Body, int Ms) {
     PopupForm(Title.c_str(), nullptr, Body.c_str(), static_cast<int>(Title.size()), 0, static_cast<int>(Body.size()),
