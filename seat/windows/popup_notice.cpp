@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -15,8 +14,9 @@ namespace {
 constexpr int kWidth = 280;
 constexpr int kMargin = 8;
 
-QList<QPointer<TPopupNotice>>& Notices() {
-  static QList<QPointer<TPopupNotice>> list;
+// Every notice from its construction to its destruction, oldest first.
+QList<TPopupNotice*>& Notices() {
+  static QList<TPopupNotice*> list;
   return list;
 }
 
@@ -26,8 +26,7 @@ void PlaceNotices() {
   if (s == nullptr) return;
   const QRect area = s->availableGeometry();
   int bottom = area.bottom() - kMargin;
-  for (const QPointer<TPopupNotice>& n : Notices()) {
-    if (!n) continue;
+  for (TPopupNotice* n : Notices()) {
     n->move(area.right() - kMargin - n->width(), bottom - n->height());
     bottom -= n->height() + kMargin;
   }
@@ -78,14 +77,14 @@ TPopupNotice::TPopupNotice(const QString& Title, const QString& Body, int TimeMs
   FCloseTimer->setSingleShot(true);
   connect(FCloseTimer, &QTimer::timeout, this, &QWidget::close);
   FCloseTimer->start(std::max(0, TimeMs));
-  Notices().removeAll(nullptr);
   Notices().append(this);
-  connect(this, &QObject::destroyed, [] {
-    Notices().removeAll(nullptr);
-    PlaceNotices();
-  });
   PlaceNotices();
   show();
+}
+
+TPopupNotice::~TPopupNotice() {
+  Notices().removeAll(this);
+  PlaceNotices();
 }
 
 void TPopupNotice::paintEvent(QPaintEvent*) {
@@ -111,14 +110,14 @@ void InstallPopupNotice() {
 }
 
 void ClosePopupNotices() {
-  const QList<QPointer<TPopupNotice>> open = Notices();
-  for (const QPointer<TPopupNotice>& n : open) delete n.data();
+  const QList<TPopupNotice*> open = Notices();
+  for (TPopupNotice* n : open) delete n;
 }
 
 QList<TPopupNotice*> OpenPopupNotices() {
   QList<TPopupNotice*> out;
-  for (const QPointer<TPopupNotice>& n : Notices())
-    if (n && n->isVisible()) out.append(n.data());
+  for (TPopupNotice* n : Notices())
+    if (n->isVisible()) out.append(n);
   return out;
 }
 

@@ -21,6 +21,7 @@ class TPopupNotice : public QWidget {
  public:
   // Shown at once without activation; deletes itself when it closes.
   TPopupNotice(const QString& Title, const QString& Body, int TimeMs);
+  ~TPopupNotice() override;
 
   QLabel* TitleLabel;
   QLabel* BodyLabel;
