@@ -40,6 +40,7 @@ class TXWCltSkinForm;
 class TXWSkinTab;
 class TPictureButton;
 struct TGridDrawState;
+struct TGood;
 
 // What the window needs from outside; every part has a default.
 struct TSeatWindowEnv {
@@ -146,6 +147,8 @@ class TfrmMainClient : public QWidget {
   void PaintNoticeFrame();
 
   // Goods.
+  // A copy of the good of that name (the last one in the list); false when none.
+  bool FindGood(const QString& Name, TGood& Good) const;
   bool AddToCart(const QString& Name);
   void Totals();
   void ShowGoodPicture(const QString& Name, const QString& Promotion);

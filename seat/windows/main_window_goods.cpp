@@ -48,6 +48,15 @@ QString Q(const std::string& S) { return QString::fromStdString(S); }
 
 }  // namespace
 
+bool TfrmMainClient::FindGood(const QString& Name, TGood& Good) const {
+  const std::string name = Name.toStdString();
+  bool found = false;
+  std::lock_guard lk(*CltGoods);
+  for (int i = 0; i < CltGoods->Count(); ++i)
+    if (const TGood* g = CltGoods->ItemAs<TGood>(i); g->Name == name) Good = *g, found = true;  // the last one wins
+  return found;
+}
+
 int TfrmMainClient::CartLines() const {
   if (GrdSale->RowCount() <= 2 && GrdSale->Cells(0, 1).isEmpty()) return 0;
   return GrdSale->RowCount() - 1;
@@ -60,15 +69,8 @@ void TfrmMainClient::FocusPaidBox() {
 void TfrmMainClient::GrdGoodClick() {
   const QString cell = GrdGood->Cells(GrdGood->Col(), GrdGood->Row());
   if (cell.isEmpty()) return;
-  const std::string name = cell.toStdString();
-  bool found = false;
   TGood good;
-  {
-    std::lock_guard lk(*CltGoods);
-    for (int i = 0; i < CltGoods->Count(); ++i)
-      if (const TGood* g = CltGoods->ItemAs<TGood>(i); g->Name == name) good = *g, found = true;
-  }
-  if (!found) return;
+  if (!FindGood(cell, good)) return;
   Label3->setText(Q(good.Name));
   Label4->setText(QStringLiteral("单位：") + Q(good.Unit));
   Label5->setText(QStringLiteral("价格：") + Q(cv::MoneyText(good.Price)));
@@ -113,15 +115,8 @@ void TfrmMainClient::LabelButton1Click() {
 }
 
 bool TfrmMainClient::AddToCart(const QString& Name) {
-  const std::string name = Name.toStdString();
-  bool found = false;
   TGood good;
-  {
-    std::lock_guard lk(*CltGoods);
-    for (int i = 0; i < CltGoods->Count(); ++i)
-      if (const TGood* g = CltGoods->ItemAs<TGood>(i); g->Name == name) good = *g, found = true;
-  }
-  if (!found) return false;
+  if (!FindGood(Name, good)) return false;
   int line = -1;
   for (int r = 1; r < GrdSale->RowCount(); ++r)
     if (GrdSale->Cells(0, r) == Name) line = r;

@@ -88,10 +88,10 @@ QImage PlayingMark() {
   return img;
 }
 
-// A bell: the tray icon (32 x 32, transparent) and the call button's picture.
-QImage Bell(int size, QColor body, QColor back, bool transparent) {
-  QImage img(size, size, transparent ? QImage::Format_ARGB32 : QImage::Format_RGB888);
-  img.fill(transparent ? QColor(0, 0, 0, 0) : back);
+// A bell on a transparent ground: the tray icon (32 x 32) and the call button's picture.
+QImage Bell(int size, QColor body) {
+  QImage img(size, size, QImage::Format_ARGB32);
+  img.fill(QColor(0, 0, 0, 0));
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
   const double s = size / 32.0;
@@ -194,8 +194,8 @@ int main(int argc, char** argv) {
       {"min_hot.bmp", CaptionButton(false, true)},
       {"gridhead.bmp", Strip(4, 24, QColor(250, 250, 250), QColor(206, 214, 226))},
       {"playing.bmp", PlayingMark()},
-      {"tray.png", Bell(32, QColor(250, 190, 40), QColor(), true)},
-      {"callbell.png", Bell(72, QColor(250, 190, 40), QColor(), true)},
+      {"tray.png", Bell(32, QColor(250, 190, 40))},
+      {"callbell.png", Bell(72, QColor(250, 190, 40))},
       {"nopic.jpg", NoPicture()},
   };
   QFile qrc(res + "/seatpictures.qrc");

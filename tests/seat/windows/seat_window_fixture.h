@@ -103,21 +103,16 @@ class SeatWindowTest : public ::testing::Test {
     std::lock_guard lk(*CltGoods);
     CltGoods->Add(g);
   }
+  // A song of the library (with its file) or of the queue (with its seat).
+  static void AddSong(TSyncList& List, TMusic Song) {
+    std::lock_guard lk(List);
+    List.Add(new TMusic(std::move(Song)));
+  }
   void AddMusic(const std::string& Name, const std::string& Category, const std::string& File) {
-    auto* m = new TMusic;
-    m->Name = Name;
-    m->Category = Category;
-    m->FileName = File;
-    std::lock_guard lk(*CltMusics);
-    CltMusics->Add(m);
+    AddSong(*CltMusics, TMusic{Name, Category, File, "", 0, ""});
   }
   void AddQueued(const std::string& Name, const std::string& Computer, const std::string& Category = "流行") {
-    auto* m = new TMusic;
-    m->Name = Name;
-    m->Computer = Computer;
-    m->Category = Category;
-    std::lock_guard lk(*CltSongs);
-    CltSongs->Add(m);
+    AddSong(*CltSongs, TMusic{Name, Category, "", "", 0, Computer});
   }
   void AddService(int Type, const std::string& Text) {
     auto* s = new TService;

@@ -22,6 +22,13 @@ class Skin : public ::testing::Test {
     img.fill(qRgb(10, 20, 30));
     ASSERT_TRUE(img.save(QString::fromStdString(Folder + "CltSkin.bmp"), "BMP"));
   }
+  // The frame the skin paints on a host of that size.
+  static QImage Painted(const TXWCltSkinForm& Form, QSize Size) {
+    QImage shot(Size, QImage::Format_RGB32);
+    QPainter p(&shot);
+    Form.PaintFrame(p);
+    return shot;
+  }
   QTemporaryDir Dir;
   std::string Folder;
 };
@@ -75,10 +82,7 @@ TEST_F(Skin, IniKeysAreReadWithoutRegardToCaseAndTheColourIsBGR) {
   EXPECT_EQ(form.SkinPath(), Folder);
   EXPECT_EQ(form.height(), 40);
   EXPECT_EQ(form.width(), 398);
-  QImage shot(400, 300, QImage::Format_RGB32);
-  QPainter p(&shot);
-  form.PaintFrame(p);
-  p.end();
+  const QImage shot = Painted(form, host.size());
   EXPECT_EQ(shot.pixel(200, 150) & 0xFFFFFF, qRgb(0, 128, 255) & 0xFFFFFF) << "$00BBGGRR: blue 255, green 128, red 0";
   EXPECT_EQ(shot.pixel(5, 5) & 0xFFFFFF, qRgb(10, 20, 30) & 0xFFFFFF) << "the picture's corner";
 }
@@ -89,10 +93,7 @@ TEST_F(Skin, ANarrowPictureTilesNothing) {
   host.resize(699, 440);
   TXWCltSkinForm form(&host);
   form.SetSkinPath(Folder);
-  QImage shot(699, 440, QImage::Format_RGB32);
-  QPainter p(&shot);
-  form.PaintFrame(p);
-  p.end();
+  const QImage shot = Painted(form, host.size());
   EXPECT_EQ(shot.pixel(300, 5) & 0xFFFFFF, qRgb(230, 230, 230) & 0xFFFFFF) << "no top tile";
 }
 
