@@ -9,6 +9,24 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace cv {
+
+bool ParseStationIP(std::string_view Text, uint32_t* Addr) {
+  // inet_pton alone is strict about the form; the copy gives it its NUL.
+  if (Text.empty() || Text.size() > 15 || Text.find('\0') != std::string_view::npos) return false;
+  char buf[16] = {};
+  Text.copy(buf, Text.size());
+  in_addr a{};
+  if (inet_pton(AF_INET, buf, &a) != 1) return false;
+  // The broadcast address is never a station's (the address box has always
+  // refused it).
+  if (a.s_addr == INADDR_NONE) return false;
+  if (Addr != nullptr) *Addr = a.s_addr;
+  return true;
+}
+
+}  // namespace cv
+
 bool SetNonBlocking(int Socket, bool On) {
   int flags = fcntl(Socket, F_GETFL, 0);
   if (flags < 0) return false;
@@ -51,10 +69,12 @@ bool ConnectTimeout(int Socket, const char* IP, uint16_t Port, int TimeoutSecond
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(Port);
-  if (inet_pton(AF_INET, IP, &addr.sin_addr) != 1) {
+  uint32_t a = 0;
+  if (IP == nullptr || !cv::ParseStationIP(IP, &a)) {
     errno = EINVAL;
     return false;
   }
+  addr.sin_addr.s_addr = a;
   if (::connect(Socket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return true;
   if (TimeoutSeconds == 0 || errno != EINPROGRESS) return false;
   pollfd p{Socket, POLLOUT, 0};

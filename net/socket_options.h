@@ -5,8 +5,17 @@
 // result is true on success; failures leave errno set.
 
 #include <cstdint>
+#include <string_view>
 
 inline constexpr int SOCKET_ERROR_RESULT = -1;
+
+namespace cv {
+// The one reading of a station address, shared by the address dialog, the
+// address file and the connect: four decimal numbers 0..255 separated by
+// dots, without blanks, leading zeros or shorthand forms ("10.1"), and not
+// 255.255.255.255. Addr (when given) receives the address in network order.
+bool ParseStationIP(std::string_view Text, uint32_t* Addr = nullptr);
+}  // namespace cv
 
 // Creates a socket (AF_INET only), sets its options (blocking unless a
 // connect time-out is given, no linger, keep-alive) and, when IP is not
@@ -22,7 +31,7 @@ bool SetLinger(int Socket, uint16_t Seconds, bool On);
 bool SetBroadcast(int Socket, bool On);
 // Keep-alive on with probes after 1 s idle, 1 s apart (the system's least).
 bool EnableKeepAlive(int Socket);
-// Connects to IP:Port. TimeoutSeconds 0: a blocking connect. Otherwise the
+// Connects to IP:Port (IP as cv::ParseStationIP reads it). TimeoutSeconds 0: a blocking connect. Otherwise the
 // socket must be non-blocking; waits at most TimeoutSeconds for the result,
 // and a refused connection fails as soon as it is refused.
 bool ConnectTimeout(int Socket, const char* IP, uint16_t Port, int TimeoutSeconds);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "net/socket_options.h"
 #include "protocol/string_list.h"
 #include "protocol/text_numbers.h"
 #include "protocol/zlib_codec.h"
@@ -86,6 +87,9 @@ bool LoadClientConfig(const std::string& ProgramDir) {
         CltStationIP.clear();
         CltStationPort = kDefaultPort;
       }
+      // An address the connect cannot use would leave the seat trying for
+      // ever without a word: ask for a new one instead.
+      if (!CltStationIP.empty() && !cv::ParseStationIP(CltStationIP)) CltStationIP.clear();
     }
   }
   if (!CltStationIP.empty()) return true;

@@ -11,7 +11,8 @@
 #include <string>
 
 // Reads CltCfg.dat of ProgramDir into CltStationIP and CltStationPort. A
-// missing, empty or damaged file, or one without an address, counts as no
+// missing, empty or damaged file, one without an address, or one whose
+// address the connect cannot use (cv::ParseStationIP) counts as no
 // address: then the address dialog asks and the file is written anew.
 // False only when the dialog was cancelled (or none is installed).
 bool LoadClientConfig(const std::string& ProgramDir);

@@ -564,4 +564,37 @@ TEST(SocketHelper, CreateSocketOptionsAndRefusals) {
   EXPECT_EQ(err, ECONNREFUSED);
 }
 
+// The station address is read one way everywhere: what the address box
+// accepts the connect can use, and the shorthand forms are refused by both.
+TEST(SocketHelper, StationAddressesAreStrictDottedQuads) {
+  struct Case {
+    const char* Text;
+    bool Valid;
+  };
+  const Case cases[] = {
+      {"192.168.1.20", true},     {"127.0.0.1", true},      {"0.0.0.0", true},
+      {"192.168.1", false},       {"10.1", false},          {"192.168.001.010", false},
+      {"192.168.1.20 ", false},   {" 192.168.1.20", false}, {"255.255.255.255", false},
+      {"256.1.1.1", false},       {"0x7f.0.0.1", false},    {"", false},
+      {"1.2.3.4.5", false},       {"station", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    uint32_t addr = 0;
+    EXPECT_EQ(cv::ParseStationIP(c.Text, &addr), c.Valid);
+    if (!c.Valid) {
+      int s = socket(AF_INET, SOCK_STREAM, 0);
+      ASSERT_GE(s, 0);
+      errno = 0;
+      EXPECT_FALSE(ConnectTimeout(s, c.Text, 7788, 0)) << "the connect refuses it too, without trying";
+      EXPECT_EQ(errno, EINVAL);
+      close(s);
+    }
+  }
+  uint32_t addr = 0;
+  ASSERT_TRUE(cv::ParseStationIP("192.168.1.20", &addr));
+  EXPECT_EQ(addr, htonl(0xC0A80114));
+  EXPECT_FALSE(cv::ParseStationIP(std::string_view("1.2.3.4\0junk", 12)));
+}
+
 }  // namespace

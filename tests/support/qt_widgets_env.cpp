@@ -1,4 +1,5 @@
-// One QApplication for every widget test of this executable.
+// One QApplication for every widget test of an executable: link the test
+// with cv_qt_widgets_test_env.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,7 +10,7 @@ class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     static int argc = 1;
-    static char name[] = "test_controls_widgets";
+    static char name[] = "cv_widget_test";
     static char* argv[] = {name, nullptr};
     app_ = new QApplication(argc, argv);
   }

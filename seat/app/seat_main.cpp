@@ -1,0 +1,23 @@
+// CVClient: the seat program. It sits in the notification area, logs in to
+// the station named in CltCfg.dat of its program folder (--home DIR or
+// CV_HOME, else its own folder) and shows its window once the station's lists
+// have arrived.
+#include <QApplication>
+
+#include <cstdio>
+#include <exception>
+
+#include "seat/app/seat_program.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  try {
+    cv::TSeatProgram program;
+    if (!program.Start(argc, argv)) return program.ExitCode();
+    return QApplication::exec();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "CVClient: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The seat program CVClient up to its event loop: one copy per user session,
+// the application title, the message box, the end of the session, the
+// station's address (asked for once), the answer pop-up and the main window,
+// made hidden. seat_main.cpp runs it; the end-to-end tests run it inside the
+// test process.
+//
+// User-interface thread only, after the QApplication exists.
+
+#include <memory>
+#include <string>
+
+class TfrmMainClient;
+
+namespace cv {
+
+class TSingleInstance;
+
+// The local socket name that keeps one seat program per session.
+inline constexpr const char* SeatProgramGuid = "4FD95831-2CCB-4F4F-80BF-D99B0C06EA36";
+
+class TSeatProgram {
+ public:
+  TSeatProgram();
+  // Frees the main window (which stops the connection) and the pop-up.
+  ~TSeatProgram();
+  TSeatProgram(const TSeatProgram&) = delete;
+  TSeatProgram& operator=(const TSeatProgram&) = delete;
+
+  // Everything before the event loop. False when the program ends at once:
+  // another copy runs (it was asked to come forward) or the address dialog
+  // was cancelled; ExitCode() is then the program's status.
+  bool Start(int argc, char** argv);
+  int ExitCode() const { return ExitCode_; }
+  const std::string& ProgramFolder() const { return Folder_; }
+  TfrmMainClient* MainWindow() const { return Window_.get(); }
+
+ private:
+  std::string Folder_;
+  int ExitCode_ = 0;
+  std::unique_ptr<TSingleInstance> Instance_;
+  std::unique_ptr<TfrmMainClient> Window_;
+};
+
+}  // namespace cv

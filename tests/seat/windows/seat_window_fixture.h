@@ -1,0 +1,151 @@
+#pragma once
+// Shared pieces of the seat window tests: a tray that can be there or not, a
+// message box that records what it was asked to show, and a main window on a
+// temporary program folder whose requests are recorded instead of sent, with
+// a clock moved by hand.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/message_box.h"
+#include "base/window_messages.h"
+#include "seat/core/seat_protocol.h"
+#include "seat/core/seat_state.h"
+#include "seat/windows/main_window.h"
+#include "seat/windows/string_grid.h"
+
+namespace seatwin {
+
+class TFakeTray final : public ITrayIcon {
+ public:
+  bool IsAvailable() const override { return Available; }
+  void SetHint(const QString& H) override { Hint = H; }
+  void SetVisible(bool V) override { Visible = V; }
+  bool IsVisible() const override { return Visible; }
+  void SetIcon(int I) override { Icon = I; }
+
+  bool Available = true;
+  bool Visible = false;
+  QString Hint;
+  int Icon = -1;
+};
+
+// Records every message box; answers OK.
+class TBoxRecorder {
+ public:
+  TBoxRecorder() {
+    cv::SetMessageBoxBackEnd([this](const std::string& Text, const std::string&, std::uint32_t Flags) {
+      Texts.push_back(Text);
+      LastFlags = Flags;
+      return cv::IDOK;
+    });
+  }
+  ~TBoxRecorder() { cv::SetMessageBoxBackEnd(nullptr); }
+  std::vector<std::string> Texts;
+  std::uint32_t LastFlags = 0;
+};
+
+struct TSent {
+  uint16_t Cmd;
+  std::string Text;
+};
+
+inline void WriteFile(const std::string& Path, const std::string& Bytes) {
+  std::ofstream(Path, std::ios::binary) << Bytes;
+}
+
+class SeatWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Dir.isValid());
+    Home = Dir.path().toStdString() + "/";
+  }
+  void TearDown() override { Window.reset(); }
+
+  // The window on the temporary folder, not connected; the seat is "A018".
+  void MakeWindow() {
+    TSeatWindowEnv env;
+    env.ProgramDir = Home;
+    auto tray = std::make_unique<TFakeTray>();
+    Tray = tray.get();
+    env.Tray = std::move(tray);
+    env.Send = [this](uint16_t Cmd, const std::string& Text) {
+      Sent.push_back({Cmd, Text});
+      return SendResult;
+    };
+    env.OpenUrl = [this](const std::string& Url) { Opened.push_back(Url); };
+    env.Random = [this](int N) {
+      const int v = Randoms.empty() ? 0 : Randoms.front();
+      if (!Randoms.empty()) Randoms.erase(Randoms.begin());
+      return v % N;
+    };
+    env.Connect = false;
+    Window = std::make_unique<TfrmMainClient>(std::move(env));
+    CltComputerName = "A018";
+  }
+
+  void AddGood(const std::string& Name, const std::string& Price, const std::string& Category,
+               const std::string& Promotion = "", const std::string& Barcode = "", const std::string& Unit = "瓶") {
+    auto* g = new TGood;
+    g->Name = Name;
+    cv::TCurrency::FromText(Price, g->Price);
+    g->Category = Category;
+    g->Promotion = Promotion;
+    g->Barcode = Barcode;
+    g->Unit = Unit;
+    std::lock_guard lk(*CltGoods);
+    CltGoods->Add(g);
+  }
+  // A song of the library (with its file) or of the queue (with its seat).
+  static void AddSong(TSyncList& List, TMusic Song) {
+    std::lock_guard lk(List);
+    List.Add(new TMusic(std::move(Song)));
+  }
+  void AddMusic(const std::string& Name, const std::string& Category, const std::string& File) {
+    AddSong(*CltMusics, TMusic{Name, Category, File, "", 0, ""});
+  }
+  void AddQueued(const std::string& Name, const std::string& Computer, const std::string& Category = "流行") {
+    AddSong(*CltSongs, TMusic{Name, Category, "", "", 0, Computer});
+  }
+  void AddService(int Type, const std::string& Text) {
+    auto* s = new TService;
+    s->CallType = Type;
+    s->Text = Text;
+    std::lock_guard lk(*CltServices);
+    CltServices->Add(s);
+  }
+  void SetOption(int Slot, const std::string& Value) {
+    std::lock_guard lk(*CltOptions);
+    CltOptions->Put(Slot, Value);
+  }
+  void AddNotice(const std::string& Text) {
+    std::lock_guard lk(*CltNotices);
+    CltNotices->Add(Text);
+  }
+
+  // Every song hour open, as a new café has it.
+  void OpenAllHours() {
+    for (int h = 0; h < 24; ++h) SetOption(10 + h, "1");
+  }
+
+  QTemporaryDir Dir;
+  std::string Home;
+  std::unique_ptr<TfrmMainClient> Window;
+  TFakeTray* Tray = nullptr;
+  TBoxRecorder Boxes;
+  std::vector<TSent> Sent;
+  int SendResult = 1;
+  std::vector<std::string> Opened;
+  std::vector<int> Randoms;
+  cv::TFakeClock Clock{0, {2026, 12, 14, 20, 5, 0, 0, 1}};
+  cv::TClockOverride ClockGuard{Clock};
+};
+
+}  // namespace seatwin

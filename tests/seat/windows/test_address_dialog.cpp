@@ -1,0 +1,161 @@
+// The station address dialog: its check table, and CltCfg.dat written from it,
+// read back and refused when damaged.
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+#include <iterator>
+
+#include "controls/label_button.h"
+#include "protocol/zlib_codec.h"
+#include "seat/core/seat_config.h"
+#include "seat/windows/address_dialog.h"
+#include "tests/seat/windows/seat_window_fixture.h"
+
+namespace seatwin {
+namespace {
+
+constexpr const char* kBadIP = "您输入的IP地址为无效IP地址，请重新输入！";
+constexpr const char* kBadPort = "您输入的端口为无效端口，请注意：端口号须为从1024到49151的数字";
+constexpr const char* kLocal = "请注意：您输入的IP地址为127.0.0.1，则要求客户端和工作站必须同一机器运行！";
+constexpr const char* kNotDefault =
+    "系统默认端口是7788，您输入的不是系统默认值。避免客户端不能运行，请记住手动修改工作站安装目录下StnCfg.txt！";
+
+struct Case {
+  const char* IP;
+  const char* Port;
+  std::vector<std::string> Boxes;
+  bool Accepted;
+};
+
+TEST(AddressDialog, ChecksTheAddressThenThePortThenGivesItsNotices) {
+  const Case cases[] = {
+      {"192.168.1.20", "7788", {}, true},
+      {"abc", "7788", {kBadIP}, false},
+      {"192.168.1", "7788", {kBadIP}, false},
+      {"10.1", "7788", {kBadIP}, false},
+      {"192.168.001.010", "7788", {kBadIP}, false},
+      {"192.168.1.20 ", "7788", {kBadIP}, false},
+      {"255.255.255.255", "7788", {kBadIP}, false},
+      {"", "7788", {kBadIP}, false},
+      {"192.168.1.20", "1023", {kBadPort}, false},
+      {"192.168.1.20", "1024", {kNotDefault}, true},
+      {"192.168.1.20", "49151", {kNotDefault}, true},
+      {"192.168.1.20", "49152", {kBadPort}, false},
+      {"192.168.1.20", "08000", {kNotDefault}, true},
+      {"192.168.1.20", "port", {kBadPort}, false},
+      {"127.0.0.1", "7788", {kLocal}, true},
+      {"127.0.0.1", "8000", {kLocal, kNotDefault}, true},
+      {"abc", "1", {kBadIP}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.IP) + " / " + c.Port);
+    TBoxRecorder boxes;
+    TfrmOptSet dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.Edit1->setText(c.IP);
+    dialog.Edit2->setText(c.Port);
+    dialog.LabelButton1Click();
+    EXPECT_EQ(boxes.Texts, c.Boxes);
+    EXPECT_EQ(boxes.LastFlags & 0xFF, c.Boxes.empty() ? 0u : cv::MB_ICONINFORMATION);
+    EXPECT_EQ(dialog.result() == QDialog::Accepted, c.Accepted);
+    if (!c.Accepted) {
+      EXPECT_TRUE(dialog.isVisible()) << "stays open";
+      QLineEdit* box = c.Boxes[0] == kBadIP ? dialog.Edit1 : dialog.Edit2;
+      EXPECT_EQ(box->selectedText(), box->text());
+      EXPECT_TRUE(box->hasFocus());
+    }
+  }
+}
+
+TEST(AddressDialog, OpensWithTheDefaultsAndCancelEndsIt) {
+  TfrmOptSet dialog;
+  EXPECT_EQ(dialog.Edit1->text(), "192.168.1.1");
+  EXPECT_EQ(dialog.Edit2->text(), "7788");
+  EXPECT_EQ(dialog.Edit1->maxLength(), 15);
+  EXPECT_EQ(dialog.Edit2->maxLength(), 5);
+  EXPECT_EQ(dialog.size(), QSize(355, 199));
+  QTimer::singleShot(0, &dialog, [&] { dialog.LabelButton2Click(); });
+  EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+}
+
+class AddressFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Dir.isValid());
+    Home = Dir.path().toStdString() + "/";
+    // The real dialog, answered as a person would: type, then confirm or cancel.
+    cv::SetAddressDialog([this](std::string& IP, std::string& Port) {
+      ++Asked;
+      bool confirmed = false;
+      QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<TfrmOptSet*>(QApplication::activeModalWidget());
+        if (d == nullptr) return;
+        d->Edit1->setText(TypedIP);
+        d->Edit2->setText(TypedPort);
+        if (Confirm)
+          d->LabelButton1Click();
+        else
+          d->LabelButton2Click();
+      });
+      confirmed = cv::AskStationAddress(IP, Port);
+      return confirmed;
+    });
+  }
+  void TearDown() override { cv::SetAddressDialog(nullptr); }
+  std::string FileBytes() {
+    std::ifstream f(Home + "CltCfg.dat", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }
+
+  QTemporaryDir Dir;
+  std::string Home;
+  TBoxRecorder Boxes;
+  int Asked = 0;
+  QString TypedIP = "192.168.0.8", TypedPort = "08000";
+  bool Confirm = true;
+};
+
+TEST_F(AddressFile, IsWrittenFromTheDialogAndReadBackWithoutAsking) {
+  ASSERT_TRUE(LoadClientConfig(Home));
+  EXPECT_EQ(Asked, 1);
+  EXPECT_EQ(CltStationIP, "192.168.0.8");
+  EXPECT_EQ(CltStationPort, 8000);
+  std::string text;
+  const std::string bytes = FileBytes();
+  ASSERT_TRUE(cv::ZDecompress(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), text, 4096));
+  EXPECT_EQ(text, "192.168.0.8\r\n8000\r\n");
+  CltStationIP.clear();
+  ASSERT_TRUE(LoadClientConfig(Home));
+  EXPECT_EQ(Asked, 1) << "read back without asking";
+  EXPECT_EQ(CltStationIP, "192.168.0.8");
+  EXPECT_EQ(CltStationPort, 8000);
+}
+
+TEST_F(AddressFile, ADamagedFileOrAnAddressTheConnectCannotUseIsAskedForAgain) {
+  const std::string damaged[] = {
+      std::string("\x78\x9c garbage that is not a zlib stream"),
+      cv::BuildClientConfig("192.168.1", 7788),
+      cv::BuildClientConfig("192.168.001.010", 7788),
+      cv::BuildClientConfig("", 7788),
+  };
+  for (const std::string& bytes : damaged) {
+    WriteFile(Home + "CltCfg.dat", bytes);
+    const int before = Asked;
+    ASSERT_TRUE(LoadClientConfig(Home));
+    EXPECT_EQ(Asked, before + 1);
+    EXPECT_EQ(CltStationIP, "192.168.0.8");
+  }
+}
+
+TEST_F(AddressFile, CancellingEndsWithoutWritingTheFile) {
+  Confirm = false;
+  EXPECT_FALSE(LoadClientConfig(Home));
+  EXPECT_FALSE(std::ifstream(Home + "CltCfg.dat").good());
+}
+
+}  // namespace
+}  // namespace seatwin
