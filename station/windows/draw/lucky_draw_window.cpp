@@ -14,10 +14,10 @@
 #include <exception>
 #include <filesystem>
 #include <initializer_list>
-#include <mutex>
 #include <utility>
 
 #include "base/clock.h"
+#include "base/lock_guard.h"
 #include "base/message_box.h"
 #include "controls/dialog_frame.h"
 #include "controls/label_button.h"
@@ -389,7 +389,7 @@ void TfrmLuckDraw::LoadOnlineSeats() {
   // A snapshot: seats that log in or out later change nothing until the next load.
   std::vector<std::pair<std::string, std::string>> seats;
   if (FContext.Computers != nullptr) {
-    std::lock_guard lock(*FContext.Computers);
+    cv::TLockGuard lock(*FContext.Computers);
     const int n = FContext.Computers->List.Count();
     seats.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
@@ -532,7 +532,7 @@ bool TfrmLuckDraw::Winner(const std::string& Name) {
   if (FContext.DataModule == nullptr) {
     error = "没有数据库";
   } else {
-    std::lock_guard lock(*FContext.DataModule);
+    cv::TLockGuard lock(*FContext.DataModule);
     try {
       cv::TSqlQuery& q = FContext.DataModule->Query;
       ResetQuery(q);

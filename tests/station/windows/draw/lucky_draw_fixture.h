@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/lock_guard.h"
 #include "base/locked_maps.h"
 #include "base/message_box.h"
 #include "controls/dialog_frame.h"
@@ -62,7 +63,7 @@ class TLuckyDrawTest : public cv::test::TDbFixture {
   void TearDown() override {
     Window.reset();
     {
-      std::lock_guard lock(Seats);
+      cv::TLockGuard lock(Seats);
       Seats.List.Clear();
     }
     cv::SetMessageBoxBackEnd({});

@@ -50,6 +50,7 @@ TEST_F(TLuckyDrawTest, DeleteLinkRemovesASeatFromTheListOnlyPastTheClickGuard) {
   clickDelete(1);
   EXPECT_TRUE(Window->GrdCom->IsEmptyList());
   EXPECT_EQ(Window->Label7->text(), "共0台机器");
+  cv::TLockGuard lock(Seats);
   EXPECT_EQ(Seats.List.Count(), 2) << "the seats stay logged in";
 }
 
