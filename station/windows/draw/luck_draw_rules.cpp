@@ -122,10 +122,14 @@ std::vector<std::string> Characters(std::string_view Text) {
   return chars;
 }
 
+// Every byte is looked at: in a text that is not well-formed UTF-8 a separator may follow a
+// stray continuation byte.
 bool StaysInFolder(const std::string& Character) {
-  if (Character.size() != 1) return true;
-  const unsigned char c = static_cast<unsigned char>(Character[0]);
-  return c >= ' ' && c != '/' && c != '\\' && c != 0x7F;
+  for (char ch : Character) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < ' ' || c == '/' || c == '\\' || c == 0x7F) return false;
+  }
+  return true;
 }
 
 }  // namespace

@@ -28,12 +28,15 @@ void CheckFiles(const std::vector<std::string>& Files) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size > 1 << 16) return 0;
   const std::string bytes(reinterpret_cast<const char*>(Data), Size);
-  const std::vector<std::string> lines = cv::SplitTextLines(bytes);
-  const std::vector<std::string> cards = cv::MemberCards(lines);
-  if (cards.size() > lines.size()) std::abort();
-  for (const std::string& card : cards) {
-    if (card.empty() || card.find('\n') != std::string::npos) std::abort();
-    CheckFiles(cv::WinnerVoiceFiles(card, true, false, "一等奖"));
+  // As the window reads a member file (decoded), and the raw bytes as they stand.
+  for (const std::string& text : {cv::DecodeLegacyText(bytes), bytes}) {
+    const std::vector<std::string> lines = cv::SplitTextLines(text);
+    const std::vector<std::string> cards = cv::MemberCards(lines);
+    if (cards.size() > lines.size()) std::abort();
+    for (const std::string& card : cards) {
+      if (card.empty() || card.find('\n') != std::string::npos) std::abort();
+      CheckFiles(cv::WinnerVoiceFiles(card, true, false, "一等奖"));
+    }
   }
   // The raw bytes as a seat name (the service hands over what a seat sent, decoded).
   const std::string name = cv::DecodeLegacyText(bytes.substr(0, 64));

@@ -56,6 +56,9 @@ TEST(WinnerVoice, SeatNumberOrFullNameThenTheAward) {
       // byte, or two for a Chinese character); separators never leave the sound folder.
       {"网吧7号", true, {"网.wav", "吧.wav", "7.wav", "号.wav", "一等奖.wav"}},
       {"a/..\\1", true, {"a.wav", "..wav", "..wav", "1.wav", "一等奖.wav"}},
+      // Bytes that are not UTF-8 (a stray continuation byte after a separator) never smuggle
+      // a separator into a file name.
+      {"1\xad/\xad", true, {"1\xad.wav", "一等奖.wav"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Name) + (c.Full ? " full" : " number"));
