@@ -340,6 +340,55 @@ std::vector<std::pair<const char*, QImage>> ToolbarPictures() {
   };
 }
 
+// ---- lucky draw and lock screen ----
+
+// The draw's start and stop buttons, as toolbar tiles: a green play mark, a red stop square.
+QImage DrawStart() {
+  return Tile(QColor(96, 190, 110), QColor(40, 130, 64), [](QPainter& p) {
+    Filled(p);
+    p.drawPolygon(QPolygonF({QPointF(13, 9), QPointF(28, 18), QPointF(13, 27)}));
+  });
+}
+
+QImage DrawStop() {
+  return Tile(kLock[0], kLock[1], [](QPainter& p) {
+    Filled(p);
+    p.drawRoundedRect(QRectF(11, 11, 14, 14), 2, 2);
+  });
+}
+
+// The lock screen's 64 x 64 pictures on the dialog's grey: a padlock with its shackle open
+// (setting the password) and shut (locked).
+QImage LockPicture(bool Shut) {
+  QImage img(64, 64, QImage::Format_RGB888);
+  img.fill(QColor(0xC9, 0xC9, 0xC9));
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor body = Shut ? QColor(200, 60, 50) : QColor(60, 150, 80);
+  p.setPen(QPen(QColor(90, 90, 90), 6, Qt::SolidLine, Qt::RoundCap));
+  p.setBrush(Qt::NoBrush);
+  if (Shut) {
+    p.drawArc(QRectF(18, 8, 28, 30), 0, 180 * 16);
+    p.drawLine(QPointF(18, 23), QPointF(18, 30));
+    p.drawLine(QPointF(46, 23), QPointF(46, 30));
+  } else {
+    p.drawArc(QRectF(30, 4, 28, 30), 0, 180 * 16);
+    p.drawLine(QPointF(58, 19), QPointF(58, 26));
+    p.drawLine(QPointF(30, 19), QPointF(30, 30));
+  }
+  QLinearGradient g(0, 30, 0, 60);
+  g.setColorAt(0, body.lighter(130));
+  g.setColorAt(1, body.darker(130));
+  p.setPen(QPen(body.darker(160), 1.5));
+  p.setBrush(g);
+  p.drawRoundedRect(QRectF(10, 30, 44, 30), 5, 5);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(40, 40, 40));
+  p.drawEllipse(QRectF(28.5, 38, 7, 7));
+  p.drawRect(QRectF(30.5, 43, 3, 9));
+  return img;
+}
+
 bool Save(const QString& folder, const QString& file, const QImage& image, QTextStream& qrc) {
   const bool png = file.endsWith(QStringLiteral(".png"));
   const QImage out = png ? image : image.convertToFormat(QImage::Format_RGB888);
@@ -373,6 +422,9 @@ int main(int argc, char** argv) {
   };
   for (const auto& [name, image] : bitmaps)
     if (!Save(out, QString::fromLatin1(name) + ".bmp", image, qrc)) return 1;
+  if (!Save(out, "lockopen.bmp", LockPicture(false), qrc) || !Save(out, "lockclosed.bmp", LockPicture(true), qrc) ||
+      !Save(out, "pngstart.png", DrawStart(), qrc) || !Save(out, "pngstop.png", DrawStop(), qrc))
+    return 1;
   if (!Save(out, "hoverframe.png", HoverFrame(), qrc)) return 1;
   for (const auto& [name, image] : ToolbarPictures())
     if (!Save(out, QString::fromLatin1(name) + ".png", image, qrc)) return 1;

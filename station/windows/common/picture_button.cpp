@@ -30,7 +30,10 @@ void TPNGButton::paintEvent(QPaintEvent*) {
   const int shift = isDown() ? 1 : 0;
   int y = std::max(0, (height() - blockHeight) / 2) + shift;
   if (!FPicture.isNull()) {
+    // A disabled button's picture fades, so that it does not look clickable.
+    if (!isEnabled()) p.setOpacity(0.35);
     p.drawImage(QPoint((width() - FPicture.width()) / 2 + shift, y), FPicture);
+    p.setOpacity(1.0);
     y += FPicture.height() + gap;
   }
   p.setPen(isEnabled() ? QColor(0, 0, 0) : QColor(128, 128, 128));

@@ -3,6 +3,7 @@
 //
 //  - TPNGButton: a flat button without border, its picture centred above its caption (toolbar
 //    buttons are 60 x 59 with a 9-point black caption). A left release inside emits clicked().
+//    A disabled button shows its picture faded and its caption grey.
 //  - THoverFrame (the windows' hidden button pngMove): when the pointer enters a watched
 //    button, unless the frame already stands on it (same parent, its left edge 2 pixels left of
 //    the button's), the frame takes the button's parent, goes behind that parent's other

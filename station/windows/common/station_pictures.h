@@ -3,7 +3,9 @@
 // compiled into this library: the list grids' header ("listheader", 10 x 20), the toolbar
 // separator ("toolbarseparator", 3 x 76), the song list's marks ("songplaying" 12 x 13,
 // "songpaused" 12 x 12), the toolbar pictures (one per button, named by the button in lower
-// case: "pngsetgood", 36 x 36 with transparency) and the hover frame ("hoverframe", 64 x 63).
+// case: "pngsetgood", 36 x 36 with transparency), the hover frame ("hoverframe", 64 x 63), the
+// lucky draw's buttons ("pngstart", "pngstop", as toolbar pictures) and the lock screen's
+// padlocks ("lockopen", "lockclosed", 64 x 64).
 //
 // Main (GUI) thread only.
 

@@ -8,6 +8,8 @@
 
 // The windows the buttons open. Each group of windows adds its includes under its own line.
 // Daily work and the lock screen:
+#include "station/windows/draw/lucky_draw_window.h"
+#include "station/windows/main/lock_screen.h"
 // Reports:
 // Settings and catalogues:
 
@@ -28,13 +30,15 @@ const std::vector<TToolbarButtonDef>& ToolbarButtonDefs() {
   // e.g. [](TfrmMainStation& W) { ShowModal<TfrmGoodSet>(&W, W.Context()...); }.
   static const std::vector<TToolbarButtonDef> defs = {
       {"PNGLuckDraw", "网吧抽奖",
-       nullptr},
+       [](TfrmMainStation& W) {
+         ShowModal<TfrmLuckDraw>(&W, TLuckDrawContext::FromStation(&W, W.Context().DataModule, W.Context().ProgramDir));
+       }},
       {"PNGRecWater", "水电记录",
        nullptr},
       {"PNGCollar", "易耗领用",
        nullptr},
       {"PNGLock", "锁定软件",
-       nullptr},
+       [](TfrmMainStation& W) { ShowModal<TfrmLock>(&W); }},
       {"PNGStatLuckDraw", "抽奖统计",
        nullptr},
       {"PNGDetailLuckDraw", "抽奖明细",

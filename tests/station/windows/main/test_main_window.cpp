@@ -12,10 +12,13 @@
 #include <QTimer>
 
 #include "base/program_version.h"
+#include "controls/label_button.h"
 #include "controls/status_bar.h"
 #include "desktop/session_end.h"
 #include "station/windows/common/modal_window.h"
 #include "station/windows/common/picture_button.h"
+#include "station/windows/draw/lucky_draw_window.h"
+#include "station/windows/main/lock_screen.h"
 
 namespace mwtest {
 namespace {
@@ -38,9 +41,9 @@ std::vector<std::string> ShownButtons(TfrmMainStation& W, int Page) {
 
 TEST_F(TMainWindowTest, ToolbarShowsTheButtonsWhoseWindowsAreBuilt) {
   Open();
-  EXPECT_TRUE(ShownButtons(*Window, 0).empty());
-  EXPECT_TRUE(ShownButtons(*Window, 1).empty());
-  EXPECT_TRUE(ShownButtons(*Window, 2).empty());
+  EXPECT_EQ(ShownButtons(*Window, 0), std::vector<std::string>({"PNGLuckDraw", "PNGLock"}));
+  EXPECT_EQ(ShownButtons(*Window, 1), std::vector<std::string>({"PNGLock"}));
+  EXPECT_EQ(ShownButtons(*Window, 2), std::vector<std::string>({"PNGLock"}));
   EXPECT_EQ(ShownButtons(*Window, 3), std::vector<std::string>({"PNGHome", "PNGConsult", "PNGBbs", "PNGFeedBack"}));
   TPNGButton* home = Button(*Window, "PNGHome");
   ASSERT_NE(home, nullptr);
@@ -51,6 +54,34 @@ TEST_F(TMainWindowTest, ToolbarShowsTheButtonsWhoseWindowsAreBuilt) {
   EXPECT_FALSE(home->Picture().isNull());
   EXPECT_EQ(Window->XWSkinPage1->ItemCount(), 4);
   EXPECT_EQ(Window->XWSkinPage1->Item(3).Caption, "关于Vessamo");
+}
+
+// The daily-work buttons open their windows modally over the main window; the draw lists the
+// seat that logged in over the network.
+TEST_F(TMainWindowTest, DrawAndLockButtonsOpenTheirWindows) {
+  Open();
+  auto seat = Seat("A018");
+  std::vector<std::string> listed;
+  QString lockTitle;
+  QTimer::singleShot(0, [&] {
+    auto* draw = qobject_cast<TfrmLuckDraw*>(QApplication::activeModalWidget());
+    ASSERT_NE(draw, nullptr);
+    EXPECT_EQ(draw->parentWidget(), Window.get());
+    QTest::mouseClick(draw->LabelButton1, Qt::LeftButton);
+    for (int r = 1; r < draw->GrdCom->RowCount(); ++r) listed.push_back(draw->GrdCom->Cells(0, r).toStdString());
+    QTest::keyClick(draw, Qt::Key_Escape);
+  });
+  QTest::mouseClick(Button(*Window, "PNGLuckDraw"), Qt::LeftButton);
+  EXPECT_EQ(listed, std::vector<std::string>({"A018"}));
+  QTimer::singleShot(0, [&] {
+    auto* lock = qobject_cast<TfrmLock*>(QApplication::activeModalWidget());
+    ASSERT_NE(lock, nullptr);
+    lockTitle = lock->windowTitle();
+    QTest::keyClick(lock, Qt::Key_Escape);
+  });
+  QTest::mouseClick(Button(*Window, "PNGLock"), Qt::LeftButton);
+  EXPECT_EQ(lockTitle, "锁定工作站");
+  EXPECT_TRUE(Boxes.empty());
 }
 
 TEST_F(TMainWindowTest, WebButtonsOpenThePagesOfTheConfiguredSite) {
