@@ -5,8 +5,8 @@
 #include <QRadioButton>
 
 #include <exception>
-#include <mutex>
 
+#include "base/lock_guard.h"
 #include "controls/dialog_frame.h"
 #include "controls/page_strips.h"
 #include "station/db/data_module.h"
@@ -68,7 +68,7 @@ void TReportFrame::XWSkinTab1TabChangeEvent(QObject*, int) {
 
 cv::TReportRows TReportFrame::ReadRows(const std::string& Sql, const cv::TPeriodBounds& Bounds) {
   cv::TReportRows rows;
-  std::lock_guard<TBaseDataModule> lock(FDataModule);
+  cv::TLockGuard lock(FDataModule);
   cv::TSqlQuery& q = FDataModule.Query;
   ResetQuery(q);
   q.SetSQL(Sql);

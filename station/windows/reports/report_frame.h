@@ -14,8 +14,10 @@
 //
 // Main (GUI) thread only. The data module and the clock must outlive the window.
 
+#include <QColor>
 #include <QDialog>
 
+#include <functional>
 #include <string>
 #include <vector>
 

@@ -19,6 +19,7 @@
 #include "controls/page_strips.h"
 #include "station/db/data_module.h"
 #include "station/windows/common/list_grid.h"
+#include "station/windows/reports/report_charts.h"
 #include "station/windows/reports/report_frame.h"
 #include "tests/station/db/db_fixture.h"
 
@@ -27,6 +28,14 @@ inline void PrintTo(const QString& S, std::ostream* Os) { *Os << S.toStdString()
 namespace rptest {
 
 using TRows = std::vector<std::vector<std::string>>;
+using TPie = std::vector<std::pair<std::string, double>>;
+
+// The groups of a pie window and their values, in slice order.
+inline TPie Pie(const TPieReportFrame& W) {
+  TPie s;
+  for (const cv::TPieSlice& p : W.Slices()) s.emplace_back(p.Name.toStdString(), p.Value);
+  return s;
+}
 
 inline cv::TLocalTime TestNow() { return {2026, 12, 14, 9, 30, 15, 42, 1}; }
 

@@ -12,13 +12,6 @@
 namespace rptest {
 namespace {
 
-std::vector<std::pair<std::string, double>> Pie(const TPieReportFrame& W) {
-  std::vector<std::pair<std::string, double>> s;
-  for (const cv::TPieSlice& p : W.Slices()) s.emplace_back(p.Name.toStdString(), p.Value);
-  return s;
-}
-using TPie = std::vector<std::pair<std::string, double>>;
-
 TEST_F(TReportTest, ServiceCallsByTypeAndByProblem) {
   Exec(
       "INSERT INTO T5(F1, F2, F3, F4, F5) VALUES"

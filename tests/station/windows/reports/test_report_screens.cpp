@@ -3,7 +3,6 @@
 // selected row, a pie with a pulled-out slice, a month of meter readings.
 #include "tests/station/windows/reports/report_fixture.h"
 
-#include <QDir>
 #include <QFontDatabase>
 
 #include <fmt/format.h>
@@ -16,27 +15,15 @@
 #include "station/windows/reports/sales_distribution_report.h"
 #include "station/windows/reports/sales_ranking_report.h"
 #include "station/windows/reports/service_call_report.h"
+#include "tests/station/windows/common/screen_shots.h"
 
 namespace rptest {
 namespace {
 
-// A picture that is not one flat colour.
-bool HasContent(const QImage& Image) {
-  if (Image.isNull()) return false;
-  const QRgb first = Image.pixel(0, 0);
-  for (int y = 0; y < Image.height(); y += 3)
-    for (int x = 0; x < Image.width(); x += 3)
-      if (Image.pixel(x, y) != first) return true;
-  return false;
-}
-
 void Save(QWidget& W, const char* Name) {
-  QDir().mkpath(QStringLiteral(CV_BINARY_DIR "/screens"));
   // Charts lay out their legend and labels on posted events, as the running station does.
   QCoreApplication::processEvents();
-  const QImage shot = W.grab().toImage();
-  EXPECT_TRUE(HasContent(shot)) << Name;
-  EXPECT_TRUE(shot.save(QStringLiteral(CV_BINARY_DIR "/screens/%1.png").arg(QLatin1String(Name)), "PNG")) << Name;
+  cvtest::SaveScreen(W.grab().toImage(), QLatin1String(Name));
 }
 
 struct TGoods {

@@ -160,12 +160,6 @@ TEST_F(TReportTest, RankingByQuantityAndByAmount) {
   EXPECT_EQ(Shown(w->GrdGood), TRows({{"雪碧", "瓶", "3", "9", "27"}, {"可口可乐", "瓶", "3", "5", "15"}}));
 }
 
-std::vector<std::pair<std::string, double>> Pie(const TPieReportFrame& W) {
-  std::vector<std::pair<std::string, double>> s;
-  for (const cv::TPieSlice& p : W.Slices()) s.emplace_back(p.Name.toStdString(), p.Value);
-  return s;
-}
-
 TEST_F(TReportTest, DistributionPieByCategoryAndByPromotion) {
   Exec(kSales);
   auto w = Open<TfrmuSaleDistribute>();
@@ -175,8 +169,7 @@ TEST_F(TReportTest, DistributionPieByCategoryAndByPromotion) {
   EXPECT_EQ(w->RadioButton2->text(), "按商品类别");
   EXPECT_EQ(w->RadioButton1->text(), "按促销类别");
   // This week, smallest amount first; the biggest is pulled out.
-  using TPie = std::vector<std::pair<std::string, double>>;
-  EXPECT_EQ(Pie(*w), (TPie{{"饮料类", 2}, {"副食类", 5.5}, {"快餐类", 8}, {"点卡类", 120}}));
+    EXPECT_EQ(Pie(*w), (TPie{{"饮料类", 2}, {"副食类", 5.5}, {"快餐类", 8}, {"点卡类", 120}}));
   const QList<QPieSlice*> slices = w->FSeries->slices();
   ASSERT_EQ(slices.size(), 4);
   EXPECT_EQ(slices[0]->label(), "1.48 %");  // 2 of 135.5
