@@ -4,13 +4,18 @@
 //
 //   gencafe --home DIR [--seed N] [--songs 5000] [--goods 300] [--notices 10]
 //           [--problems 10] [--sales 500000] [--calls 20000] [--days 365]
-//           [--end yyyy-mm-dd] [--seats 200]
+//           [--end yyyy-mm-dd] [--seats 200] [--winners 0]
+//
+// By default the days are a year: a year of sales, service calls, daily meter
+// readings and consumables taken, what the report windows read. --winners N
+// adds N lucky-draw wins over the same days, a few per draw evening.
 //
 // DIR/cvDB.db is taken as it is when it exists (a fresh copy of the delivered
 // database is made there otherwise). The tables the generator fills (songs,
 // goods, notices, call problems, sales, service calls, meter readings,
-// consumables and their takings) are emptied first; open purchases, settings,
-// announcements and draws are left alone.
+// consumables and their takings, and the draws' winners when --winners is
+// given) are emptied first; open purchases, settings and announcements are left
+// alone, and so are the winners without --winners.
 
 #include <sqlite3.h>
 
@@ -34,6 +39,7 @@ struct TOptions {
   fs::path Home;
   uint64_t Seed = 20261214;
   int Songs = 5000, Goods = 300, Notices = 10, Problems = 10, Sales = 500000, Calls = 20000, Days = 365;
+  int Winners = 0;
   int Seats = 200;
   std::string End = "2026-12-13";
 };
@@ -298,21 +304,58 @@ void FillMeters(TDb& Db, TRandom& R, int Days, sys_days First) {
   }
 }
 
+// A catalogue of consumables planned per day, week or month (the intervals the
+// catalogue editor offers), and their takings: each item about once an
+// interval, now and then a day early or late, in about the planned quantity,
+// so some periods go over the plan.
 void FillConsumables(TDb& Db, TRandom& R, int Days, sys_days First) {
-  static const std::vector<std::pair<const char*, const char*>> kItems = {
-      {"餐巾纸", "包"}, {"一次性杯子", "条"}, {"垃圾袋", "卷"}, {"洗手液", "瓶"}, {"耳机", "副"}, {"鼠标", "个"}};
+  struct TItem {
+    const char *Name, *Unit;
+    int Interval;
+  };
+  static const std::vector<TItem> kItems = {
+      {"餐巾纸", "包", 1},   {"一次性杯子", "条", 1}, {"垃圾袋", "卷", 1},  {"洗手液", "瓶", 7},
+      {"抹布", "块", 7},     {"拖把", "把", 30},      {"耳机", "副", 7},    {"鼠标", "个", 30},
+      {"键盘", "个", 30},    {"鼠标垫", "张", 30},    {"消毒液", "瓶", 7},  {"卫生纸", "卷", 1}};
   auto cat = Db.Insert("INSERT INTO T10(F1, F2, F3, F4, F5) VALUES(?, ?, ?, ?, ?)");
   auto take = Db.Insert("INSERT INTO T11(F1, F2, F3, F4, F5, F6, F7, F8, F9, F10) VALUES(?, ?, ?, ?, ?, ?, ?, NULL, ?, ?)");
   int i = 0;
-  for (const auto& [name, unit] : kItems) {
+  for (const TItem& item : kItems) {
     const std::string barcode = fmt::format("70{:011}", 500000 + i++);
-    const int planned = R.Range(5, 50), interval = R.Range(7, 30);
-    cat.Text(1, barcode).Text(2, name).Text(3, unit).Int(4, planned).Int(5, interval).Run();
-    for (int day = 0; day < Days; day += interval) {
+    const int planned = item.Interval == 1 ? R.Range(2, 10) : item.Interval == 7 ? R.Range(2, 6) : R.Range(1, 4);
+    cat.Text(1, barcode).Text(2, item.Name).Text(3, item.Unit).Int(4, planned).Int(5, item.Interval).Run();
+    for (int day = static_cast<int>(R.Below(static_cast<uint64_t>(item.Interval))); day < Days;
+         day += std::max(1, item.Interval + R.Range(-1, 1))) {
       const sys_days d = First + days{day};
-      take.Text(1, barcode).Text(2, name).Text(3, unit).Int(4, planned + R.Range(-3, 3)).Text(5, DateText(d))
-          .Text(6, "员工" + std::to_string(R.Range(1, 5))).Text(7, TimeText(d, 10 * 3600000LL)).Int(8, planned)
-          .Int(9, interval).Run();
+      take.Text(1, barcode).Text(2, item.Name).Text(3, item.Unit).Int(4, std::max(1, planned + R.Range(-1, 1)))
+          .Text(5, DateText(d)).Text(6, "员工" + std::to_string(R.Range(1, 5)))
+          .Text(7, TimeText(d, 10 * 3600000LL + static_cast<int64_t>(R.Below(3600000)))).Int(8, planned)
+          .Int(9, item.Interval).Run();
+    }
+  }
+}
+
+// Lucky draws on some evenings, each a handful of wins: among member cards or
+// among the seats online, an award and its prize each.
+void FillWinners(TDb& Db, TRandom& R, int Count, int Seats, int Days, sys_days First) {
+  static const std::vector<std::pair<const char*, std::vector<std::string>>> kAwards = {
+      {"特等奖", {"液晶显示器", "游戏手柄"}},
+      {"一等奖", {"机械键盘", "游戏鼠标", "上网时长10小时"}},
+      {"二等奖", {"耳机", "鼠标垫", "上网时长5小时"}},
+      {"三等奖", {"可乐一瓶", "泡面一桶", "上网时长1小时"}}};
+  auto ins = Db.Insert("INSERT INTO T14(F1, F2, F3, F4, F5) VALUES(?, ?, ?, ?, ?)");
+  for (int done = 0; done < Count;) {
+    const sys_days d = First + days{static_cast<int>(R.Below(static_cast<uint64_t>(Days)))};
+    const bool members = R.Below(2) == 0;
+    int64_t ms = (19 + static_cast<int64_t>(R.Below(4))) * 3600000LL;
+    for (int k = std::min(Count - done, R.Range(3, 6)); k > 0; --k, ++done) {
+      // The lesser awards are drawn most often.
+      const auto& [award, prizes] = kAwards[kAwards.size() - 1 - R.Skewed(kAwards.size())];
+      const std::string winner =
+          members ? fmt::format("8800{:04}", R.Range(1, 400)) : SeatName(R.Range(1, Seats));
+      ins.Text(1, award).Text(2, winner).Text(3, members ? "会员卡号" : "在线机器").Text(4, R.Pick(prizes))
+          .Text(5, TimeText(d, ms)).Run();
+      ms += R.Range(30, 300) * 1000LL;
     }
   }
 }
@@ -320,7 +363,8 @@ void FillConsumables(TDb& Db, TRandom& R, int Days, sys_days First) {
 int Usage() {
   std::fprintf(stderr,
                "usage: gencafe --home DIR [--seed N] [--songs N] [--goods N] [--notices N] [--problems N]\n"
-               "               [--sales N] [--calls N] [--days N] [--end yyyy-mm-dd] [--seats N]\n");
+               "               [--sales N] [--calls N] [--days N] [--end yyyy-mm-dd] [--seats N]\n"
+               "               [--winners N]\n");
   return 2;
 }
 
@@ -344,6 +388,7 @@ int main(int argc, char** argv) {
       else if (a == "--calls") num(o.Calls);
       else if (a == "--days") num(o.Days);
       else if (a == "--seats") num(o.Seats);
+      else if (a == "--winners") num(o.Winners);
       else if (a == "--end") o.End = v;
       else return Usage();
     }
@@ -361,6 +406,7 @@ int main(int argc, char** argv) {
     TRandom r(o.Seed);
     db.Exec("BEGIN");
     for (const char* t : {"T2", "T3", "T4", "T5", "T6", "T7", "T10", "T11", "T13"}) db.Exec(fmt::format("DELETE FROM {}", t));
+    if (o.Winners > 0) db.Exec("DELETE FROM T14");
     db.Exec("DELETE FROM sqlite_sequence WHERE name IN ('T5', 'T6', 'T7')");
     FillSongs(db, r, o.Songs);
     const std::vector<TGood> goods = FillGoods(db, r, o.Goods);
@@ -370,11 +416,12 @@ int main(int argc, char** argv) {
     FillCalls(db, r, o.Calls, o.Seats, o.Days, first);
     FillMeters(db, r, o.Days, first);
     FillConsumables(db, r, o.Days, first);
+    if (o.Winners > 0) FillWinners(db, r, o.Winners, o.Seats, o.Days, first);
     db.Exec("COMMIT");
     std::printf("gencafe: %s: %d songs, %d goods, %d notices, %d call problems, %d sales over %d days to %s, "
-                "%d service calls (seed %llu)\n",
+                "%d service calls, %d winners (seed %llu)\n",
                 file.c_str(), o.Songs, o.Goods, o.Notices, o.Problems, o.Sales, o.Days, o.End.c_str(), o.Calls,
-                static_cast<unsigned long long>(o.Seed));
+                o.Winners, static_cast<unsigned long long>(o.Seed));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "gencafe: %s\n", e.what());
     return 1;

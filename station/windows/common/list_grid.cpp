@@ -179,6 +179,10 @@ class TListGridDelegate : public QStyledItemDelegate {
     QColor colour = bar ? QColor() : column.Color;
     if (column.Action && s.ActionColor && !bar) colour = s.ActionColor(col, row);
     if (!colour.isValid()) colour = column.Action && !bar ? cv::kActionBlue : (bar ? cv::kHighlightText : cv::kWindowText);
+    if (s.RowTextColor) {
+      const QColor rowColour = s.RowTextColor(row, bar);
+      if (rowColour.isValid()) colour = rowColour;
+    }
 
     const QString text = Index.data(Qt::DisplayRole).toString();
     P->setClipRect(cell);
@@ -411,6 +415,12 @@ bool TListGrid::viewportEvent(QEvent* Event) {
 
 bool TListGrid::IsActionColumn(int Col) const {
   return Col >= 0 && Col < int(FStyle.Columns.size()) && FStyle.Columns[size_t(Col)].Action;
+}
+
+void TListGrid::SetColumnTitle(int Col, const QString& Title) {
+  if (Col < 0 || Col >= int(FStyle.Columns.size())) return;
+  FStyle.Columns[size_t(Col)].Title = Title;
+  emit FModel->headerDataChanged(Qt::Horizontal, Col, Col);
 }
 
 void TListGrid::UpdatePointer(const QPoint& Pos) {

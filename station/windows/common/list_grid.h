@@ -90,6 +90,9 @@ struct TListGridStyle {
   // A picture drawn before the text of a left-aligned cell, vertically centred at its indent,
   // the text then starting 2 pixels after it; a null image draws none.
   std::function<QImage(int Col, int Row)> CellPicture;
+  // Colour of every text of a data row (a row that a report flags in red), OnBar telling whether
+  // it is drawn on the selection bar; invalid or empty: the colours above.
+  std::function<QColor(int Row, bool OnBar)> RowTextColor;
 };
 
 class TListGridModel;
@@ -145,6 +148,8 @@ class TListGrid : public QTableView {
   // Column and grid row under a viewport point; false off the cells.
   bool CellAt(const QPoint& Pos, int& Col, int& Row) const;
   bool IsActionColumn(int Col) const;
+  // Replaces the header title of shown column Col; other columns: nothing.
+  void SetColumnTitle(int Col, const QString& Title);
   // The tool tip of a cell whose text does not fit: the whole text, escaped (shown as typed,
   // never as markup); empty when the text fits.
   QString CellToolTip(int Col, int Row) const;

@@ -11,6 +11,15 @@
 #include "station/windows/draw/lucky_draw_window.h"
 #include "station/windows/main/lock_screen.h"
 // Reports:
+#include "base/clock.h"
+#include "station/windows/reports/consumables_report.h"
+#include "station/windows/reports/lucky_draw_detail_report.h"
+#include "station/windows/reports/lucky_draw_report.h"
+#include "station/windows/reports/meter_report.h"
+#include "station/windows/reports/sales_detail_report.h"
+#include "station/windows/reports/sales_distribution_report.h"
+#include "station/windows/reports/sales_ranking_report.h"
+#include "station/windows/reports/service_call_report.h"
 // Settings and catalogues:
 
 namespace cv {
@@ -40,21 +49,21 @@ const std::vector<TToolbarButtonDef>& ToolbarButtonDefs() {
       {"PNGLock", "锁定软件",
        [](TfrmMainStation& W) { ShowModal<TfrmLock>(&W); }},
       {"PNGStatLuckDraw", "抽奖统计",
-       nullptr},
+       [](TfrmMainStation& W) { ShowModal<TfrmStatLuckDraw>(&W, *W.Context().DataModule, Clock()); }},
       {"PNGDetailLuckDraw", "抽奖明细",
-       nullptr},
+       [](TfrmMainStation& W) { ShowModal<TfrmDetailLuckDraw>(&W, *W.Context().DataModule, Clock()); }},
       {"PNGStatSale", "销售明细",
-       nullptr},
+       [](TfrmMainStation& W) { ShowModal<TfrmStatSale>(&W, *W.Context().DataModule, Clock()); }},
       {"PNGSaleOrder", "销售排行",
-       nullptr},
+       [](TfrmMainStation& W) { ShowModal<TfrmSaleOrder>(&W, *W.Context().DataModule, Clock()); }},
       {"PNGSaleDistribute", "销售分布",
-       nullptr},
+       [](TfrmMainStation& W) { ShowModal<TfrmuSaleDistribute>(&W, *W.Context().DataModule, Clock()); }},
       {"PNGStatWater", "水电统计",
-       nullptr},
+       [](TfrmMainStation& W) { ShowModal<TfrmStatWater>(&W, *W.Context().DataModule, Clock()); }},
       {"PNGStatCollar", "易耗统计",
-       nullptr},
+       [](TfrmMainStation& W) { ShowModal<TfrmStatCollar>(&W, *W.Context().DataModule, Clock()); }},
       {"PNGStatService", "呼叫统计",
-       nullptr},
+       [](TfrmMainStation& W) { ShowModal<TfrmStatService>(&W, *W.Context().DataModule, Clock()); }},
       {"PNGSetGood", "商品定义",
        nullptr},
       {"PNGSetCollar", "易耗定义",

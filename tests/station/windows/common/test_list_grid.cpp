@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "base/clock.h"
@@ -328,6 +329,44 @@ TEST_F(ListGridTest, GridWithoutHeaderCountsRowsFromZero) {
   Release(WordCentre(2, 0));
   ASSERT_EQ(actions.count(), 1);
   EXPECT_EQ(actions[0][1].toInt(), 0);
+}
+
+// Reports flag whole rows: every text of a flagged row takes the row's colour, one on the
+// selection bar and one off it, while the other rows keep their columns' colours.
+TEST_F(ListGridTest, AFlaggedRowTakesItsColoursOnAndOffTheSelectionBar) {
+  cv::TListGridStyle s = TestStyle();
+  s.RowTextColor = [this](int Row, bool OnBar) {
+    if (grid->Cells(3, Row) != QLatin1String("1")) return QColor();
+    return OnBar ? QColor(255, 190, 190) : QColor(255, 0, 0);
+  };
+  Make(s);
+  const QString wide = QStringLiteral("■■■■");
+  grid->LoadRows({Row(wide, QStringLiteral("1")), Row(wide), Row(wide, QStringLiteral("1"))});
+  grid->SetRow(1);
+  const QImage shot = cvtest::Grab(grid->viewport());
+  auto inks = [&](int Row) {
+    std::set<QRgb> found;
+    const QRect c = grid->CellRect(0, Row);
+    for (int y = c.top(); y <= c.bottom(); ++y)
+      for (int x = c.left(); x <= c.right(); ++x) found.insert(Pixel(shot, x, y));
+    return found;
+  };
+  const QRgb red = qRgb(255, 0, 0) & 0xFFFFFF, lightRed = qRgb(255, 190, 190) & 0xFFFFFF, black = 0;
+  EXPECT_TRUE(inks(1).count(lightRed)) << "flagged and selected";
+  EXPECT_FALSE(inks(1).count(qRgb(255, 255, 255) & 0xFFFFFF)) << "no white text on the bar";
+  EXPECT_FALSE(inks(3).count(lightRed)) << "off the bar";
+  EXPECT_TRUE(inks(3).count(red)) << "flagged";
+  EXPECT_TRUE(inks(2).count(black)) << "not flagged: the column's colour";
+  EXPECT_FALSE(inks(2).count(red));
+}
+
+TEST_F(ListGridTest, ColumnTitleCanBeReplaced) {
+  Make(TestStyle());
+  grid->SetColumnTitle(0, QStringLiteral("会员卡号"));
+  grid->SetColumnTitle(9, QStringLiteral("x"));
+  EXPECT_EQ(grid->Cells(0, 0), QStringLiteral("会员卡号"));
+  EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("会员卡号"));
+  EXPECT_EQ(grid->Cells(1, 0), QStringLiteral("数量"));
 }
 
 }  // namespace

@@ -12,29 +12,12 @@
 #include "station/windows/common/station_pictures.h"
 #include "station/windows/main/request_rows.h"
 #include "station/windows/main/toolbar_buttons.h"
+#include "tests/station/windows/common/screen_shots.h"
 
 namespace mwtest {
 namespace {
 
-QString ScreenPath(const QString& Name) {
-  QDir().mkpath(QStringLiteral(CV_BINARY_DIR "/screens"));
-  return QStringLiteral(CV_BINARY_DIR "/screens/") + Name + QStringLiteral(".png");
-}
-
-// A picture that is not one flat colour.
-bool HasContent(const QImage& Image) {
-  if (Image.isNull()) return false;
-  const QRgb first = Image.pixel(0, 0);
-  for (int y = 0; y < Image.height(); y += 3)
-    for (int x = 0; x < Image.width(); x += 3)
-      if (Image.pixel(x, y) != first) return true;
-  return false;
-}
-
-void Save(const QImage& Image, const QString& Name) {
-  EXPECT_TRUE(HasContent(Image)) << Name.toStdString();
-  EXPECT_TRUE(Image.save(ScreenPath(Name), "PNG")) << Name.toStdString();
-}
+void Save(const QImage& Image, const QString& Name) { cvtest::SaveScreen(Image, Name); }
 
 std::string Song(const char* Seat, const char* Name, const char* File, const char* Time) {
   return std::string("\r\n[[Inf]]\r\nsCom=") + Seat + "\r\nsName=" + Name + "\r\nsFile=" + File +
