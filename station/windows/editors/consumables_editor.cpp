@@ -1,7 +1,6 @@
 #include "station/windows/editors/consumables_editor.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +12,7 @@
 #include "station/db/data_module.h"
 #include "station/windows/common/list_grid.h"
 #include "station/windows/common/typed_numbers.h"
+#include "station/windows/editors/catalogue_panel.h"
 #include "station/windows/editors/typed_input.h"
 
 namespace {
@@ -70,76 +70,31 @@ void TfrmCollarSet::BuildLayout() {
   connect(GrdGood, &TListGrid::DoubleClicked, this, [this](int) { LabelButton3Click(); });
   columns->addWidget(GrdGood, 1);
 
-  GroupBox1 = cv::MakeGreyPanel(Body(), "GroupBox1");
-  GroupBox1->setFixedWidth(230);
+  cv::TCataloguePanel panel(Body(), 230, QStringLiteral("易耗品信息："));
+  GroupBox1 = panel.GroupBox1;
+  Label1 = panel.Label1;
   columns->addWidget(GroupBox1);
-  auto* panel = new QVBoxLayout(GroupBox1);
-  panel->setContentsMargins(10, 8, 10, 8);
-  panel->setSpacing(6);
-  Label1 = cv::MakeLabel(GroupBox1, "Label1", QStringLiteral("易耗品信息："));
-  panel->addWidget(Label1);
-  auto* form = new QGridLayout;
-  form->setHorizontalSpacing(4);
-  form->setVerticalSpacing(7);
-  panel->addLayout(form);
-  int line = 0;
-  auto addRow = [&](QLabel* Caption, QWidget* Box) {
-    form->addWidget(Caption, line, 0);
-    form->addWidget(Box, line, 1);
-    ++line;
-  };
-  Edit1 = new QLineEdit(GroupBox1);
-  Edit1->setObjectName(QStringLiteral("Edit1"));
-  Edit1->setMaxLength(20);
-  cv::FilterTypedKeys(Edit1, cv::kDigitKeys);
-  addRow(cv::MakeLabel(GroupBox1, "Label2", QStringLiteral("条码：")), Edit1);
-  Edit2 = new QLineEdit(GroupBox1);
-  Edit2->setObjectName(QStringLiteral("Edit2"));
-  cv::LimitLength(Edit2, 50);
-  addRow(cv::MakeLabel(GroupBox1, "Label3", QStringLiteral("品名：")), Edit2);
-  ComboBox1 = new QComboBox(GroupBox1);
-  ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-  cv::MakeTypingCombo(ComboBox1, {QStringLiteral("瓶"), QStringLiteral("包"), QStringLiteral("盒"), QStringLiteral("张"),
-                                  QStringLiteral("份"), QStringLiteral("罐"), QStringLiteral("条"), QStringLiteral("袋"),
-                                  QStringLiteral("桶"), QStringLiteral("根"), QStringLiteral("卷"), QStringLiteral("支"),
-                                  QStringLiteral("本")});
-  ComboBox1->setEditText(QStringLiteral("瓶"));
-  addRow(cv::MakeLabel(GroupBox1, "Label4", QStringLiteral("单位：")), ComboBox1);
+  Edit1 = panel.BarcodeBox();
+  panel.AddRow("Label2", QStringLiteral("条码："), Edit1);
+  Edit2 = panel.NameBox(50);
+  panel.AddRow("Label3", QStringLiteral("品名："), Edit2);
+  ComboBox1 = panel.UnitBox("ComboBox1");
+  panel.AddRow("Label4", QStringLiteral("单位："), ComboBox1);
   ComboBox2 = new QComboBox(GroupBox1);
   ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
   for (const TInterval& i : kChoices) ComboBox2->addItem(QString::fromUtf8(i.Text));
   ComboBox2->setCurrentIndex(0);
-  Label11 = cv::MakeLabel(GroupBox1, "Label11", QStringLiteral("规定领用时间："));
-  addRow(Label11, ComboBox2);
-  ComboBox3 = new QComboBox(GroupBox1);
-  ComboBox3->setObjectName(QStringLiteral("ComboBox3"));
-  cv::MakeTypingCombo(ComboBox3, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("5"),
-                                  QStringLiteral("7"), QStringLiteral("10"), QStringLiteral("12"), QStringLiteral("15"),
-                                  QStringLiteral("20")});
-  ComboBox3->lineEdit()->setMaxLength(5);
+  panel.AddRow("Label11", QStringLiteral("规定领用时间："), ComboBox2);
+  ComboBox3 = panel.CountBox("ComboBox3");
   ComboBox3->setCurrentIndex(0);
-  cv::FilterTypedKeys(ComboBox3, cv::kFractionKeys);
-  addRow(cv::MakeLabel(GroupBox1, "Label5", QStringLiteral("规定领用数量：")), ComboBox3);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(8);
-  buttons->addStretch(1);
-  LabelButton1 = cv::MakeButton(GroupBox1, "LabelButton1", QStringLiteral("新增"), 56);
-  LabelButton2 = cv::MakeButton(GroupBox1, "LabelButton2", QStringLiteral("修改"), 56);
-  LabelButton3 = cv::MakeButton(GroupBox1, "LabelButton3", QStringLiteral("删除"), 56);
-  for (TLabelButton* b : {LabelButton1, LabelButton2, LabelButton3}) buttons->addWidget(b);
+  panel.AddRow("Label5", QStringLiteral("规定领用数量："), ComboBox3);
+  panel.AddButtons(LabelButton1, LabelButton2, LabelButton3);
   connect(LabelButton1, &TLabelButton::OnClick, this, &TfrmCollarSet::LabelButton1Click);
   connect(LabelButton2, &TLabelButton::OnClick, this, &TfrmCollarSet::LabelButton2Click);
   connect(LabelButton3, &TLabelButton::OnClick, this, &TfrmCollarSet::LabelButton3Click);
-  panel->addSpacing(6);
-  panel->addLayout(buttons);
-  panel->addSpacing(14);
-  Label8 = cv::MakeNoteLabel(GroupBox1, "Label8", QStringLiteral("重要提示："));
-  Label9 = cv::MakeNoteLabel(GroupBox1, "Label9",
-                             QStringLiteral("  规定领用时间、规定领用数量均是计划数字，不是实际领用数值。"));
-  panel->addWidget(Label8);
-  panel->addWidget(Label9);
-  panel->addStretch(1);
+  Label8 = panel.AddNote("Label8", QStringLiteral("重要提示："));
+  Label9 = panel.AddNote("Label9", QStringLiteral("  规定领用时间、规定领用数量均是计划数字，不是实际领用数值。"));
+  panel.Finish();
 }
 
 void TfrmCollarSet::LoadList() {

@@ -56,7 +56,6 @@ class TfrmCollarSet : public TEditorDialog {
   QComboBox* ComboBox1 = nullptr;  // unit
   QComboBox* ComboBox3 = nullptr;  // planned quantity
   QComboBox* ComboBox2 = nullptr;  // interval
-  QLabel* Label11 = nullptr;
   TLabelButton* LabelButton1 = nullptr;
   TLabelButton* LabelButton2 = nullptr;
   TLabelButton* LabelButton3 = nullptr;

@@ -19,6 +19,7 @@
 #include "station/db/data_module.h"
 #include "station/windows/common/date_format.h"
 #include "station/windows/common/typed_numbers.h"
+#include "station/windows/editors/catalogue_panel.h"
 #include "station/windows/editors/typed_input.h"
 
 namespace {
@@ -75,9 +76,7 @@ void TfrmTakeCollar::BuildLayout() {
   Label3 = cv::MakeLabel(Body(), "Label3", QStringLiteral("数量："));
   ComboBox2 = new QComboBox(Body());
   ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-  cv::MakeTypingCombo(ComboBox2, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("5"),
-                                  QStringLiteral("7"), QStringLiteral("10"), QStringLiteral("12"), QStringLiteral("15"),
-                                  QStringLiteral("20")});
+  cv::MakeTypingCombo(ComboBox2, cv::CountChoices());
   ComboBox2->lineEdit()->setMaxLength(5);
   ComboBox2->setCurrentIndex(0);
   cv::FilterTypedKeys(ComboBox2, cv::kDigitKeys);

@@ -1,8 +1,8 @@
 #include "station/windows/editors/editor_database.h"
 
 #include <exception>
-#include <mutex>
 
+#include "base/lock_guard.h"
 #include "station/windows/common/modal_window.h"
 
 namespace cv {
@@ -31,7 +31,7 @@ bool RecordExists(TSqlQuery& Query, const std::string& Sql, const std::vector<st
 bool ReadDatabase(TBaseDataModule& Module, const std::function<void(TSqlQuery&)>& Work) {
   std::string error;
   try {
-    std::lock_guard<TBaseDataModule> lock(Module);
+    TLockGuard<TBaseDataModule> lock(Module);
     try {
       Work(Module.Query);
       return true;

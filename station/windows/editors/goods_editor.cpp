@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +16,7 @@
 #include "station/db/data_module.h"
 #include "station/windows/common/list_grid.h"
 #include "station/windows/common/typed_numbers.h"
+#include "station/windows/editors/catalogue_panel.h"
 #include "station/windows/editors/editor_database.h"
 #include "station/windows/editors/typed_input.h"
 
@@ -42,12 +42,6 @@ cv::TListGridStyle GoodsStyle(const std::function<QColor(int, int)>& WordColour)
   s.Guarded = true;
   s.ActionColor = WordColour;
   return s;
-}
-
-QStringList ItemsOf(std::initializer_list<const char*> Texts) {
-  QStringList l;
-  for (const char* t : Texts) l << QString::fromUtf8(t);
-  return l;
 }
 
 template <size_t N>
@@ -107,78 +101,40 @@ void TfrmGoodSet::BuildLayout() {
   connect(GrdGood, &TListGrid::DoubleClicked, this, &TfrmGoodSet::GrdGoodDblClick);
   columns->addWidget(GrdGood, 1);
 
-  GroupBox1 = cv::MakeGreyPanel(Body(), "GroupBox1");
-  GroupBox1->setFixedWidth(226);
+  cv::TCataloguePanel panel(Body(), 226, QStringLiteral("商品信息："));
+  GroupBox1 = panel.GroupBox1;
+  Label1 = panel.Label1;
   columns->addWidget(GroupBox1);
-  auto* panel = new QVBoxLayout(GroupBox1);
-  panel->setContentsMargins(10, 8, 10, 8);
-  panel->setSpacing(6);
-  Label1 = cv::MakeLabel(GroupBox1, "Label1", QStringLiteral("商品信息："));
-  panel->addWidget(Label1);
-  auto* form = new QGridLayout;
-  form->setHorizontalSpacing(4);
-  form->setVerticalSpacing(7);
-  panel->addLayout(form);
-  int line = 0;
-  auto addRow = [&](const char* LabelName, const char* Caption, QWidget* Box) {
-    form->addWidget(cv::MakeLabel(GroupBox1, LabelName, QString::fromUtf8(Caption)), line, 0);
-    form->addWidget(Box, line, 1);
-    ++line;
-  };
   ComboBox1 = new QComboBox(GroupBox1);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
   ComboBox1->addItems(ItemsOf(kCategories));
   ComboBox1->setCurrentIndex(0);
-  addRow("Label2", "类别：", ComboBox1);
-  Edit1 = new QLineEdit(GroupBox1);
-  Edit1->setObjectName(QStringLiteral("Edit1"));
-  Edit1->setMaxLength(20);
-  cv::FilterTypedKeys(Edit1, cv::kDigitKeys);
-  addRow("Label3", "条码：", Edit1);
-  Edit2 = new QLineEdit(GroupBox1);
-  Edit2->setObjectName(QStringLiteral("Edit2"));
-  cv::LimitLength(Edit2, 40);
-  addRow("Label4", "品名：", Edit2);
-  ComboBox2 = new QComboBox(GroupBox1);
-  ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-  cv::MakeTypingCombo(ComboBox2, ItemsOf({"瓶", "包", "盒", "张", "份", "罐", "条", "袋", "桶", "根", "卷", "支", "本"}));
+  panel.AddRow("Label2", QStringLiteral("类别："), ComboBox1);
+  Edit1 = panel.BarcodeBox();
+  panel.AddRow("Label3", QStringLiteral("条码："), Edit1);
+  Edit2 = panel.NameBox(40);
+  panel.AddRow("Label4", QStringLiteral("品名："), Edit2);
+  ComboBox2 = panel.UnitBox("ComboBox2");
   cv::LimitLength(ComboBox2, 10);
-  ComboBox2->setEditText(QStringLiteral("瓶"));
-  addRow("Label5", "单位：", ComboBox2);
-  ComboBox3 = new QComboBox(GroupBox1);
-  ComboBox3->setObjectName(QStringLiteral("ComboBox3"));
-  cv::MakeTypingCombo(ComboBox3, ItemsOf({"1", "2", "3", "5", "7", "10", "12", "15", "20"}));
-  ComboBox3->lineEdit()->setMaxLength(5);
+  panel.AddRow("Label5", QStringLiteral("单位："), ComboBox2);
+  ComboBox3 = panel.CountBox("ComboBox3");
   ComboBox3->setEditText(QString());
-  cv::FilterTypedKeys(ComboBox3, cv::kFractionKeys);
-  addRow("Label6", "价格：", ComboBox3);
+  panel.AddRow("Label6", QStringLiteral("价格："), ComboBox3);
   ComboBox4 = new QComboBox(GroupBox1);
   ComboBox4->setObjectName(QStringLiteral("ComboBox4"));
   ComboBox4->addItems(ItemsOf(kPromotions));
   ComboBox4->setCurrentIndex(0);
-  addRow("Label7", "促销：", ComboBox4);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(8);
-  buttons->addStretch(1);
-  LabelButton1 = cv::MakeButton(GroupBox1, "LabelButton1", QStringLiteral("新增"), 56);
-  LabelButton2 = cv::MakeButton(GroupBox1, "LabelButton2", QStringLiteral("修改"), 56);
-  LabelButton3 = cv::MakeButton(GroupBox1, "LabelButton3", QStringLiteral("删除"), 56);
-  for (TLabelButton* b : {LabelButton1, LabelButton2, LabelButton3}) buttons->addWidget(b);
+  panel.AddRow("Label7", QStringLiteral("促销："), ComboBox4);
+  panel.AddButtons(LabelButton1, LabelButton2, LabelButton3);
   connect(LabelButton1, &TLabelButton::OnClick, this, &TfrmGoodSet::LabelButton1Click);
   connect(LabelButton2, &TLabelButton::OnClick, this, &TfrmGoodSet::LabelButton2Click);
   connect(LabelButton3, &TLabelButton::OnClick, this, &TfrmGoodSet::LabelButton3Click);
-  panel->addSpacing(6);
-  panel->addLayout(buttons);
-  panel->addSpacing(14);
-
-  Label8 = cv::MakeNoteLabel(GroupBox1, "Label8", QStringLiteral("重要提示："));
-  Label9 = cv::MakeNoteLabel(
-      GroupBox1, "Label9",
+  Label8 = panel.AddNote("Label8", QStringLiteral("重要提示："));
+  Label9 = panel.AddNote(
+      "Label9",
       QStringLiteral("    客户端需要展现商品图片，请直接将图片以商品名称命名，并保存到客户端的安装目录下的文件夹“Pic”。"));
-  Label10 = cv::MakeNoteLabel(GroupBox1, "Label10", QStringLiteral("    商品图片文件格式支持jpg格式，推荐尺寸110*110。"));
-  for (QLabel* l : {Label8, Label9, Label10}) panel->addWidget(l);
-  panel->addStretch(1);
+  Label10 = panel.AddNote("Label10", QStringLiteral("    商品图片文件格式支持jpg格式，推荐尺寸110*110。"));
+  panel.Finish();
 }
 
 void TfrmGoodSet::LoadList(int Tab) {

@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -28,6 +27,7 @@
 #include "station/windows/common/list_grid.h"
 #include "station/windows/editors/editor_dialog.h"
 #include "tests/station/db/db_fixture.h"
+#include "tests/station/windows/common/grid_clicks.h"
 
 inline void PrintTo(const QString& S, std::ostream* Os) { *Os << S.toStdString(); }
 
@@ -114,29 +114,13 @@ class TEditorTest : public cv::test::TDbFixture {
 
   // A click and a double click on a grid cell, as the mouse delivers them.
   static QPoint CellCentre(TListGrid* Grid, int Col, int Row) { return Grid->CellRect(Col, Row).center(); }
-  static void Click(TListGrid* Grid, QPoint At) {
-    QTest::mousePress(Grid->viewport(), Qt::LeftButton, {}, At);
-    QTest::mouseRelease(Grid->viewport(), Qt::LeftButton, {}, At);
-  }
-  static void DoubleClick(TListGrid* Grid, QPoint At) {
-    Click(Grid, At);
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(At), QPointF(Grid->viewport()->mapToGlobal(At)), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(Grid->viewport(), &dbl);
-    QTest::mouseRelease(Grid->viewport(), Qt::LeftButton, {}, At);
-  }
-  // The centre of the action word of a cell.
-  static QPoint Word(TListGrid* Grid, int Col, int Row) {
-    return Grid->ActionHitArea(Col, Row, Grid->Cells(Col, Row)).center();
-  }
+  static void Click(TListGrid* Grid, QPoint At) { wintest::Click(Grid, At); }
+  static void DoubleClick(TListGrid* Grid, QPoint At) { wintest::DoubleClick(Grid, At); }
+  static QPoint Word(TListGrid* Grid, int Col, int Row) { return wintest::Word(Grid, Col, Row); }
+  static std::vector<std::string> Values(TListGrid* Grid, int Row) { return wintest::Values(Grid, Row); }
   static std::vector<std::string> Column(TListGrid* Grid, int Col) {
     std::vector<std::string> v;
     for (int r = 1; r < Grid->RowCount(); ++r) v.push_back(Grid->Cells(Col, r).toStdString());
-    return v;
-  }
-  static std::vector<std::string> Values(TListGrid* Grid, int Row) {
-    std::vector<std::string> v;
-    for (const QString& s : Grid->RowValues(Row)) v.push_back(s.toStdString());
     return v;
   }
 
@@ -147,11 +131,5 @@ class TEditorTest : public cv::test::TDbFixture {
   std::unique_ptr<TBaseDataModule> Module;
   std::unique_ptr<TEditorDialog> Window;
 };
-
-// Where the pictures for people go: build/screens/<Name>.png.
-inline QString ScreenPath(const QString& Name) {
-  QDir().mkpath(QStringLiteral(CV_BINARY_DIR "/screens"));
-  return QStringLiteral(CV_BINARY_DIR "/screens/") + Name + QStringLiteral(".png");
-}
 
 }  // namespace edtest

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include "base/lock_guard.h"
+
 #include "station/windows/editors/goods_editor.h"
 #include "station/windows/editors/notice_editor.h"
 
@@ -33,7 +35,11 @@ class TFileLock {
 class TEditorFailureTest : public TEditorTest {
  protected:
   // The station waits a while for a busy file; the test does not.
-  void DontWaitForLocks() { sqlite3_busy_timeout(DataModule().Connection.Handle(), 0); }
+  void DontWaitForLocks() {
+    TBaseDataModule& m = DataModule();
+    cv::TLockGuard<TBaseDataModule> lock(m);
+    sqlite3_busy_timeout(m.Connection.Handle(), 0);
+  }
 };
 
 TEST_F(TEditorFailureTest, ALockedDatabaseFileEndsTheOperationAndTheWindowGoesOn) {

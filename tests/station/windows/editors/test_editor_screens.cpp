@@ -15,19 +15,10 @@
 #include "station/windows/editors/goods_editor.h"
 #include "station/windows/editors/meter_readings.h"
 #include "station/windows/editors/notice_editor.h"
+#include "tests/station/windows/common/screen_shots.h"
 
 namespace edtest {
 namespace {
-
-// A picture that is not one flat colour.
-bool HasContent(const QImage& Image) {
-  if (Image.isNull()) return false;
-  const QRgb first = Image.pixel(0, 0);
-  for (int y = 0; y < Image.height(); y += 3)
-    for (int x = 0; x < Image.width(); x += 3)
-      if (Image.pixel(x, y) != first) return true;
-  return false;
-}
 
 class TEditorScreens : public TEditorTest {
  protected:
@@ -37,9 +28,7 @@ class TEditorScreens : public TEditorTest {
   }
   void Save(const QString& Name) {
     QApplication::processEvents();
-    const QImage image = Window->grab().toImage();
-    EXPECT_TRUE(HasContent(image)) << Name.toStdString();
-    EXPECT_TRUE(image.save(ScreenPath(Name), "PNG")) << Name.toStdString();
+    cvtest::SaveScreen(Window->grab().toImage(), Name);
   }
 };
 
