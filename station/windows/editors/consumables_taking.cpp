@@ -42,6 +42,14 @@ TfrmTakeCollar::TfrmTakeCollar(QWidget* Owner, TBaseDataModule& DataModule, cons
   Edit1->setFocus();
 }
 
+TfrmTakeCollar::~TfrmTakeCollar() {
+  // A window destroyed while shown is hidden first, which takes the focus from its boxes, and an
+  // editable combo box then reports its text: no handler may run on a window that is going.
+  ComboBox1->disconnect(this);
+  ComboBox2->disconnect(this);
+  DateTimePicker1->calendarWidget()->disconnect(this);
+}
+
 void TfrmTakeCollar::BuildLayout() {
   auto* rows = new QVBoxLayout(Body());
   rows->setContentsMargins(24, 16, 24, 12);

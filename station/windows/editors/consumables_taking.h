@@ -42,6 +42,7 @@ class TfrmTakeCollar : public TEditorDialog {
  public:
   // FormCreate runs here. ProgramDir holds the employee file (without a trailing separator).
   TfrmTakeCollar(QWidget* Owner, TBaseDataModule& DataModule, const std::string& ProgramDir);
+  ~TfrmTakeCollar() override;
 
   // Handlers, as the operator's gestures reach them.
   void ComboBox1Change();  // a consumable chosen from the list

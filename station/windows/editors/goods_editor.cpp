@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include <utility>
 
 #include "base/clock.h"
 #include "base/message_box.h"

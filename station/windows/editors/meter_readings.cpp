@@ -113,17 +113,15 @@ void TfrmRecWater::FillGrid(TListGrid* Grid, int Meter) {
     records = cv::SelectRecords(q, "Select F1, F2 from T13 where F5=? and F1>=? and F1<=? order by F1 limit 7",
                                 {std::to_string(Meter), first, last});
   });
-  // Every day after the latest recorded one is open; without a reading (or when the readings
-  // could not be read) all seven are.
-  int lastRecorded = -1;
-  if (read) {
-    for (const cv::TRecord& r : records)
-      for (int i = 0; i < cv::kMeterDays; ++i)
-        if (Std(rows[size_t(i)][cv::mcDate]) == r[0]) {
-          rows[size_t(i)][cv::mcReading] = QString::fromStdString(r[1]);
-          lastRecorded = i;
-        }
-  }
+  // Every day after the latest recorded one is open; without a reading all seven are. When the
+  // readings could not be read no day is open, so that none can be recorded twice.
+  int lastRecorded = read ? -1 : cv::kMeterDays - 1;
+  for (const cv::TRecord& r : records)
+    for (int i = 0; i < cv::kMeterDays; ++i)
+      if (Std(rows[size_t(i)][cv::mcDate]) == r[0]) {
+        rows[size_t(i)][cv::mcReading] = QString::fromStdString(r[1]);
+        lastRecorded = i;
+      }
   for (int i = lastRecorded + 1; i < cv::kMeterDays; ++i) {
     rows[size_t(i)][cv::mcReading].clear();
     rows[size_t(i)][cv::mcLock].clear();

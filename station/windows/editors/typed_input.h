@@ -21,7 +21,7 @@ class QWidget;
 
 namespace cv {
 
-// The character sets of the Parts' key filters.
+// The character sets of the number and barcode boxes.
 inline const QString kDigitKeys = QStringLiteral("0123456789&(");
 inline const QString kFractionKeys = QStringLiteral("0123456789&(.");
 

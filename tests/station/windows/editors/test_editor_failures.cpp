@@ -7,6 +7,7 @@
 #include "base/lock_guard.h"
 
 #include "station/windows/editors/goods_editor.h"
+#include "station/windows/editors/meter_readings.h"
 #include "station/windows/editors/notice_editor.h"
 
 namespace edtest {
@@ -14,11 +15,12 @@ namespace {
 
 // Another program holding the database file's write lock, as a backup tool or a second copy of
 // the station would.
+// Exclusive: readers are kept out too.
 class TFileLock {
  public:
-  explicit TFileLock(const std::filesystem::path& Path) {
+  explicit TFileLock(const std::filesystem::path& Path, bool Exclusive = false) {
     EXPECT_EQ(sqlite3_open_v2(Path.c_str(), &Db_, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(Db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(Db_, Exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   }
   ~TFileLock() { Release(); }
   void Release() {
@@ -91,6 +93,22 @@ TEST_F(TEditorFailureTest, AFailedDeleteKeepsTheRowAndTheRestartNoteStaysAway) {
   Boxes.clear();
   w.reject();
   EXPECT_TRUE(Boxes.empty());
+}
+
+// Readings that cannot be read leave no day open, so that no day can be recorded twice.
+TEST_F(TEditorFailureTest, MeterReadingsThatCannotBeReadOpenNoDay) {
+  Exec("INSERT INTO T13(F1, F2, F3, F5) VALUES ('2026-12-12', '1500', '2026-12-12 20:00:00:000', 1)");
+  DontWaitForLocks();
+  TFileLock lock(DbPath(), /*Exclusive=*/true);
+  TfrmRecWater& w = Open<TfrmRecWater>();
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[0].Text.rfind("操作失败：", 0), 0u) << Boxes[0].Text;
+  for (TListGrid* grid : {w.GrdWater, w.GrdAmmeter})
+    for (int r = 1; r <= cv::kMeterDays; ++r) {
+      EXPECT_EQ(grid->Cells(cv::mcLock, r), "1");
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, CellCentre(grid, cv::mcReading, r));
+      EXPECT_FALSE(w.Edit1->isVisible());
+    }
 }
 
 }  // namespace
