@@ -2,9 +2,9 @@
 // Usage: station_picture_generator <output folder>
 //
 // Bitmaps (24-bit BMP) at the sizes the windows draw them: the list grids' header picture, the
-// toolbar separator, the song list's playing and paused marks. Toolbar pictures and the hover
-// frame are PNG with transparency, as picture buttons carry them: flat tiles with white symbols,
-// one colour per toolbar page.
+// toolbar separator, the song list's playing and paused marks. Toolbar pictures, the hover frame
+// and the short-list editors' add picture are PNG with transparency, as buttons carry them:
+// toolbar pictures are flat tiles with white symbols, one colour per toolbar page.
 
 #include <QDir>
 #include <QFile>
@@ -75,6 +75,22 @@ QImage HoverFrame() {
   p.setPen(QPen(QColor(70, 110, 170), 1.2));
   p.setBrush(QColor(255, 255, 255, 120));
   p.drawRoundedRect(QRectF(0.5, 0.5, 63, 62), 5, 5);
+  return img;
+}
+
+// The small picture of the short-list editors' add button (16 x 16, transparent): a white plus
+// on a green disc.
+QImage ListAdd() {
+  QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(30, 120, 50), 1));
+  p.setBrush(QColor(60, 170, 80));
+  p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+  p.setPen(QPen(Qt::white, 2.4, Qt::SolidLine, Qt::FlatCap));
+  p.drawLine(QPointF(8, 3.5), QPointF(8, 12.5));
+  p.drawLine(QPointF(3.5, 8), QPointF(12.5, 8));
   return img;
 }
 
@@ -426,6 +442,7 @@ int main(int argc, char** argv) {
       !Save(out, "pngstart.png", DrawStart(), qrc) || !Save(out, "pngstop.png", DrawStop(), qrc))
     return 1;
   if (!Save(out, "hoverframe.png", HoverFrame(), qrc)) return 1;
+  if (!Save(out, "listadd.png", ListAdd(), qrc)) return 1;
   for (const auto& [name, image] : ToolbarPictures())
     if (!Save(out, QString::fromLatin1(name) + ".png", image, qrc)) return 1;
   qrc << "  </qresource>\n</RCC>\n";

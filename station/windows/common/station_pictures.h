@@ -4,8 +4,9 @@
 // separator ("toolbarseparator", 3 x 76), the song list's marks ("songplaying" 12 x 13,
 // "songpaused" 12 x 12), the toolbar pictures (one per button, named by the button in lower
 // case: "pngsetgood", 36 x 36 with transparency), the hover frame ("hoverframe", 64 x 63), the
-// lucky draw's buttons ("pngstart", "pngstop", as toolbar pictures) and the lock screen's
-// padlocks ("lockopen", "lockclosed", 64 x 64).
+// lucky draw's buttons ("pngstart", "pngstop", as toolbar pictures), the lock screen's
+// padlocks ("lockopen", "lockclosed", 64 x 64) and the short-list editors' add button
+// ("listadd", 16 x 16 with transparency).
 //
 // Main (GUI) thread only.
 

@@ -59,4 +59,11 @@ bool ReadTypedCurrency(const QString& Text, TCurrency& Value) {
   return ReadTypedNumber(Text, v) && TCurrency::FromDouble(v, Value);
 }
 
+bool IsTypedDigits(const QString& Text, int MaxDigits) {
+  if (Text.isEmpty() || Text.size() > MaxDigits) return false;
+  for (const QChar c : Text)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+  return true;
+}
+
 }  // namespace cv

@@ -19,5 +19,8 @@ bool ReadTypedInteger(const QString& Text, int& Value);
 bool ReadTypedNumber(const QString& Text, double& Value);
 // A decimal amount held as the four-decimal currency (ties to even past the fourth decimal).
 bool ReadTypedCurrency(const QString& Text, TCurrency& Value);
+// Digits only, kept as typed (leading zeros included): 1 to MaxDigits ASCII digits and nothing
+// else, no sign and no blanks. Meter readings are such counts.
+bool IsTypedDigits(const QString& Text, int MaxDigits);
 
 }  // namespace cv

@@ -9,6 +9,8 @@
 // The windows the buttons open. Each group of windows adds its includes under its own line.
 // Daily work and the lock screen:
 #include "station/windows/draw/lucky_draw_window.h"
+#include "station/windows/editors/consumables_taking.h"
+#include "station/windows/editors/meter_readings.h"
 #include "station/windows/main/lock_screen.h"
 // Reports:
 #include "base/clock.h"
@@ -21,6 +23,10 @@
 #include "station/windows/reports/sales_ranking_report.h"
 #include "station/windows/reports/service_call_report.h"
 // Settings and catalogues:
+#include "station/windows/editors/call_problem_editor.h"
+#include "station/windows/editors/consumables_editor.h"
+#include "station/windows/editors/goods_editor.h"
+#include "station/windows/editors/notice_editor.h"
 
 namespace cv {
 
@@ -43,9 +49,11 @@ const std::vector<TToolbarButtonDef>& ToolbarButtonDefs() {
          ShowModal<TfrmLuckDraw>(&W, TLuckDrawContext::FromStation(&W, W.Context().DataModule, W.Context().ProgramDir));
        }},
       {"PNGRecWater", "水电记录",
-       nullptr},
+       [](TfrmMainStation& W) { if (auto* m = W.Context().DataModule) ShowModal<TfrmRecWater>(&W, *m); }},
       {"PNGCollar", "易耗领用",
-       nullptr},
+       [](TfrmMainStation& W) {
+         if (auto* m = W.Context().DataModule) ShowModal<TfrmTakeCollar>(&W, *m, W.Context().ProgramDir);
+       }},
       {"PNGLock", "锁定软件",
        [](TfrmMainStation& W) { ShowModal<TfrmLock>(&W); }},
       {"PNGStatLuckDraw", "抽奖统计",
@@ -65,17 +73,17 @@ const std::vector<TToolbarButtonDef>& ToolbarButtonDefs() {
       {"PNGStatService", "呼叫统计",
        [](TfrmMainStation& W) { ShowModal<TfrmStatService>(&W, *W.Context().DataModule, Clock()); }},
       {"PNGSetGood", "商品定义",
-       nullptr},
+       [](TfrmMainStation& W) { if (auto* m = W.Context().DataModule) ShowModal<TfrmGoodSet>(&W, *m); }},
       {"PNGSetCollar", "易耗定义",
-       nullptr},
+       [](TfrmMainStation& W) { if (auto* m = W.Context().DataModule) ShowModal<TfrmCollarSet>(&W, *m); }},
       {"PNGSetSong", "歌曲管理",
        nullptr},
       {"PNGBCTimer", "定时广播",
        nullptr},
       {"PNGSetNotice", "公告设置",
-       nullptr},
+       [](TfrmMainStation& W) { if (auto* m = W.Context().DataModule) ShowModal<TfrmNoticeSet>(&W, *m); }},
       {"PNGServiceSet", "呼叫问题",
-       nullptr},
+       [](TfrmMainStation& W) { if (auto* m = W.Context().DataModule) ShowModal<TfrmServiceSet>(&W, *m); }},
       {"PNGSetStation", "系统设置",
        nullptr},
       {"PNGHome", "Vessamo主页",

@@ -51,6 +51,21 @@ TEST(TypedNumbers, CurrencyKeepsFourDecimalsTiesToEven) {
   EXPECT_FALSE(cv::ReadTypedCurrency(QStringLiteral("12,5"), c));
 }
 
+TEST(TypedNumbers, DigitsAreKeptAsTypedAndNothingElsePasses) {
+  struct TCase {
+    const char* Text;
+    bool Digits;
+  };
+  const TCase cases[] = {{"0", true},          {"007", true},  {"123456789", true}, {"1234567890", false},
+                         {"", false},          {" 12", false}, {"12 ", false},      {"+12", false},
+                         {"-1", false},        {"1.0", false}, {"&", false},        {"(", false},
+                         {"1&2", false},       {"１２", false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(cv::IsTypedDigits(QString::fromUtf8(c.Text), 9), c.Digits);
+  }
+}
+
 TEST(StationDates, DateEditsShowYearMonthDayWhateverTheLocale) {
   QDateEdit edit;
   edit.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -2,21 +2,12 @@
 // the seats online, rolling, with winners of two awards listed.
 #include "tests/station/windows/draw/lucky_draw_fixture.h"
 
-#include <QDir>
 #include <QFontDatabase>
+
+#include "tests/station/windows/common/screen_shots.h"
 
 namespace drawtest {
 namespace {
-
-// A picture that is not one flat colour.
-bool HasContent(const QImage& Image) {
-  if (Image.isNull()) return false;
-  const QRgb first = Image.pixel(0, 0);
-  for (int y = 0; y < Image.height(); y += 3)
-    for (int x = 0; x < Image.width(); x += 3)
-      if (Image.pixel(x, y) != first) return true;
-  return false;
-}
 
 TEST_F(TLuckyDrawTest, ScreenshotDuringARoll) {
   ASSERT_FALSE(QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty()) << "no font for Chinese text";
@@ -41,10 +32,7 @@ TEST_F(TLuckyDrawTest, ScreenshotDuringARoll) {
   ASSERT_EQ(Window->GrdWinner->DataRowCount(), 3);
   Window->GrdCom->SetRow(3);
 
-  QDir().mkpath(QStringLiteral(CV_BINARY_DIR "/screens"));
-  const QImage shot = Window->grab().toImage();
-  EXPECT_TRUE(HasContent(shot));
-  EXPECT_TRUE(shot.save(QStringLiteral(CV_BINARY_DIR "/screens/lucky_draw.png"), "PNG"));
+  cvtest::SaveScreen(Window->grab().toImage(), QStringLiteral("lucky_draw"));
 }
 
 }  // namespace

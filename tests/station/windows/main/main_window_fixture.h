@@ -30,6 +30,7 @@
 #include "tests/station/db/db_fixture.h"
 #include "tests/station/service/seat_socket.h"
 #include "tests/station/service/station_fixture.h"
+#include "tests/station/windows/common/grid_clicks.h"
 
 inline void PrintTo(const QString& S, std::ostream* Os) { *Os << S.toStdString(); }
 
@@ -121,25 +122,10 @@ class TMainWindowTest : public cv::test::TDbFixture {
   std::vector<std::vector<std::string>> Rows(const std::string& Sql) { return cv::test::QueryRows(DbPath(), Sql, "<null>"); }
 
   // What a click and a double click deliver to a grid.
-  static void Click(TListGrid* Grid, QPoint At) {
-    QTest::mousePress(Grid->viewport(), Qt::LeftButton, {}, At);
-    QTest::mouseRelease(Grid->viewport(), Qt::LeftButton, {}, At);
-  }
-  static void DoubleClick(TListGrid* Grid, QPoint At) {
-    Click(Grid, At);
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(At), QPointF(Grid->viewport()->mapToGlobal(At)), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(Grid->viewport(), &dbl);
-    QTest::mouseRelease(Grid->viewport(), Qt::LeftButton, {}, At);
-  }
-  static QPoint Word(TListGrid* Grid, int Col, int Row) {
-    return Grid->ActionHitArea(Col, Row, Grid->Cells(Col, Row)).center();
-  }
-  static std::vector<std::string> Values(TListGrid* Grid, int Row) {
-    std::vector<std::string> v;
-    for (const QString& s : Grid->RowValues(Row)) v.push_back(s.toStdString());
-    return v;
-  }
+  static void Click(TListGrid* Grid, QPoint At) { wintest::Click(Grid, At); }
+  static void DoubleClick(TListGrid* Grid, QPoint At) { wintest::DoubleClick(Grid, At); }
+  static QPoint Word(TListGrid* Grid, int Col, int Row) { return wintest::Word(Grid, Col, Row); }
+  static std::vector<std::string> Values(TListGrid* Grid, int Row) { return wintest::Values(Grid, Row); }
   std::string Caption(int Tab) const { return Window->XWSkinTab1->GetTabCaption(Tab).toStdString(); }
 
   uint16_t Port = 0;

@@ -41,12 +41,14 @@ std::vector<std::string> ShownButtons(TfrmMainStation& W, int Page) {
 
 TEST_F(TMainWindowTest, ToolbarShowsTheButtonsWhoseWindowsAreBuilt) {
   Open();
-  EXPECT_EQ(ShownButtons(*Window, 0), std::vector<std::string>({"PNGLuckDraw", "PNGLock"}));
+  EXPECT_EQ(ShownButtons(*Window, 0),
+            std::vector<std::string>({"PNGLuckDraw", "PNGRecWater", "PNGCollar", "PNGLock"}));
   EXPECT_EQ(ShownButtons(*Window, 1),
             std::vector<std::string>({"PNGStatLuckDraw", "PNGDetailLuckDraw", "PNGStatSale", "PNGSaleOrder",
                                       "PNGSaleDistribute", "PNGStatWater", "PNGStatCollar", "PNGStatService",
                                       "PNGLock"}));
-  EXPECT_EQ(ShownButtons(*Window, 2), std::vector<std::string>({"PNGLock"}));
+  EXPECT_EQ(ShownButtons(*Window, 2),
+            std::vector<std::string>({"PNGSetGood", "PNGSetCollar", "PNGSetNotice", "PNGServiceSet", "PNGLock"}));
   EXPECT_EQ(ShownButtons(*Window, 3), std::vector<std::string>({"PNGHome", "PNGConsult", "PNGBbs", "PNGFeedBack"}));
   TPNGButton* home = Button(*Window, "PNGHome");
   ASSERT_NE(home, nullptr);

@@ -1,0 +1,71 @@
+#include "station/windows/editors/typed_input.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTextBoundaryFinder>
+#include <QValidator>
+
+namespace cv {
+
+namespace {
+
+class TTypedKeyFilter : public QObject {
+ public:
+  TTypedKeyFilter(const QString& Allowed, QObject* Parent) : QObject(Parent), Allowed_(Allowed) {}
+
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() != QEvent::KeyPress) return QObject::eventFilter(Watched, Event);
+    const QString text = static_cast<QKeyEvent*>(Event)->text();
+    for (const QChar c : text) {
+      // Keys that type nothing printable (Backspace, Enter, Tab, Esc, shortcuts) pass.
+      if (c.unicode() < 32 || c.unicode() == 127) continue;
+      if (!Allowed_.contains(c)) return true;
+    }
+    return false;
+  }
+
+ private:
+  QString Allowed_;
+};
+
+class TLengthLimit : public QValidator {
+ public:
+  TLengthLimit(int Max, QObject* Parent) : QValidator(Parent), Max_(Max) {}
+  State validate(QString& Input, int&) const override { return VisibleLength(Input) <= Max_ ? Acceptable : Invalid; }
+
+ private:
+  int Max_;
+};
+
+}  // namespace
+
+int VisibleLength(const QString& Text) {
+  QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, Text);
+  int n = 0;
+  while (f.toNextBoundary() > 0) ++n;
+  return n;
+}
+
+void FilterTypedKeys(QWidget* Box, const QString& Allowed) {
+  auto* filter = new TTypedKeyFilter(Allowed, Box);
+  Box->installEventFilter(filter);
+  Box->setAttribute(Qt::WA_InputMethodEnabled, false);
+  // An editable combo box hands its keys straight to its line edit, so both are watched.
+  if (auto* combo = qobject_cast<QComboBox*>(Box); combo != nullptr && combo->lineEdit() != nullptr) {
+    combo->lineEdit()->installEventFilter(filter);
+    combo->lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, false);
+  }
+}
+
+void LimitLength(QLineEdit* Edit, int Max) { Edit->setValidator(new TLengthLimit(Max, Edit)); }
+
+void LimitLength(QComboBox* Box, int Max) { Box->setValidator(new TLengthLimit(Max, Box)); }
+
+void MakeTypingCombo(QComboBox* Box, const QStringList& Items) {
+  Box->setEditable(true);
+  Box->setInsertPolicy(QComboBox::NoInsert);
+  Box->addItems(Items);
+}
+
+}  // namespace cv
