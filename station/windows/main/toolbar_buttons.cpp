@@ -21,6 +21,9 @@
 #include "station/windows/reports/sales_ranking_report.h"
 #include "station/windows/reports/service_call_report.h"
 // Settings and catalogues:
+#include "station/windows/settings/song_library_editor.h"
+#include "station/windows/settings/station_settings_window.h"
+#include "station/windows/settings/timed_announcement_editor.h"
 
 namespace cv {
 
@@ -69,15 +72,21 @@ const std::vector<TToolbarButtonDef>& ToolbarButtonDefs() {
       {"PNGSetCollar", "易耗定义",
        nullptr},
       {"PNGSetSong", "歌曲管理",
-       nullptr},
+       [](TfrmMainStation& W) {
+         ShowModal<TfrmSongMgr>(&W, TSettingsWindowContext::FromStation(&W, W.Context().DataModule, W.Context().ProgramDir));
+       }},
       {"PNGBCTimer", "定时广播",
-       nullptr},
+       [](TfrmMainStation& W) {
+         ShowModal<TfrmBCTimer>(&W, TSettingsWindowContext::FromStation(&W, W.Context().DataModule, W.Context().ProgramDir));
+       }},
       {"PNGSetNotice", "公告设置",
        nullptr},
       {"PNGServiceSet", "呼叫问题",
        nullptr},
       {"PNGSetStation", "系统设置",
-       nullptr},
+       [](TfrmMainStation& W) {
+         ShowModal<TfrmStationSet>(&W, TSettingsWindowContext::FromStation(&W, W.Context().DataModule, W.Context().ProgramDir));
+       }},
       {"PNGHome", "Vessamo主页",
        OpenHome},
       {"PNGConsult", "在线咨询",

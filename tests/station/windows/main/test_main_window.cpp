@@ -46,7 +46,7 @@ TEST_F(TMainWindowTest, ToolbarShowsTheButtonsWhoseWindowsAreBuilt) {
             std::vector<std::string>({"PNGStatLuckDraw", "PNGDetailLuckDraw", "PNGStatSale", "PNGSaleOrder",
                                       "PNGSaleDistribute", "PNGStatWater", "PNGStatCollar", "PNGStatService",
                                       "PNGLock"}));
-  EXPECT_EQ(ShownButtons(*Window, 2), std::vector<std::string>({"PNGLock"}));
+  EXPECT_EQ(ShownButtons(*Window, 2), std::vector<std::string>({"PNGSetSong", "PNGBCTimer", "PNGSetStation", "PNGLock"}));
   EXPECT_EQ(ShownButtons(*Window, 3), std::vector<std::string>({"PNGHome", "PNGConsult", "PNGBbs", "PNGFeedBack"}));
   TPNGButton* home = Button(*Window, "PNGHome");
   ASSERT_NE(home, nullptr);
