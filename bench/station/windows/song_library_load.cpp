@@ -28,10 +28,10 @@
 #include <fmt/format.h>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/lock_guard.h"
 #include "station/db/data_module.h"
 #include "station/windows/common/list_grid.h"
 #include "station/windows/settings/song_folder_scan.h"
@@ -129,7 +129,7 @@ size_t ShellAdd(const fs::path& Tree, const fs::path& Db) {
 size_t CountSongs(const fs::path& Db) {
   TBaseDataModule m;
   if (!m.Open(Db.string())) throw std::runtime_error("cannot open " + Db.string());
-  std::lock_guard lock(m);
+  cv::TLockGuard lock(m);
   ResetQuery(m.Query);
   m.Query.SetSQL("Select count(*) from T4");
   m.Query.Open();

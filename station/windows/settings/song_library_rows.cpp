@@ -1,14 +1,13 @@
 #include "station/windows/settings/song_library_rows.h"
 
-#include <mutex>
-
+#include "base/lock_guard.h"
 #include "station/db/data_module.h"
 
 namespace cv {
 
 std::vector<TSongFile> ReadSongLibrary(TBaseDataModule& Db) {
   std::vector<TSongFile> songs;
-  std::lock_guard lock(Db);
+  cv::TLockGuard lock(Db);
   TSqlQuery& q = Db.Query;
   ResetQuery(q);
   q.SetSQL("Select F1, F2, F3 from T4 order by F2 collate PINYIN, F1 collate PINYIN");

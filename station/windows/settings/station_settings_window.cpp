@@ -11,11 +11,11 @@
 #include <QToolButton>
 
 #include <filesystem>
-#include <mutex>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "base/lock_guard.h"
 #include "base/message_box.h"
 #include "controls/dialog_frame.h"
 #include "controls/label_button.h"
@@ -207,7 +207,7 @@ QCheckBox* TfrmStationSet::HourBox(int Id) const {
 void TfrmStationSet::FormCreate() {
   std::vector<std::pair<int64_t, std::string>> rows;
   {
-    std::lock_guard lock(*FContext.DataModule);
+    cv::TLockGuard lock(*FContext.DataModule);
     cv::TSqlQuery& q = FContext.DataModule->Query;
     ResetQuery(q);
     q.SetSQL("Select F0, F2 from T12 where F1=0");

@@ -7,11 +7,11 @@
 #include <QScreen>
 
 #include <filesystem>
-#include <mutex>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "base/lock_guard.h"
 #include "base/message_box.h"
 #include "controls/dialog_frame.h"
 #include "controls/label_button.h"
@@ -135,7 +135,7 @@ void TfrmBCTimer::BuildLayout() {
 void TfrmBCTimer::LoadTimerList() {
   std::vector<QStringList> rows;
   {
-    std::lock_guard lock(*FContext.DataModule);
+    cv::TLockGuard lock(*FContext.DataModule);
     cv::TSqlQuery& q = FContext.DataModule->Query;
     ResetQuery(q);
     q.SetSQL("Select F1, F2, '播放', '删除', F3 from T8 order by F1");
@@ -228,7 +228,7 @@ void TfrmBCTimer::GrdBCTimerAction(int Col, int Row) {
   }
   if (Col != btDelete) return;
   try {
-    std::lock_guard lock(*FContext.DataModule);
+    cv::TLockGuard lock(*FContext.DataModule);
     cv::TSqlQuery& q = FContext.DataModule->Query;
     ResetQuery(q);
     q.SetSQL("Delete from T8 where F1=?");

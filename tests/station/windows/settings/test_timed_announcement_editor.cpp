@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include <mutex>
 #include <thread>
 
 #include "controls/label_button.h"
