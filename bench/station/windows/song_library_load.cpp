@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "base/lock_guard.h"
+#include "protocol/string_list.h"
 #include "station/db/data_module.h"
 #include "station/windows/common/list_grid.h"
 #include "station/windows/settings/song_folder_scan.h"
@@ -231,13 +232,7 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
     if (a == "--scenario") {
-      o.Scenarios.clear();
-      const std::string list = next();
-      for (size_t p = 0; p <= list.size();) {
-        const size_t c = std::min(list.find(',', p), list.size());
-        o.Scenarios.push_back(list.substr(p, c - p));
-        p = c + 1;
-      }
+      o.Scenarios = cv::SplitCommaText(next());
     } else if (a == "--folders") {
       o.Folders = std::atoi(next().c_str());
     } else if (a == "--files") {

@@ -1,23 +1,20 @@
 #include "station/windows/settings/song_library_editor.h"
 
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 
 #include <exception>
 #include <stdexcept>
 #include <utility>
 
 #include "base/message_box.h"
-#include "controls/dialog_frame.h"
 #include "station/windows/common/list_grid.h"
 #include "station/windows/common/modal_window.h"
 #include "station/windows/common/picture_button.h"
-#include "station/windows/common/station_font.h"
 #include "station/windows/common/station_pictures.h"
 #include "station/windows/settings/preview_player.h"
 #include "station/windows/settings/song_folder_scan.h"
 #include "station/windows/settings/song_library_rows.h"
+#include "station/windows/settings/tool_window.h"
 
 namespace {
 
@@ -69,12 +66,7 @@ TfrmSongMgr::TfrmSongMgr(QWidget* Owner, cv::TSettingsWindowContext Context)
 TfrmSongMgr::~TfrmSongMgr() = default;
 
 void TfrmSongMgr::BuildLayout() {
-  setObjectName(QStringLiteral("frmSongMgr"));
-  setWindowTitle(QStringLiteral("歌曲管理"));
-  setFont(cv::StationFont(9));
-  setFixedSize(734, 548);
-  XWSkinForm1 = new TXWSkinForm(this);
-  XWSkinForm1->SetFormMode(fmTool);
+  XWSkinForm1 = cv::SetUpToolWindow(*this, "frmSongMgr", "歌曲管理", QSize(734, 548));
 
   pngMove = new THoverFrame(cv::LoadStationPicture(QStringLiteral("hoverframe")), this);
   pngMove->setObjectName(QStringLiteral("pngMove"));
@@ -116,9 +108,6 @@ void TfrmSongMgr::BuildLayout() {
   GrdSong->setGeometry(10, 98, 714, 440);
   connect(GrdSong, &TListGrid::ActionReleased, this, &TfrmSongMgr::GrdSongAction);
   connect(GrdSong, &TListGrid::DoubleClicked, this, &TfrmSongMgr::GrdSongDblClick);
-
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
 }
 
 bool TfrmSongMgr::Refresh() {
@@ -172,7 +161,7 @@ void TfrmSongMgr::AddSongs(const std::vector<std::string>& Files) {
     return;
   }
   if (added.empty()) return;
-  FChanged = true;
+  FNote.Changed();
   GrdSong->AppendRows(RowsOf(added));
   GrdSong->SetRow(GrdSong->RowCount() - 1);
   ShowCount();
@@ -191,7 +180,7 @@ void TfrmSongMgr::PNGSetClientClick() {
     cv::ShowOperationError(error);
     return;
   }
-  FChanged = true;
+  FNote.Changed();
   GrdSong->RemoveRows(top, bottom);
   ShowCount();
 }
@@ -203,7 +192,7 @@ void TfrmSongMgr::GrdSongAction(int Col, int Row) {
     cv::ShowOperationError(error);
     return;
   }
-  FChanged = true;
+  FNote.Changed();
   GrdSong->RemoveRow(Row);
   ShowCount();
 }
@@ -211,9 +200,6 @@ void TfrmSongMgr::GrdSongAction(int Col, int Row) {
 void TfrmSongMgr::GrdSongDblClick(int Row) { FPreview->Play(GrdSong->Cells(sgFile, Row).toStdString()); }
 
 void TfrmSongMgr::done(int Result) {
-  if (FChanged && !FNoted) {
-    FNoted = true;
-    ShowMessageBox(cv::kRestartNote, cv::MB_ICONINFORMATION);
-  }
+  FNote.Closing();
   QDialog::done(Result);
 }

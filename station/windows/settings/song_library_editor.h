@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "station/windows/settings/settings_window_context.h"
+#include "station/windows/settings/tool_window.h"
 
 class QLabel;
 class TListGrid;
@@ -41,7 +42,7 @@ class TfrmSongMgr : public QDialog {
   ~TfrmSongMgr() override;
 
   // Whether an insert or delete of this window has been stored.
-  bool Changed() const { return FChanged; }
+  bool Changed() const { return FNote.IsChanged(); }
 
   void PNGSetNoticeClick();   // "重新刷新": reload the list from T4
   void PNGSetStationClick();  // "新增歌曲": add the chosen files
@@ -78,6 +79,5 @@ class TfrmSongMgr : public QDialog {
 
   cv::TSettingsWindowContext FContext;
   std::unique_ptr<cv::TPreviewPlayer> FPreview;
-  bool FChanged = false;
-  bool FNoted = false;
+  cv::TRestartNote FNote;
 };

@@ -2,12 +2,10 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QScreen>
 #include <QToolButton>
 
 #include <filesystem>
@@ -17,17 +15,16 @@
 
 #include "base/lock_guard.h"
 #include "base/message_box.h"
-#include "controls/dialog_frame.h"
 #include "controls/label_button.h"
 #include "controls/skin_pictures.h"
 #include "station/audio/sound_chain.h"
 #include "station/db/data_module.h"
 #include "station/db/station_settings.h"
 #include "station/windows/common/modal_window.h"
-#include "station/windows/common/station_font.h"
 #include "station/windows/common/station_pictures.h"
 #include "station/windows/settings/key_char_filter.h"
 #include "station/windows/settings/sound_folder_path.h"
+#include "station/windows/settings/tool_window.h"
 
 namespace {
 
@@ -93,12 +90,7 @@ TfrmStationSet::TfrmStationSet(QWidget* Owner, cv::TSettingsWindowContext Contex
 }
 
 void TfrmStationSet::BuildLayout() {
-  setObjectName(QStringLiteral("frmStationSet"));
-  setWindowTitle(QStringLiteral("工作站设置"));
-  setFont(cv::StationFont(9));
-  setFixedSize(790, 482);
-  XWSkinForm1 = new TXWSkinForm(this);
-  XWSkinForm1->SetFormMode(fmTool);
+  XWSkinForm1 = cv::SetUpToolWindow(*this, "frmStationSet", "工作站设置", QSize(790, 482));
   BuildPromptGroup();
   BuildCallGroup();
   BuildSongGroup();
@@ -113,9 +105,6 @@ void TfrmStationSet::BuildLayout() {
   LabelButton2->SetCaption(QStringLiteral("放弃"));
   LabelButton2->setGeometry(width() - 12 - 64, 446, 64, 24);
   connect(LabelButton2, &TLabelButton::OnClick, this, &TfrmStationSet::LabelButton2Click);
-
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
 }
 
 void TfrmStationSet::BuildPromptGroup() {
@@ -257,19 +246,9 @@ bool TfrmStationSet::ValueOf(int Id, std::string& Value) const {
 
 void TfrmStationSet::SpeedButton2Click(int Id) {
   QLineEdit* edit = PromptEdit(Id);
-  if (edit == nullptr || !FContext.Dialogs) return;
-  const QString folder = QString::fromStdString(cv::SoundFolderPath(FContext.ProgramDir, cv::kPromptFolder));
-  const QStringList chosen =
-      FContext.Dialogs->ChooseFiles(this, folder, QStringLiteral("wav文件|*.wav|mp3文件|*.mp3|wma文件|*.wma|所有文件|*.*"), false);
-  if (chosen.isEmpty()) return;
-  std::string stored;
-  if (!cv::StoredSoundPath(FContext.ProgramDir, cv::kPromptFolder, chosen.front().toStdString(), stored)) {
-    if (ShowMessageBox("请您先将语音文件拷贝到安装目录下的文件夹【其它播音】下！，需要立即打开这个文件夹吗？",
-                       cv::MB_YESNO | cv::MB_ICONQUESTION) == cv::IDYES)
-      FContext.Dialogs->OpenFolder(folder);
-    return;
-  }
-  edit->setText(QString::fromStdString(stored));
+  std::string chosen, stored;
+  if (edit != nullptr && cv::ChooseSoundFile(this, FContext, cv::kPromptFolder, chosen, stored))
+    edit->setText(QString::fromStdString(stored));
 }
 
 void TfrmStationSet::SpeedButton1Click(int Id) {

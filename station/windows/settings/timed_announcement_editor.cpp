@@ -1,10 +1,8 @@
 #include "station/windows/settings/timed_announcement_editor.h"
 
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 
 #include <filesystem>
 #include <stdexcept>
@@ -13,18 +11,17 @@
 
 #include "base/lock_guard.h"
 #include "base/message_box.h"
-#include "controls/dialog_frame.h"
 #include "controls/label_button.h"
 #include "station/db/data_module.h"
 #include "station/db/station_settings.h"
 #include "station/windows/common/list_grid.h"
 #include "station/windows/common/modal_window.h"
-#include "station/windows/common/station_font.h"
 #include "station/windows/common/typed_numbers.h"
 #include "station/windows/settings/announcement_times.h"
 #include "station/windows/settings/key_char_filter.h"
 #include "station/windows/settings/preview_player.h"
 #include "station/windows/settings/sound_folder_path.h"
+#include "station/windows/settings/tool_window.h"
 
 namespace {
 
@@ -81,12 +78,7 @@ TfrmBCTimer::TfrmBCTimer(QWidget* Owner, cv::TSettingsWindowContext Context)
 TfrmBCTimer::~TfrmBCTimer() = default;
 
 void TfrmBCTimer::BuildLayout() {
-  setObjectName(QStringLiteral("frmBCTimer"));
-  setWindowTitle(QStringLiteral("定时广播设置"));
-  setFont(cv::StationFont(9));
-  setFixedSize(498, 400);
-  XWSkinForm1 = new TXWSkinForm(this);
-  XWSkinForm1->SetFormMode(fmTool);
+  XWSkinForm1 = cv::SetUpToolWindow(*this, "frmBCTimer", "定时广播设置", QSize(498, 400));
 
   GrdBCTimer = new TListGrid(TimerStyle(), this);
   GrdBCTimer->setObjectName(QStringLiteral("GrdBCTimer"));
@@ -127,9 +119,6 @@ void TfrmBCTimer::BuildLayout() {
   });
   connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox2->setFocus(); });
   connect(ComboBox3, &QComboBox::activated, this, [this] { ComboBox1->setFocus(); });
-
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
 }
 
 void TfrmBCTimer::LoadTimerList() {
@@ -169,19 +158,8 @@ void TfrmBCTimer::LabelButton1Click() {
     return;
   }
 
-  if (!FContext.Dialogs) return;
-  const QString folder = QString::fromStdString(cv::SoundFolderPath(FContext.ProgramDir, cv::kTimedFolder));
-  const QStringList chosen =
-      FContext.Dialogs->ChooseFiles(this, folder, QStringLiteral("wav文件|*.wav|mp3文件|*.mp3|wma文件|*.wma|所有文件|*.*"), false);
-  if (chosen.isEmpty()) return;
-  const std::string path = chosen.front().toStdString();
-  std::string stored;
-  if (!cv::StoredSoundPath(FContext.ProgramDir, cv::kTimedFolder, path, stored)) {
-    if (ShowMessageBox("请您先将语音文件拷贝到安装目录下的文件夹【定时播音】下！，需要立即打开这个文件夹吗？",
-                       cv::MB_YESNO | cv::MB_ICONQUESTION) == cv::IDYES)
-      FContext.Dialogs->OpenFolder(folder);
-    return;
-  }
+  std::string path, stored;
+  if (!cv::ChooseSoundFile(this, FContext, cv::kTimedFolder, path, stored)) return;
   const std::string title = std::filesystem::path(path).stem().string();
 
   // Every time already in the list is reported before anything is written.
@@ -213,7 +191,7 @@ void TfrmBCTimer::LabelButton1Click() {
     cv::ShowOperationError(error);
     return;
   }
-  FChanged = true;
+  FNote.Changed();
   try {
     LoadTimerList();
   } catch (const std::exception& e) {
@@ -238,7 +216,7 @@ void TfrmBCTimer::GrdBCTimerAction(int Col, int Row) {
     cv::ShowOperationError(e.what());
     return;
   }
-  FChanged = true;
+  FNote.Changed();
   GrdBCTimer->RemoveRow(Row);
 }
 
@@ -253,9 +231,6 @@ void TfrmBCTimer::PlayRow(int Row) {
 }
 
 void TfrmBCTimer::done(int Result) {
-  if (FChanged && !FNoted) {
-    FNoted = true;
-    ShowMessageBox(cv::kRestartNote, cv::MB_ICONINFORMATION);
-  }
+  FNote.Closing();
   QDialog::done(Result);
 }

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "station/windows/settings/settings_window_context.h"
+#include "station/windows/settings/tool_window.h"
 
 class QComboBox;
 class QLabel;
@@ -37,7 +38,7 @@ class TfrmBCTimer : public QDialog {
   TfrmBCTimer(QWidget* Owner, cv::TSettingsWindowContext Context);
   ~TfrmBCTimer() override;
 
-  bool Changed() const { return FChanged; }
+  bool Changed() const { return FNote.IsChanged(); }
 
   // Reloads the grid from T8.
   void LoadTimerList();
@@ -73,6 +74,5 @@ class TfrmBCTimer : public QDialog {
 
   cv::TSettingsWindowContext FContext;
   std::unique_ptr<cv::TPreviewPlayer> FPreview;
-  bool FChanged = false;
-  bool FNoted = false;
+  cv::TRestartNote FNote;
 };

@@ -27,6 +27,7 @@
 #include "station/windows/common/list_grid.h"
 #include "station/windows/main/main_station_window.h"
 #include "tests/net/net_test_util.h"
+#include "tests/station/windows/common/grid_gestures.h"
 #include "tests/station/db/db_fixture.h"
 #include "tests/station/service/seat_socket.h"
 #include "tests/station/service/station_fixture.h"
@@ -121,20 +122,9 @@ class TMainWindowTest : public cv::test::TDbFixture {
   std::vector<std::vector<std::string>> Rows(const std::string& Sql) { return cv::test::QueryRows(DbPath(), Sql, "<null>"); }
 
   // What a click and a double click deliver to a grid.
-  static void Click(TListGrid* Grid, QPoint At) {
-    QTest::mousePress(Grid->viewport(), Qt::LeftButton, {}, At);
-    QTest::mouseRelease(Grid->viewport(), Qt::LeftButton, {}, At);
-  }
-  static void DoubleClick(TListGrid* Grid, QPoint At) {
-    Click(Grid, At);
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(At), QPointF(Grid->viewport()->mapToGlobal(At)), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(Grid->viewport(), &dbl);
-    QTest::mouseRelease(Grid->viewport(), Qt::LeftButton, {}, At);
-  }
-  static QPoint Word(TListGrid* Grid, int Col, int Row) {
-    return Grid->ActionHitArea(Col, Row, Grid->Cells(Col, Row)).center();
-  }
+  static void Click(TListGrid* Grid, QPoint At) { cvtest::ClickGrid(Grid, At); }
+  static void DoubleClick(TListGrid* Grid, QPoint At) { cvtest::DoubleClickGrid(Grid, At); }
+  static QPoint Word(TListGrid* Grid, int Col, int Row) { return cvtest::ActionWord(Grid, Col, Row); }
   static std::vector<std::string> Values(TListGrid* Grid, int Row) {
     std::vector<std::string> v;
     for (const QString& s : Grid->RowValues(Row)) v.push_back(s.toStdString());

@@ -27,6 +27,7 @@
 #include "station/windows/settings/settings_window_context.h"
 #include "tests/station/audio/fake_graph.h"
 #include "tests/station/db/db_fixture.h"
+#include "tests/station/windows/common/grid_gestures.h"
 
 inline void PrintTo(const QString& S, std::ostream* Os) { *Os << S.toStdString(); }
 
@@ -129,21 +130,21 @@ class TSettingsWindowTest : public cv::test::TDbFixture {
     return t;
   }
 
-  // What a click and a double click deliver to a grid.
+  // The window, shown and active, on the test's context.
+  template <class TWindow>
+  std::unique_ptr<TWindow> Show() {
+    auto w = std::make_unique<TWindow>(nullptr, Context());
+    w->show();
+    w->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    return w;
+  }
+
   static void Click(TListGrid* Grid, QPoint At, Qt::KeyboardModifiers Modifiers = {}) {
-    QTest::mousePress(Grid->viewport(), Qt::LeftButton, Modifiers, At);
-    QTest::mouseRelease(Grid->viewport(), Qt::LeftButton, Modifiers, At);
+    cvtest::ClickGrid(Grid, At, Modifiers);
   }
-  static void DoubleClick(TListGrid* Grid, QPoint At) {
-    Click(Grid, At);
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(At), QPointF(Grid->viewport()->mapToGlobal(At)), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(Grid->viewport(), &dbl);
-    QTest::mouseRelease(Grid->viewport(), Qt::LeftButton, {}, At);
-  }
-  static QPoint Word(TListGrid* Grid, int Col, int Row) {
-    return Grid->ActionHitArea(Col, Row, Grid->Cells(Col, Row)).center();
-  }
+  static void DoubleClick(TListGrid* Grid, QPoint At) { cvtest::DoubleClickGrid(Grid, At); }
+  static QPoint Word(TListGrid* Grid, int Col, int Row) { return cvtest::ActionWord(Grid, Col, Row); }
   static QPoint Cell(TListGrid* Grid, int Col, int Row) { return Grid->CellRect(Col, Row).center(); }
   static std::vector<std::string> Column(TListGrid* Grid, int Col) {
     std::vector<std::string> v;

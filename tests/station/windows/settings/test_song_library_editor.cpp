@@ -22,12 +22,7 @@ const char* const kNote = "设置已成功被保存，请注意：须要重启�
 
 class SongLibraryTest : public TSettingsWindowTest {
  protected:
-  std::unique_ptr<TfrmSongMgr> Open() {
-    auto w = std::make_unique<TfrmSongMgr>(nullptr, Context());
-    w->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-    return w;
-  }
+  std::unique_ptr<TfrmSongMgr> Open() { return Show<TfrmSongMgr>(); }
   std::string Count(TfrmSongMgr& W) { return W.Label1->text().toStdString(); }
   std::vector<std::vector<std::string>> T4() { return Rows("SELECT F1, F2, F3 FROM T4 ORDER BY F3"); }
   // Clicks the caption's close box.

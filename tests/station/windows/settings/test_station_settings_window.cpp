@@ -22,13 +22,7 @@ const char* const kNote = "设置已成功被保存，请注意：须要重启�
 
 class StationSettingsTest : public TSettingsWindowTest {
  protected:
-  std::unique_ptr<TfrmStationSet> Open() {
-    auto w = std::make_unique<TfrmStationSet>(nullptr, Context());
-    w->show();
-    w->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
-    return w;
-  }
+  std::unique_ptr<TfrmStationSet> Open() { return Show<TfrmStationSet>(); }
   std::vector<std::vector<std::string>> T12() { return Rows("SELECT F0, F1, F2 FROM T12 ORDER BY F0"); }
   std::string Value(int Id) {
     const auto r = Rows(fmt::format("SELECT F2 FROM T12 WHERE F0 = {}", Id));

@@ -19,13 +19,7 @@ const char* const kIntervalMessage = "请先输入间隔时间，请注意：间
 
 class TimedAnnouncementTest : public TSettingsWindowTest {
  protected:
-  std::unique_ptr<TfrmBCTimer> Open() {
-    auto w = std::make_unique<TfrmBCTimer>(nullptr, Context());
-    w->show();
-    w->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
-    return w;
-  }
+  std::unique_ptr<TfrmBCTimer> Open() { return Show<TfrmBCTimer>(); }
   // Sets the start and the interval as the operator does and presses "添加" with File chosen.
   void Add(TfrmBCTimer& W, int Hour, int Minute, const QString& Interval, const std::string& File) {
     W.ComboBox1->setCurrentIndex(Hour);
