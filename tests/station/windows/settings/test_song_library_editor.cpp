@@ -3,6 +3,7 @@
 // and the restart note however the window closes.
 #include "tests/station/windows/settings/settings_fixture.h"
 
+#include <QHeaderView>
 #include <QLabel>
 
 #include <algorithm>
@@ -50,6 +51,14 @@ TEST_F(SongLibraryTest, ShowsTheLibraryByCategoryAndNameWithItsCount) {
   EXPECT_EQ(w->PNGSetClient->text(), "删除歌曲");
   EXPECT_EQ(w->PNGSetSong->text(), "目录添加");
   EXPECT_EQ(w->PNGSetNotice->text(), "重新刷新");
+  // The hover frame stands on the button under the pointer.
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QApplication::sendEvent(w->PNGSetSong, &enter);
+  EXPECT_TRUE(w->pngMove->isVisible());
+  EXPECT_EQ(w->pngMove->geometry(), w->PNGSetSong->geometry().adjusted(-2, -2, 2, 2));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(w->PNGSetSong, &leave);
+  EXPECT_FALSE(w->pngMove->isVisible());
 
   // "重新刷新" reads the table again.
   Exec("DELETE FROM T4 WHERE F1 = '稻香'");
@@ -150,6 +159,11 @@ TEST_F(SongLibraryTest, DeleteLinksAreGuardedBy800Milliseconds) {
   Exec("INSERT INTO T4(F1, F2, F3) VALUES('a', 'x', '/a.mp3'), ('b', 'x', '/b.mp3'), ('c', 'x', '/c.mp3')");
   auto w = Open();
   TListGrid* g = w->GrdSong;
+  // The header's "删除" is no link.
+  QHeaderView* header = g->horizontalHeader();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(3) + header->sectionSize(3) / 2, header->height() / 2));
+  EXPECT_EQ(Column(g, 0), std::vector<std::string>({"a", "b", "c"}));
   Click(g, Word(g, 3, 1));
   EXPECT_EQ(Column(g, 0), std::vector<std::string>({"b", "c"}));
   EXPECT_EQ(Count(*w), "共有2首歌曲");
