@@ -65,13 +65,15 @@ QGroupBox* MakeGroup(QWidget* Parent, const char* Name, const char* Title, const
   return g;
 }
 
-// A number box of at most two digits; Enter selects its text and goes no further.
+// A number box of at most two characters: typed characters other than digits are dropped (the
+// seats read what is stored, falling back to their own values); Enter selects the text and goes
+// no further. A longer value loaded from T12 is shown whole and saved back as it was.
 QLineEdit* MakeNumberBox(QWidget* Parent, const char* Name, const char* Default, int X, int Y) {
   auto* e = new QLineEdit(QString::fromLatin1(Default), Parent);
   e->setObjectName(QString::fromLatin1(Name));
   e->setGeometry(X, Y, 30, 22);
   e->setAlignment(Qt::AlignCenter);
-  e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), e));
+  e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral(".{0,2}")), e));
   new cv::TKeyCharFilter(
       e, [](QChar c) { return c == QChar(8) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')); },
       [e] { e->selectAll(); });

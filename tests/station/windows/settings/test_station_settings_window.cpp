@@ -39,7 +39,7 @@ class StationSettingsTest : public TSettingsWindowTest {
     for (int id = 11; id <= 34; ++id) sql += fmt::format("UPDATE T12 SET F2 = '{}' WHERE F0 = {};", (id % 3 == 0) ? 1 : 0, id);
     sql += "UPDATE T12 SET F2 = '3' WHERE F0 = 35; UPDATE T12 SET F2 = '1' WHERE F0 = 36;"
            "UPDATE T12 SET F2 = '0' WHERE F0 = 37; UPDATE T12 SET F2 = '1' WHERE F0 = 38;"
-           "UPDATE T12 SET F2 = '45' WHERE F0 = 39; UPDATE T12 SET F2 = '1' WHERE F0 = 40;"
+           "UPDATE T12 SET F2 = '120' WHERE F0 = 39; UPDATE T12 SET F2 = '1' WHERE F0 = 40;"
            "UPDATE T12 SET F2 = '' WHERE F0 = 41;";
     Exec(sql);
   }
@@ -68,7 +68,7 @@ TEST_F(StationSettingsTest, EveryControlShowsItsRowAndSavingUnchangedRewritesThe
   EXPECT_FALSE(w->CheckBox2->isChecked());
   EXPECT_TRUE(w->RadioButton1->isChecked());
   EXPECT_FALSE(w->RadioButton2->isChecked());
-  EXPECT_EQ(w->Edit12->text(), "45");
+  EXPECT_EQ(w->Edit12->text(), "120") << "a stored value longer than the box takes is shown whole";
   EXPECT_TRUE(w->CheckBox27->isChecked());
   EXPECT_EQ(w->Edit13->text(), "") << "an empty value is shown empty";
 
