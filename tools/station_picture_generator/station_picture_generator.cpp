@@ -405,6 +405,76 @@ QImage LockPicture(bool Shut) {
   return img;
 }
 
+// ---- song library and settings ----
+
+// The song library window's buttons: a note with a plus or a cross, a folder, two arrows round.
+void Note(QPainter& p) {
+  p.drawLine(QPointF(14, 25), QPointF(14, 9));
+  p.drawLine(QPointF(14, 9), QPointF(22, 12));
+  p.save();
+  Filled(p);
+  p.drawEllipse(QRectF(8, 22, 6, 5));
+  p.restore();
+}
+
+std::vector<std::pair<const char*, QImage>> SongLibraryPictures() {
+  return {
+      {"songadd", Icon(kSetting, [](QPainter& p) {
+         Note(p);
+         p.drawLine(QPointF(24, 17), QPointF(24, 29));
+         p.drawLine(QPointF(18, 23), QPointF(30, 23));
+       })},
+      {"songdelete", Icon(kSetting, [](QPainter& p) {
+         Note(p);
+         p.drawLine(QPointF(20, 19), QPointF(29, 28));
+         p.drawLine(QPointF(29, 19), QPointF(20, 28));
+       })},
+      {"songfolder", Icon(kSetting, [](QPainter& p) {
+         p.drawPolygon(QPolygonF({QPointF(7, 11), QPointF(15, 11), QPointF(17, 14), QPointF(29, 14),
+                                  QPointF(29, 27), QPointF(7, 27)}));
+         p.drawLine(QPointF(7, 17), QPointF(29, 17));
+       })},
+      {"songreload", Icon(kSetting, [](QPainter& p) {
+         p.drawArc(QRectF(9, 9, 18, 18), 30 * 16, 150 * 16);
+         p.drawArc(QRectF(9, 9, 18, 18), 210 * 16, 150 * 16);
+         p.drawPolyline(QPolygonF({QPointF(22, 8), QPointF(25.5, 11), QPointF(21, 13)}));
+         p.drawPolyline(QPolygonF({QPointF(14, 28), QPointF(10.5, 25), QPointF(15, 23)}));
+       })},
+  };
+}
+
+// The settings window's small flat buttons (16 x 16 on the window's grey): an open folder to
+// pick a prompt file and a loudspeaker to try it.
+QImage SpeedPick() {
+  QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(150, 100, 20), 1));
+  p.setBrush(QColor(245, 200, 90));
+  p.drawPolygon(QPolygonF({QPointF(1.5, 3.5), QPointF(6, 3.5), QPointF(7.5, 5.5), QPointF(13.5, 5.5),
+                           QPointF(13.5, 13.5), QPointF(1.5, 13.5)}));
+  p.setBrush(QColor(250, 220, 130));
+  p.drawPolygon(QPolygonF({QPointF(3.5, 8.5), QPointF(15, 8.5), QPointF(13.5, 13.5), QPointF(1.5, 13.5)}));
+  return img;
+}
+
+QImage SpeedPlay() {
+  QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(40, 110, 190));
+  p.drawPolygon(QPolygonF({QPointF(1.5, 5.5), QPointF(5, 5.5), QPointF(9, 2), QPointF(9, 14), QPointF(5, 10.5),
+                           QPointF(1.5, 10.5)}));
+  p.setPen(QPen(QColor(40, 110, 190), 1.3));
+  p.setBrush(Qt::NoBrush);
+  p.drawArc(QRectF(7, 5, 6, 6), -60 * 16, 120 * 16);
+  p.drawArc(QRectF(6, 2.5, 9, 11), -60 * 16, 120 * 16);
+  return img;
+}
+
 bool Save(const QString& folder, const QString& file, const QImage& image, QTextStream& qrc) {
   const bool png = file.endsWith(QStringLiteral(".png"));
   const QImage out = png ? image : image.convertToFormat(QImage::Format_RGB888);
@@ -445,6 +515,9 @@ int main(int argc, char** argv) {
   if (!Save(out, "listadd.png", ListAdd(), qrc)) return 1;
   for (const auto& [name, image] : ToolbarPictures())
     if (!Save(out, QString::fromLatin1(name) + ".png", image, qrc)) return 1;
+  for (const auto& [name, image] : SongLibraryPictures())
+    if (!Save(out, QString::fromLatin1(name) + ".png", image, qrc)) return 1;
+  if (!Save(out, "speedpick.png", SpeedPick(), qrc) || !Save(out, "speedplay.png", SpeedPlay(), qrc)) return 1;
   qrc << "  </qresource>\n</RCC>\n";
   return 0;
 }

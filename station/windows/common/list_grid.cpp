@@ -125,9 +125,9 @@ class TListGridModel : public QAbstractTableModel {
     for (; from < Rows.size(); ++from) Rows_.push_back(Fit(std::move(Rows[from])));
     endInsertRows();
   }
-  void Remove(int R) {
-    beginRemoveRows(QModelIndex(), R, R);
-    Rows_.erase(Rows_.begin() + R);
+  void Remove(int First, int Last) {
+    beginRemoveRows(QModelIndex(), First, Last);
+    Rows_.erase(Rows_.begin() + First, Rows_.begin() + Last + 1);
     endRemoveRows();
   }
   void ClearRow(int R) { SetRow(R, Blank()); }
@@ -254,7 +254,8 @@ TListGrid::TListGrid(cv::TListGridStyle Style, QWidget* Parent) : QTableView(Par
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionMode(FStyle.RowSelect && FStyle.RangeSelect ? QAbstractItemView::ContiguousSelection
+                                                           : QAbstractItemView::SingleSelection);
   setSelectionBehavior(FStyle.RowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
   setWordWrap(false);
   setCornerButtonEnabled(false);
@@ -334,11 +335,44 @@ void TListGrid::RemoveRow(int R) {
   if (FModel->Count() == 1) {
     FModel->ClearRow(0);
   } else {
-    FModel->Remove(r);
-    if (FStyle.RenumberColumn >= 0)
-      for (int k = r; k < FModel->Count(); ++k) FModel->Set(k, FStyle.RenumberColumn, QString::number(k + FixedRows()));
+    FModel->Remove(r, r);
+    Renumber(r);
   }
   SetRow(std::min(R, RowCount() - 1));
+}
+
+void TListGrid::RemoveRows(int Top, int Bottom) {
+  const int first = std::max(ModelRow(Top), 0);
+  const int last = std::min(ModelRow(Bottom), FModel->Count() - 1);
+  if (first > last) return;
+  if (first == 0 && last == FModel->Count() - 1) {
+    // The grid keeps one data row: the empty list.
+    if (last > 0) FModel->Remove(1, last);
+    FModel->ClearRow(0);
+  } else {
+    FModel->Remove(first, last);
+    Renumber(first);
+  }
+  SetRow(std::min(Top, RowCount() - 1));
+}
+
+void TListGrid::Renumber(int From) {
+  if (FStyle.RenumberColumn < 0) return;
+  for (int k = From; k < FModel->Count(); ++k) FModel->Set(k, FStyle.RenumberColumn, QString::number(k + FixedRows()));
+}
+
+void TListGrid::Selection(int& Top, int& Bottom) const {
+  Top = Bottom = Row();
+  if (!FStyle.RangeSelect) return;
+  const QModelIndexList rows = selectionModel()->selectedRows();
+  if (rows.isEmpty()) return;
+  Top = Bottom = rows.front().row();
+  for (const QModelIndex& i : rows) {
+    Top = std::min(Top, i.row());
+    Bottom = std::max(Bottom, i.row());
+  }
+  Top += FixedRows();
+  Bottom += FixedRows();
 }
 
 int TListGrid::Row() const {
@@ -406,10 +440,12 @@ bool TListGrid::viewportEvent(QEvent* Event) {
   auto* help = static_cast<QHelpEvent*>(Event);
   int col = 0, row = 0;
   const QString tip = CellAt(help->pos(), col, row) ? CellToolTip(col, row) : QString();
-  if (tip.isEmpty())
-    QToolTip::hideText();
-  else
+  if (!tip.isEmpty())
     QToolTip::showText(help->globalPos(), tip, viewport(), CellRect(col, row));
+  else if (!toolTip().isEmpty())
+    QToolTip::showText(help->globalPos(), toolTip(), viewport());  // the grid's own hint
+  else
+    QToolTip::hideText();
   return true;
 }
 
@@ -438,8 +474,8 @@ void TListGrid::UpdatePointer(const QPoint& Pos) {
 
 void TListGrid::mouseMoveEvent(QMouseEvent* Event) {
   UpdatePointer(Event->position().toPoint());
-  // Dragging with a button held would extend a selection; a list grid selects one row.
-  if (Event->buttons() == Qt::NoButton) QTableView::mouseMoveEvent(Event);
+  // Dragging with a button held extends the selection, which only a range grid has.
+  if (Event->buttons() == Qt::NoButton || FStyle.RangeSelect) QTableView::mouseMoveEvent(Event);
 }
 
 void TListGrid::mousePressEvent(QMouseEvent* Event) {

@@ -80,6 +80,8 @@ struct TListGridStyle {
   int ValuesPerRow = 0;              // at least Columns.size()
   bool HeaderRow = true;
   bool RowSelect = true;      // whole-row selection; false selects single cells
+  // With RowSelect: a run of rows may be selected (shift-click, dragging); see Selection().
+  bool RangeSelect = false;
   bool SelectionBar = true;   // false: every data cell is white
   int KeyColumn = 0;          // value that makes a row occupied
   int RenumberColumn = -1;    // kept as 1, 2, 3, ... when rows are removed; -1 none
@@ -134,10 +136,16 @@ class TListGrid : public QTableView {
   // row is emptied instead of removed; RenumberColumn is renumbered. The current row stays R,
   // or becomes the last row when R no longer exists. Rows outside the data rows: nothing.
   void RemoveRow(int R);
+  // Removes data rows Top .. Bottom at once, as RemoveRow would one by one: when no data row
+  // is left the list is the empty list. The current row becomes Top, or the last row.
+  void RemoveRows(int Top, int Bottom);
 
   // The current row (the string grid's Row); FixedRows() when there is none.
   int Row() const;
   void SetRow(int Row);
+  // The selected run of rows (the string grid's Selection.Top .. Selection.Bottom): the current
+  // row alone unless a range grid has a run selected.
+  void Selection(int& Top, int& Bottom) const;
 
   // ---- geometry and actions ----
   // The cell's drawing rectangle in viewport coordinates (its grid lines excluded); empty when
@@ -151,7 +159,7 @@ class TListGrid : public QTableView {
   // Replaces the header title of shown column Col; other columns: nothing.
   void SetColumnTitle(int Col, const QString& Title);
   // The tool tip of a cell whose text does not fit: the whole text, escaped (shown as typed,
-  // never as markup); empty when the text fits.
+  // never as markup); empty when the text fits. Elsewhere the grid's own toolTip(), if any.
   QString CellToolTip(int Col, int Row) const;
   cv::TClickGuard& Guard() { return FGuard; }
 
@@ -177,6 +185,8 @@ class TListGrid : public QTableView {
   // Where a cell's text goes: after its indent and picture (drawn when Painter is given).
   QRect TextRoom(int Col, int Row, const QRect& Cell, QPainter* Painter) const;
   void UpdatePointer(const QPoint& Pos);
+  // Keeps RenumberColumn at 1, 2, 3, ... from model row From down.
+  void Renumber(int From);
   int ModelRow(int Row) const { return Row - FixedRows(); }
 
   cv::TListGridStyle FStyle;

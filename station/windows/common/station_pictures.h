@@ -5,8 +5,10 @@
 // "songpaused" 12 x 12), the toolbar pictures (one per button, named by the button in lower
 // case: "pngsetgood", 36 x 36 with transparency), the hover frame ("hoverframe", 64 x 63), the
 // lucky draw's buttons ("pngstart", "pngstop", as toolbar pictures), the lock screen's
-// padlocks ("lockopen", "lockclosed", 64 x 64) and the short-list editors' add button
-// ("listadd", 16 x 16 with transparency).
+// padlocks ("lockopen", "lockclosed", 64 x 64), the short-list editors' add button ("listadd",
+// 16 x 16 with transparency), the song library window's buttons ("songadd", "songdelete",
+// "songfolder", "songreload", 36 x 36) and the settings window's flat buttons ("speedpick",
+// "speedplay", 16 x 16).
 //
 // Main (GUI) thread only.
 

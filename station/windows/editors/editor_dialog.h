@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QString>
 
+#include "station/windows/common/restart_note.h"
 #include "station/windows/editors/editor_database.h"
 
 class QLabel;
@@ -22,9 +23,6 @@ class TLabelButton;
 class TXWSkinForm;
 
 namespace cv {
-
-// The note shown when a window that changed the seats' lists closes.
-inline constexpr const char* kRestartNote = "设置已成功被保存，请注意：须要重启工作站才能生效！";
 
 // A label of the window's text (never read as markup), named Name.
 QLabel* MakeLabel(QWidget* Parent, const char* Name, const QString& Text);

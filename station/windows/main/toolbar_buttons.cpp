@@ -27,6 +27,9 @@
 #include "station/windows/editors/consumables_editor.h"
 #include "station/windows/editors/goods_editor.h"
 #include "station/windows/editors/notice_editor.h"
+#include "station/windows/settings/song_library_editor.h"
+#include "station/windows/settings/station_settings_window.h"
+#include "station/windows/settings/timed_announcement_editor.h"
 
 namespace cv {
 
@@ -77,15 +80,21 @@ const std::vector<TToolbarButtonDef>& ToolbarButtonDefs() {
       {"PNGSetCollar", "易耗定义",
        [](TfrmMainStation& W) { if (auto* m = W.Context().DataModule) ShowModal<TfrmCollarSet>(&W, *m); }},
       {"PNGSetSong", "歌曲管理",
-       nullptr},
+       [](TfrmMainStation& W) {
+         ShowModal<TfrmSongMgr>(&W, TSettingsWindowContext::FromStation(&W, W.Context().DataModule, W.Context().ProgramDir));
+       }},
       {"PNGBCTimer", "定时广播",
-       nullptr},
+       [](TfrmMainStation& W) {
+         ShowModal<TfrmBCTimer>(&W, TSettingsWindowContext::FromStation(&W, W.Context().DataModule, W.Context().ProgramDir));
+       }},
       {"PNGSetNotice", "公告设置",
        [](TfrmMainStation& W) { if (auto* m = W.Context().DataModule) ShowModal<TfrmNoticeSet>(&W, *m); }},
       {"PNGServiceSet", "呼叫问题",
        [](TfrmMainStation& W) { if (auto* m = W.Context().DataModule) ShowModal<TfrmServiceSet>(&W, *m); }},
       {"PNGSetStation", "系统设置",
-       nullptr},
+       [](TfrmMainStation& W) {
+         ShowModal<TfrmStationSet>(&W, TSettingsWindowContext::FromStation(&W, W.Context().DataModule, W.Context().ProgramDir));
+       }},
       {"PNGHome", "Vessamo主页",
        OpenHome},
       {"PNGConsult", "在线咨询",

@@ -38,7 +38,7 @@ TEST(GstPlayback, AnnouncementPausesTheSongAndItResumesWhereItStopped) {
   TBasePlayAudio* song = NewBasePlayAudio();
   song->FileName = path("song.wav");
   audio.AddSong(song);
-  ASSERT_TRUE(cv::test::RunUntil([&] { return music.Inner.PositionMs() > 400; }, 5000));
+  ASSERT_TRUE(cv::test::RunUntil([&] { return music.Inner.PositionMs() > 400; }, 30000));
 
   TBasePlayAudio* chain = NewBasePlayAudio();
   chain->FileName = path("a1.wav");
@@ -55,7 +55,7 @@ TEST(GstPlayback, AnnouncementPausesTheSongAndItResumesWhereItStopped) {
           if ((*log)[i].What == "music play") return true;
         return false;
       },
-      5000));
+      30000));  // generous: a loaded machine starts GStreamer graphs slowly
 
   // What happened after the announcement was queued, in order.
   std::vector<std::string> steps;

@@ -1,6 +1,6 @@
 #pragma once
-// What the station windows' tests do alike on a list grid: a click and a double click as the
-// mouse delivers them, the place of an action word, a row's values.
+// What the station windows' tests do alike on a list grid: a click (with modifiers) and a double
+// click as the mouse delivers them, the place of an action word, a row's values.
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@
 
 namespace wintest {
 
-inline void Click(TListGrid* Grid, QPoint At) {
-  QTest::mousePress(Grid->viewport(), Qt::LeftButton, {}, At);
-  QTest::mouseRelease(Grid->viewport(), Qt::LeftButton, {}, At);
+inline void Click(TListGrid* Grid, QPoint At, Qt::KeyboardModifiers Modifiers = {}) {
+  QTest::mousePress(Grid->viewport(), Qt::LeftButton, Modifiers, At);
+  QTest::mouseRelease(Grid->viewport(), Qt::LeftButton, Modifiers, At);
 }
 
 inline void DoubleClick(TListGrid* Grid, QPoint At) {

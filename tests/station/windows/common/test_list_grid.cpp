@@ -207,6 +207,37 @@ TEST_F(ListGridTest, RemovingARowRenumbersTheRunningNumbers) {
   for (int r = 1; r <= 3; ++r) EXPECT_EQ(grid->Cells(1, r), QString::number(r));
 }
 
+TEST_F(ListGridTest, ARangeGridSelectsARunOfRowsAndRemovesItAtOnce) {
+  cv::TListGridStyle style = TestStyle(false, 1);
+  style.RangeSelect = true;
+  Make(style);
+  grid->LoadRows({Row("a"), Row("b"), Row("c"), Row("d"), Row("e")});
+  for (int r = 1; r <= 5; ++r) grid->SetCells(1, r, QString::number(r));
+  const auto at = [&](int R) { return grid->CellRect(0, R).center(); };
+  Release(at(2));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, at(4));
+  int top = 0, bottom = 0;
+  grid->Selection(top, bottom);
+  EXPECT_EQ(top, 2);
+  EXPECT_EQ(bottom, 4);
+  grid->RemoveRows(top, bottom);
+  EXPECT_EQ(Names(), std::vector<QString>({"a", "e"}));
+  EXPECT_EQ(grid->Cells(1, 2), "2") << "renumbered";
+  EXPECT_EQ(grid->Row(), 2);
+  grid->RemoveRows(1, 2);
+  EXPECT_TRUE(grid->IsEmptyList()) << "removing every row leaves the empty list";
+  EXPECT_EQ(grid->RowCount(), 2);
+
+  // Without RangeSelect the selection is the current row, whatever the modifiers.
+  Make(TestStyle());
+  grid->LoadRows({Row("a"), Row("b"), Row("c")});
+  Release(at(1));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, at(3));
+  grid->Selection(top, bottom);
+  EXPECT_EQ(top, 3);
+  EXPECT_EQ(bottom, 3);
+}
+
 TEST_F(ListGridTest, PaintsTheBarOnTheSelectedRowButNotOnItsActionWord) {
   Make(TestStyle());
   grid->LoadRows({Row("a"), Row("b")});

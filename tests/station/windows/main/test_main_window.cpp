@@ -48,7 +48,8 @@ TEST_F(TMainWindowTest, ToolbarShowsTheButtonsWhoseWindowsAreBuilt) {
                                       "PNGSaleDistribute", "PNGStatWater", "PNGStatCollar", "PNGStatService",
                                       "PNGLock"}));
   EXPECT_EQ(ShownButtons(*Window, 2),
-            std::vector<std::string>({"PNGSetGood", "PNGSetCollar", "PNGSetNotice", "PNGServiceSet", "PNGLock"}));
+            std::vector<std::string>({"PNGSetGood", "PNGSetCollar", "PNGSetSong", "PNGBCTimer", "PNGSetNotice",
+                                      "PNGServiceSet", "PNGSetStation", "PNGLock"}));
   EXPECT_EQ(ShownButtons(*Window, 3), std::vector<std::string>({"PNGHome", "PNGConsult", "PNGBbs", "PNGFeedBack"}));
   TPNGButton* home = Button(*Window, "PNGHome");
   ASSERT_NE(home, nullptr);

@@ -1,0 +1,51 @@
+#include "station/windows/settings/preview_player.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace cv {
+
+TPreviewPlayer::TPreviewPlayer(TGraphFactory MakeGraph, int Volume)
+    : MakeGraph_(std::move(MakeGraph)), Volume_(std::clamp(Volume, 0, 100)) {}
+
+TPreviewPlayer::~TPreviewPlayer() {
+  if (Graph_ && Graph_->Active()) Graph_->ClearGraph();
+}
+
+void TPreviewPlayer::Play(const std::string& FileName) {
+  if (FileName.empty()) return;
+  if (!Graph_) {
+    if (!MakeGraph_) return;
+    try {
+      Graph_ = MakeGraph_();
+    } catch (const std::exception&) {
+      return;  // no sound output on this station: nothing to hear
+    }
+    if (!Graph_) return;
+    Graph_->SetVolume(Volume_ * 100);
+    Graph_->OnDSEvent = [this](int Code, intptr_t, intptr_t) {
+      if (Code == EC_ERRORABORT) Drop();
+      else if (Code == EC_COMPLETE) Graph_->Stop();
+    };
+  }
+  try {
+    if (!Graph_->Active()) Graph_->SetActive(true);
+    Graph_->ClearGraph();
+    Graph_->RenderFile(FileName);
+    Graph_->Play();
+  } catch (const std::exception&) {
+    Drop();
+  }
+}
+
+void TPreviewPlayer::Drop() {
+  try {
+    Graph_->SetActive(false);
+    Graph_->ClearGraph();
+  } catch (const std::exception&) {
+    // An inactive graph has nothing left to clear.
+  }
+}
+
+}  // namespace cv

@@ -1,0 +1,44 @@
+#pragma once
+// What the song library, timed-announcement and station settings windows work with: the
+// station's objects in the program (FromStation), a test's own in tests.
+//
+// Main (GUI) thread only. The objects pointed at must outlive the window.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "station/audio/filter_graph.h"
+#include "station/windows/common/file_dialogs.h"
+#include "station/windows/common/restart_note.h"
+
+class QWidget;
+class TBaseDataModule;
+class TBasePlayAudio;
+
+namespace cv {
+
+struct TSettingsWindowContext {
+  TBaseDataModule* DataModule = nullptr;  // open
+  std::string ProgramDir;                 // without a trailing separator
+  std::shared_ptr<IFileDialogs> Dialogs;
+  // Makes the graph of a window's preview player; empty: previews play nothing.
+  std::function<std::unique_ptr<IFilterGraph>()> MakeGraph;
+  // The main window's volumes (0..100) of songs and of announcements.
+  int SongVolume = 50;
+  int AnnouncementVolume = 100;
+  // Plays a sound chain on the station's announcement player; takes the chain. Empty: the chain
+  // is freed unplayed.
+  std::function<void(TBasePlayAudio* Chain)> Announce;
+
+  // The station's: Qt's dialogs and the desktop's file manager, GStreamer graphs on the
+  // configured sink (where the sound output is built), the volumes of MainWindow's track bars
+  // "EdClockVol" and "TrackBar1" (else those saved in vs.dat, else 50 and 100), and StnAudio.
+  static TSettingsWindowContext FromStation(QWidget* MainWindow, TBaseDataModule* DataModule,
+                                            const std::string& ProgramDir);
+};
+
+// Hands Chain to Context.Announce, or frees it when there is none.
+void Announce(const TSettingsWindowContext& Context, TBasePlayAudio* Chain);
+
+}  // namespace cv

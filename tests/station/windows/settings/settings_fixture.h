@@ -1,0 +1,167 @@
+#pragma once
+// The song library, timed-announcement and settings windows on their own: a temporary program
+// folder with a fresh database opened by a data module of the test, a fake clock, message boxes
+// recorded and answered from a script (never shown), file choosers answered from a script, a
+// preview graph that records what it is asked to play, and an announcer that records chains.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/message_box.h"
+#include "station/audio/sound_chain.h"
+#include "station/db/data_module.h"
+#include "station/windows/common/file_dialogs.h"
+#include "station/windows/common/list_grid.h"
+#include "tests/station/windows/common/grid_clicks.h"
+#include "station/windows/settings/settings_window_context.h"
+#include "tests/station/audio/fake_graph.h"
+#include "tests/station/db/db_fixture.h"
+
+inline void PrintTo(const QString& S, std::ostream* Os) { *Os << S.toStdString(); }
+
+namespace settest {
+
+struct TBox {
+  std::string Text;
+  uint32_t Flags = 0;
+};
+
+// File choosers answered from queues; what was asked is kept.
+class TScriptedDialogs final : public cv::IFileDialogs {
+ public:
+  std::deque<QStringList> Files;  // one answer per ChooseFiles; none left: cancelled
+  std::deque<QString> Folders;    // one answer per ChooseFolder
+  std::vector<QString> StartFolders, Filters, FolderCaptions, Opened;
+  std::vector<bool> Multiple;
+
+  QStringList ChooseFiles(QWidget*, const QString& StartFolder, const QString& Filter, bool Multi) override {
+    StartFolders.push_back(StartFolder);
+    Filters.push_back(Filter);
+    Multiple.push_back(Multi);
+    if (Files.empty()) return {};
+    QStringList f = Files.front();
+    Files.pop_front();
+    return f;
+  }
+  QString ChooseFolder(QWidget*, const QString& Caption) override {
+    FolderCaptions.push_back(Caption);
+    if (Folders.empty()) return {};
+    QString f = Folders.front();
+    Folders.pop_front();
+    return f;
+  }
+  void OpenFolder(const QString& Folder) override { Opened.push_back(Folder); }
+};
+
+class TSettingsWindowTest : public cv::test::TDbFixture {
+ protected:
+  void SetUp() override {
+    TDbFixture::SetUp();
+    Clock = std::make_unique<cv::TFakeClock>(1000000);
+    ClockGuard = std::make_unique<cv::TClockOverride>(*Clock);
+    cv::SetMessageBoxBackEnd([this](const std::string& Text, const std::string&, uint32_t Flags) {
+      Boxes.push_back({Text, Flags});
+      return Answer ? Answer(Boxes.back()) : cv::DefaultButtonOf(Flags);
+    });
+  }
+
+  void TearDown() override {
+    cv::SetMessageBoxBackEnd({});
+    ClockGuard.reset();
+  }
+
+  // The data module on the fixture's database; the test's rows must be in place (Exec) first,
+  // or be written through the module.
+  TBaseDataModule& Db() {
+    if (!Db_) {
+      Db_ = std::make_unique<TBaseDataModule>();
+      EXPECT_TRUE(Db_->Open(DbPath().string()));
+    }
+    return *Db_;
+  }
+
+  cv::TSettingsWindowContext Context() {
+    cv::TSettingsWindowContext c;
+    c.DataModule = &Db();
+    c.ProgramDir = ProgramDir().string();
+    c.Dialogs = Dialogs;
+    c.MakeGraph = [this]() -> std::unique_ptr<cv::IFilterGraph> {
+      auto g = std::make_unique<cv::test::TFakeGraph>();
+      Graph = g.get();
+      return g;
+    };
+    c.SongVolume = 35;
+    c.AnnouncementVolume = 80;
+    c.Announce = [this](TBasePlayAudio* Chain) {
+      std::vector<std::string> files;
+      for (TBasePlayAudio* p = Chain; p; p = p->Next) files.push_back(p->FileName);
+      FreeAudioChain(Chain);
+      Announced.push_back(files);
+    };
+    return c;
+  }
+
+  std::vector<std::vector<std::string>> Rows(const std::string& Sql) { return cv::test::QueryRows(DbPath(), Sql, "<null>"); }
+
+  // A file (with its folders) below the program folder; its full path.
+  std::string MakeFile(const std::filesystem::path& Relative, const std::string& Content = "RIFF") {
+    const std::filesystem::path p = ProgramDir() / Relative;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << Content;
+    return p.string();
+  }
+
+  // The texts of the boxes shown, in order.
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> t;
+    for (const TBox& b : Boxes) t.push_back(b.Text);
+    return t;
+  }
+
+  // The window, shown and active, on the test's context.
+  template <class TWindow>
+  std::unique_ptr<TWindow> Show() {
+    auto w = std::make_unique<TWindow>(nullptr, Context());
+    w->show();
+    w->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    return w;
+  }
+
+  static void Click(TListGrid* Grid, QPoint At, Qt::KeyboardModifiers Modifiers = {}) {
+    wintest::Click(Grid, At, Modifiers);
+  }
+  static void DoubleClick(TListGrid* Grid, QPoint At) { wintest::DoubleClick(Grid, At); }
+  static QPoint Word(TListGrid* Grid, int Col, int Row) { return wintest::Word(Grid, Col, Row); }
+  static QPoint Cell(TListGrid* Grid, int Col, int Row) { return Grid->CellRect(Col, Row).center(); }
+  static std::vector<std::string> Column(TListGrid* Grid, int Col) {
+    std::vector<std::string> v;
+    for (int r = 1; r < Grid->RowCount(); ++r) v.push_back(Grid->Cells(Col, r).toStdString());
+    return v;
+  }
+
+  std::unique_ptr<cv::TFakeClock> Clock;
+  std::unique_ptr<cv::TClockOverride> ClockGuard;
+  std::vector<TBox> Boxes;
+  std::function<int(const TBox&)> Answer;
+  std::shared_ptr<TScriptedDialogs> Dialogs = std::make_shared<TScriptedDialogs>();
+  cv::test::TFakeGraph* Graph = nullptr;  // the preview's graph, once made
+  std::vector<std::vector<std::string>> Announced;
+
+ private:
+  std::unique_ptr<TBaseDataModule> Db_;
+};
+
+}  // namespace settest
