@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds every libFuzzer target with clang and runs each for a bounded time.
+# Builds every libFuzzer target with clang and runs each for a bounded time, as many at once as
+# the machine has cores (each target is single-threaded). A target's output is printed when it
+# ends; any finding fails the run.
 # Usage: scripts/run-fuzzers.sh [seconds per target, default 30]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -7,16 +9,45 @@ secs="${1:-30}"
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$(nproc)"
 shopt -s nullglob
-ran=0
+logs=build-fuzz/logs
+mkdir -p "$logs"
+targets=()
 for f in build-fuzz/fuzzers/*; do
-  [ -f "$f" ] && [ -x "$f" ] || continue
+  [ -f "$f" ] && [ -x "$f" ] && targets+=("$f")
+done
+
+run_one() {
+  local f="$1" name corpus
   name="$(basename "$f")"
   corpus="build-fuzz/corpus/$name"
   mkdir -p "$corpus"
-  seeds=()
+  local seeds=()
   [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
-  echo "== fuzz $name for ${secs}s"
-  "$f" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus" "${seeds[@]}"
-  ran=$((ran + 1))
+  "$f" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus" "${seeds[@]}" \
+    >"$logs/$name.log" 2>&1
+}
+
+queue=()   # running targets, oldest first, as "pid name"
+failed=0
+finish_oldest() {  # waits for the oldest running target and prints its output
+  local pid="${queue[0]%% *}" name="${queue[0]#* }" rc=0
+  queue=("${queue[@]:1}")
+  wait "$pid" || rc=$?
+  echo "== fuzz $name for ${secs}s: exit $rc"
+  grep -E "^(stat::number_of_executed_units|stat::average_exec_per_sec|==[0-9]+==ERROR|SUMMARY)" \
+    "$logs/$name.log" || true
+  if [ "$rc" -ne 0 ]; then
+    tail -n 60 "$logs/$name.log"
+    failed=$((failed + 1))
+  fi
+}
+
+slots="$(nproc)"
+for f in "${targets[@]}"; do
+  while [ "${#queue[@]}" -ge "$slots" ]; do finish_oldest; done
+  run_one "$f" &
+  queue+=("$! $(basename "$f")")
 done
-echo "fuzz: $ran targets ran"
+while [ "${#queue[@]}" -gt 0 ]; do finish_oldest; done
+echo "fuzz: ${#targets[@]} targets ran, $failed failed"
+[ "$failed" -eq 0 ]
