@@ -93,12 +93,13 @@ class TSeatFarm::TEngine : public TSocketServer {
   ~TEngine() override { Shutdown(); }
 };
 
-TSeatFarm::TSeatFarm(std::string Host, uint16_t Port, int Seats, std::string Prefix, int Workers)
+TSeatFarm::TSeatFarm(std::string Host, uint16_t Port, int Seats, std::string Prefix, int Workers, int FirstAddress)
     : Host_(std::move(Host)), Port_(Port) {
   for (int i = 0; i < Seats; ++i) {
     auto s = std::make_unique<TSeat>();
     s->Index = i;
     s->Name = fmt::format("{}{:04}", Prefix, i + 1);
+    s->Address = SeatAddress(FirstAddress + i);
     Seats_.push_back(std::move(s));
   }
   Engine_ = std::make_unique<TEngine>(this, static_cast<uint16_t>(Workers));
@@ -118,7 +119,7 @@ bool TSeatFarm::Connect(TSeat& S) {
   }
   tConnecting = &S;
   tConnectingGen = gen;
-  TSocketClient* c = Engine_->StartClient(Host_, Port_, 5);
+  TSocketClient* c = Engine_->StartClient(Host_, Port_, 5, S.Address);
   tConnecting = nullptr;
   if (c == nullptr) return false;
   std::lock_guard lk(S.Lock);
@@ -485,6 +486,10 @@ bool TStationProcess::Stop(bool Hard, int WaitMs) {
   waitpid(Pid_, nullptr, 0);
   Pid_ = -1;
   return false;
+}
+
+std::string SeatAddress(int N) {
+  return fmt::format("127.{}.{}.{}", 20 + N / (254 * 254), N / 254 % 254 + 1, N % 254 + 1);
 }
 
 uint16_t FreePort() {

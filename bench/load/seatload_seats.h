@@ -60,6 +60,7 @@ class TSeatFarm;
 struct TSeat {
   int Index = 0;
   std::string Name;
+  std::string Address;  // the seat's own loopback address, as each PC has its own
   std::atomic<uint64_t> BytesReceived{0};
 
   std::mutex Lock;
@@ -86,8 +87,10 @@ struct TLatency {
 
 class TSeatFarm {
  public:
-  // Seats are named Prefix + 4-digit index from 1. Workers 0: the engine's default.
-  TSeatFarm(std::string Host, uint16_t Port, int Seats, std::string Prefix = "A", int Workers = 0);
+  // Seats are named Prefix + 4-digit index from 1; seat i connects from
+  // SeatAddress(FirstAddress + i). Workers 0: the engine's default.
+  TSeatFarm(std::string Host, uint16_t Port, int Seats, std::string Prefix = "A", int Workers = 0,
+            int FirstAddress = 0);
   ~TSeatFarm();
   TSeatFarm(const TSeatFarm&) = delete;
   TSeatFarm& operator=(const TSeatFarm&) = delete;
@@ -198,6 +201,10 @@ class TStationProcess {
   uint16_t Port_;
   pid_t Pid_ = -1;
 };
+
+// The loopback address of simulated host N (0, 1, ...): 127.x.y.z, never
+// 127.0.0.1.
+std::string SeatAddress(int N);
 
 // A loopback TCP port that was free a moment ago.
 uint16_t FreePort();
