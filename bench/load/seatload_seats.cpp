@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fmt/format.h>
@@ -25,6 +26,7 @@
 #include "protocol/gbk_codec.h"
 #include "protocol/commands.h"
 #include "protocol/packet.h"
+#include "protocol/string_list.h"
 #include "protocol/zlib_codec.h"
 
 namespace cvload {
@@ -238,10 +240,22 @@ bool TSeatFarm::SendSong(TSeat& S, const std::string& Name, const std::string& F
 }
 
 bool TSeatFarm::SendCall(TSeat& S, int Type) {
+  std::string memo = "耳机没声音";
+  int type = Type;
+  const std::vector<std::string> rows = cv::ReadListRows(ServicesText(), cv::secServices);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const std::vector<std::string> f = cv::SplitCommaText(rows[i]);
+    if (f.size() < 2) continue;
+    if (i == 0 || f[0] == std::to_string(Type)) {
+      type = std::atoi(f[0].c_str());
+      memo = f[1];
+    }
+    if (f[0] == std::to_string(Type)) break;
+  }
   TIniFile32 ini;
   ini.WriteString(cv::secInf, cv::keyCom, S.Name);
-  ini.WriteInteger(cv::secInf, cv::keyCallType, Type);
-  ini.WriteString(cv::secInf, cv::keyMemo, "耳机没声音");
+  ini.WriteInteger(cv::secInf, cv::keyCallType, type);
+  ini.WriteString(cv::secInf, cv::keyMemo, memo);
   {
     std::lock_guard lk(S.Lock);
     S.Waiting[kCall].push_back(NowUs());
@@ -276,7 +290,8 @@ bool TSeatFarm::Read(TConnection& C, const char* Data, int Len) {
     if (r == cv::TPacketCutter::TResult::BadFlag) return false;
     // A seat decompresses every part it gets: part of the cost of a login.
     // Lists are only counted, so without inflating only answers are read.
-    const bool needText = h.Command == cmdBuyGoods || (h.Command == cmdMusics && !MusicsKept_.load());
+    const bool needText = h.Command == cmdBuyGoods || (h.Command == cmdMusics && !MusicsKept_.load()) ||
+                          (h.Command == cmdServices && !ServicesKept_.load());
     text.clear();
     if ((Inflate_.load() || needText) &&
         !cv::ZDecompress(reinterpret_cast<const uint8_t*>(raw.data()), raw.size(), text)) {
@@ -290,6 +305,11 @@ bool TSeatFarm::Read(TConnection& C, const char* Data, int Len) {
         if (!MusicsKept_.exchange(true)) MusicsText_ = cv::GbkToUtf8(C.Musics);
         C.Musics.clear();
       }
+    }
+    // The call problems are short: one part.
+    if (h.Command == cmdServices && !ServicesKept_.load()) {
+      std::lock_guard lk(ServicesLock_);
+      if (!ServicesKept_.exchange(true)) ServicesText_ = cv::GbkToUtf8(text);
     }
     if (h.PartIndex >= h.PartCount) Message(*s, h.Command, text);
   }
@@ -346,6 +366,11 @@ void TSeatFarm::Message(TSeat& S, uint16_t Command, const std::string& Text) {
 std::string TSeatFarm::MusicsText() {
   std::lock_guard lk(MusicsLock_);
   return MusicsText_;
+}
+
+std::string TSeatFarm::ServicesText() {
+  std::lock_guard lk(ServicesLock_);
+  return ServicesText_;
 }
 
 int TSeatFarm::LoggedIn() {

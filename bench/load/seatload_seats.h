@@ -116,6 +116,8 @@ class TSeatFarm {
   // be traced back to its order: "T<tag>-<line>".
   bool SendBuy(TSeat& S, uint64_t Tag, int Lines = 2);
   bool SendSong(TSeat& S, const std::string& Name, const std::string& File, const std::string& Category);
+  // A call of the first problem of type Type (else the first problem) in the
+  // station's list as the first seat got it, as a seat's menu offers them.
   bool SendCall(TSeat& S, int Type);
   // Raw bytes on the seat's connection (for misbehaving-host runs).
   bool SendRaw(TSeat& S, const std::string& Bytes);
@@ -137,6 +139,8 @@ class TSeatFarm {
   int64_t LastMessageUs() const { return LastMessageUs_.load(); }
   // The song library (cmdMusics, UTF-8) as the first seat to get it got it.
   std::string MusicsText();
+  // The call problems (cmdServices, UTF-8), the same way.
+  std::string ServicesText();
 
   // When on, a thread reconnects every lost seat after DelayMs and logs it in
   // again (as a seat does), at most MaxAttempts times per seat in all.
@@ -178,6 +182,9 @@ class TSeatFarm {
   std::mutex MusicsLock_;
   std::string MusicsText_;
   std::atomic<bool> MusicsKept_{false};
+  std::mutex ServicesLock_;
+  std::string ServicesText_;
+  std::atomic<bool> ServicesKept_{false};
 };
 
 // The station as a child process: cvstationd --home Home --port Port, its
