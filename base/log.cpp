@@ -53,14 +53,32 @@ std::size_t Utf8SequenceAt(std::string_view s) {
 
 TLogWriter::TLogWriter(int LogFileCount, bool Enabled) : Enabled_(Enabled), LogFileCount_(LogFileCount) {}
 
+bool TLogWriter::Accepts(int Index) const { return Enabled() && Index >= 0 && Index < LogFileCount_; }
+
 bool TLogWriter::Add(const void* Buffer, int Len, int Index) {
-  if (Len < 1 || Buffer == nullptr || !Enabled() || Index < 0 || Index >= LogFileCount_) return false;
+  if (Len < 1 || Buffer == nullptr || !Accepts(Index)) return false;
+  const int64_t max = MaxQueuedBytes_.load();
+  // A writer that cannot keep up (a slow or full disk) costs lines, never
+  // the memory of the threads that log.
+  if (max > 0 && QueuedBytes_.load() + Len > max) {
+    Dropped_.fetch_add(1);
+    return false;
+  }
+  QueuedBytes_.fetch_add(Len);
   Queue_.Push(new TLogDataObject(Buffer, Len, Index));
   return true;
 }
 
+TDataObject* TLogWriter::TakeAll() {
+  TDataObject* chain = Queue_.PopAll();
+  int64_t bytes = 0;
+  for (TDataObject* p = chain; p != nullptr; p = p->Next) bytes += static_cast<TLogDataObject*>(p)->Len;
+  QueuedBytes_.fetch_sub(bytes);
+  return chain;
+}
+
 void TMemoryLogWriter::Drain() {
-  TDataObject* chain = Queue().PopAll();
+  TDataObject* chain = TakeAll();
   for (TDataObject* p = chain; p != nullptr; p = p->Next) {
     auto* line = static_cast<TLogDataObject*>(p);
     if (static_cast<std::size_t>(line->LogIndex) >= Lines_.size()) Lines_.resize(line->LogIndex + 1);
@@ -91,6 +109,11 @@ void SetLogWriter(std::shared_ptr<TLogWriter> Writer) {
 std::shared_ptr<TLogWriter> LogWriter() {
   std::lock_guard<std::mutex> guard(gWriterMutex);
   return gWriter;
+}
+
+bool LogEnabled(int Index) {
+  const std::shared_ptr<TLogWriter> writer = LogWriter();
+  return writer != nullptr && writer->Accepts(Index);
 }
 
 TLogWriterOverride::TLogWriterOverride(std::shared_ptr<TLogWriter> Writer) : Previous_(LogWriter()) {

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,19 +52,33 @@ class TLogWriter {
   TLogWriter(const TLogWriter&) = delete;
   TLogWriter& operator=(const TLogWriter&) = delete;
 
-  // False (nothing queued) when Len < 1, Buffer is nullptr, the writer is not
-  // enabled or Index is outside 0 .. LogFileCount() - 1; else queues a copy.
+  // False (nothing queued) when Len < 1, Buffer is nullptr, the writer does
+  // not accept Index, or the queue already holds MaxQueuedBytes (the line is
+  // counted in Dropped); else queues a copy.
   bool Add(const void* Buffer, int Len, int Index);
+  // Whether a line of log Index would be queued: the writer is enabled and
+  // Index is in 0 .. LogFileCount() - 1. A writer may refuse more channels.
+  virtual bool Accepts(int Index) const;
 
   bool Enabled() const { return Enabled_.load(); }
   void SetEnabled(bool Enabled) { Enabled_.store(Enabled); }
   int LogFileCount() const { return LogFileCount_; }
   TObjectQueue& Queue() { return Queue_; }
+  // Takes every queued line (the chain, first line first; the caller frees
+  // it) and gives their bytes back to the queue's bound.
+  TDataObject* TakeAll();
+  // Bytes the queue may hold before Add refuses lines; 0 (the default): no bound.
+  void SetMaxQueuedBytes(int64_t Bytes) { MaxQueuedBytes_.store(Bytes); }
+  // Lines refused because the queue was full.
+  uint64_t Dropped() const { return Dropped_.load(); }
 
  private:
   std::atomic<bool> Enabled_;
   const int LogFileCount_;
   TObjectQueue Queue_;
+  std::atomic<int64_t> QueuedBytes_{0};
+  std::atomic<int64_t> MaxQueuedBytes_{0};
+  std::atomic<uint64_t> Dropped_{0};
 };
 
 // A writer that keeps the lines in memory, for tests and debugging.
@@ -85,6 +100,9 @@ class TMemoryLogWriter : public TLogWriter {
 // The process-wide writer (nullptr: none).
 void SetLogWriter(std::shared_ptr<TLogWriter> Writer);
 std::shared_ptr<TLogWriter> LogWriter();
+// Whether a line written to log Index now would reach a writer: callers that
+// quote large texts ask first and skip building lines nobody keeps.
+bool LogEnabled(int Index);
 
 // Installs a writer for the lifetime of the guard, then restores the one before.
 class TLogWriterOverride {

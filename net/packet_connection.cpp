@@ -78,6 +78,10 @@ bool TPacketClient::CutPackets(const char* Received, int Len) {
       Fail(TStreamError::Overflow, Received, Len);
       return false;
     }
+    if (!AcceptHeader(h)) {
+      Fail(TStreamError::Damaged, Received, Len);
+      return false;
+    }
     const int dataLen = static_cast<int>(h.DataLen);
     if (BufLen - pos < kHeader + dataLen) break;
     const char* data = Buffer.get() + pos + kHeader;
@@ -109,13 +113,31 @@ TNetClient::TNetClient(TNetServer* S) : TPacketClient(S->GetMaxDataLen(), S->Com
 
 void TNetClient::OnClientDisconnect() {
   Server->ConnectedCount.fetch_sub(1);
+  Server->PeerGone(IP, Id.load());
   TPacketHeader h;
   InitPacketHeader(h);
   h.Command = cmdDisconnected;
   Server->PushRecvData(new TNetRecvData(h, nullptr, 0, Id.load(), IP));
 }
 
-void TNetClient::OnPacket(TNetRecvData* Packet) { Server->PushRecvData(Packet); }
+void TNetClient::Reset() {
+  TPacketClient::Reset();
+  BadParts_ = false;
+}
+
+// A seat's request is always one whole packet.
+bool TNetClient::AcceptHeader(const TPacketHeader& H) {
+  if (H.PartCount == 1 && cv::CheckPartFields(H)) return true;
+  BadParts_ = true;
+  WriteLog(fmt::format("{}请求的分包字段错误，按数据损坏关闭连接，其Socket句柄={}，命令={}，总长度={}，分包数={}，分包序号={}", IP,
+                       Id.load(), H.Command, H.TotalLen, H.PartCount, H.PartIndex), cv::logEngine);
+  return false;
+}
+
+void TNetClient::OnPacket(TNetRecvData* Packet) {
+  if (Packet->Header.Command == cmdLogin) Server->LoginArrived(Packet->ClientId);
+  Server->PushRecvData(Packet);
+}
 
 void TNetClient::OnStreamError(TStreamError Error, const char* Received, int Len) {
   const int id = Id.load();
@@ -136,6 +158,7 @@ void TNetClient::OnStreamError(TStreamError Error, const char* Received, int Len
                            Quote(Received, Len)), cv::logEngine);
       break;
     case TStreamError::Damaged:
+      if (BadParts_) break;  // AcceptHeader wrote the line, with the fields it saw
       WriteLog(fmt::format("{}数据解压异常，Socket句柄={}，数据长度={}，数据内容={}", IP, id, Len, Quote(Received, Len)), cv::logEngine);
       break;
   }

@@ -40,6 +40,10 @@ class TPacketClient : public TSocketClient {
   std::string OutStream;
 
  protected:
+  // Whether a packet with this header (its DataFlag and DataLen already
+  // checked) may be taken; false closes the connection as Damaged. Called
+  // once the header is complete, before the data is waited for.
+  virtual bool AcceptHeader(const TPacketHeader& Header) { return true; }
   // Takes ownership of Packet.
   virtual void OnPacket(TNetRecvData* Packet) = 0;
   // Runs before the connection is closed for Error, with the read that
@@ -51,7 +55,9 @@ class TPacketClient : public TSocketClient {
   void Fail(TStreamError Error, const char* Received, int Len);
 };
 
-// One connection of the packet server: bans a peer that breaks the framing.
+// One connection of the packet server: bans a peer that breaks the framing,
+// takes only whole requests (a seat never splits one), and tells the server
+// when its login has arrived.
 class TNetClient : public TPacketClient {
  public:
   explicit TNetClient(TNetServer* Server);
@@ -63,8 +69,13 @@ class TNetClient : public TPacketClient {
 
   TNetServer* Server;
   bool Imprison = false;
+  void Reset() override;
 
  protected:
+  bool AcceptHeader(const TPacketHeader& Header) override;
   void OnPacket(TNetRecvData* Packet) override;
   void OnStreamError(TStreamError Error, const char* Received, int Len) override;
+
+ private:
+  bool BadParts_ = false;  // the damage is a header's part fields, logged as such
 };

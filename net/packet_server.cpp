@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "base/clock.h"
 #include "base/log.h"
@@ -11,6 +12,7 @@
 namespace {
 
 constexpr uint16_t kEmbarMinutes = 10;
+constexpr uint32_t kRefusalNoteMs = 10000;
 
 }  // namespace
 
@@ -42,6 +44,7 @@ void TNetDataThread::Execute() {
     }
     if (Imprison && Server->EmbarList) Server->EmbarList->CheckRelease();
     if (Server->WaitCloseList) Server->WaitCloseList->CheckClose();
+    Server->CheckLogins();
     DoIdle();
   }
 }
@@ -90,10 +93,89 @@ bool TNetServer::Start(cv::IMessageSink* H, int ThreadCount, uint16_t P) {
   return true;
 }
 
-bool TNetServer::CheckAccept(const std::string&) { return GetConnectedCount() < MaxClients; }
+bool TNetServer::CheckAccept(const std::string& IP) {
+  cv::TLockGuard lk(PeersLock_);
+  if (GetConnectedCount() >= MaxClients) {
+    NoteRefusal(Full_, IP, "连接总数已达上限", MaxClients);
+    return false;
+  }
+  if (MaxClientsPerIP <= 0) return true;
+  auto it = Peers_.find(IP);
+  if (it == Peers_.end() || it->second.Count < MaxClientsPerIP) return true;
+  NoteRefusal(it->second, IP, "该地址的连接数已达上限", MaxClientsPerIP);
+  return false;
+}
+
+void TNetServer::NoteRefusal(TPeer& Peer, const std::string& IP, const char* Why, int Limit) {
+  // A peer that keeps connecting must not flood the log: one line, then at
+  // most one every 10 s with the count in between.
+  ++Peer.Refused;
+  const uint32_t now = cv::GetTickCount();
+  if (Peer.Noted && now - Peer.NotedAt < kRefusalNoteMs) return;
+  WriteLog(fmt::format("{}请求连接，但{}{}个，拒绝连接（自上次记录起共拒绝{}次）", IP, Why, Limit, Peer.Refused),
+           cv::logEngine);
+  Peer.Refused = 0;
+  Peer.NotedAt = now;
+  Peer.Noted = true;
+}
+
+int TNetServer::ConnectionsFrom(const std::string& IP) {
+  cv::TLockGuard lk(PeersLock_);
+  auto it = Peers_.find(IP);
+  return it == Peers_.end() ? 0 : it->second.Count;
+}
+
+int TNetServer::AwaitingLogins() {
+  cv::TLockGuard lk(LoginsLock_);
+  return static_cast<int>(AwaitingLogin_.size());
+}
+
+void TNetServer::LoginArrived(int ClientId) {
+  if (LoginTimeOutMs == 0) return;
+  cv::TLockGuard lk(LoginsLock_);
+  AwaitingLogin_.erase(ClientId);
+}
+
+void TNetServer::PeerGone(const std::string& IP, int ClientId) {
+  {
+    cv::TLockGuard lk(PeersLock_);
+    auto it = Peers_.find(IP);
+    if (it != Peers_.end() && --it->second.Count <= 0) Peers_.erase(it);
+  }
+  if (LoginTimeOutMs == 0) return;
+  cv::TLockGuard lk(LoginsLock_);
+  AwaitingLogin_.erase(ClientId);
+}
+
+void TNetServer::CheckLogins() {
+  if (LoginTimeOutMs == 0) return;
+  std::vector<TLoginWait> late;
+  {
+    cv::TLockGuard lk(LoginsLock_);
+    const uint32_t now = cv::GetTickCount();
+    while (!LoginOrder_.empty() && now - LoginOrder_.front().At >= LoginTimeOutMs) {
+      if (AwaitingLogin_.erase(LoginOrder_.front().ClientId) > 0) late.push_back(std::move(LoginOrder_.front()));
+      LoginOrder_.pop_front();
+    }
+  }
+  for (const TLoginWait& w : late) {
+    WriteLog(fmt::format("{}连接后{}秒内未发来登录请求，关闭连接，其Socket句柄={}", w.IP, LoginTimeOutMs / 1000,
+                         w.ClientId), cv::logEngine);
+    CloseClient(w.ClientId);
+  }
+}
 
 void TNetServer::OnClientConnect(const std::string& IP, int ClientId) {
   ConnectedCount.fetch_add(1);
+  {
+    cv::TLockGuard lk(PeersLock_);
+    ++Peers_[IP].Count;
+  }
+  if (LoginTimeOutMs > 0) {
+    cv::TLockGuard lk(LoginsLock_);
+    AwaitingLogin_.insert(ClientId);
+    LoginOrder_.push_back({ClientId, cv::GetTickCount(), IP});
+  }
   TPacketHeader h;
   InitPacketHeader(h);
   h.Command = cmdConnected;

@@ -5,12 +5,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/locked_maps.h"
 #include "base/message_sink.h"
+#include "base/mutex.h"
 #include "base/object_queue.h"
 #include "base/thread.h"
 #include "net/ban_list.h"
@@ -71,9 +75,24 @@ class TNetServer : public TSocketServer {
   bool Start(cv::IMessageSink* Handle, int ThreadCount, uint16_t Port);
 
   int GetConnectedCount() const { return ConnectedCount.load(); }
-  bool CheckAccept(const std::string& IP);
-  void OnClientConnect(const std::string& IP, int ClientId);
+  // True while fewer than MaxClients connections are live and, when
+  // MaxClientsPerIP is set, fewer than that many come from IP. A refusal is
+  // logged (at most once per address every 10 s, with the count since).
+  bool CheckAccept(const std::string& IP) EXCLUDES(PeersLock_);
+  void OnClientConnect(const std::string& IP, int ClientId) EXCLUDES(PeersLock_, LoginsLock_);
   void PushRecvData(TNetRecvData* Packet);
+
+  // Live connections from IP.
+  int ConnectionsFrom(const std::string& IP) EXCLUDES(PeersLock_);
+  // Connections whose login has not arrived yet (while LoginTimeOutMs is set).
+  int AwaitingLogins() EXCLUDES(LoginsLock_);
+  // The connection's login packet has arrived (a worker, as it cuts it).
+  void LoginArrived(int ClientId) EXCLUDES(LoginsLock_);
+  // The connection has ended (its release, under the engine's ClientsLock).
+  void PeerGone(const std::string& IP, int ClientId) EXCLUDES(PeersLock_, LoginsLock_);
+  // Closes (logged) every connection whose login has not arrived
+  // LoginTimeOutMs after it was set up. The data thread's loop runs it.
+  void CheckLogins() EXCLUDES(LoginsLock_);
   void SetOnCreateSingleDataThread(TCreateSingleDataThreadEvent Event) { OnCreateSingleDataThread = std::move(Event); }
 
   uint16_t Port = 0;
@@ -88,10 +107,37 @@ class TNetServer : public TSocketServer {
   std::unique_ptr<TNetWaitCloseList> WaitCloseList;  // made by Start
   std::unique_ptr<TNetDataThread> DataThread;  // made by Start
   TCreateSingleDataThreadEvent OnCreateSingleDataThread;
+  // Connections one peer address may hold at once; 0: no bound. Set before Start.
+  int MaxClientsPerIP = 0;
+  // Milliseconds a new connection has to send its login (cmdLogin); 0: no
+  // limit. A login that arrived in time but still waits in the queue counts
+  // as arrived. Set before Start.
+  uint32_t LoginTimeOutMs = 0;
 
  protected:
   // Stops the engine and then the data thread; the destructor calls it, and a
   // descendant calls it first in its own destructor (before the objects the
   // data thread uses go).
   void StopServer();
+
+ private:
+  struct TPeer {
+    int Count = 0;          // live connections
+    uint64_t Refused = 0;   // refused since the last line about it
+    uint32_t NotedAt = 0;   // tick of that line
+    bool Noted = false;
+  };
+  struct TLoginWait {
+    int ClientId;
+    uint32_t At;  // tick of the set-up
+    std::string IP;
+  };
+  void NoteRefusal(TPeer& Peer, const std::string& IP, const char* Why, int Limit) REQUIRES(PeersLock_);
+
+  cv::TMutex PeersLock_;
+  std::unordered_map<std::string, TPeer> Peers_ GUARDED_BY(PeersLock_);
+  TPeer Full_ GUARDED_BY(PeersLock_);  // refusals because every slot was taken
+  cv::TMutex LoginsLock_;
+  std::deque<TLoginWait> LoginOrder_ GUARDED_BY(LoginsLock_);  // set-up order
+  std::unordered_set<int> AwaitingLogin_ GUARDED_BY(LoginsLock_);
 };

@@ -12,7 +12,7 @@ int64_t NowStampMs() {
 }
 
 TNetRecvData::TNetRecvData(const TPacketHeader& H, const void* D, int Len, int Id, const std::string& Ip)
-    : Header(H), IP(Ip.substr(0, 15)), ClientId(Id) {
+    : Header(H), IP(Ip.substr(0, 15)), ClientId(Id), Arrived(cv::GetTickCount()) {
   Header.DataLen = Len > 0 ? static_cast<uint32_t>(Len) : 0;
   if (Len > 0) {
     Data = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(Len));

@@ -26,6 +26,9 @@ class TNetRecvData : public TDataObject {
   std::unique_ptr<char[]> Data;  // nullptr when DataLen is 0; not zero-terminated
   std::string IP;
   int ClientId = 0;
+  // Tick of its arrival (when the connection cut it): rules about the time
+  // between two requests go by it, not by when a busy thread got to it.
+  uint32_t Arrived = 0;
 };
 
 // Milliseconds of the calendar time cv::Now() gives (the ban and delayed-close

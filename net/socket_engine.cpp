@@ -112,6 +112,18 @@ void TSocketClient::ClearSendQueue() {
   FreeNodes(SendHead);
   SendHead = SendTail = nullptr;
   RecordOff = RecordLen = HeadSent = 0;
+  CountQueued(-Queued);
+}
+
+void TSocketClient::CountQueued(int64_t Delta) {
+  if (Delta == 0) return;
+  Queued += Delta;
+  if (Owner) Owner->QueuedBytes_.fetch_add(Delta);
+}
+
+int64_t TSocketClient::GetQueuedBytes() {
+  cv::TLockGuard lk(SendLock);
+  return Queued;
 }
 
 void TSocketClient::DoError(int ErrorCode) {
@@ -170,6 +182,7 @@ int TSocketClient::Send(std::span<const std::string_view> Pieces) {
       const int first = std::min(IO_BUFFER_SIZE, len);
       in.Read(SendData.Data, static_cast<size_t>(first));
       if (first < len) AppendNodes(in, len - first);
+      CountQueued(len);
       PostSend(SendData, first);
       return len;
     }
@@ -178,11 +191,23 @@ int TSocketClient::Send(std::span<const std::string_view> Pieces) {
   // of two sends from different threads never interleave.
   TSendNode *head = nullptr, *tail = nullptr;
   BuildNodes(in, len, head, tail);
-  cv::TLockGuard lk(SendLock);
-  (SendTail ? SendTail->Next : SendHead) = head;
-  SendTail = tail;
-  if (!Sending) PostSend(SendData, 0);
-  return len;
+  int64_t queued;
+  {
+    cv::TLockGuard lk(SendLock);
+    queued = Queued;
+    if (MaxQueued <= 0 || queued == 0 || queued + len <= MaxQueued) {
+      (SendTail ? SendTail->Next : SendHead) = head;
+      SendTail = tail;
+      CountQueued(len);
+      if (!Sending) PostSend(SendData, 0);
+      return len;
+    }
+  }
+  FreeNodes(head);
+  WriteLog(fmt::format("{}不接收数据，发送队列已有{}字节，再加{}字节将超过上限{}字节，关闭连接，其Socket句柄={}", IP,
+                       queued, len, MaxQueued, Id.load()), cv::logEngine);
+  Close();
+  return 0;
 }
 
 void TSocketClient::BuildNodes(TPieceReader& In, int Len, TSendNode*& head, TSendNode*& tail) {
@@ -241,7 +266,6 @@ void TSocketClient::PostSend(TIOData& Record, int Len) {
     }
     if (err == 0) {
       if (now < 0) return;  // a worker gets the completion
-      LastActive = cv::GetTickCount();
       DropSent(static_cast<int>(now));
       continue;
     }
@@ -256,6 +280,8 @@ void TSocketClient::PostSend(TIOData& Record, int Len) {
 }
 
 void TSocketClient::DropSent(int Len) {
+  // After a close freed the queue, a send still in flight drops nothing.
+  const int total = Len;
   int n = std::min(Len, RecordLen);
   RecordLen -= n;
   RecordOff = RecordLen > 0 ? RecordOff + n : 0;
@@ -264,7 +290,8 @@ void TSocketClient::DropSent(int Len) {
     int left = SendHead->Len - HeadSent;
     if (Len < left) {
       HeadSent += Len;
-      return;
+      Len = 0;
+      break;
     }
     Len -= left;
     HeadSent = 0;
@@ -273,6 +300,7 @@ void TSocketClient::DropSent(int Len) {
     if (SendHead == nullptr) SendTail = nullptr;
     FreeNode(node);
   }
+  CountQueued(-(total - Len));
 }
 
 void TSocketClient::WriteCompleted(int Len, TIOData& Record) {
@@ -602,6 +630,7 @@ TSocketClient* TSocketServer::AllocClient(int Socket) {
   c->Owner = this;
   c->CompletionPort = &CompletionPort;
   c->MaxDataLen = MaxDataLen.load();
+  c->MaxQueued = MaxSendQueue.load();
   return c;
 }
 
@@ -623,12 +652,14 @@ void TSocketServer::NextClientId() {
   } while (ClientIds.Find(LastId, dummy));
 }
 
-TSocketClient* TSocketServer::StartClient(const std::string& IP, uint16_t Port, int TimeoutSeconds) {
+TSocketClient* TSocketServer::StartClient(const std::string& IP, uint16_t Port, int TimeoutSeconds,
+                                          const std::string& LocalIP) {
   // The connect runs before any engine lock is taken (it may take as long as
   // the system's connect takes), and before the call counts as one that
   // Shutdown waits for.
   int err = 0;
-  int s = CreateSocket(IP.c_str(), AF_INET, SOCK_STREAM, 0, Port, TimeoutSeconds, err);
+  int s = CreateSocket(IP.c_str(), AF_INET, SOCK_STREAM, 0, Port, TimeoutSeconds, err,
+                       LocalIP.empty() ? nullptr : LocalIP.c_str());
   if (s == -1) {
     DoError(0, err);
     return nullptr;
@@ -762,13 +793,14 @@ void TSocketServer::HandleCompletion(const cv::TCompletion& C) {
       if (C.Bytes == 0 && rec->Op == OP_RECV) {
         client->CloseSocket();  // the peer closed its end
       } else {
-        client->LastActive = cv::GetTickCount();
-        if (rec->Op == OP_SEND)
+        if (rec->Op == OP_SEND) {
           client->WriteCompleted(static_cast<int>(C.Bytes), *rec);
-        else if (rec->Op == OP_RECV)
+        } else if (rec->Op == OP_RECV) {
+          client->LastActive = cv::GetTickCount();
           client->ReadCompleted(static_cast<int>(C.Bytes), *rec);
-        else
+        } else {
           DoError(client->Socket.load(), ERR_BAD_OPERATION);
+        }
       }
     }
   } catch (...) {

@@ -106,13 +106,16 @@ class TSocketClient {
 
   // Queues a copy of Data in 4096-byte nodes (kept together, in order) and
   // starts sending when nothing is in flight. Returns Len, or 0 when Len < 1
-  // or Len > MaxDataLen.
+  // or Len > MaxDataLen, or when the queue would pass MaxQueued (see below).
   int Send(const void* Data, int Len);
   // Queues a copy of the pieces, in order and kept together, as one run of
   // bytes: several packets for one peer cost one hand-over to the system
   // instead of one each. Every piece must hold 1 .. MaxDataLen bytes. Returns
   // the bytes queued, or 0 (nothing queued) when a piece breaks that rule or
-  // there is no piece.
+  // there is no piece. A peer that does not read lets the queue grow: when
+  // bytes are already queued and these would take the queue past MaxQueued
+  // (when set), nothing is queued, the line is logged and the connection is
+  // closed. One run into an empty queue is never refused for its size.
   int Send(std::span<const std::string_view> Pieces);
   // Closes the connection (logged); errors go to DoError.
   void Close();
@@ -138,6 +141,8 @@ class TSocketClient {
   int GetId() const { return Id.load(); }
   // Send operations (system calls) started on this object (statistics).
   uint32_t GetSendOps() const { return SendOps.load(std::memory_order_relaxed); }
+  // Bytes accepted by Send and not yet taken by the system.
+  int64_t GetQueuedBytes();
   bool IsOpen() const { return Socket.load() != -1; }
 
   // Events: set while the object is not live (construction, Reset).
@@ -145,6 +150,7 @@ class TSocketClient {
   TReadEvent OnRead;
   cv::TCompletionPort* CompletionPort = nullptr;
   int MaxDataLen = 8192;
+  int64_t MaxQueued = 0;  // the send queue's bound, copied from the server; 0: none
   std::string IP;  // written at set-up, before any handler runs
   TQRSync SendLock;  // guards the send queue, Sending and SendData
   // The one receive in flight uses RecvData; only the worker holding it does.
@@ -153,6 +159,8 @@ class TSocketClient {
   std::atomic<int> Id{0};
   TSendNode* SendHead GUARDED_BY(SendLock) = nullptr;
   TSendNode* SendTail GUARDED_BY(SendLock) = nullptr;
+  // The set-up or the last received data: sends do not count, so a peer
+  // that never answers is timed out however much it is sent.
   std::atomic<uint32_t> LastActive{0};
   std::atomic<uint32_t> PooledAt{0};
   std::atomic<int> Socket{-1};
@@ -167,12 +175,14 @@ class TSocketClient {
   static void BuildNodes(TPieceReader& In, int Len, TSendNode*& head, TSendNode*& tail);
   void AppendNodes(TPieceReader& In, int Len) REQUIRES(SendLock);
   void DropSent(int Len) REQUIRES(SendLock);
+  void CountQueued(int64_t Delta) REQUIRES(SendLock);
 
   // The unsent part of the send record and of the queue's head node.
   // Sending is true while a send is in flight or being started.
   int RecordOff GUARDED_BY(SendLock) = 0;
   int RecordLen GUARDED_BY(SendLock) = 0;
   int HeadSent GUARDED_BY(SendLock) = 0;
+  int64_t Queued GUARDED_BY(SendLock) = 0;  // the record's unsent bytes and the nodes' unsent bytes
   iovec SendVec[SEND_BATCH_NODES + 1] GUARDED_BY(SendLock) = {};  // the send in flight's buffers
   std::atomic<uint32_t> SendOps{0};                               // written under SendLock only
 
@@ -215,11 +225,13 @@ class TSocketServer {
   // The bound port (useful after Listen with port 0), 0 when not listening.
   int ListenPort() const { return BoundPort_.load(); }
 
-  // Connects to IP:Port (seat). TimeoutSeconds 0: a blocking connect. The
-  // returned connection is registered like an accepted one and its first
-  // receive is posted; nullptr (DoError with client id 0) on failure. The
-  // pointer stays valid until the connection is released (OnDisconnect).
-  TSocketClient* StartClient(const std::string& IP, uint16_t Port, int TimeoutSeconds);
+  // Connects to IP:Port (seat), from the local address LocalIP when one is
+  // given. TimeoutSeconds 0: a blocking connect. The returned connection is
+  // registered like an accepted one and its first receive is posted; nullptr
+  // (DoError with client id 0) on failure. The pointer stays valid until the
+  // connection is released (OnDisconnect).
+  TSocketClient* StartClient(const std::string& IP, uint16_t Port, int TimeoutSeconds,
+                             const std::string& LocalIP = "");
 
   // Queues Data for connection ClientId. Returns Len, or 0 when Len < 1,
   // Len > MaxDataLen, no live connection has that id, or the engine is
@@ -241,6 +253,9 @@ class TSocketServer {
   void SetOnCreateClient(TCreateClientEvent Event) { OnCreateClient = std::move(Event); }
   void SetOnError(TErrorEvent Event) { OnError = std::move(Event); }
   void SetMaxDataLen(int Len) { MaxDataLen.store(Len); }
+  // Bytes one connection may have queued for sending (see TSocketClient::Send);
+  // 0 (the default): no bound. Copied into each new connection.
+  void SetMaxSendQueue(int64_t Bytes) { MaxSendQueue.store(Bytes); }
   void DoError(int ClientId, int ErrorCode);
 
   // Housekeeping periods (ms): the watch thread's wait, the least time between
@@ -251,6 +266,8 @@ class TSocketServer {
   int GetPoolCount();
   int GetWorkerCount() const { return WorkerCount; }
   uint32_t GetTimeOut() const { return TimeOut.load(); }
+  // Bytes queued for sending on every connection together.
+  int64_t GetQueuedBytes() const { return QueuedBytes_.load(); }
   int GetMaxDataLen() const { return MaxDataLen.load(); }
 
  protected:
@@ -265,6 +282,7 @@ class TSocketServer {
   TCreateClientEvent OnCreateClient;
   TErrorEvent OnError;
   std::atomic<int> MaxDataLen{8192};
+  std::atomic<int64_t> MaxSendQueue{0};
 
  private:
   class TIocpWorkThread;
@@ -322,5 +340,6 @@ class TSocketServer {
   // frees connection objects, and refuses new ones once Stopping_ is set.
   std::atomic<int> UserCalls_{0};
   std::atomic<bool> Stopping_{false};
+  std::atomic<int64_t> QueuedBytes_{0};
   friend class TUserCall;
 };

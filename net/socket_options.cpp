@@ -99,7 +99,7 @@ bool ConnectTimeout(int Socket, const char* IP, uint16_t Port, int TimeoutSecond
 }
 
 int CreateSocket(const char* IP, int Family, int SocketType, int Protocol, uint16_t Port, int TimeoutSeconds,
-                 int& ErrorCode) {
+                 int& ErrorCode, const char* LocalIP) {
   if (Family != AF_INET) return -1;
   int s = ::socket(Family, SocketType | SOCK_CLOEXEC, Protocol);
   if (s < 0) {
@@ -113,6 +113,21 @@ int CreateSocket(const char* IP, int Family, int SocketType, int Protocol, uint1
     return -1;
   }
   if (SocketType == SOCK_DGRAM) SetBroadcast(s, false);
+  if (LocalIP != nullptr && LocalIP[0] != '\0') {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    // The port is still chosen by the connect, for the whole address pair,
+    // as without the bind: a port taken at bind time would block a listener
+    // that wants it.
+    int one = 1;
+    setsockopt(s, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
+    const bool parsed = inet_pton(AF_INET, LocalIP, &local.sin_addr) == 1;
+    if (!parsed || ::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+      ErrorCode = parsed ? errno : EINVAL;
+      ::close(s);
+      return -1;
+    }
+  }
   if (IP == nullptr) return s;
   if (!ConnectTimeout(s, IP, Port, TimeoutSeconds)) {
     ErrorCode = errno;

@@ -18,11 +18,13 @@ bool ParseStationIP(std::string_view Text, uint32_t* Addr = nullptr);
 }  // namespace cv
 
 // Creates a socket (AF_INET only), sets its options (blocking unless a
-// connect time-out is given, no linger, keep-alive) and, when IP is not
-// nullptr, connects it. Returns the socket or -1 with ErrorCode = errno
-// (ErrorCode untouched for another family); no socket stays open on failure.
+// connect time-out is given, no linger, keep-alive), binds it to the local
+// address LocalIP when one is given (load tools give each simulated seat its
+// own 127.x.y.z) and, when IP is not nullptr, connects it. Returns the socket
+// or -1 with ErrorCode = errno (ErrorCode untouched for another family); no
+// socket stays open on failure.
 int CreateSocket(const char* IP, int Family, int SocketType, int Protocol, uint16_t Port, int TimeoutSeconds,
-                 int& ErrorCode);
+                 int& ErrorCode, const char* LocalIP = nullptr);
 
 bool SetNonBlocking(int Socket, bool On);
 // Linger false: close returns at once and the system sends what is left.

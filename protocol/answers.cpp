@@ -64,6 +64,18 @@ std::string BuildClosedHourAnswer(const std::vector<int>& OpenHours) {
   return r + "\r\n";
 }
 
+std::string BuildSongSeatFullAnswer(int Limit) {
+  return "系统规定：一次只能点播" + std::to_string(Limit) + "首歌曲，请稍后再点播！\r\n";
+}
+
+std::string BuildSongRepeatAnswer(int Minutes) {
+  return "系统规定：在" + std::to_string(Minutes) + "分钟内不能重复点播同一首歌曲，请稍后再点播！\r\n";
+}
+
+std::string BuildSongQueueFullAnswer() { return "当前点播歌曲太多了，避免点播的歌曲久等不播，请稍后再点播！\r\n"; }
+
+std::string BuildCallTooSoonAnswer() { return "呼叫服务不能频繁点击，谢谢支持！"; }
+
 std::string BuildCallAnswer(bool Stored, std::string_view ErrorMessage) {
   if (Stored) return "已收到，马上就有工作人员过来为您服务！";
   return "呼叫失败，发生如下异常：" + std::string(ErrorMessage);

@@ -28,8 +28,17 @@ std::string BuildSongAnswer(std::string_view SongName, std::string_view Category
 // ascending order, each as "<hour>点", separated by one blank; followed by CR LF.
 std::string BuildClosedHourAnswer(const std::vector<int>& OpenHours);
 inline constexpr uint16_t retClosedHour = 1;
+// Answers to a song request that breaks one of the seat's own rules (RetCode
+// retRefused), each followed by CR LF: the seat's songs waiting reached Limit;
+// the same song again within Minutes; the queue is full.
+std::string BuildSongSeatFullAnswer(int Limit);
+std::string BuildSongRepeatAnswer(int Minutes);
+std::string BuildSongQueueFullAnswer();
+inline constexpr uint16_t retRefused = 1;
 
 // Answer to a service call (no line break).
 std::string BuildCallAnswer(bool Stored, std::string_view ErrorMessage);
+// Answer to a call of the same problem sooner than the interval allows (no line break).
+std::string BuildCallTooSoonAnswer();
 
 }  // namespace cv

@@ -7,8 +7,9 @@
 namespace cv {
 namespace {
 
-// One iconv descriptor per conversion; iconv_t is not safe to share between
-// threads, so each call opens its own (cheap next to a whole message).
+// An iconv descriptor for one direction. iconv_t is not safe to share
+// between threads, and opening one costs more than converting a request, so
+// each thread keeps one per direction and resets its state before each use.
 class TIconv {
  public:
   TIconv(const char* To, const char* From) : cd_(iconv_open(To, From)) {
@@ -21,6 +22,7 @@ class TIconv {
   // Converts In; a byte sequence that cannot be read or written becomes '?'.
   // FromUtf8 tells how far to skip over an unreadable input sequence.
   std::string Run(std::string_view In, bool FromUtf8) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     std::string out;
     out.reserve(In.size() * 3 / 2 + 4);
     char buf[4096];
@@ -62,12 +64,14 @@ class TIconv {
 
 std::string Utf8ToGbk(std::string_view Utf8) {
   if (Utf8.empty()) return {};
-  return TIconv("CP936", "UTF-8").Run(Utf8, true);
+  thread_local TIconv toGbk("CP936", "UTF-8");
+  return toGbk.Run(Utf8, true);
 }
 
 std::string GbkToUtf8(std::string_view Gbk) {
   if (Gbk.empty()) return {};
-  return TIconv("UTF-8", "CP936").Run(Gbk, false);
+  thread_local TIconv toUtf8("UTF-8", "CP936");
+  return toUtf8.Run(Gbk, false);
 }
 
 size_t GbkWidth(std::string_view Utf8) { return Utf8ToGbk(Utf8).size(); }

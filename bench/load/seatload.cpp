@@ -13,6 +13,11 @@
 //   idle    seats connected and logged in, then quiet: station resident
 //           memory per connection
 //   idleraw as idle, without logging in (the connection alone)
+//   hostile steady twice on fresh stations: "calm", then "hostile" with one
+//           hostile host of the LAN beside the honest seats (idle connections
+//           by the thousand, a logged-in seat that floods requests and never
+//           reads, oversized names; see seatload_hostile.h): the honest seats'
+//           login and steady latencies with and without it
 // The station's CPU time and resident memory come from /proc. Output: one
 // table on stdout, then one line "JSON {...}" for machines.
 //
@@ -22,7 +27,7 @@
 //   seatload --spawn build/bin/cvstationd --home /tmp/cafe --seats 2000
 // Against a running station (CPU and memory need its pid):
 //   seatload --port 7788 --pid 1234 --scenario storm --seats 500
-// Other options: --scenario storm,stormz,steady,idle,idleraw (default: all)
+// Other options: --scenario storm,stormz,steady,idle,idleraw,hostile (default: all but hostile)
 //   --duration S (steady, 30)  --hb S --buy S --song S --call S (steady: seconds
 //   between two requests of one seat, 0 = none; 25, 60, 600, 120)
 //   --hold S (idle, 5)  --workers N (seat engine threads, 0 = engine default)
@@ -33,6 +38,7 @@
 // Every wait is bounded; the tool ends by itself.
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +53,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/load/seatload_hostile.h"
 #include "bench/load/seatload_seats.h"
 #include "protocol/commands.h"
 #include "protocol/string_list.h"
@@ -290,8 +297,7 @@ struct TEvent {
   bool operator>(const TEvent& o) const { return At > o.At; }
 };
 
-void Steady(const TOptions& O, TTarget& T, TReport& R) {
-  const std::string sc = "steady";
+void Steady(const TOptions& O, TTarget& T, TReport& R, const std::string& sc = "steady") {
   TSeatFarm farm(O.Host, T.Port(), O.Seats, "A", O.Workers);
   farm.SetTimeHeartbeats(O.Song <= 0);
   const int connected = farm.ConnectAll();
@@ -299,6 +305,15 @@ void Steady(const TOptions& O, TTarget& T, TReport& R) {
   const int loggedIn = farm.LoggedIn();
   R.Row(sc, "seats", O.Seats, "", 0);
   R.Row(sc, "logged_in", loggedIn, "", 0);
+  // Each seat's login, from its request to its last list.
+  TLatency logins;
+  for (int i = 0; i < farm.Size(); ++i) {
+    TSeat& s = farm.Seat(i);
+    std::lock_guard lk(s.Lock);
+    if (s.LoginDoneUs > 0) logins.Us.push_back(static_cast<uint32_t>(s.LoginDoneUs - s.LoginSentUs));
+  }
+  R.Row(sc, "login_p50_ms", logins.Percentile(50) / 1000, "ms");
+  R.Row(sc, "login_p99_ms", logins.Percentile(99) / 1000, "ms");
   Progress(fmt::format("steady: {} connected, {} logged in, running {} s", connected, loggedIn, O.Duration));
 
   // Songs to ask for: the station's own library.
@@ -439,10 +454,43 @@ void Idle(const TOptions& O, TTarget& T, TReport& R, bool Login) {
   farm.CloseAll();
 }
 
+// The hostile host's address: far from the honest seats' addresses.
+constexpr int kHostileAddress = 100000;
+
+// Steady load without, then with, the hostile host, each on a fresh station.
+int Hostile(const TOptions& O, TReport& R) {
+  for (const bool attacked : {false, true}) {
+    const std::string sc = attacked ? "hostile" : "calm";
+    TTarget t(O);
+    if (!t.Up()) {
+      R.Note(sc, "error", "station not reachable");
+      return 1;
+    }
+    std::unique_ptr<THostileHost> host;
+    if (attacked) {
+      host = std::make_unique<THostileHost>(O.Host, t.Port(), SeatAddress(kHostileAddress));
+      host->Start();
+      Progress(fmt::format("hostile: host {} attacking", SeatAddress(kHostileAddress)));
+    }
+    Progress(fmt::format("{}: station on port {}, pid {}", sc, t.Port(), t.Pid()));
+    Steady(O, t, R, sc);
+    if (host) {
+      host->Stop();
+      R.Row(sc, "hostile_idle_connects", static_cast<double>(host->Connects.load()), "", 0);
+      R.Row(sc, "hostile_idle_closed_by_station", static_cast<double>(host->ClosedByPeer.load()), "", 0);
+      R.Row(sc, "hostile_idle_held_max", host->HeldMax.load(), "", 0);
+      R.Row(sc, "hostile_requests_sent", static_cast<double>(host->Requests.load()), "", 0);
+      R.Row(sc, "hostile_logins", static_cast<double>(host->Logins.load()), "", 0);
+    }
+    t.Down();
+  }
+  return 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: seatload (--spawn CVSTATIOND --home DIR | [--host H] --port N [--pid P])\n"
-               "                [--scenario storm,stormz,steady,idle,idleraw] [--seats N] [--duration S]\n"
+               "                [--scenario storm,stormz,steady,idle,idleraw,hostile] [--seats N] [--duration S]\n"
                "                [--hb S] [--buy S] [--song S] [--call S] [--hold S] [--workers N]\n"
                "                [--senders N] [--repeat N] [--timeout S] [--seed N]\n");
   return 2;
@@ -492,11 +540,21 @@ int main(int argc, char** argv) {
       o.Timeout > 3600 || o.Repeat < 1 || o.Repeat > 100 || (!o.Spawn.empty() && o.Home.empty()))
     return Usage();
   for (const auto& s : o.Scenarios)
-    if (s != "storm" && s != "stormz" && s != "steady" && s != "idle" && s != "idleraw") return Usage();
+    if (s != "storm" && s != "stormz" && s != "steady" && s != "idle" && s != "idleraw" && s != "hostile") return Usage();
+  // Thousands of seats and a host with its own thousands of connections.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
 
   TReport r;
   int rc = 0;
   for (const auto& s : o.Scenarios) {
+    if (s == "hostile") {
+      rc |= Hostile(o, r);
+      continue;
+    }
     if (s == "storm" || s == "stormz") {
       // Each run on a fresh station, like every other scenario.
       std::vector<TStormRun> runs;

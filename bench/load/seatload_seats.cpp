@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fmt/format.h>
@@ -25,6 +26,7 @@
 #include "protocol/gbk_codec.h"
 #include "protocol/commands.h"
 #include "protocol/packet.h"
+#include "protocol/string_list.h"
 #include "protocol/zlib_codec.h"
 
 namespace cvload {
@@ -93,12 +95,13 @@ class TSeatFarm::TEngine : public TSocketServer {
   ~TEngine() override { Shutdown(); }
 };
 
-TSeatFarm::TSeatFarm(std::string Host, uint16_t Port, int Seats, std::string Prefix, int Workers)
+TSeatFarm::TSeatFarm(std::string Host, uint16_t Port, int Seats, std::string Prefix, int Workers, int FirstAddress)
     : Host_(std::move(Host)), Port_(Port) {
   for (int i = 0; i < Seats; ++i) {
     auto s = std::make_unique<TSeat>();
     s->Index = i;
     s->Name = fmt::format("{}{:04}", Prefix, i + 1);
+    s->Address = SeatAddress(FirstAddress + i);
     Seats_.push_back(std::move(s));
   }
   Engine_ = std::make_unique<TEngine>(this, static_cast<uint16_t>(Workers));
@@ -118,7 +121,7 @@ bool TSeatFarm::Connect(TSeat& S) {
   }
   tConnecting = &S;
   tConnectingGen = gen;
-  TSocketClient* c = Engine_->StartClient(Host_, Port_, 5);
+  TSocketClient* c = Engine_->StartClient(Host_, Port_, 5, S.Address);
   tConnecting = nullptr;
   if (c == nullptr) return false;
   std::lock_guard lk(S.Lock);
@@ -237,10 +240,22 @@ bool TSeatFarm::SendSong(TSeat& S, const std::string& Name, const std::string& F
 }
 
 bool TSeatFarm::SendCall(TSeat& S, int Type) {
+  std::string memo = "耳机没声音";
+  int type = Type;
+  const std::vector<std::string> rows = cv::ReadListRows(ServicesText(), cv::secServices);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const std::vector<std::string> f = cv::SplitCommaText(rows[i]);
+    if (f.size() < 2) continue;
+    if (i == 0 || f[0] == std::to_string(Type)) {
+      type = std::atoi(f[0].c_str());
+      memo = f[1];
+    }
+    if (f[0] == std::to_string(Type)) break;
+  }
   TIniFile32 ini;
   ini.WriteString(cv::secInf, cv::keyCom, S.Name);
-  ini.WriteInteger(cv::secInf, cv::keyCallType, Type);
-  ini.WriteString(cv::secInf, cv::keyMemo, "耳机没声音");
+  ini.WriteInteger(cv::secInf, cv::keyCallType, type);
+  ini.WriteString(cv::secInf, cv::keyMemo, memo);
   {
     std::lock_guard lk(S.Lock);
     S.Waiting[kCall].push_back(NowUs());
@@ -275,7 +290,8 @@ bool TSeatFarm::Read(TConnection& C, const char* Data, int Len) {
     if (r == cv::TPacketCutter::TResult::BadFlag) return false;
     // A seat decompresses every part it gets: part of the cost of a login.
     // Lists are only counted, so without inflating only answers are read.
-    const bool needText = h.Command == cmdBuyGoods || (h.Command == cmdMusics && !MusicsKept_.load());
+    const bool needText = h.Command == cmdBuyGoods || (h.Command == cmdMusics && !MusicsKept_.load()) ||
+                          (h.Command == cmdServices && !ServicesKept_.load());
     text.clear();
     if ((Inflate_.load() || needText) &&
         !cv::ZDecompress(reinterpret_cast<const uint8_t*>(raw.data()), raw.size(), text)) {
@@ -289,6 +305,11 @@ bool TSeatFarm::Read(TConnection& C, const char* Data, int Len) {
         if (!MusicsKept_.exchange(true)) MusicsText_ = cv::GbkToUtf8(C.Musics);
         C.Musics.clear();
       }
+    }
+    // The call problems are short: one part.
+    if (h.Command == cmdServices && !ServicesKept_.load()) {
+      std::lock_guard lk(ServicesLock_);
+      if (!ServicesKept_.exchange(true)) ServicesText_ = cv::GbkToUtf8(text);
     }
     if (h.PartIndex >= h.PartCount) Message(*s, h.Command, text);
   }
@@ -345,6 +366,11 @@ void TSeatFarm::Message(TSeat& S, uint16_t Command, const std::string& Text) {
 std::string TSeatFarm::MusicsText() {
   std::lock_guard lk(MusicsLock_);
   return MusicsText_;
+}
+
+std::string TSeatFarm::ServicesText() {
+  std::lock_guard lk(ServicesLock_);
+  return ServicesText_;
 }
 
 int TSeatFarm::LoggedIn() {
@@ -485,6 +511,10 @@ bool TStationProcess::Stop(bool Hard, int WaitMs) {
   waitpid(Pid_, nullptr, 0);
   Pid_ = -1;
   return false;
+}
+
+std::string SeatAddress(int N) {
+  return fmt::format("127.{}.{}.{}", 20 + N / (254 * 254), N / 254 % 254 + 1, N % 254 + 1);
 }
 
 uint16_t FreePort() {

@@ -60,6 +60,7 @@ class TSeatFarm;
 struct TSeat {
   int Index = 0;
   std::string Name;
+  std::string Address;  // the seat's own loopback address, as each PC has its own
   std::atomic<uint64_t> BytesReceived{0};
 
   std::mutex Lock;
@@ -86,8 +87,10 @@ struct TLatency {
 
 class TSeatFarm {
  public:
-  // Seats are named Prefix + 4-digit index from 1. Workers 0: the engine's default.
-  TSeatFarm(std::string Host, uint16_t Port, int Seats, std::string Prefix = "A", int Workers = 0);
+  // Seats are named Prefix + 4-digit index from 1; seat i connects from
+  // SeatAddress(FirstAddress + i). Workers 0: the engine's default.
+  TSeatFarm(std::string Host, uint16_t Port, int Seats, std::string Prefix = "A", int Workers = 0,
+            int FirstAddress = 0);
   ~TSeatFarm();
   TSeatFarm(const TSeatFarm&) = delete;
   TSeatFarm& operator=(const TSeatFarm&) = delete;
@@ -113,6 +116,8 @@ class TSeatFarm {
   // be traced back to its order: "T<tag>-<line>".
   bool SendBuy(TSeat& S, uint64_t Tag, int Lines = 2);
   bool SendSong(TSeat& S, const std::string& Name, const std::string& File, const std::string& Category);
+  // A call of the first problem of type Type (else the first problem) in the
+  // station's list as the first seat got it, as a seat's menu offers them.
   bool SendCall(TSeat& S, int Type);
   // Raw bytes on the seat's connection (for misbehaving-host runs).
   bool SendRaw(TSeat& S, const std::string& Bytes);
@@ -134,6 +139,8 @@ class TSeatFarm {
   int64_t LastMessageUs() const { return LastMessageUs_.load(); }
   // The song library (cmdMusics, UTF-8) as the first seat to get it got it.
   std::string MusicsText();
+  // The call problems (cmdServices, UTF-8), the same way.
+  std::string ServicesText();
 
   // When on, a thread reconnects every lost seat after DelayMs and logs it in
   // again (as a seat does), at most MaxAttempts times per seat in all.
@@ -175,6 +182,9 @@ class TSeatFarm {
   std::mutex MusicsLock_;
   std::string MusicsText_;
   std::atomic<bool> MusicsKept_{false};
+  std::mutex ServicesLock_;
+  std::string ServicesText_;
+  std::atomic<bool> ServicesKept_{false};
 };
 
 // The station as a child process: cvstationd --home Home --port Port, its
@@ -198,6 +208,10 @@ class TStationProcess {
   uint16_t Port_;
   pid_t Pid_ = -1;
 };
+
+// The loopback address of simulated host N (0, 1, ...): 127.x.y.z, never
+// 127.0.0.1.
+std::string SeatAddress(int N);
 
 // A loopback TCP port that was free a moment ago.
 uint16_t FreePort();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/lock_guard.h"
 #include "net/packet_server.h"
 
 namespace {
@@ -15,18 +16,30 @@ TNetServer& Server() {
   return *server;
 }
 
+// Lifts every ban, so that a ban does not hide the parser from later inputs.
+void Unban(TIPEmbarList& Bans) {
+  cv::TLockGuard lk(Bans);
+  for (int i = Bans.List.Count() - 1; i >= 0; --i) {
+    auto* ban = static_cast<TIPEmbar*>(Bans.List.GetItem(i));
+    Bans.DeleteNoLock(ban->IP, i);
+    delete ban;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   TNetServer& srv = Server();
-  // A fresh ban list each time, so a ban does not hide the parser from later inputs.
-  srv.EmbarList = std::make_unique<TIPEmbarList>(10);
+  Unban(*srv.EmbarList);
   // The first byte chooses the read size, like the engine's 4096-byte receives.
   const size_t chunk = 1 + (static_cast<size_t>(data[0]) * 4096) / 256;
   ++data;
   --size;
-  TNetClient client(&srv);
+  // One connection object for every input, reset as the engine resets a
+  // pooled one for its next connection.
+  static TNetClient* connection = new TNetClient(&srv);
+  TNetClient& client = *connection;
   client.Reset();
   client.IP = "10.0.0.1";
   char buf[4097];

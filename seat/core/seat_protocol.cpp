@@ -176,9 +176,10 @@ void TNBCltNetClient::JoinPart(const TNetRecvData& Packet) {
     }
     Pending.Header = h;
     Pending.ClientId = Packet.ClientId;
-    Pending.Data.assign(h.TotalLen, '\0');
+    // The message grows as its parts arrive: a first part that only claims a
+    // large TotalLen costs no more than its own bytes.
+    Pending.Data.assign(Packet.Data.get(), Packet.Data.get() + len);
     Pending.Active = true;
-    if (len > 0) std::memcpy(Pending.Data.data(), Packet.Data.get(), len);
     Pending.DataLen = len;
     return;
   }
@@ -187,7 +188,7 @@ void TNBCltNetClient::JoinPart(const TNetRecvData& Packet) {
     WriteLog(fmt::format("{}分包数据被丢弃，命令{}，PartIndex={}，长度={}", Packet.IP, +h.Command, +h.PartIndex, len), cv::logEngine);
     return;
   }
-  if (len > 0) std::memcpy(Pending.Data.data() + Pending.DataLen, Packet.Data.get(), len);
+  Pending.Data.insert(Pending.Data.end(), Packet.Data.get(), Packet.Data.get() + len);
   Pending.DataLen += len;
   Pending.Header.PartIndex = h.PartIndex;
   if (Pending.Header.PartIndex < Pending.Header.PartCount) return;

@@ -28,7 +28,7 @@ inline constexpr const char* CltAppTitle = "Corvane客户端";
 struct TPendingMessage {
   bool Active = false;
   TPacketHeader Header{};  // of the first part; PartIndex of the last joined
-  std::vector<char> Data;  // TotalLen bytes
+  std::vector<char> Data;  // the parts joined so far (DataLen bytes)
   uint32_t DataLen = 0;    // bytes joined so far
   int ClientId = 0;
 };

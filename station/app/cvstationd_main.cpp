@@ -1,17 +1,20 @@
 // cvstationd: the station service without its window. It opens the program
 // folder's database, starts the service exactly as the station program does,
-// prints every request text the window would be handed and works them off as
-// the window would (a song request joins the song queue). SIGINT or SIGTERM
-// stops it cleanly.
+// prints every request the window would be handed as one line (time, seat,
+// what) and works them off as the window would (a song request joins the song
+// queue). Its log goes to the program folder's log/ and, line by line, to
+// stderr. SIGINT or SIGTERM stops it cleanly.
 //
-//   cvstationd --home DIR [--port N] [--init]
+//   cvstationd --home DIR [--port N] [--init] [--log-sends]
 //
 // --init first makes DIR from the delivered files beside this program (the
 // database cvDB.db and the sound folders) wherever they are missing.
+// --log-sends also logs every compressed send (bulky; off by default).
 
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -29,10 +32,17 @@
 #include <QMetaObject>
 #endif
 
-#include "protocol/ini_text.h"
-#include "protocol/text_numbers.h"
-#include "protocol/commands.h"
+#include <fmt/format.h>
+
+#include "base/file_log.h"
+#include "base/log.h"
 #include "base/message_sink.h"
+#include "protocol/commands.h"
+#include "protocol/ini_text.h"
+#include "protocol/records.h"
+#include "protocol/string_list.h"
+#include "protocol/text_numbers.h"
+#include "station/service/seat_server.h"
 #include "station/service/station_globals.h"
 #include "station/service/station_service.h"
 
@@ -136,6 +146,44 @@ uint16_t ConfiguredPort(const fs::path& Home) {
   return static_cast<uint16_t>(port);
 }
 
+// A seat's text in a printed line: one line, of bounded length.
+std::string Shown(const std::string& Text) { return cv::EscapeForLog(Text, 80); }
+
+// One request as one line: its time, the seat, what it asks for.
+std::string RequestLine(const TIniFile32& Ini) {
+  const int cmd = Ini.ReadInteger(cv::secInf, "Cmd", -1);
+  std::string line = Shown(Ini.ReadString(cv::secInf, "dtNow", "")) + " " +
+                     Shown(Ini.ReadString(cv::secInf, cv::keyCom, ""));
+  switch (cmd) {
+    case cmdBuyGoods: {
+      line += " 购买";
+      const int n = std::clamp(Ini.ReadInteger(cv::secInf, cv::keyNum, 0), 0, MAX_GOODS_LINES);
+      for (int i = 0; i < n; ++i) {
+        const cv::TGoodsLine g = cv::TGoodsLine::FromCommaText(Ini.ReadString(cv::secGoods, std::to_string(i), ""));
+        line += fmt::format("{} {}×{}", i == 0 ? "" : "，", Shown(g.Name), Shown(g.Quantity));
+      }
+      line += fmt::format("，应付{} 实付{}", Shown(Ini.ReadString(cv::secInf, cv::keyCheckMny, "0")),
+                          Shown(Ini.ReadString(cv::secInf, cv::keyCheckMnyReal, "0")));
+      break;
+    }
+    case cmdRequestSong:
+      line += fmt::format(" 点歌 {}（{}）", Shown(Ini.ReadString(cv::secInf, cv::keySongName, "")),
+                          Shown(Ini.ReadString(cv::secInf, cv::keySongType, "")));
+      break;
+    case cmdCallService: {
+      static const char* const kWho[] = {"网管", "服务员", "技术员"};
+      const int type = Ini.ReadInteger(cv::secInf, cv::keyCallType, 0);
+      line += fmt::format(" 呼叫{} {}", type >= 0 && type <= 2 ? kWho[type] : fmt::format("类型{}", type),
+                          Shown(Ini.ReadString(cv::secInf, cv::keyMemo, "")));
+      break;
+    }
+    default:
+      line += fmt::format(" 命令{}", cmd);
+      break;
+  }
+  return line;
+}
+
 // What the main window does with the request texts: take them all under the
 // lock, then work them off; a song joins the song queue.
 void DrainRequests() {
@@ -145,9 +193,9 @@ void DrainRequests() {
     taken.swap(RequestTexts->Items);
   }
   for (const std::string& text : taken) {
-    std::cout << "request:\n" << text << std::flush;
     TIniFile32 ini;
     ini.SetText(text);
+    std::cout << "request: " << RequestLine(ini) << std::endl;
     if (ini.ReadInteger(cv::secInf, "Cmd", -1) != cmdRequestSong) continue;
     auto song = std::make_unique<TMusic>();
     song->Name = ini.ReadString(cv::secInf, cv::keySongName, "");
@@ -160,7 +208,7 @@ void DrainRequests() {
 }
 
 int Usage() {
-  std::cerr << "usage: cvstationd --home DIR [--port N] [--init]\n";
+  std::cerr << "usage: cvstationd --home DIR [--port N] [--init] [--log-sends]\n";
   return 2;
 }
 
@@ -170,6 +218,8 @@ int main(int argc, char** argv) {
   fs::path home;
   int port = 0;
   bool init = false;
+  cv::TFileLogOptions logOptions;
+  logOptions.EchoToStderr = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--home" && i + 1 < argc) {
@@ -178,6 +228,8 @@ int main(int argc, char** argv) {
       if (!cv::TextToInt(argv[++i], port) || port < 1 || port > 65535) return Usage();
     } else if (a == "--init") {
       init = true;
+    } else if (a == "--log-sends") {
+      logOptions.CompressedSends = true;
     } else {
       return Usage();
     }
@@ -201,6 +253,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (port == 0) port = ConfiguredPort(home);
+  // Stays until the service has stopped, so its last lines reach the files.
+  const std::unique_ptr<cv::TStationLog> log = cv::InstallStationLog(home.string(), logOptions);
 
   CreateDataModule();
   if (!StnDataModule->Open((home / kDatabase).string())) {

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLocale>
 
+#include "base/file_log.h"
 #include "base/message_box.h"
 #include "desktop/program_folder.h"
 #include "desktop/session_end.h"
@@ -42,6 +43,8 @@ int RunStationProgram(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QString::fromUtf8(kStationTitle));
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   const std::string home = ResolveProgramFolder(argc, argv);
+  // Outlives the service and the window, so their last lines reach the files.
+  const std::unique_ptr<TStationLog> log = InstallStationLog(home);
 
   CreateDataModule();
   // The service stops before the window goes: its data thread posts to the window's sink.

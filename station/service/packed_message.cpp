@@ -15,9 +15,9 @@ namespace cv {
 
 namespace {
 
-// Log lines of the compressor quote up to a whole part; building them is
-// skipped when no writer would receive them.
-bool LogOn() { return LogWriter() != nullptr; }
+// Bytes of a part the compressor's log line quotes; the rest is cut, its
+// length noted.
+constexpr size_t kLogPartMax = 1024;
 
 }  // namespace
 
@@ -53,8 +53,11 @@ bool TZCompressor::Compress(std::string_view In, std::string& Out) {
 
 bool CompressData(uint16_t Command, std::string_view Part, const std::string& IP, std::string& Out,
                   TZCompressor& Compressor) {
-  if (LogOn())
-    WriteLog(fmt::format("对方IP={}，压缩数据={}", IP, EscapeForLog(GbkToUtf8(Part), PART_TEXT * 2)), cv::logCompressedSends);
+  // Building the line is skipped when no writer keeps this channel (it is
+  // off by default).
+  if (LogEnabled(cv::logCompressedSends))
+    WriteLog(fmt::format("对方IP={}，压缩数据={}", IP, EscapeForLog(GbkToUtf8(Part), kLogPartMax)),
+             cv::logCompressedSends);
   Out.clear();
   if (!Compressor.Compress(Part, Out)) {
     WriteLog(fmt::format("{}压缩命令{}异常，错误信息{}", IP, Command, "压缩失败"), cv::logRequests);

@@ -31,12 +31,15 @@ constexpr const char* kOtherSeatName = "，机器名与该连接登录的机器�
 constexpr const char* kBadCount = "，购买数量不对，对方IP=";
 constexpr const char* kBadMoney = "，金额超出范围，对方IP=";
 constexpr const char* kNotInLibrary = "，歌曲文件不在歌曲库中，对方IP=";
+constexpr const char* kBadSeatName = "，但该机器名不合规定，对方IP=";
+constexpr const char* kUnknownProblem = "，呼叫的问题不在工作站发出的列表中，对方IP=";
+constexpr const char* kCallTooSoon = "，同一问题呼叫过于频繁，对方IP=";
 
-// A request text is at most what one packet inflates to; the whole of it
-// goes into the log line.
-constexpr size_t kLogTextMax = cv::MAX_INFLATE;
+// Bytes of a request text a log line quotes; a longer text is cut there and
+// its length noted, so one request never makes a large line.
+constexpr size_t kLogTextMax = 1024;
 
-bool LogOn() { return cv::LogWriter() != nullptr; }
+bool LogOn() { return cv::LogEnabled(cv::logRequests); }
 
 std::string NowText() { return cv::FormatDateTimeMs(cv::Now()); }
 
@@ -77,14 +80,17 @@ TNBStnCommSvrDispose::TNBStnCommSvrDispose(TNBStnCommSvrNetServer* S)
       SongHours(S->SongHours),
       VoiceEnabled(S->VoiceEnabled),
       VoiceRepeat(S->VoiceRepeat),
-      SpeakFullSeatName(S->SpeakFullSeatName) {}
+      SpeakFullSeatName(S->SpeakFullSeatName),
+      SongLimits(S->Rules),
+      CallLimits(S->Rules) {}
 
 // ---------------------------------------------------------------- shared steps
 
-void TNBStnCommSvrDispose::LoadRequest(TNetRecvData* Packet) {
+std::string TNBStnCommSvrDispose::LoadRequest(TNetRecvData* Packet) {
   // The wire carries the seat's code page; inside, every text is UTF-8.
   std::string text = cv::GbkToUtf8(Packet->Text());
   SetIniText(text.data(), static_cast<int>(text.size()), Ini);
+  return text;
 }
 
 void TNBStnCommSvrDispose::LogRequest(const char* Prefix, int ClientId) {
@@ -150,6 +156,7 @@ void TNBStnCommSvrDispose::QueueRequestText(int Cmd, const std::string& Time, in
     cv::TLockGuard lk(*RequestTexts);
     RequestTexts->Add(Ini.GetText());
   }
+  ++Appended;
   if (Server->Handle) Server->Handle->Post(WM_REQUESTARRIVED, Kind, ClientId);
 }
 
@@ -200,22 +207,50 @@ void TNBStnCommSvrDispose::VoicePrompt(const std::string& Prefix, const std::str
   }
 }
 
-bool TNBStnCommSvrDispose::SongInLibrary(const std::string& File, std::string& Error) {
+bool TNBStnCommSvrDispose::LookupSong(const std::string& File, std::string& Name, std::string& Category,
+                                      std::string& Error) {
   if (File.empty()) return false;
   try {
     cv::TLockGuard lk(*DataModule);
     cv::TSqlQuery& q = DataModule->Query;
     ResetQuery(q);
-    q.SetSQL("Select count(*) from T4 where F3=?");
+    q.SetSQL("Select F1, F2 from T4 where F3=?");
     q.AddParam(File);
     q.Open();
-    const bool found = !q.Eof() && q.AsInteger(0) > 0;
+    const bool found = !q.Eof();
+    if (found) {
+      Name = q.AsString(0);
+      Category = q.AsString(1);
+    }
     q.Close();
     return found;
   } catch (const std::exception& e) {
     Error = e.what();
     return false;
   }
+}
+
+void TNBStnCommSvrDispose::RefuseSong(TNetRecvData* Packet, cv::TSongLimits::TVerdict Verdict) {
+  const cv::TSeatRules& rules = SongLimits.Rules();
+  std::string reason, answer;
+  switch (Verdict) {
+    case cv::TSongLimits::TVerdict::SeatFull:
+      reason = fmt::format("，但该机器等待播放的歌曲已有{}首，上限{}首，对方IP=", SongLimits.WaitingOfSeat(), rules.SongsPerSeat);
+      answer = cv::BuildSongSeatFullAnswer(rules.SongsPerSeat);
+      break;
+    case cv::TSongLimits::TVerdict::Repeated:
+      reason = fmt::format("，但{}分钟内重复点播同一首歌曲，对方IP=", rules.RepeatMinutes);
+      answer = cv::BuildSongRepeatAnswer(rules.RepeatMinutes);
+      break;
+    default:
+      reason = fmt::format("，但等待播放的歌曲已有{}首，上限{}首，对方IP=", SongLimits.WaitingAll(), MAX_WAITING_SONGS);
+      answer = cv::BuildSongQueueFullAnswer();
+      break;
+  }
+  Refuse(kSongHead, Packet->ClientId, reason, Packet->IP, false);
+  TPacketHeader h = Packet->Header;
+  h.RetCode = cv::retRefused;
+  SendStationMessage(h, answer, Packet->ClientId, Packet->IP);
 }
 
 // ---------------------------------------------------------------- handlers
@@ -246,11 +281,17 @@ void TNBStnCommSvrDispose::HandleLogin(TNetRecvData* Packet) {
     Refuse(kLoginHead, id, "，但该句柄已存在，对方IP=", ip, true);
     return;
   }
-  LoadRequest(Packet);
+  const std::string text = LoadRequest(Packet);
   LogRequest("客户端请求登录：数据=", id);
   const std::string name(cv::TrimText(Ini.ReadString(cv::secInf, cv::keyCom, "")));
   if (name.empty() || ComputersByName->Find(name) != nullptr) {
     Refuse(kLoginHead, id, "，但该机器名为空或已存在，对方IP=", ip, true);
+    return;
+  }
+  // The name is shown, spoken, stored and sent to every seat: it must be one
+  // short line, and the one the seat's bytes really said.
+  if (!cv::CleanRequestText(Packet->Text(), text) || !cv::ValidSeatName(name)) {
+    Refuse(kLoginHead, id, kBadSeatName, ip, true);
     return;
   }
   bool full = false;
@@ -295,6 +336,11 @@ void TNBStnCommSvrDispose::HandleSongListRequest(TNetRecvData* Packet) {
     if (Server->WaitCloseList) Server->WaitCloseList->Add(Packet->ClientId, 1);
     return;
   }
+  // Heartbeats that arrived before their connection was closed (a seat that
+  // stopped reading sends on) are not worth a list each. The object stays
+  // this connection's until its disconnect notice, which comes after them.
+  const TSocketClient* conn = Server->FindClient(Packet->ClientId);
+  if (conn == nullptr || !conn->IsOpen()) return;
   TPacketHeader h = Packet->Header;
   h.Command = cmdSongs;
   SendStationMessage(h, SongListText(), Packet->ClientId, Packet->IP);
@@ -403,20 +449,33 @@ void TNBStnCommSvrDispose::HandleSongRequest(TNetRecvData* Packet) {
     SendStationMessage(h, cv::BuildClosedHourAnswer(open), id, ip);
     return;
   }
-  // Only songs of the station's own library are played.
-  std::string error;
-  if (!SongInLibrary(Ini.ReadString(cv::secInf, cv::keySongFile, ""), error)) {
+  // Only songs of the station's own library are played, under the
+  // library's own name and category, whatever the seat wrote.
+  std::string name, type, error;
+  if (!LookupSong(Ini.ReadString(cv::secInf, cv::keySongFile, ""), name, type, error)) {
     Refuse(kSongHead, id, kNotInLibrary, ip + (error.empty() ? "" : "，错误信息" + error), false);
     return;
   }
+  Ini.WriteString(cv::secInf, cv::keySongName, name);
+  Ini.WriteString(cv::secInf, cv::keySongType, type);
+  // As the window will read them back from the request text.
+  name = Ini.ReadString(cv::secInf, cv::keySongName, "");
+  type = Ini.ReadString(cv::secInf, cv::keySongType, "");
+  const cv::TSongLimits::TVerdict verdict =
+      SongLimits.Check(com, name, type, Packet->Arrived, *SongQueue, *RequestTexts, Appended);
+  if (verdict != cv::TSongLimits::TVerdict::Accepted) {
+    RefuseSong(Packet, verdict);
+    return;
+  }
 
-  const std::string name = Ini.ReadString(cv::secInf, cv::keySongName, "");
-  const std::string type = Ini.ReadString(cv::secInf, cv::keySongType, "");
-  QueueRequestText(cmdRequestSong, cv::FormatDateTimeMs(now), rkSong, id);
+  const std::string time = cv::FormatDateTimeMs(now);
+  QueueRequestText(cmdRequestSong, time, rkSong, id);
+  SongLimits.Accept(com, name, type, time, Packet->Arrived, Appended);
   h.RetCode = 0;
   SendStationMessage(h, cv::BuildSongAnswer(name, type), id, ip);
 
-  // Every seat gets the same list: compress it once.
+  // One broadcast per accepted request: every seat gets the same list,
+  // compressed once.
   cv::TPackedMessage songs;
   if (!songs.Pack(cmdSongs, SongListText(), "", Compressor)) return;
   h.Command = cmdSongs;
@@ -441,6 +500,19 @@ void TNBStnCommSvrDispose::HandleServiceCall(TNetRecvData* Packet) {
   const int type = Ini.ReadInteger(cv::secInf, cv::keyCallType, 0);
   const std::string memo = Ini.ReadString(cv::secInf, cv::keyMemo, "");
   if (!CheckOwnName(kCallHead, Packet, com)) return;
+  // Every seat calls with a problem of the list it was sent; another text
+  // would also slip past the interval below.
+  if (!Server->CallProblems.Contains(type, memo)) {
+    Refuse(kCallHead, id, kUnknownProblem, ip, false);
+    return;
+  }
+  if (!CallLimits.Accept(com, type, memo, Packet->Arrived)) {
+    Refuse(kCallHead, id, kCallTooSoon, ip, false);
+    TPacketHeader h = Packet->Header;
+    h.RetCode = cv::retRefused;
+    SendStationMessage(h, cv::BuildCallTooSoonAnswer(), id, ip);
+    return;
+  }
 
   const std::string now = NowText();
   TPacketHeader h = Packet->Header;

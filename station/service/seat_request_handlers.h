@@ -12,6 +12,7 @@
 #include "protocol/records.h"
 #include "station/audio/sound_chain.h"
 #include "station/service/packed_message.h"
+#include "station/service/request_limits.h"
 #include "station/service/seat_server.h"
 
 // The handlers of the data thread. Used by that thread only, one packet at a
@@ -44,7 +45,8 @@ class TNBStnCommSvrDispose {
   TBasePlayAudio* MakePromptChain(const std::string& Prefix, const std::string& Name, const std::string& Suffix) const;
 
  private:
-  void LoadRequest(TNetRecvData* Packet);
+  // Loads the packet's text into Ini; returns that text (UTF-8).
+  std::string LoadRequest(TNetRecvData* Packet);
   void LogRequest(const char* Prefix, int ClientId);
   void Refuse(const char* Head, int ClientId, const std::string& Reason, const std::string& IP, bool Close);
   // The connection's own login name, or nullptr when it has not logged in.
@@ -55,7 +57,11 @@ class TNBStnCommSvrDispose {
   std::string SongListText();
   void QueueRequestText(int Cmd, const std::string& Time, intptr_t Kind, int ClientId);
   void VoicePrompt(const std::string& Prefix, const std::string& Suffix, const std::string& Name);
-  bool SongInLibrary(const std::string& File, std::string& Error);
+  // The library's own name and category of the song File (T4). False when
+  // File is not in the library, or (Error set) when the database failed.
+  bool LookupSong(const std::string& File, std::string& Name, std::string& Category, std::string& Error);
+  // Answers a song request refused by the seats' rules, after logging why.
+  void RefuseSong(TNetRecvData* Packet, cv::TSongLimits::TVerdict Verdict);
 
   TNBStnCommSvrNetServer* Server;
   TIntHashList* ComputersById;
@@ -72,4 +78,8 @@ class TNBStnCommSvrDispose {
   const bool& SpeakFullSeatName;
   TIniFile32 Ini;
   cv::TZCompressor Compressor;
+  cv::TSongLimits SongLimits;
+  cv::TCallLimits CallLimits;
+  // Request texts this thread has appended to RequestTexts.
+  uint64_t Appended = 0;
 };

@@ -26,7 +26,12 @@ TNBStnCommSvrNetServer::TNBStnCommSvrNetServer(TNBStnCommSvrOptions O)
       VoiceRepeat(O.Settings.VoiceRepeat),
       SpeakFullSeatName(O.Settings.SpeakFullSeatName),
       ProgramDir(std::move(O.ProgramDir)),
-      Announcer(O.Announcer) {
+      Announcer(O.Announcer),
+      Rules(cv::TSeatRules::FromCltOptsText(O.CltOptsText)),
+      CallProblems(cv::TCallProblems::FromServicesText(O.ServicesText)) {
+  MaxClientsPerIP = MAX_CONNECTIONS_PER_ADDRESS;
+  LoginTimeOutMs = LOGIN_DEADLINE_SECONDS * 1000;
+  SetMaxSendQueue(MAX_SEND_QUEUE);
   // These texts never change while the station runs: every login reuses the
   // same compressed parts.
   const std::string* texts[5] = {&O.NoticesText, &O.MusicsText, &O.GoodsText, &O.ServicesText, &O.CltOptsText};

@@ -22,9 +22,19 @@
 #include "station/db/data_module.h"
 #include "station/db/station_settings.h"
 #include "station/service/packed_message.h"
+#include "station/service/request_limits.h"
 
 // Seats logged in at once; the next login is refused.
 inline constexpr int MAX_SEATS = 1000;
+// Connections one peer address may hold: a café seat needs one (two for a
+// moment while it reconnects), so a host that opens many cannot take the
+// slots of the others.
+inline constexpr int MAX_CONNECTIONS_PER_ADDRESS = 8;
+// Seconds a new connection has to send its login before it is closed.
+inline constexpr int LOGIN_DEADLINE_SECONDS = 10;
+// Bytes queued for one connection before it is closed: a seat reads its
+// lists in milliseconds, so only a seat that stopped reading gets near it.
+inline constexpr int64_t MAX_SEND_QUEUE = 4 * 1024 * 1024;
 // Goods lines one purchase may carry: a seat's cart holds 9.
 inline constexpr int MAX_GOODS_LINES = 9;
 // The lists every seat gets after its login answer, in the order sent.
@@ -79,9 +89,13 @@ struct TNBStnCommSvrOptions {
 class TNBStnCommSvrNetServer : public TNetServer {
  public:
   // Bans on, compression on, packets of at most 32768 bytes, at most 2000
-  // connections. The server keeps its own copies of the texts and settings
+  // connections (MAX_CONNECTIONS_PER_ADDRESS from one address), a login
+  // within LOGIN_DEADLINE_SECONDS, at most MAX_SEND_QUEUE queued for one
+  // connection. The server keeps its own copies of the texts and settings
   // (SongHours cut to 24 characters). The five list texts are packed
-  // (converted and compressed) here, once for every later login.
+  // (converted and compressed) here, once for every later login; the seats'
+  // song and call rules are read from the settings and call problems among
+  // them.
   explicit TNBStnCommSvrNetServer(TNBStnCommSvrOptions Options);
   // Stops the engine and the data thread first, then frees every TComputer
   // still logged in (removing it from both maps; the maps stay).
@@ -104,6 +118,9 @@ class TNBStnCommSvrNetServer : public TNetServer {
   cv::IAnnouncementSink* Announcer;
   // The five lists in the order of LOGIN_LIST_COMMANDS, packed once.
   std::array<cv::TPackedMessage, 5> PackedLists;
+  // The seats' own rules, from the lists they were sent.
+  cv::TSeatRules Rules;
+  cv::TCallProblems CallProblems;
 };
 
 // The server's one data thread: runs DoData for every packet in arrival order.

@@ -31,10 +31,30 @@ inline bool WaitUntil(const std::function<bool()>& cond, int ms = 5000) {
   return true;
 }
 
-// A blocking TCP connection to 127.0.0.1:port, or -1.
-inline int Connect(int port) {
+// The loopback address of simulated host N (0, 1, ...): 127.x.y.z, never
+// 127.0.0.1, so that each simulated seat has an address of its own, as each
+// PC of a café has.
+inline std::string LoopbackAddress(int n) {
+  return std::to_string(127) + "." + std::to_string(20 + n / (254 * 254)) + "." +
+         std::to_string(n / 254 % 254 + 1) + "." + std::to_string(n % 254 + 1);
+}
+
+// A blocking TCP connection to 127.0.0.1:port from the local address From
+// (empty: the system's choice, 127.0.0.1), or -1.
+inline int Connect(int port, const std::string& From = "") {
   int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s < 0) return -1;
+  if (!From.empty()) {
+    // The port is chosen by the connect, as without the bind.
+    int one = 1;
+    setsockopt(s, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
+    sockaddr_in l{};
+    l.sin_family = AF_INET;
+    if (inet_pton(AF_INET, From.c_str(), &l.sin_addr) != 1 || bind(s, reinterpret_cast<sockaddr*>(&l), sizeof l) != 0) {
+      close(s);
+      return -1;
+    }
+  }
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
@@ -91,6 +111,12 @@ inline bool PeerClosed(int s, int ms = 5000) {
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return true;
   }
+}
+
+// True when nothing arrives on s within ms and it stays open.
+inline bool Quiet(int s, int ms) {
+  pollfd p{s, POLLIN, 0};
+  return poll(&p, 1, ms) == 0;
 }
 
 // A port that was free a moment ago.

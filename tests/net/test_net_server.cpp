@@ -48,6 +48,7 @@ class TRecordingThread : public TNetDataThread {
   // Sends to (and closes) live ids from the data thread, as the station's
   // handlers do, to show that shutdown waits for such calls.
   std::atomic<bool> Busy{false};
+  std::atomic<bool> Hold{false};
 
   std::vector<std::string> DataOf(int clientId) {
     std::lock_guard lk(Mu);
@@ -67,6 +68,8 @@ class TRecordingThread : public TNetDataThread {
     ++Round;
   }
   void DoData(TNetRecvData* p) override {
+    // A busy data thread: packets wait in the queue meanwhile.
+    WaitUntil([&] { return !Hold.load(); }, 10000);
     std::lock_guard lk(Mu);
     EXPECT_EQ(p->Data == nullptr, p->DataLen() == 0);
     Items.push_back({p->Header.Command, p->ClientId, p->IP, std::string(p->Text()),
@@ -89,8 +92,10 @@ class NetServerTest : public ::testing::Test {
  protected:
   void SetUp() override { Make(2000); }
 
-  void Make(int maxClients) {
+  void Make(int maxClients, int perAddress = 0, uint32_t loginMs = 0) {
     srv = std::make_unique<TNetServer>(true, true, 32768, maxClients, 4);
+    srv->MaxClientsPerIP = perAddress;
+    srv->LoginTimeOutMs = loginMs;
     srv->SetOnCreateSingleDataThread([this] {
       thread = new TRecordingThread(srv.get());
       return thread;
@@ -101,10 +106,11 @@ class NetServerTest : public ::testing::Test {
 
   void TearDown() override { srv.reset(); }
 
-  // Connects and waits for the connected notice; returns the client id.
-  int Open(int& sock) {
+  // Connects (from the address From, or 127.0.0.1) and waits for the
+  // connected notice; returns the client id.
+  int Open(int& sock, const std::string& From = "") {
     size_t before = thread->Count(cmdConnected);
-    sock = nettest::Connect(port);
+    sock = nettest::Connect(port, From);
     EXPECT_GE(sock, 0);
     EXPECT_TRUE(WaitUntil([&] { return thread->Count(cmdConnected) > before; }));
     auto seen = thread->Seen();
@@ -177,16 +183,35 @@ std::string BadZlib() {
   return cv::PacketBytes(h, "not a zlib stream");
 }
 
+// A seat's request is one packet: part fields of a split message, or
+// impossible ones, are damage.
+std::string PartFields(uint32_t Count, uint32_t Index, uint32_t Total) {
+  TPacketHeader h;
+  InitPacketHeader(h);
+  h.Command = cmdLogin;
+  h.PartCount = Count;
+  h.PartIndex = Index;
+  h.TotalLen = Total;
+  std::string p;
+  EXPECT_TRUE(cv::BuildPacket(h, "\r\n[[Inf]]\r\nsCom=A018\r\n", p));
+  return p;
+}
+std::string FirstOfTwo() { return PartFields(2, 1, 40000); }
+std::string IndexZero() { return PartFields(1, 0, 0); }
+std::string IndexPastCount() { return PartFields(1, 2, 0); }
+std::string TotalBeyondAnyMessage() { return PartFields(1, 1, 0xFFFFFFFFu); }
+
 class NetServerBadData : public NetServerTest, public ::testing::WithParamInterface<TBadCase> {};
 
 TEST_P(NetServerBadData, ClosesAndBansAsTheErrorDeserves) {
   const TBadCase& c = GetParam();
   int s;
-  Open(s);
+  const int id = Open(s);
   ASSERT_TRUE(nettest::SendAll(s, c.bytes()));
   EXPECT_TRUE(nettest::PeerClosed(s));
   close(s);
   ASSERT_TRUE(WaitUntil([&] { return log->Contains(cv::logEngine, c.logText); }));
+  EXPECT_TRUE(thread->DataOf(id).empty()) << "nothing of it reaches the data thread";
   EXPECT_EQ(srv->EmbarList->Exists("127.0.0.1"), c.banned);
 
   // The next connection is accepted and announced either way.
@@ -217,8 +242,91 @@ TEST_P(NetServerBadData, ClosesAndBansAsTheErrorDeserves) {
 INSTANTIATE_TEST_SUITE_P(Cases, NetServerBadData,
                          ::testing::Values(TBadCase{"BadFlag", BadFlag, true, "数据标志错误，将被囚禁"},
                                            TBadCase{"Overflow", TooLong, true, "接收数据长度大于缓冲长度，将被囚禁"},
-                                           TBadCase{"DamagedZlib", BadZlib, false, "数据解压异常"}),
+                                           TBadCase{"DamagedZlib", BadZlib, false, "数据解压异常"},
+                                           TBadCase{"FirstOfTwoParts", FirstOfTwo, false,
+                                                    "127.0.0.1请求的分包字段错误，按数据损坏关闭连接，其Socket句柄=1000，命令=10201，总长度=40000，分包数=2，分包序号=1"},
+                                           TBadCase{"PartIndexZero", IndexZero, false, "请求的分包字段错误"},
+                                           TBadCase{"PartIndexPastCount", IndexPastCount, false, "请求的分包字段错误"},
+                                           TBadCase{"TotalBeyondAnyMessage", TotalBeyondAnyMessage, false,
+                                                    "请求的分包字段错误"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Eight connections from one address; the ninth is closed at once, and a
+// line says so (then at most one line every 10 s, with the count between).
+TEST_F(NetServerTest, OneAddressHoldsAtMostItsShareOfTheConnections) {
+  srv.reset();
+  Make(2000, 8);
+  std::vector<int> socks;
+  for (int i = 0; i < 8; ++i) {
+    int s;
+    Open(s);
+    socks.push_back(s);
+  }
+  EXPECT_EQ(srv->ConnectionsFrom("127.0.0.1"), 8);
+  for (int i = 0; i < 6; ++i) {
+    const int ninth = nettest::Connect(port);
+    ASSERT_GE(ninth, 0);
+    EXPECT_TRUE(nettest::PeerClosed(ninth)) << i;
+    close(ninth);
+  }
+  EXPECT_EQ(thread->Count(cmdConnected), 8u) << "a refused connection is never announced";
+  std::vector<std::string> notes;
+  for (const auto& line : log->Lines(cv::logEngine))
+    if (line.find("请求连接") != std::string::npos) notes.push_back(line);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("127.0.0.1请求连接，但该地址的连接数已达上限8个，拒绝连接（自上次记录起共拒绝1次）"), std::string::npos);
+  clock.Advance(10000);
+  const int later = nettest::Connect(port);
+  EXPECT_TRUE(nettest::PeerClosed(later));
+  close(later);
+  EXPECT_TRUE(WaitUntil([&] { return log->Contains(cv::logEngine, "（自上次记录起共拒绝6次）"); }));
+
+  // Another address is served; a slot freed is a slot again.
+  int other;
+  Open(other, nettest::LoopbackAddress(0));
+  EXPECT_EQ(srv->ConnectionsFrom(nettest::LoopbackAddress(0)), 1);
+  close(socks.back());
+  socks.pop_back();
+  ASSERT_TRUE(WaitUntil([&] { return srv->ConnectionsFrom("127.0.0.1") == 7; }));
+  int again;
+  Open(again);
+  EXPECT_EQ(srv->ConnectionsFrom("127.0.0.1"), 8);
+  for (int s : socks) close(s);
+  close(other);
+  close(again);
+}
+
+// A connection has 10 s to send its login; one that did, though its login
+// still waits behind others in the queue, is not closed.
+TEST_F(NetServerTest, ALoginMustArriveWithinItsTime) {
+  srv.reset();
+  Make(2000, 0, 10000);
+  int silent, late;
+  const int silentId = Open(silent);
+  const int lateId = Open(late);
+  // A data thread busy for the whole time: the login only arrives.
+  thread->Hold = true;
+  int prompt = nettest::Connect(port);
+  ASSERT_TRUE(WaitUntil([&] { return srv->GetConnectedCount() == 3 && srv->AwaitingLogins() == 3; }));
+  ASSERT_TRUE(nettest::SendAll(prompt, Packet(cmdLogin, "x")));
+  ASSERT_TRUE(WaitUntil([&] { return srv->AwaitingLogins() == 2; }));
+  clock.Advance(9000);
+  ASSERT_TRUE(nettest::SendAll(late, Packet(cmdHeartbeat, "not a login")));
+  thread->Hold = false;
+  ASSERT_TRUE(WaitUntil([&] { return thread->Count(cmdConnected) == 3; }));
+  EXPECT_TRUE(nettest::Quiet(silent, 30));
+  clock.Advance(1000);
+  EXPECT_TRUE(nettest::PeerClosed(silent));
+  EXPECT_TRUE(nettest::PeerClosed(late));
+  ASSERT_TRUE(WaitUntil([&] { return thread->Count(cmdDisconnected) == 2; }));
+  EXPECT_TRUE(log->Contains(cv::logEngine, fmt::format("127.0.0.1连接后10秒内未发来登录请求，关闭连接，其Socket句柄={}", silentId)));
+  EXPECT_TRUE(log->Contains(cv::logEngine, fmt::format("其Socket句柄={}", lateId)));
+  EXPECT_TRUE(nettest::Quiet(prompt, 30)) << "its login arrived in time";
+  EXPECT_EQ(srv->AwaitingLogins(), 0);
+  close(silent);
+  close(late);
+  close(prompt);
+}
 
 TEST_F(NetServerTest, APacketFinishingBesideTheNextIsNoOverflow) {
   int s;

@@ -458,6 +458,86 @@ TEST(EngineClock, IdleTimeOutAndPoolPurgeFollowTheClock) {
   close(s);
 }
 
+// A peer that stops reading: once its queue holds the bound, the next send is
+// refused, logged and the connection closed, and the queued bytes are freed.
+TEST_F(EngineTest, APeerThatDoesNotReadIsClosedAtTheQueueBoundAndItsBytesAreFreed) {
+  constexpr int64_t kBound = 256 * 1024;
+  srv->SetMaxSendQueue(kBound);
+  srv->SetMaxDataLen(32768);
+  int s;
+  const int id = ConnectOne(ListenLoopback(), s);
+  // Little room in the system on either side, so the queue fills.
+  int small = 4096;
+  setsockopt(s, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  TSocketClient* c = srv->FindClient(id);
+  ASSERT_NE(c, nullptr);
+  setsockopt(c->Socket.load(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  const std::string block(32768, 'x');
+  int sent = 0;
+  while (sent < 1000 && srv->SendToClient(block.data(), 32768, id) == 32768) ++sent;
+  EXPECT_LT(sent, 1000) << "never refused";
+  EXPECT_GE(static_cast<int64_t>(sent) * 32768, kBound) << "refused before the bound";
+  ASSERT_TRUE(WaitUntil([&] { return rec.Disconnects(id) == 1; }));
+  EXPECT_TRUE(log->Contains(cv::logEngine, "不接收数据，发送队列已有"));
+  EXPECT_TRUE(log->Contains(cv::logEngine, "上限262144字节，关闭连接，其Socket句柄=1000"));
+  EXPECT_EQ(srv->GetQueuedBytes(), 0);
+  close(s);
+}
+
+// The bound never refuses the first run of an empty queue, however long: a
+// login's lists always leave.
+TEST_F(EngineTest, ARunIntoAnEmptyQueueIsTakenWhateverItsLength) {
+  srv->SetMaxSendQueue(8192);
+  srv->SetMaxDataLen(32768);
+  int s;
+  const int id = ConnectOne(ListenLoopback(), s);
+  const std::string part(32768, 'p');
+  const std::vector<std::string_view> pieces(4, part);
+  EXPECT_EQ(srv->SendToClient(pieces, id), 4 * 32768);
+  EXPECT_EQ(nettest::RecvN(s, 4 * 32768).size(), 4u * 32768);
+  ASSERT_TRUE(WaitUntil([&] { return srv->GetQueuedBytes() == 0; }));
+  EXPECT_EQ(rec.Disconnects(id), 0);
+  close(s);
+}
+
+// Idle time runs from the last received data: sends to a peer that never
+// answers do not keep its connection.
+TEST(EngineClock, OnlyReceivedDataKeepsAConnection) {
+  cv::TFakeClock clock(5000);
+  cv::TClockOverride guard(clock);
+  auto log = std::make_shared<cv::TMemoryLogWriter>();
+  cv::TLogWriterOverride logGuard(log);
+  TSocketServer srv(2);
+  srv.SetWatchTimings(2, 10000, 60000);
+  srv.SetOnCreateClient([] {
+    auto* c = new TSocketClient;
+    c->SetOnRead([](char*, int) { return true; });
+    return c;
+  });
+  ASSERT_TRUE(srv.Listen("127.0.0.1", 0));
+  const int quiet = nettest::Connect(srv.ListenPort());
+  ASSERT_TRUE(WaitUntil([&] { return srv.GetClientCount() == 1; }));
+  const int talking = nettest::Connect(srv.ListenPort());
+  ASSERT_TRUE(WaitUntil([&] { return srv.GetClientCount() == 2; }));
+  for (int i = 0; i < 2; ++i) {
+    clock.Advance(10000);
+    // Both are sent to; only one of them sends.
+    ASSERT_EQ(srv.SendToClient("beat", 4, 1000), 4);
+    ASSERT_EQ(srv.SendToClient("beat", 4, 1001), 4);
+    ASSERT_EQ(nettest::RecvN(quiet, 4), "beat");
+    ASSERT_EQ(nettest::RecvN(talking, 4), "beat");
+    ASSERT_TRUE(nettest::SendAll(talking, "x"));
+    ASSERT_TRUE(WaitUntil([&] { return srv.FindClient(1001)->LastActive == clock.GetTickCount(); }));
+  }
+  // 30 s after the quiet one's set-up, though it was sent to 10 s ago.
+  clock.Advance(10000);
+  ASSERT_TRUE(WaitUntil([&] { return srv.FindClient(1000) == nullptr; }));
+  EXPECT_TRUE(log->Contains(cv::logEngine, "客户端对象接收数据超时，句柄=1000，超时时间=30秒"));
+  EXPECT_NE(srv.FindClient(1001), nullptr);
+  close(quiet);
+  close(talking);
+}
+
 TEST_F(EngineTest, ListenReportsABusyPort) {
   int port = ListenLoopback();
   TSocketServer other(1);

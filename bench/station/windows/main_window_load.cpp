@@ -2,11 +2,12 @@
 // in this process (offscreen), with the seats of the load harness over loopback.
 //
 //   storm    every seat sends a purchase of --lines goods lines, a song request and a service
-//            call, all seats spread evenly over --spread-ms; reported: when the last request was
-//            sent (its arrival at the station over loopback) and answered, when every row stood
-//            in the window's lists (from the first send and after the last request), the longest time the
-//            window's event loop was blocked (gaps of a 1 ms timer), with the slowest and the
-//            total handling of the request message.
+//            call, all seats spread evenly over --spread-ms (the service takes the first 59
+//            songs and answers the rest with its refusal, as a seat would refuse them);
+//            reported: when the last request was sent (its arrival at the station over loopback)
+//            and answered, when every row stood in the window's lists (from the first send and
+//            after the last request), the longest time the window's event loop was blocked (gaps
+//            of a 1 ms timer), with the slowest and the total handling of the request message.
 //   direct   the same requests as storm, handed to the window as the service's data thread
 //            hands them (request texts and their posted message) at the storm's pace, without
 //            the service: what the window alone costs.
@@ -44,6 +45,7 @@
 #include "protocol/commands.h"
 #include "protocol/ini_text.h"
 #include "station/db/station_settings.h"
+#include "station/service/request_limits.h"
 #include "station/service/station_globals.h"
 #include "station/service/station_service.h"
 #include "station/windows/common/list_grid.h"
@@ -99,7 +101,8 @@ fs::path MakeFolder(const TOptions& O, const std::string& Name, uint16_t Port) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   cv::test::MakeDatabase(dir / "cvDB.db");
-  cv::test::ExecSql(dir / "cvDB.db", "INSERT INTO T4(F1, F2, F3) VALUES('稻香', '流行', 'D:\\歌曲\\流行\\稻香.mp3');");
+  cv::test::ExecSql(dir / "cvDB.db", "INSERT INTO T4(F1, F2, F3) VALUES('稻香', '流行', 'D:\\歌曲\\流行\\稻香.mp3');"
+                                     "INSERT INTO T7(F1, F2) VALUES(0, '上不了网'), (1, '要一杯热水'), (2, '耳机没声音');");
   std::ofstream(dir / "StnCfg.txt") << Port << "\r\n";
   return dir;
 }
@@ -129,7 +132,7 @@ struct TStormRun {
 // Runs the window's event loop with a 1 ms ticker until every row stands in the lists and
 // Done() holds (or the limit passes): the longest gap between two ticks is the longest the loop
 // was blocked.
-void WatchRows(TTimedWindow& Window, const TOptions& O, std::chrono::steady_clock::time_point Start,
+void WatchRows(TTimedWindow& Window, const TOptions& O, int Songs, std::chrono::steady_clock::time_point Start,
                const std::function<bool()>& Done, TStormRun& Run) {
   auto last = std::chrono::steady_clock::now();
   QTimer ticker;
@@ -139,7 +142,7 @@ void WatchRows(TTimedWindow& Window, const TOptions& O, std::chrono::steady_cloc
     Run.LongestStallMs = std::max(Run.LongestStallMs, Ms(now - last));
     last = now;
     if (!Run.Complete && Window.GrdAskGood->DataRowCount() == O.Seats * O.Lines &&
-        Window.GrdSong->DataRowCount() == O.Seats && Window.GrdAskService->DataRowCount() == O.Seats) {
+        Window.GrdSong->DataRowCount() == Songs && Window.GrdAskService->DataRowCount() == O.Seats) {
       Window.repaint();
       Run.Complete = true;
       Run.RowsShownMs = Ms(std::chrono::steady_clock::now() - Start);
@@ -211,7 +214,9 @@ TStormRun RunStorm(const TOptions& O) {
   });
 
   // The 1 ms ticker: the longest gap between two ticks is the longest the loop was blocked.
-  WatchRows(*window, O, start, [&] { return lastArrivalUs.load() != 0; }, run);
+  // The service takes songs while fewer than MAX_WAITING_SONGS wait; every
+  // request is answered, a refused song too.
+  WatchRows(*window, O, std::min(O.Seats, MAX_WAITING_SONGS), start, [&] { return lastArrivalUs.load() != 0; }, run);
   stop = true;
   sender.join();
   watcher.join();
@@ -270,7 +275,7 @@ TStormRun RunDirect(const TOptions& O) {
     }
     lastSentUs = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
   });
-  WatchRows(*window, O, start, [&] { return lastSentUs.load() != 0; }, run);
+  WatchRows(*window, O, O.Seats, start, [&] { return lastSentUs.load() != 0; }, run);
   sender.join();
   run.LastSentMs = run.LastArrivalMs = double(lastSentUs.load()) / 1000;
   run.AfterLastMs = run.RowsShownMs - run.LastSentMs;

@@ -149,7 +149,7 @@ TEST_F(SeatProgram, LogsInBuysRequestsASongAndComesBackAfterAStationRestart) {
   w->Edit1->setText("10");
   w->LabelButton2Click();
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0]);
-  ASSERT_TRUE(station->WaitForOutput("Cmd=10202")) << station->Output;
+  ASSERT_TRUE(station->WaitForOutput(CltComputerName + " 购买 可口可乐×2，应付7 实付10")) << station->Output;
   const std::vector<std::string> bought =
       Query(StationHome / "cvDB.db", "SELECT F2, F5, F6, F8 FROM T1");
   ASSERT_EQ(bought.size(), 1u);
@@ -163,14 +163,13 @@ TEST_F(SeatProgram, LogsInBuysRequestsASongAndComesBackAfterAStationRestart) {
       kWaitMs));
 
   // A song request is taken into the station's queue (cvstationd prints
-  // each request it queues); the seat sees the queue with its next heartbeat.
+  // each request it queues as one line: seat, what); the seat sees the queue
+  // with its next heartbeat.
   w->SpeedButton4Click(2);
   w->GrdSongList->SetCurrent(0, 1);
   w->GrdSongListDblClick();
   EXPECT_TRUE(boxes.empty());
-  ASSERT_TRUE(station->WaitForOutput("sName=童年\r\nsFile=/songs/民谣/童年.mp3\r\nsType=民谣\r\nCmd=10203"))
-      << station->Output;
-  EXPECT_NE(station->Output.find("sCom=" + CltComputerName + "\r\nsName=童年"), std::string::npos);
+  ASSERT_TRUE(station->WaitForOutput(CltComputerName + " 点歌 童年（民谣）\n")) << station->Output;
 
   // The station goes away and comes back: the window stays as it was, and
   // the seat logs in again (the station sends its lists again) within 6 s

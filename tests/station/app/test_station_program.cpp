@@ -15,9 +15,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/message_box.h"
 #include "desktop/single_instance.h"
 #include "station/app/station_program.h"
@@ -126,6 +128,10 @@ TEST_F(StationProgramTest, ASecondStartBringsTheFirstForwardAndAStopSignalEndsIt
   EXPECT_TRUE(Boxes.empty());
   EXPECT_EQ(StnServer, nullptr) << "the service stopped after the loop";
   EXPECT_EQ(MainWindow(), nullptr);
+  // Its log files, written to the end: the engine's last line is in.
+  std::ifstream engineLog(Home.Path() / "log" / ("engine-" + cv::FormatDate(cv::Now()) + ".log"), std::ios::binary);
+  const std::string engineLines((std::istreambuf_iterator<char>(engineLog)), std::istreambuf_iterator<char>());
+  EXPECT_NE(engineLines.find("TIocpWatchThread结束了"), std::string::npos) << engineLines;
 }
 
 }  // namespace

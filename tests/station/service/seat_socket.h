@@ -31,7 +31,9 @@ struct TMessage {
 
 class TSeatSocket {
  public:
-  explicit TSeatSocket(int Port) : Fd(nettest::Connect(Port)) {}
+  // From: the seat's own loopback address (nettest::LoopbackAddress), or
+  // empty for 127.0.0.1.
+  explicit TSeatSocket(int Port, const std::string& From = "") : Fd(nettest::Connect(Port, From)) {}
   ~TSeatSocket() { Close(); }
   TSeatSocket(const TSeatSocket&) = delete;
   TSeatSocket& operator=(const TSeatSocket&) = delete;

@@ -49,6 +49,18 @@ class TRecordingAnnouncer final : public cv::IAnnouncementSink {
 
 inline std::string LoginText(const std::string& Name) { return "\r\n[[Inf]]\r\nsCom=" + Name + "\r\n"; }
 
+inline std::string SongText(const std::string& Com, const std::string& Name, const std::string& File,
+                            const std::string& Type) {
+  return "\r\n[[Inf]]\r\nsCom=" + Com + "\r\nsName=" + Name + "\r\nsFile=" + File + "\r\nsType=" + Type + "\r\n";
+}
+
+inline std::string CallText(const std::string& Com, int Type, const std::string& Memo) {
+  return "\r\n[[Inf]]\r\nsCom=" + Com + "\r\niType=" + std::to_string(Type) + "\r\nsMemo=" + Memo + "\r\n";
+}
+
+// The first song of kStationSeedSql's library.
+inline const std::string kSongFile = "/music/流行/月亮代表我的心.mp3";
+
 class TStationTest : public cv::test::TDbFixture {
  protected:
   // Rows every test finds (kStationSeedSql).

@@ -1,19 +1,28 @@
 // The built cvstationd on a fresh program folder: --init makes the folder, a
-// raw-socket seat logs in and requests a song, SIGTERM stops it cleanly.
+// raw-socket seat logs in and requests a song, SIGTERM stops it cleanly, and
+// its log files hold what happened.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "tests/station/db/db_fixture.h"
 #include "tests/station/service/seat_socket.h"
 #include "tests/station/service/station_process.h"
+#include "base/clock.h"
 #include "protocol/commands.h"
 
 namespace svctest {
 namespace {
 
 namespace fs = std::filesystem;
+
+bool FileHas(const fs::path& File, const std::string& Text) {
+  std::ifstream f(File, std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  return all.find(Text) != std::string::npos;
+}
 
 TEST(Cvstationd, ServesARawSocketSeatOnAFreshProgramFolder) {
   cv::test::TTempProgramDir tmp;
@@ -44,9 +53,15 @@ TEST(Cvstationd, ServesARawSocketSeatOnAFreshProgramFolder) {
     EXPECT_NE(station.Output.find("cvstationd: stopped"), std::string::npos) << station.Output;
   }
 
+  // Its log: each channel in a file of the day under the program folder's log/.
+  const std::string today = cv::FormatDate(cv::Now());
+  EXPECT_TRUE(FileHas(home / "log" / ("requests-" + today + ".log"), "客户端请求登录：数据=\\r\\n[[Inf]]\\r\\nsCom=A018"));
+  EXPECT_TRUE(FileHas(home / "log" / ("engine-" + today + ".log"), "TIocpWatchThread结束了"));
+  EXPECT_FALSE(fs::exists(home / "log" / ("sends-" + today + ".log"))) << "off unless asked for";
+
   // The folder now exists: a second start without --init uses it and listens
   // on the port of its StnCfg.txt, and a song request reaches the queue
-  // through the printed request text.
+  // through the printed request line.
   cv::test::ExecSql(home / "cvDB.db", "INSERT INTO T4(F1, F2, F3) VALUES('Yesterday', 'Oldies', '/m/y.mp3')");
   port = nettest::FreePort();
   std::ofstream(home / "StnCfg.txt") << port << "\r\n";
@@ -59,8 +74,9 @@ TEST(Cvstationd, ServesARawSocketSeatOnAFreshProgramFolder) {
   auto answer = seat.Receive(10000);
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->Command(), cmdRequestSong);
-  EXPECT_TRUE(station.WaitForOutput("Cmd=10203")) << station.Output;
-  EXPECT_NE(station.Output.find("request:\n\r\n[[Inf]]\r\nsCom=B7\r\nsName=Yesterday"), std::string::npos);
+  // One readable line: time, seat, what.
+  EXPECT_TRUE(station.WaitForOutput("B7 点歌 Yesterday（Oldies）\n")) << station.Output;
+  EXPECT_NE(station.Output.find("request: " + today + " "), std::string::npos) << station.Output;
   // The drained song is in the queue: the next heartbeat lists it.
   auto broadcast = seat.Receive(10000);  // the list sent right after the request
   ASSERT_TRUE(broadcast);

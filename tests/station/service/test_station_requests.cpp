@@ -25,16 +25,6 @@ std::string BuyText(const std::string& Com, int Num, const std::string& Due, con
   return ini.GetText();
 }
 
-std::string SongText(const std::string& Com, const std::string& Name, const std::string& File,
-                     const std::string& Type) {
-  return "\r\n[[Inf]]\r\nsCom=" + Com + "\r\nsName=" + Name + "\r\nsFile=" + File + "\r\nsType=" + Type + "\r\n";
-}
-
-std::string CallText(const std::string& Com, int Type, const std::string& Memo) {
-  return "\r\n[[Inf]]\r\nsCom=" + Com + "\r\niType=" + std::to_string(Type) + "\r\nsMemo=" + Memo + "\r\n";
-}
-
-const std::string kSongFile = "/music/流行/月亮代表我的心.mp3";
 
 class RequestTest : public TStationTest {
  protected:
@@ -284,6 +274,8 @@ class VoiceTest : public RequestTest {
   void Seed() override {
     RequestTest::Seed();
     Exec("UPDATE T12 SET F2='1' WHERE F0 IN (36, 37)");
+    // A call problem of a type the seats' menu does not name.
+    Exec("INSERT INTO T7(F1, F2) VALUES(7, '键盘 坏了')");
   }
   std::string Sound(const std::string& Name) { return (ProgramDir() / "其它播音" / Name).string(); }
 };

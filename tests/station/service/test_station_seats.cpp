@@ -15,7 +15,8 @@ class SeatLimitTest : public TStationTest {
 TEST_F(SeatLimitTest, TheThousandthSeatIsAcceptedAndTheNextRefused) {
   std::vector<std::unique_ptr<TSeatSocket>> seats;
   for (int i = 0; i < MAX_SEATS; ++i) {
-    seats.push_back(std::make_unique<TSeatSocket>(Port));
+    // Each seat from an address of its own, as in a café.
+    seats.push_back(std::make_unique<TSeatSocket>(Port, nettest::LoopbackAddress(i)));
     ASSERT_TRUE(seats.back()->Ok()) << i;
     ASSERT_TRUE(seats.back()->Send(cmdLogin, LoginText(fmt::format("S{:04d}", i))));
     // Read each login's messages so no send queue grows while the rest log in.

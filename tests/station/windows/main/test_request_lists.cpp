@@ -86,6 +86,8 @@ TEST_F(TMainWindowTest, TabsShowTheirOwnList) {
 // hands them over, and the song joins the song queue.
 TEST_F(TMainWindowTest, RequestsOfASeatAppearInTheirLists) {
   Exec("INSERT INTO T4(F1, F2, F3) VALUES('月亮代表我的心', '流行', 'D:\\歌曲\\流行\\月亮代表我的心.mp3');");
+  // A call must be one of the problems the seats were sent.
+  Exec("INSERT INTO T7(F1, F2) VALUES(2, '显示器不亮');");
   Open();
   auto seat = Seat("A018");
   ASSERT_TRUE(seat->Send(cmdBuyGoods, BuyText("A018", "12.5", "20", {"6901,可口可乐,瓶,3,2,6,饮料类,", "6902,\"Green Tea\",瓶,6.5,1,6.5,饮料类,买一送一"}, "")));
@@ -116,7 +118,7 @@ TEST_F(TMainWindowTest, RequestsOfASeatAppearInTheirLists) {
     ASSERT_EQ(SongQueue->Count(), 1);
     const TMusic* m = SongQueue->ItemAs<TMusic>(0);
     EXPECT_EQ(m->Name, "月亮代表我的心");
-    EXPECT_EQ(m->Category, "怀旧");
+    EXPECT_EQ(m->Category, "流行") << "the library's category, not the one the seat sent";
     EXPECT_EQ(m->Computer, "A018");
     EXPECT_EQ(m->RequestTime, time);
   }

@@ -1,0 +1,246 @@
+#include "base/file_log.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "base/lock_guard.h"
+
+namespace cv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The channels that have files; index 2 has none.
+constexpr const char* kChannelNames[4] = {"engine", "requests", nullptr, "sends"};
+constexpr uint32_t kRetryMs = 1000;
+// How long the thread sleeps when nothing arrives (a stop wakes it at once).
+constexpr uint32_t kIdleWaitMs = 500;
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+int64_t DayNumber(int y, int m, int d) {
+  y -= m <= 2 ? 1 : 0;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+bool Digits(const char* p, int n, int& v) {
+  v = 0;
+  for (int i = 0; i < n; ++i) {
+    if (p[i] < '0' || p[i] > '9') return false;
+    v = v * 10 + (p[i] - '0');
+  }
+  return true;
+}
+
+// The date "yyyy-mm-dd" at the start of Text.
+bool DateAt(const char* Text, int Len, TLocalTime& Date) {
+  int y, m, d;
+  if (Len < 10 || Text[4] != '-' || Text[7] != '-' || !Digits(Text, 4, y) || !Digits(Text + 5, 2, m) ||
+      !Digits(Text + 8, 2, d) || m < 1 || m > 12 || d < 1 || d > 31)
+    return false;
+  Date = TLocalTime{};
+  Date.Year = y;
+  Date.Month = m;
+  Date.Day = d;
+  return true;
+}
+
+}  // namespace
+
+class TFileLogWriter::TWriterThread final : public TThread {
+ public:
+  explicit TWriterThread(TFileLogWriter* W) : W(W) {}
+  ~TWriterThread() override {
+    Terminate();
+    WaitFor();
+  }
+
+ protected:
+  void Execute() override {
+    while (!Terminated()) {
+      W->Queue().WaitForEvent(kIdleWaitMs);
+      W->Flush();
+    }
+    W->Flush();
+  }
+
+ private:
+  TFileLogWriter* W;
+};
+
+TFileLogWriter::TFileLogWriter(std::string Folder, TFileLogOptions Options)
+    : TLogWriter(4), Folder_(std::move(Folder)), Options_(Options) {
+  SetMaxQueuedBytes(Options_.MaxQueuedBytes);
+  Queue().CreateEvent();
+}
+
+TFileLogWriter::~TFileLogWriter() {
+  Stop();
+  TLockGuard lk(FilesLock_);
+  CloseAll();
+}
+
+bool TFileLogWriter::Accepts(int Index) const {
+  if (!TLogWriter::Accepts(Index) || kChannelNames[Index] == nullptr) return false;
+  return Index != logCompressedSends || Options_.CompressedSends;
+}
+
+void TFileLogWriter::Start() {
+  if (Thread_) return;
+  Thread_ = std::make_unique<TWriterThread>(this);
+  Thread_->Start();
+}
+
+void TFileLogWriter::Stop() {
+  if (!Thread_) return;
+  Thread_->Terminate();
+  // An empty line of no channel wakes the thread at once.
+  Queue().Push(new TLogDataObject(nullptr, 0, -1));
+  Thread_.reset();  // waits; the thread writes what is left on its way out
+}
+
+std::string TFileLogWriter::FileName(int Channel, const TLocalTime& Day) {
+  const char* name = Channel >= 0 && Channel < 4 ? kChannelNames[Channel] : nullptr;
+  return fmt::format("{}-{}.log", name ? name : "log", FormatDate(Day));
+}
+
+void TFileLogWriter::Flush() {
+  TDataObject* chain = TakeAll();
+  TLockGuard lk(FilesLock_);
+  const uint64_t dropped = Dropped();
+  if (dropped != DroppedNoted_) {
+    const std::string note =
+        FormatLogLine(fmt::format("日志写入跟不上，丢弃了{}行", dropped - DroppedNoted_));
+    DroppedNoted_ = dropped;
+    WriteLine(logEngine, note.data(), static_cast<int>(note.size()));
+  }
+  for (TDataObject* p = chain; p != nullptr; p = p->Next) {
+    auto* line = static_cast<TLogDataObject*>(p);
+    if (line->LogIndex >= 0 && line->Len > 0) WriteLine(line->LogIndex, line->Data, line->Len);
+  }
+  TObjectQueue::FreeChain(chain);
+  // A full disk shows here, when the buffered lines reach the file.
+  for (TChannelFile& f : Files_) {
+    if (f.File == nullptr || std::fflush(f.File) == 0) continue;
+    std::fclose(f.File);
+    f.File = nullptr;
+    f.Failing = true;
+    f.RetryTick = GetTickCount() + kRetryMs;
+  }
+  if (Options_.EchoToStderr) std::fflush(stderr);
+}
+
+void TFileLogWriter::WriteLine(int Channel, const char* Data, int Len) {
+  if (Channel < 0 || Channel >= 4 || kChannelNames[Channel] == nullptr) return;
+  // A line belongs to the day its own time stamp names.
+  TLocalTime date;
+  if (!DateAt(Data, Len, date)) date = Now();
+  const int64_t day = DayNumber(date.Year, date.Month, date.Day);
+  TChannelFile& f = Files_[Channel];
+  if (f.Day != day) {
+    if (f.File) std::fclose(f.File);
+    f = TChannelFile{};
+    f.Day = day;
+  }
+  if (f.Capped) return;
+  const bool open = OpenFor(f, Channel, day, date);
+  if (f.Bytes + Len + 1 > Options_.DailyCapBytes) {
+    f.Capped = true;
+    const std::string note = FormatLogLine(
+        fmt::format("本日志今日已达上限{}字节，今日其余各行不再写入", Options_.DailyCapBytes));
+    if (open) std::fprintf(f.File, "%s\n", note.c_str());
+    if (Options_.EchoToStderr) std::fprintf(stderr, "[%s] %s\n", kChannelNames[Channel], note.c_str());
+    return;
+  }
+  if (Options_.EchoToStderr) {
+    std::fprintf(stderr, "[%s] ", kChannelNames[Channel]);
+    std::fwrite(Data, 1, static_cast<size_t>(Len), stderr);
+    std::fputc('\n', stderr);
+  }
+  // Counted whether or not the disk takes it, so a failing disk cannot make
+  // the day's file grow past the cap once it works again.
+  f.Bytes += Len + 1;
+  if (!open) return;
+  if (std::fwrite(Data, 1, static_cast<size_t>(Len), f.File) != static_cast<size_t>(Len) ||
+      std::fputc('\n', f.File) == EOF) {
+    std::fclose(f.File);
+    f.File = nullptr;
+    f.Failing = true;
+    f.RetryTick = GetTickCount() + kRetryMs;
+  }
+}
+
+bool TFileLogWriter::OpenFor(TChannelFile& F, int Channel, int64_t Day, const TLocalTime& Date) {
+  if (F.File) return true;
+  if (F.Failing && static_cast<int32_t>(GetTickCount() - F.RetryTick) < 0) return false;
+  if (PrunedDay_ != Day) {
+    Prune(Day);
+    PrunedDay_ = Day;
+  }
+  std::error_code ec;
+  fs::create_directories(Folder_, ec);
+  const fs::path path = fs::path(Folder_) / FileName(Channel, Date);
+  F.File = std::fopen(path.c_str(), "ab");
+  if (F.File == nullptr) {
+    F.Failing = true;
+    F.RetryTick = GetTickCount() + kRetryMs;
+    return false;
+  }
+  F.Failing = false;
+  // A restart on the same day goes on in the same file, under the same cap.
+  const auto size = fs::file_size(path, ec);
+  if (!ec) F.Bytes = std::max<int64_t>(F.Bytes, static_cast<int64_t>(size));
+  return true;
+}
+
+void TFileLogWriter::Prune(int64_t Today) {
+  std::error_code ec;
+  for (fs::directory_iterator it(Folder_, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    for (const char* channel : kChannelNames) {
+      if (channel == nullptr) continue;
+      const std::string prefix = std::string(channel) + "-";
+      TLocalTime date;
+      if (name.size() != prefix.size() + 14 || name.compare(0, prefix.size(), prefix) != 0 ||
+          name.compare(name.size() - 4, 4, ".log") != 0 ||
+          !DateAt(name.data() + prefix.size(), 10, date))
+        continue;
+      if (Today - DayNumber(date.Year, date.Month, date.Day) >= Options_.KeepDays) {
+        std::error_code rm;
+        fs::remove(it->path(), rm);
+      }
+    }
+  }
+}
+
+void TFileLogWriter::CloseAll() {
+  for (TChannelFile& f : Files_) {
+    if (f.File) std::fclose(f.File);
+    f.File = nullptr;
+  }
+}
+
+TStationLog::TStationLog(const std::string& ProgramFolder, const TFileLogOptions& Options)
+    : Writer_(std::make_shared<TFileLogWriter>((fs::path(ProgramFolder) / "log").string(), Options)) {
+  Writer_->Start();
+  SetLogWriter(Writer_);
+}
+
+TStationLog::~TStationLog() {
+  // Lines written from now on go nowhere; the ones queued still reach the files.
+  if (LogWriter() == Writer_) SetLogWriter(nullptr);
+  Writer_->Stop();
+  Writer_->Flush();
+}
+
+std::unique_ptr<TStationLog> InstallStationLog(const std::string& ProgramFolder, const TFileLogOptions& Options) {
+  return std::make_unique<TStationLog>(ProgramFolder, Options);
+}
+
+}  // namespace cv

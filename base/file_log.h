@@ -1,0 +1,107 @@
+#pragma once
+// The station's log files: a log writer that keeps each channel in a daily
+// file under the program folder's log/ ("requests-2008-05-01.log"), drops
+// files older than KeepDays, caps each channel's file per day, and never
+// makes a logging thread wait for the disk. The station programs install it
+// with InstallStationLog; tests write their lines with Flush.
+//
+// Thread contract: Add (through WriteLog) is safe from any thread and never
+// touches a file; one writer thread of the object's own moves the lines into
+// the files. Flush may be called from any thread. A file that cannot be
+// opened or written (a full disk, a missing folder) costs its lines, is
+// tried again a second later, and never reaches the callers of WriteLog.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "base/clock.h"
+#include "base/log.h"
+#include "base/mutex.h"
+#include "base/thread.h"
+#include "base/thread_annotations.h"
+
+namespace cv {
+
+struct TFileLogOptions {
+  // Every written line also goes to stderr (the headless station).
+  bool EchoToStderr = false;
+  // The channel that quotes every compressed send: bulky, off unless asked.
+  bool CompressedSends = false;
+  // Bytes one channel may write into one day's file; then a last line says
+  // so and the rest of that day's lines of the channel are dropped.
+  int64_t DailyCapBytes = 64ll * 1024 * 1024;
+  // Files of a day this many days back or older are deleted.
+  int KeepDays = 30;
+  // Bytes the queue may hold while the disk is slow; lines beyond are dropped
+  // and counted in a line of the engine channel.
+  int64_t MaxQueuedBytes = 16ll * 1024 * 1024;
+};
+
+class TFileLogWriter final : public TLogWriter {
+ public:
+  // Folder: where the files go (made when missing). Does not start the thread.
+  TFileLogWriter(std::string Folder, TFileLogOptions Options = {});
+  // Stop().
+  ~TFileLogWriter() override;
+
+  bool Accepts(int Index) const override;
+  // Starts the writer thread.
+  void Start();
+  // Writes what is queued and ends the writer thread; later lines wait for Flush.
+  void Stop();
+  // Writes every line queued so far into its file (and to stderr when asked).
+  void Flush() EXCLUDES(FilesLock_);
+
+  const std::string& Folder() const { return Folder_; }
+  // The file name of Channel's log of the day Day ("engine-2008-05-01.log").
+  static std::string FileName(int Channel, const TLocalTime& Day);
+
+ private:
+  class TWriterThread;
+  struct TChannelFile {
+    std::FILE* File = nullptr;
+    int64_t Day = 0;        // day number of the open file
+    int64_t Bytes = 0;      // in the open file
+    bool Capped = false;    // the day's cap was reached
+    bool Failing = false;   // the last open or write failed
+    uint32_t RetryTick = 0; // when to try opening again
+  };
+
+  void WriteLine(int Channel, const char* Data, int Len) REQUIRES(FilesLock_);
+  bool OpenFor(TChannelFile& F, int Channel, int64_t Day, const TLocalTime& Date) REQUIRES(FilesLock_);
+  void Prune(int64_t Today) REQUIRES(FilesLock_);
+  void CloseAll() REQUIRES(FilesLock_);
+
+  const std::string Folder_;
+  const TFileLogOptions Options_;
+  cv::TMutex FilesLock_;
+  TChannelFile Files_[4] GUARDED_BY(FilesLock_);
+  int64_t PrunedDay_ GUARDED_BY(FilesLock_) = 0;
+  uint64_t DroppedNoted_ GUARDED_BY(FilesLock_) = 0;
+  std::unique_ptr<TWriterThread> Thread_;
+};
+
+// The log of a station program for as long as the object lives: a started
+// TFileLogWriter on ProgramFolder/log installed as the process's writer.
+// Destroying it uninstalls the writer, writes what is left and closes the
+// files. Make it on the main thread before the service starts and let it go
+// after the service stopped.
+class TStationLog {
+ public:
+  TStationLog(const std::string& ProgramFolder, const TFileLogOptions& Options);
+  ~TStationLog();
+  TStationLog(const TStationLog&) = delete;
+  TStationLog& operator=(const TStationLog&) = delete;
+
+  TFileLogWriter& Writer() { return *Writer_; }
+
+ private:
+  std::shared_ptr<TFileLogWriter> Writer_;
+};
+
+// The one call a station program makes: `auto log = cv::InstallStationLog(ProgramFolder);`
+std::unique_ptr<TStationLog> InstallStationLog(const std::string& ProgramFolder, const TFileLogOptions& Options = {});
+
+}  // namespace cv

@@ -1,0 +1,178 @@
+// The station's log files: a file per channel and day, the channel of
+// compressed sends off by default, the daily cap, old files pruned, a queue
+// that drops rather than grows, a folder that cannot be written, and the
+// writer a station program installs.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/file_log.h"
+#include "base/log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/cv-filelog-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    Dir = tmpl;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(Dir, ec);
+  }
+
+  // The lines of one file (empty when there is none).
+  std::vector<std::string> FileLines(const std::string& Name) {
+    std::ifstream f(Dir / "log" / Name, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(f, l);) lines.push_back(l);
+    return lines;
+  }
+  static std::string Line(const std::string& Date, const std::string& Text) {
+    return Date + " 09:30:15:042\xEF\xBC\x9A" + Text;
+  }
+  static bool Add(cv::TLogWriter& W, const std::string& Text, int Index) {
+    return W.Add(Text.data(), static_cast<int>(Text.size()), Index);
+  }
+
+  fs::path Dir;
+  cv::TFakeClock Clock{0, {2008, 5, 1, 9, 30, 15, 42, 4}};
+  cv::TClockOverride ClockGuard{Clock};
+};
+
+TEST_F(FileLogTest, EachChannelGoesToItsFileOfTheDayItsLineNames) {
+  cv::TFileLogWriter w((Dir / "log").string());
+  EXPECT_TRUE(Add(w, Line("2008-05-01", "engine line"), cv::logEngine));
+  EXPECT_TRUE(Add(w, Line("2008-05-01", "request line"), cv::logRequests));
+  EXPECT_TRUE(Add(w, Line("2008-05-02", "next day"), cv::logRequests));
+  // The bulky channel is off unless asked for; index 2 has no file.
+  EXPECT_FALSE(w.Accepts(cv::logCompressedSends));
+  EXPECT_FALSE(Add(w, Line("2008-05-01", "send"), cv::logCompressedSends));
+  EXPECT_FALSE(Add(w, Line("2008-05-01", "two"), 2));
+  w.Flush();
+  EXPECT_EQ(FileLines("engine-2008-05-01.log"), std::vector<std::string>{Line("2008-05-01", "engine line")});
+  EXPECT_EQ(FileLines("requests-2008-05-01.log"), std::vector<std::string>{Line("2008-05-01", "request line")});
+  EXPECT_EQ(FileLines("requests-2008-05-02.log"), std::vector<std::string>{Line("2008-05-02", "next day")});
+  EXPECT_FALSE(fs::exists(Dir / "log" / "sends-2008-05-01.log"));
+
+  cv::TFileLogOptions o;
+  o.CompressedSends = true;
+  cv::TFileLogWriter sends((Dir / "log").string(), o);
+  EXPECT_TRUE(Add(sends, Line("2008-05-01", "send"), cv::logCompressedSends));
+  sends.Flush();
+  EXPECT_EQ(FileLines("sends-2008-05-01.log").size(), 1u);
+}
+
+TEST_F(FileLogTest, AChannelStopsAtItsDailyCapWithOneLineSayingSoAndGoesOnTheNextDay) {
+  cv::TFileLogOptions o;
+  o.DailyCapBytes = 200;
+  {
+    cv::TFileLogWriter w((Dir / "log").string(), o);
+    for (int i = 0; i < 20; ++i) Add(w, Line("2008-05-01", "line " + std::to_string(i)), cv::logRequests);
+    Add(w, Line("2008-05-01", "engine"), cv::logEngine);
+    w.Flush();
+  }
+  const auto day1 = FileLines("requests-2008-05-01.log");
+  ASSERT_GE(day1.size(), 2u);
+  EXPECT_EQ(day1.front(), Line("2008-05-01", "line 0"));
+  EXPECT_NE(day1.back().find("本日志今日已达上限200字节"), std::string::npos) << day1.back();
+  EXPECT_LT(fs::file_size(Dir / "log" / "requests-2008-05-01.log"), 200u + 200u);
+  EXPECT_EQ(FileLines("engine-2008-05-01.log").size(), 1u) << "the cap is each channel's own";
+
+  // A restart on the same day goes on under the same cap; the next day starts afresh.
+  cv::TFileLogWriter again((Dir / "log").string(), o);
+  Add(again, Line("2008-05-01", "after restart"), cv::logRequests);
+  Add(again, Line("2008-05-02", "new day"), cv::logRequests);
+  again.Flush();
+  EXPECT_EQ(FileLines("requests-2008-05-01.log").size(), day1.size() + 1) << "one more line saying so";
+  EXPECT_EQ(FileLines("requests-2008-05-02.log"), std::vector<std::string>{Line("2008-05-02", "new day")});
+}
+
+TEST_F(FileLogTest, FilesOfThirtyDaysAgoAndOlderAreDeleted) {
+  fs::create_directories(Dir / "log");
+  const std::vector<std::string> names = {"requests-2008-04-01.log", "requests-2008-04-02.log",
+                                          "engine-2008-03-01.log", "sends-2007-12-31.log", "notes-2008-01-01.log",
+                                          "requests-2008-04-30.log"};
+  for (const std::string& n : names) std::ofstream(Dir / "log" / n) << "x\n";
+  cv::TFileLogWriter w((Dir / "log").string());
+  Add(w, Line("2008-05-01", "today"), cv::logRequests);
+  w.Flush();
+  struct TCase {
+    std::string Name;
+    bool Kept;
+  };
+  for (const TCase& c : {TCase{"requests-2008-04-01.log", false}, TCase{"requests-2008-04-02.log", true},
+                         TCase{"engine-2008-03-01.log", false}, TCase{"sends-2007-12-31.log", false},
+                         TCase{"notes-2008-01-01.log", true}, TCase{"requests-2008-04-30.log", true}}) {
+    EXPECT_EQ(fs::exists(Dir / "log" / c.Name), c.Kept) << c.Name;
+  }
+}
+
+TEST_F(FileLogTest, AFullQueueDropsLinesAndSaysHowManyOnceItIsWritten) {
+  cv::TFileLogOptions o;
+  o.MaxQueuedBytes = 100;
+  cv::TFileLogWriter w((Dir / "log").string(), o);
+  int taken = 0;
+  for (int i = 0; i < 10; ++i) taken += Add(w, Line("2008-05-01", "0123456789"), cv::logRequests) ? 1 : 0;
+  EXPECT_EQ(taken, 2) << "each line is 36 bytes";
+  EXPECT_EQ(w.Dropped(), 8u);
+  w.Flush();
+  EXPECT_EQ(FileLines("requests-2008-05-01.log").size(), 2u);
+  const auto engine = FileLines("engine-2008-05-01.log");
+  ASSERT_EQ(engine.size(), 1u);
+  EXPECT_NE(engine[0].find("丢弃了8行"), std::string::npos) << engine[0];
+  // Written lines give their room back.
+  EXPECT_TRUE(Add(w, Line("2008-05-01", "again"), cv::logRequests));
+}
+
+TEST_F(FileLogTest, AFolderThatCannotBeWrittenCostsItsLinesOnlyAndIsTriedAgain) {
+  // A file where the folder should be: nothing can be made there.
+  std::ofstream(Dir / "log") << "in the way";
+  cv::TFileLogWriter w((Dir / "log").string());
+  EXPECT_TRUE(Add(w, Line("2008-05-01", "lost"), cv::logRequests));
+  w.Flush();
+  fs::remove(Dir / "log");
+  EXPECT_TRUE(Add(w, Line("2008-05-01", "too soon"), cv::logRequests));
+  w.Flush();
+  EXPECT_FALSE(fs::exists(Dir / "log")) << "not tried again within a second";
+  Clock.Advance(1000);
+  EXPECT_TRUE(Add(w, Line("2008-05-01", "kept"), cv::logRequests));
+  w.Flush();
+  EXPECT_EQ(FileLines("requests-2008-05-01.log"), std::vector<std::string>{Line("2008-05-01", "kept")});
+}
+
+TEST_F(FileLogTest, EchoWritesEachLineToStderrWithItsChannel) {
+  cv::TFileLogOptions o;
+  o.EchoToStderr = true;
+  cv::TFileLogWriter w((Dir / "log").string(), o);
+  Add(w, Line("2008-05-01", "seen"), cv::logEngine);
+  testing::internal::CaptureStderr();
+  w.Flush();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[engine] " + Line("2008-05-01", "seen") + "\n");
+}
+
+TEST_F(FileLogTest, AnInstalledStationLogTakesWriteLogUntilItGoes) {
+  {
+    const auto log = cv::InstallStationLog(Dir.string());
+    EXPECT_EQ(cv::LogWriter().get(), &log->Writer());
+    EXPECT_TRUE(cv::LogEnabled(cv::logRequests));
+    EXPECT_FALSE(cv::LogEnabled(cv::logCompressedSends));
+    EXPECT_TRUE(WriteLog("有机器连上服务端，其Socket句柄=1000", cv::logRequests));
+  }
+  EXPECT_EQ(cv::LogWriter(), nullptr);
+  EXPECT_FALSE(WriteLog("after", cv::logRequests));
+  EXPECT_EQ(FileLines("requests-2008-05-01.log"),
+            std::vector<std::string>{"2008-05-01 09:30:15:042\xEF\xBC\x9A有机器连上服务端，其Socket句柄=1000"});
+}
+
+}  // namespace
