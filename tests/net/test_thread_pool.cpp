@@ -92,12 +92,12 @@ TEST(ThreadPool, JobsRunTogetherOnSeveralWorkersEachOnce) {
   // busy at once can finish them.
   seen.Together = 4;
   for (int i = 0; i < 4; ++i) pool->AddJob(new TCountedJob(i));
-  ASSERT_TRUE(WaitUntil([&] { return seen.Count() == 4; }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return seen.Count() == 4; }));
   EXPECT_EQ(seen.MostBusy.load(), 4);
 
   seen.Together = 0;
   for (int i = 4; i < 500; ++i) pool->AddJob(new TCountedJob(i));
-  ASSERT_TRUE(WaitUntil([&] { return seen.Count() == 500; }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return seen.Count() == 500; }));
   std::set<int> ids, workers;
   {
     std::lock_guard lk(seen.Mutex);
