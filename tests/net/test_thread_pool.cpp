@@ -86,7 +86,10 @@ TEST(ThreadPool, JobsRunTogetherOnSeveralWorkersEachOnce) {
   auto pool = MakePool(4, seen);
   EXPECT_EQ(pool->ThreadCount(), 4);
   ASSERT_TRUE(pool->Start());
-  EXPECT_FALSE(pool->AddThread(new TRecordingWorker(pool.get(), seen))) << "no worker after the start";
+  auto late = std::make_unique<TRecordingWorker>(pool.get(), seen);
+  const bool taken = pool->AddThread(late.get());
+  EXPECT_FALSE(taken) << "no worker after the start";
+  if (taken) (void)late.release();
 
   // Four jobs that each wait until all four are in hand: only four workers
   // busy at once can finish them.
