@@ -3,6 +3,7 @@
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <cmath>
 
@@ -51,10 +52,30 @@ void TLabelButton::SetAutoSize(bool v) {
   update();
 }
 
+void TLabelButton::SetWordWrap(bool v) {
+  FWordWrap = v;
+  if (FAutoSize) FitToText();
+  update();
+}
+
 void TLabelButton::FitToText() {
   const QFontMetrics fm(font());
-  resize(fm.horizontalAdvance(FCaption), fm.height());
+  if (FWordWrap) {
+    // A wrapping label keeps its width and takes the height of its lines.
+    resize(width(), fm.boundingRect(QRect(0, 0, width(), 0x7FFFFF), Qt::TextWordWrap, FCaption).height());
+  } else {
+    resize(fm.horizontalAdvance(FCaption), fm.height());
+  }
 }
+
+namespace {
+
+// The caption of a disabled control: the system's button-shadow grey, with a
+// white copy one pixel down and right under the plain label's.
+constexpr uint32_t kDisabledText = 0xA0A0A0;
+constexpr uint32_t kDisabledHighlight = 0xFFFFFF;
+
+}  // namespace
 
 void TLabelButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -64,10 +85,27 @@ void TLabelButton::paintEvent(QPaintEvent*) {
 
   // The plain label underneath.
   if (!FTransparent) p.fillRect(rect(), cv::ColorFromTColor(FColor));
-  p.setPen(cv::ColorFromTColor(FFontColor));
-  const int lx = FAlignment == taLeftJustify ? 0 : FAlignment == taRightJustify ? w - tw : (w - tw) / 2;
-  const int ly = FLayout == tlTop ? 0 : FLayout == tlBottom ? h - th : (h - th) / 2;
-  p.drawText(QPoint(lx, ly + fm.ascent()), FCaption);
+  const bool enabled = isEnabled();
+  auto labelText = [&](QPoint offset, uint32_t color) {
+    p.setPen(cv::ColorFromTColor(color));
+    if (FWordWrap) {
+      const Qt::Alignment across = FAlignment == taLeftJustify    ? Qt::AlignLeft
+                                   : FAlignment == taRightJustify ? Qt::AlignRight
+                                                                  : Qt::AlignHCenter;
+      const Qt::Alignment down = FLayout == tlTop ? Qt::AlignTop : FLayout == tlBottom ? Qt::AlignBottom : Qt::AlignVCenter;
+      p.drawText(rect().translated(offset), static_cast<int>(Qt::TextWordWrap | across | down), FCaption);
+      return;
+    }
+    const int lx = FAlignment == taLeftJustify ? 0 : FAlignment == taRightJustify ? w - tw : (w - tw) / 2;
+    const int ly = FLayout == tlTop ? 0 : FLayout == tlBottom ? h - th : (h - th) / 2;
+    p.drawText(QPoint(lx, ly + fm.ascent()) + offset, FCaption);
+  };
+  if (enabled) {
+    labelText(QPoint(0, 0), FFontColor);
+  } else {
+    labelText(QPoint(1, 1), kDisabledHighlight);
+    labelText(QPoint(0, 0), kDisabledText);
+  }
   if (FAutoSize) return;
 
   const bool hot = Hot();
@@ -80,7 +118,7 @@ void TLabelButton::paintEvent(QPaintEvent*) {
   }
   if (FIsPaintBorder) {
     const QPoint at = cv::LabelButtonCaptionPos(w, h, tw, th, FAlignment, FLayout);
-    p.setPen(cv::ColorFromTColor(FFontColor));
+    p.setPen(cv::ColorFromTColor(enabled ? FFontColor : kDisabledText));
     p.drawText(QPoint(at.x(), at.y() + fm.ascent()), FCaption);
     p.setPen(cv::ColorFromTColor(hot ? FEnterBorderColor : FLeaveBorderColor));
     p.setBrush(Qt::NoBrush);
@@ -107,7 +145,7 @@ void TLabelButton::mouseMoveEvent(QMouseEvent* e) {
   if (changed) repaint();
 }
 
-void TLabelButton::mousePressEvent(QMouseEvent* e) {
+void TLabelButton::Press(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton) {
     FPressed = true;
     move(x() + 1, y() + 1);
@@ -115,10 +153,26 @@ void TLabelButton::mousePressEvent(QMouseEvent* e) {
   emit OnMouseDown(e->button(), e->position().toPoint());
 }
 
+void TLabelButton::mousePressEvent(QMouseEvent* e) {
+  FClicked = e->button() == Qt::LeftButton;
+  Press(e);
+}
+
+// The second press of a double click: the double click is told first, and
+// its release is no click of its own.
+void TLabelButton::mouseDoubleClickEvent(QMouseEvent* e) {
+  FClicked = false;
+  QPointer<TLabelButton> self(this);
+  if (e->button() == Qt::LeftButton) emit OnDblClick();
+  if (self) Press(e);
+}
+
 void TLabelButton::mouseReleaseEvent(QMouseEvent* e) {
   const QPoint pos = e->position().toPoint();
   QPointer<TLabelButton> self(this);
-  if (e->button() == Qt::LeftButton && rect().contains(pos)) emit OnClick();
+  const bool clicked = FClicked && e->button() == Qt::LeftButton;
+  if (e->button() == Qt::LeftButton) FClicked = false;
+  if (clicked && rect().contains(pos)) emit OnClick();
   if (!self) return;
   if (e->button() == Qt::LeftButton) Unsink();
   emit OnMouseUp(e->button(), pos);

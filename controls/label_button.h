@@ -1,7 +1,9 @@
 #pragma once
 // The flat push button of both programs: a vertical two-colour gradient, a rounded one-pixel
 // border and a caption; hot colours while the pointer moves over an enabled button; sinks one
-// pixel right and down while the left button is held. A left release inside emits OnClick.
+// pixel right and down while the left button is held. A left release inside emits OnClick; a
+// double click emits OnClick for its first click and OnDblClick for its second press, whose
+// release clicks no more. A disabled button draws its caption greyed.
 //
 // Main (GUI) thread only. An ordinary child widget, owned by its parent.
 
@@ -67,6 +69,9 @@ class TLabelButton : public QWidget {
   void SetLayout(TTextLayout l) { FLayout = l, update(); }
   bool AutoSize() const { return FAutoSize; }
   void SetAutoSize(bool v);
+  // The plain label's caption breaks into lines at the width; with AutoSize the height follows.
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool v);
   bool Transparent() const { return FTransparent; }
   void SetTransparent(bool v) { FTransparent = v, update(); }
   // Background colour ($00BBGGRR).
@@ -84,6 +89,7 @@ class TLabelButton : public QWidget {
 
  signals:
   void OnClick();
+  void OnDblClick();
   void OnMouseDown(Qt::MouseButton button, QPoint pos);
   void OnMouseUp(Qt::MouseButton button, QPoint pos);
   void OnMouseEnter();
@@ -94,17 +100,22 @@ class TLabelButton : public QWidget {
   void mouseMoveEvent(QMouseEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
   void enterEvent(QEnterEvent* e) override;
   void leaveEvent(QEvent* e) override;
 
  private:
   void PointerLeft();
+  // Sinks for a left press and tells OnMouseDown.
+  void Press(QMouseEvent* e);
   // Back up and left from the pressed position, once.
   void Unsink();
   void FitToText();
 
   QString FCaption;
   bool FPressed = false;
+  // A left press that its release may turn into a click (not the second press of a double click).
+  bool FClicked = false;
   bool FHover = false;
   uint32_t FEnterBorderColor = 0xFF7979;
   uint32_t FLeaveBorderColor = 0xFFCECE;
@@ -118,6 +129,7 @@ class TLabelButton : public QWidget {
   TAlignment FAlignment = taCenter;
   TTextLayout FLayout = tlCenter;
   bool FAutoSize = false;
+  bool FWordWrap = false;
   bool FTransparent = false;
   uint32_t FColor = 0xF0F0F0;
   uint32_t FFontColor = 0x000000;

@@ -45,11 +45,13 @@ void TNetClientObject::SetDisconnected() {
   Connected = false;
   NeedReconnect = true;
   DisconnectTick = cv::GetTickCount();
+  Attempted = false;  // the wait after a loss governs the first attempt
 }
 
 void TNetClientObject::SetConnected(int Id) {
   cv::TLockGuard lk(*this);
   NeedReconnect = false;
+  Attempted = false;
   ClientId = Id;
   HeartbeatTick = cv::GetTickCount();
   Connected = true;
@@ -58,7 +60,11 @@ void TNetClientObject::SetConnected(int Id) {
 bool TNetClientObject::CheckReconnect(std::string& IP, uint16_t& P) {
   cv::TLockGuard lk(*this);
   if (Connected || !NeedReconnect || IPs.empty()) return false;
-  if (static_cast<uint32_t>(cv::GetTickCount() - DisconnectTick) <= ReconnectInterval) return false;
+  const uint32_t now = cv::GetTickCount();
+  if (static_cast<uint32_t>(now - DisconnectTick) <= ReconnectInterval) return false;
+  if (Attempted && static_cast<uint32_t>(now - AttemptTick) < RetryInterval) return false;
+  Attempted = true;
+  AttemptTick = now;
   if (IPs.size() > 1) {
     thread_local std::mt19937 rng{std::random_device{}()};
     CurrentIP = IPs[std::uniform_int_distribution<size_t>(0, IPs.size() - 1)(rng)];
@@ -225,9 +231,9 @@ void TNetClientSocketServer::HeartbeatSweep() {
 
 void TNetClientSocketServer::ReconnectSweep() {
   // The attempts are collected under the Targets lock and made without it:
-  // a connect may wait for a silent station, and the UI's sends must not
-  // wait with it. Only this thread connects or removes targets, so the
-  // pointers stay valid.
+  // a connect may wait for a silent station (up to the connect time-out),
+  // and the UI's sends, which take the same lock, must not wait with it.
+  // Only this thread connects or removes targets, so the pointers stay valid.
   std::vector<std::tuple<TNetClientObject*, std::string, uint16_t>> due;
   {
     cv::TLockGuard lk(Targets);

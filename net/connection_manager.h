@@ -24,14 +24,26 @@
 class TNetClientSocketServer;
 
 // One connection target: addresses to try, port, connection state and the
-// two timers. Every member function locks the object itself, so it is safe
+// timers. Every member function locks the object itself, so it is safe
 // from any thread; the manager takes it while it holds its Targets lock
 // (order: Targets, then the target), never the other way round.
+//
+// Reconnect timing: after a lost connection the first attempt waits more
+// than the reconnect interval (5 s on a seat): by then the station has
+// handled the loss of the old connection, which holds the seat's name until
+// it has, and a station that was restarted has had time to come up.
+// Attempts that fail are repeated at most once a second: a refused connect
+// returns at once here, and a seat retrying on every pass of its thread
+// (every 5 ms) would send a restarting station some 200 SYNs a second, a
+// café of 500 seats tens of thousands.
 //
 // Ticks are cv::GetTickCount() values compared as unsigned 32-bit
 // differences, so the wrap of the tick counter does no harm.
 class TNetClientObject : public TQRSync {
  public:
+  // Least time between two attempts of one target, in ms.
+  static constexpr uint32_t RetryInterval = 1000;
+
   TNetClientObject(std::vector<std::string> IPs, uint16_t Port, int ReconnectSeconds, int HeartbeatSeconds);
 
   // The key under which the manager keeps the target: address then decimal
@@ -42,9 +54,9 @@ class TNetClientObject : public TQRSync {
   void SetDisconnected();
   // Connected as engine connection ClientId; the heartbeat is counted from now.
   void SetConnected(int ClientId);
-  // True when a connect attempt is due: not connected, a reconnect wanted and
-  // more than the reconnect interval since the last loss. The loss time is
-  // not moved, so a failed attempt is due again at once.
+  // True when a connect attempt is due: not connected, a reconnect wanted,
+  // more than the reconnect interval since the last loss, and at least
+  // RetryInterval since the last attempt. The attempt is counted from now.
   bool CheckReconnect(std::string& IP, uint16_t& Port);
   // True (and the heartbeat stamped now) when connected and a heartbeat
   // interval or more has passed since the connect or the last heartbeat.
@@ -59,6 +71,9 @@ class TNetClientObject : public TQRSync {
   bool NeedReconnect GUARDED_BY(this) = true;
   uint32_t DisconnectTick GUARDED_BY(this) = 0;
   uint32_t ReconnectInterval GUARDED_BY(this);
+  // The last attempt since the last loss or connect (none yet: Attempted false).
+  bool Attempted GUARDED_BY(this) = false;
+  uint32_t AttemptTick GUARDED_BY(this) = 0;
   uint32_t HeartbeatTick GUARDED_BY(this) = 0;
   uint32_t HeartbeatInterval GUARDED_BY(this);
   int ClientId GUARDED_BY(this) = 0;
@@ -127,7 +142,10 @@ class TNetClientSocketServer : public cv::TThread {
   int SetDisconnected(const std::string& IP, uint16_t Port);
 
   // Longest wait for a station that does not answer a connect (seconds, at
-  // least 1). Set before Start.
+  // least 1; 3 by default). A host that is switched off never answers, and
+  // the system's own connect would wait for it about two minutes, during
+  // which the seat neither handles packets nor notices the station coming
+  // back. Set before Start.
   void SetConnectTimeout(int Seconds) { ConnectTimeout_ = Seconds < 1 ? 1 : Seconds; }
   int ConnectTimeout() const { return ConnectTimeout_; }
 

@@ -42,9 +42,7 @@ void TNetDataThread::Execute() {
       DoData(Current.get());
       Current.reset();
     }
-    if (Imprison && Server->EmbarList) Server->EmbarList->CheckRelease();
-    if (Server->WaitCloseList) Server->WaitCloseList->CheckClose();
-    Server->CheckLogins();
+    Server->SweepLists();
     DoIdle();
   }
 }
@@ -72,6 +70,13 @@ void TNetServer::StopServer() {
   // read the lists; the data thread reads them too.
   Shutdown();
   DataThread.reset();
+  Pool.reset();
+}
+
+void TNetServer::SweepLists() {
+  if (Imprison && EmbarList) EmbarList->CheckRelease();
+  if (WaitCloseList) WaitCloseList->CheckClose();
+  CheckLogins();
 }
 
 bool TNetServer::Start(cv::IMessageSink* H, int ThreadCount, uint16_t P) {
@@ -79,13 +84,30 @@ bool TNetServer::Start(cv::IMessageSink* H, int ThreadCount, uint16_t P) {
   Handle = H;
   Port = P;
   DataThreadCount = std::max(ThreadCount, 1);
-  // Several data threads would need a pool that neither program has.
-  if (DataThreadCount != 1 || !OnCreateSingleDataThread) return false;
-  Queue.CreateEvent();
-  WaitCloseList = std::make_unique<TNetWaitCloseList>(this);
-  DataThread.reset(OnCreateSingleDataThread());
-  if (DataThread == nullptr) return false;
-  DataThread->Start();
+  if (DataThreadCount == 1) {
+    if (!OnCreateSingleDataThread) return false;
+    Queue.CreateEvent();
+    WaitCloseList = std::make_unique<TNetWaitCloseList>(this);
+    DataThread.reset(OnCreateSingleDataThread());
+    if (DataThread == nullptr) return false;
+    DataThread->Start();
+  } else {
+    if (!OnCreatePool || !OnCreateDataThread) return false;
+    Pool.reset(OnCreatePool());
+    if (Pool == nullptr) return false;
+    for (int i = 0; i < DataThreadCount; ++i) {
+      TWorkThread* worker = OnCreateDataThread(Pool.get());
+      if (worker == nullptr || !Pool->AddThread(worker)) {
+        delete worker;
+        return false;
+      }
+    }
+    // Made before the dispatcher starts, which sweeps it.
+    WaitCloseList = std::make_unique<TNetWaitCloseList>(this);
+    // The sweeps that the single data thread runs between its packets.
+    Pool->OnIdle = [this] { SweepLists(); };
+    if (!Pool->Start()) return false;
+  }
   if (!Listen("0.0.0.0", Port)) {
     WriteLog(fmt::format("TNetServer启动失败，无法在端口{}上监听", Port), cv::logEngine);
     return false;
@@ -182,4 +204,9 @@ void TNetServer::OnClientConnect(const std::string& IP, int ClientId) {
   PushRecvData(new TNetRecvData(h, nullptr, 0, ClientId, IP));
 }
 
-void TNetServer::PushRecvData(TNetRecvData* Packet) { Queue.Push(Packet); }
+void TNetServer::PushRecvData(TNetRecvData* Packet) {
+  if (Pool)
+    Pool->AddJob(Packet);
+  else
+    Queue.Push(Packet);
+}

@@ -1,7 +1,8 @@
 #pragma once
 // The packet server: every connection of the engine cuts its byte stream into
 // packets, checks and decompresses them and queues each one as a
-// TNetRecvData for a single data thread, whose DoData a descendant overrides.
+// TNetRecvData for a single data thread, whose DoData a descendant overrides,
+// or, started with more threads, for a pool of workers (net/thread_pool.h).
 
 #include <atomic>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include "net/packet_connection.h"
 #include "net/recv_data.h"
 #include "net/socket_engine.h"
+#include "net/thread_pool.h"
 #include "protocol/packet.h"
 
 // The single data thread. DoData and DoIdle run on it only, in arrival order.
@@ -55,22 +57,30 @@ class TNetDataThread : public cv::TThread {
 //
 // Threads: create, Start and destroy on the owner thread; GetConnectedCount,
 // SendToClient, CloseClient and WaitCloseList are safe from any thread.
-// Writers of Queue: the engine's workers and accept thread; its one reader is
-// the data thread. Queue, EmbarList and WaitCloseList lock themselves.
-// Ownership: the server owns its data thread and both lists. Its destructor
-// stops the engine first (whose workers push into Queue and read the lists),
-// then the data thread, then frees the queue's packets and the lists.
+// Writers of Queue (or of the pool's job queue): the engine's workers and
+// accept thread; its one reader is the data thread (or the pool's
+// dispatcher). Queue, EmbarList and WaitCloseList lock themselves. The ban
+// and delayed-close sweeps run on the data thread, or on the pool's
+// dispatcher in the multi-thread mode.
+// Ownership: the server owns its data thread or pool and both lists. Its
+// destructor stops the engine first (whose workers push into Queue and read
+// the lists), then the data thread or pool, then frees the queue's packets
+// and the lists.
 class TNetServer : public TSocketServer {
  public:
   // Makes the data thread (new, not started); the server owns it from then on.
   using TCreateSingleDataThreadEvent = std::function<TNetDataThread*()>;
+  // Multi-thread mode: makes the pool (new, not started), then each worker
+  // for it (new, not started); the server owns the pool, the pool its workers.
+  using TCreatePoolEvent = std::function<TThreadPool*()>;
+  using TCreateDataThreadEvent = std::function<TWorkThread*(TThreadPool* Pool)>;
 
   TNetServer(bool Imprison, bool Compress, int MaxDataLen, int MaxClients, uint16_t WorkerCount = 0);
   ~TNetServer() override;
 
-  // Starts the data thread (ThreadCount 1; more threads are not supported and
-  // refused) and listens on Port. False when called before, when Port is 0,
-  // when OnCreateSingleDataThread is not set, or when the port cannot be
+  // Starts the data thread (ThreadCount 1 or less) or a pool of ThreadCount
+  // workers, and listens on Port. False when called before, when Port is 0,
+  // when the events of the mode are not set, or when the port cannot be
   // bound or listened on (logged).
   bool Start(cv::IMessageSink* Handle, int ThreadCount, uint16_t Port);
 
@@ -94,6 +104,12 @@ class TNetServer : public TSocketServer {
   // LoginTimeOutMs after it was set up. The data thread's loop runs it.
   void CheckLogins() EXCLUDES(LoginsLock_);
   void SetOnCreateSingleDataThread(TCreateSingleDataThreadEvent Event) { OnCreateSingleDataThread = std::move(Event); }
+  void SetOnCreatePool(TCreatePoolEvent Event) { OnCreatePool = std::move(Event); }
+  void SetOnCreateDataThread(TCreateDataThreadEvent Event) { OnCreateDataThread = std::move(Event); }
+  // Ends the bans whose time has come, closes the connections whose delay is
+  // over and those whose login is late; run by the data thread or the pool's
+  // dispatcher on every pass.
+  void SweepLists();
 
   uint16_t Port = 0;
   cv::IMessageSink* Handle = nullptr;
@@ -105,8 +121,11 @@ class TNetServer : public TSocketServer {
   TObjectQueue Queue;
   std::unique_ptr<TIPEmbarList> EmbarList;  // with Imprison only
   std::unique_ptr<TNetWaitCloseList> WaitCloseList;  // made by Start
-  std::unique_ptr<TNetDataThread> DataThread;  // made by Start
+  std::unique_ptr<TNetDataThread> DataThread;  // made by Start (one thread)
+  std::unique_ptr<TThreadPool> Pool;           // made by Start (several threads)
   TCreateSingleDataThreadEvent OnCreateSingleDataThread;
+  TCreatePoolEvent OnCreatePool;
+  TCreateDataThreadEvent OnCreateDataThread;
   // Connections one peer address may hold at once; 0: no bound. Set before Start.
   int MaxClientsPerIP = 0;
   // Milliseconds a new connection has to send its login (cmdLogin); 0: no
@@ -115,9 +134,9 @@ class TNetServer : public TSocketServer {
   uint32_t LoginTimeOutMs = 0;
 
  protected:
-  // Stops the engine and then the data thread; the destructor calls it, and a
-  // descendant calls it first in its own destructor (before the objects the
-  // data thread uses go).
+  // Stops the engine and then the data thread or pool; the destructor calls
+  // it, and a descendant calls it first in its own destructor (before the
+  // objects the data thread or the workers use go).
   void StopServer();
 
  private:

@@ -29,7 +29,6 @@ constexpr const char* kNoSeatById = "，机器句柄列表中，没找到该机�
 constexpr const char* kNoSeatByName = "，机器名称列表中，没找到该机器，对方IP=";
 constexpr const char* kOtherSeatName = "，机器名与该连接登录的机器名不符，对方IP=";
 constexpr const char* kBadCount = "，购买数量不对，对方IP=";
-constexpr const char* kBadMoney = "，金额超出范围，对方IP=";
 constexpr const char* kNotInLibrary = "，歌曲文件不在歌曲库中，对方IP=";
 constexpr const char* kBadSeatName = "，但该机器名不合规定，对方IP=";
 constexpr const char* kUnknownProblem = "，呼叫的问题不在工作站发出的列表中，对方IP=";
@@ -43,27 +42,39 @@ bool LogOn() { return cv::LogEnabled(cv::logRequests); }
 
 std::string NowText() { return cv::FormatDateTimeMs(cv::Now()); }
 
-// Removes section Section (its header, its keys and the empty lines in front
-// of the header) from Ini's lines.
-void EraseSection(TIniFile32& Ini, const std::string& Section) {
-  const std::string header = "[" + Section + "]";
-  auto same = [](std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-             return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-  };
-  std::vector<std::string>& lines = Ini.Lines.Items;
-  for (size_t i = 0; i < lines.size();) {
-    if (!same(cv::TrimText(lines[i]), header)) {
-      ++i;
-      continue;
-    }
-    size_t end = i + 1;
-    while (end < lines.size() && !cv::TrimText(lines[end]).starts_with("[")) ++end;
-    // The empty line a section gets in front of its header goes with it.
-    while (i > 0 && cv::TrimText(lines[i - 1]).empty()) --i;
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i), lines.begin() + static_cast<std::ptrdiff_t>(end));
+// A non-negative amount of money as a seat writes it; an empty text is 0,
+// as a missing key reads.
+bool ReadAmount(std::string_view Text, cv::TCurrency& Value) {
+  Text = cv::TrimText(Text);
+  if (Text.empty()) {
+    Value = cv::TCurrency();
+    return true;
   }
+  return cv::TCurrency::FromText(Text, Value) && Value.Raw >= 0;
+}
+
+// A quantity as a cart writes it: a whole number of decimal digits.
+bool IsQuantity(std::string_view Text) {
+  Text = cv::TrimText(Text);
+  return !Text.empty() && Text.size() <= 9 &&
+         std::all_of(Text.begin(), Text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Why an order's numbers are none a cart produces (the amounts due and paid,
+// and each line's unit price, quantity and line amount where the line has
+// them), or "" when they are sound; Due and Paid are read on the way.
+std::string BadPurchaseNumbers(const std::string& DueText, const std::string& PaidText,
+                               const std::vector<std::string>& Lines, cv::TCurrency& Due, cv::TCurrency& Paid) {
+  if (!ReadAmount(DueText, Due) || !ReadAmount(PaidText, Paid)) return "金额不对";
+  for (size_t i = 0; i < Lines.size(); ++i) {
+    if (Lines[i].empty()) continue;
+    const std::vector<std::string> f = cv::SplitCommaText(Lines[i]);
+    cv::TCurrency v;
+    if (f.size() > 3 && (cv::TrimText(f[3]).empty() || !ReadAmount(f[3], v))) return fmt::format("商品行{}的单价不对", i);
+    if (f.size() > 4 && !IsQuantity(f[4])) return fmt::format("商品行{}的数量不对", i);
+    if (f.size() > 5 && (cv::TrimText(f[5]).empty() || !ReadAmount(f[5], v))) return fmt::format("商品行{}的金额不对", i);
+  }
+  return std::string();
 }
 
 }  // namespace
@@ -357,67 +368,64 @@ void TNBStnCommSvrDispose::HandleBuyGoods(TNetRecvData* Packet) {
   LogRequest("客户端请求购买商品：数据=", id);
   const std::string com = Ini.ReadString(cv::secInf, cv::keyCom, "");
   const int num = Ini.ReadInteger(cv::secInf, cv::keyNum, 0);
-  cv::TCurrency due, paid, change;
-  const bool moneyOk = cv::TCurrency::FromDouble(Ini.ReadFloat(cv::secInf, cv::keyCheckMny, 0), due) &&
-                       cv::TCurrency::FromDouble(Ini.ReadFloat(cv::secInf, cv::keyCheckMnyReal, 0), paid) &&
-                       cv::AddCurrency(paid, cv::TCurrency::FromRaw(-due.Raw), change);
   if (!CheckOwnName(kBuyHead, Packet, com)) return;
-  if (num < 1) {
+  // A cart holds 9 lines: a count outside 1..9 is no order a seat makes.
+  if (num < 1 || num > MAX_GOODS_LINES) {
     Refuse(kBuyHead, id, kBadCount, ip, false);
     return;
   }
-  if (!moneyOk) {
-    Refuse(kBuyHead, id, kBadMoney, ip, false);
-    return;
-  }
-  // Only the lines the seat really sent count, and never more than a cart holds.
+  // Lines the seat did not send stay empty: they are shown as such and never stored.
   std::vector<std::string> raw;
-  bool reshaped = num > MAX_GOODS_LINES;
-  for (int i = 0; i < std::min(num, MAX_GOODS_LINES); ++i) {
-    std::string line = Ini.ReadString(cv::secGoods, std::to_string(i), "");
-    if (line.empty())
-      reshaped = true;
-    else
-      raw.push_back(std::move(line));
+  std::vector<cv::TGoodsLine> lines;
+  for (int i = 0; i < num; ++i) {
+    raw.push_back(Ini.ReadString(cv::secGoods, std::to_string(i), ""));
+    lines.push_back(cv::TGoodsLine::FromCommaText(raw.back()));
   }
-  if (raw.empty()) {
-    Refuse(kBuyHead, id, kBadCount, ip, false);
+  TPacketHeader h = Packet->Header;
+  h.RetCode = 0;
+
+  // Amounts that no cart produces (negative, not numbers, beyond the
+  // currency) are refused with the failure answer: nothing is stored, shown
+  // or spoken, so no such order reaches the sales.
+  cv::TCurrency due, paid;
+  const std::string badNumber = BadPurchaseNumbers(Ini.ReadString(cv::secInf, cv::keyCheckMny, ""),
+                                                   Ini.ReadString(cv::secInf, cv::keyCheckMnyReal, ""), raw, due, paid);
+  if (!badNumber.empty()) {
+    Refuse(kBuyHead, id, "，" + badNumber + "，对方IP=", ip, false);
+    SendStationMessage(h, cv::BuildBuyAnswer(lines, false, badNumber), id, ip);
     return;
-  }
-  if (reshaped) {
-    // The window shows the text it is handed: make it hold what was stored.
-    EraseSection(Ini, cv::secGoods);
-    Ini.WriteInteger(cv::secInf, cv::keyNum, static_cast<int>(raw.size()));
-    for (size_t i = 0; i < raw.size(); ++i) Ini.WriteString(cv::secGoods, std::to_string(i), raw[i]);
   }
 
   const std::string now = NowText();
-  TPacketHeader h = Packet->Header;
-  h.RetCode = 0;
   const std::string memo = cv::PaymentMemo(due, paid);
-
   std::string error;
-  const bool stored = DataModule->RunTransaction(
-      [&](cv::TSqlQuery& q) {
-        for (size_t i = 0; i < raw.size(); ++i) {
-          std::vector<std::string> f = cv::SplitCommaText(raw[i]);
-          if (f.size() < 8)
-            throw std::runtime_error(fmt::format("商品行{}只有{}个字段，应有8个", i, f.size()));
-          ResetQuery(q);
-          q.SetSQL(" Insert into T1(F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11) values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-          for (int k = 0; k < 7; ++k) q.AddParam(f[static_cast<size_t>(k)]);
-          q.AddParam(com);
-          q.AddParam(f[7]);
-          q.AddParam(now);
-          q.AddParam(memo);
-          q.ExecSQL();
-        }
-      },
-      error);
-
-  std::vector<cv::TGoodsLine> lines;
-  lines.reserve(raw.size());
-  for (const std::string& r : raw) lines.push_back(cv::TGoodsLine::FromCommaText(r));
+  bool stored = false;
+  // A missing or short line fails the whole order, as an error of the
+  // database would: nothing is half-stored.
+  for (int i = 0; i < num && error.empty(); ++i) {
+    const size_t fields = raw[static_cast<size_t>(i)].empty() ? 0 : cv::SplitCommaText(raw[static_cast<size_t>(i)]).size();
+    if (fields == 0)
+      error = fmt::format("缺少商品行{}", i);
+    else if (fields < 8)
+      error = fmt::format("商品行{}只有{}个字段，应有8个", i, fields);
+  }
+  if (error.empty()) {
+    stored = DataModule->RunTransaction(
+        [&](cv::TSqlQuery& q) {
+          for (const std::string& line : raw) {
+            const std::vector<std::string> f = cv::SplitCommaText(line);
+            ResetQuery(q);
+            q.SetSQL(" Insert into T1(F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11) values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            for (int k = 0; k < 7; ++k) q.AddParam(f[static_cast<size_t>(k)]);
+            q.AddParam(com);
+            q.AddParam(f[7]);
+            q.AddParam(now);
+            q.AddParam(memo);
+            q.ExecSQL();
+          }
+        },
+        error);
+  }
   SendStationMessage(h, cv::BuildBuyAnswer(lines, stored, error), id, ip);
 
   QueueRequestText(cmdBuyGoods, now, rkPurchase, id);

@@ -5,6 +5,8 @@
 #include <QTest>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "controls/label_button.h"
 #include "tests/controls/widget_util.h"
@@ -65,6 +67,98 @@ TEST_F(LabelButtonTest, PressSinksAndAReleaseInsideClicksOnce) {
   EXPECT_EQ(ups.count(), 1);
   EXPECT_FALSE(button->Pressed());
   EXPECT_EQ(button->pos(), QPoint(50, 40));
+}
+
+// Qt delivers the second press of a double click as a double-click event.
+// The button answers one OnClick (the first click) and one OnDblClick (the
+// second press), sinks for both presses and is back in place after each release.
+TEST_F(LabelButtonTest, DoubleClickGivesOneClickAndOneDblClick) {
+  std::vector<std::string> events;
+  QObject::connect(button, &TLabelButton::OnClick, [&] { events.push_back("click"); });
+  QObject::connect(button, &TLabelButton::OnDblClick, [&] { events.push_back("dblclick"); });
+  QObject::connect(button, &TLabelButton::OnMouseDown, [&](Qt::MouseButton, QPoint) { events.push_back("down"); });
+  QObject::connect(button, &TLabelButton::OnMouseUp, [&](Qt::MouseButton, QPoint) { events.push_back("up"); });
+  const QPoint at(10, 10);
+  cvtest::SendMouse(button, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+  cvtest::SendMouse(button, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+  cvtest::SendMouse(button, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_TRUE(button->Pressed());
+  EXPECT_EQ(button->pos(), QPoint(51, 41));
+  cvtest::SendMouse(button, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(events, (std::vector<std::string>{"down", "click", "up", "dblclick", "down", "up"}));
+  EXPECT_FALSE(button->Pressed());
+  EXPECT_EQ(button->pos(), QPoint(50, 40));
+
+  // The next single click is a click again.
+  events.clear();
+  QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_EQ(events, (std::vector<std::string>{"down", "click", "up"}));
+
+  // A right double click is neither.
+  events.clear();
+  cvtest::SendMouse(button, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+  cvtest::SendMouse(button, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+  cvtest::SendMouse(button, QEvent::MouseButtonDblClick, at, Qt::RightButton, Qt::RightButton);
+  cvtest::SendMouse(button, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+  EXPECT_EQ(events, (std::vector<std::string>{"down", "up", "down", "up"}));
+  EXPECT_EQ(button->pos(), QPoint(50, 40));
+}
+
+// Pixels darker than any part of the greyed caption (black text and its edges).
+int DarkPixels(const QImage& img) {
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (qRed(img.pixel(x, y)) < 0x70 && qGreen(img.pixel(x, y)) < 0x70 && qBlue(img.pixel(x, y)) < 0x70) ++n;
+  return n;
+}
+
+TEST_F(LabelButtonTest, ADisabledButtonDrawsItsCaptionGreyed) {
+  button->SetCaption(QStringLiteral("请送货过来"));
+  button->resize(100, 28);
+  EXPECT_GT(DarkPixels(cvtest::Grab(button)), 20) << "the enabled caption is black";
+  button->setEnabled(false);
+  const QImage img = cvtest::Grab(button);
+  EXPECT_EQ(DarkPixels(img), 0);
+  bool grey = false;
+  for (int y = 0; y < img.height() && !grey; ++y)
+    for (int x = 0; x < img.width() && !grey; ++x) grey = cvtest::Pixel(img, x, y) == 0xA0A0A0u;
+  EXPECT_TRUE(grey) << "no pixel of the greyed caption";
+}
+
+// Rows of the image that hold a dark pixel.
+int InkedRows(const QImage& img) {
+  int rows = 0;
+  for (int y = 0; y < img.height(); ++y) {
+    bool ink = false;
+    for (int x = 0; x < img.width() && !ink; ++x) ink = qGray(img.pixel(x, y)) < 0x70;
+    rows += ink ? 1 : 0;
+  }
+  return rows;
+}
+
+TEST_F(LabelButtonTest, WordWrapBreaksThePlainLabelsCaption) {
+  // The plain label, without the button's own drawing over it.
+  button->SetIsGradual(false);
+  button->SetIsPaintBorder(false);
+  button->SetLayout(tlTop);
+  button->SetCaption(QStringLiteral("加入 购物车 请送货 过来"));
+  const QFontMetrics fm(button->font());
+  button->resize(fm.horizontalAdvance(QStringLiteral("购物车 ")), 4 * fm.height());
+  const int oneLine = InkedRows(cvtest::Grab(button));
+  ASSERT_GT(oneLine, 0);
+  EXPECT_LE(oneLine, fm.height());
+  button->SetWordWrap(true);
+  EXPECT_TRUE(button->WordWrap());
+  EXPECT_GT(InkedRows(cvtest::Grab(button)), fm.height()) << "the caption stays on one line";
+
+  // AutoSize keeps a wrapping label's width and takes its lines' height.
+  const int width = button->width();
+  button->SetAutoSize(true);
+  EXPECT_EQ(button->width(), width);
+  EXPECT_GE(button->height(), 2 * fm.height());
+  button->SetWordWrap(false);
+  EXPECT_EQ(button->height(), fm.height());
 }
 
 TEST_F(LabelButtonTest, RightButtonNeitherSinksNorClicks) {

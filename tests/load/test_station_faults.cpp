@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -58,11 +59,21 @@ class StationFaults : public ::testing::Test {
   }
 
   // Connects and logs in every seat of Farm; true when all hold their lists.
-  static bool LogInAll(TSeatFarm& Farm, int Ms = 20000) {
-    if (Farm.ConnectAll() != Farm.Size()) return false;
+  // The bound is generous: on a loaded machine 200 logins have taken over
+  // seven seconds where they take one on a quiet one. A failure says which
+  // step fell short.
+  static bool LogInAll(TSeatFarm& Farm, int Ms = kLoginBoundMs) {
+    const int connected = Farm.ConnectAll();
+    if (connected != Farm.Size()) {
+      std::fprintf(stderr, "%d of %d seats connected\n", connected, Farm.Size());
+      return false;
+    }
     for (int i = 0; i < Farm.Size(); ++i) Farm.SendLogin(Farm.Seat(i));
-    return TSeatFarm::WaitFor([&] { return Farm.LoggedIn() == Farm.Size(); }, Ms);
+    if (TSeatFarm::WaitFor([&] { return Farm.LoggedIn() == Farm.Size(); }, Ms)) return true;
+    std::fprintf(stderr, "%d of %d seats logged in within %d ms\n", Farm.LoggedIn(), Farm.Size(), Ms);
+    return false;
   }
+  static constexpr int kLoginBoundMs = 60000;
 
   std::string Home;
   uint16_t Port = 0;
@@ -190,7 +201,7 @@ TEST_P(StationRestart, EverySeatReconnectsAndLogsInAgain) {
         }
         return true;
       },
-      40000);
+      kLoginBoundMs);
   farm.StopReconnect();
   EXPECT_TRUE(all) << farm.LoggedIn() << " of " << kSeats << " seats logged in again";
   EXPECT_EQ(farm.DecompressErrors(), 0u);

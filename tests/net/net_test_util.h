@@ -21,8 +21,13 @@
 
 namespace nettest {
 
+// The default bound of the waits below: generous, because a loaded machine
+// (CI, or the whole suite at -j8 beside other builds) can hold a process off
+// the processor for seconds; a wait that is met returns at once anyway.
+inline constexpr int kWaitBoundMs = 30000;
+
 // Waits up to ms for cond (polling every millisecond).
-inline bool WaitUntil(const std::function<bool()>& cond, int ms = 5000) {
+inline bool WaitUntil(const std::function<bool()>& cond, int ms = kWaitBoundMs) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!cond()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -77,7 +82,7 @@ inline bool SendAll(int s, const std::string& data) {
 }
 
 // Reads exactly n bytes (or less on EOF/time-out).
-inline std::string RecvN(int s, size_t n, int ms = 5000) {
+inline std::string RecvN(int s, size_t n, int ms = kWaitBoundMs) {
   std::string out;
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (out.size() < n) {
@@ -97,7 +102,7 @@ inline std::string RecvN(int s, size_t n, int ms = 5000) {
 }
 
 // True when the peer closed the connection (EOF or reset) within ms.
-inline bool PeerClosed(int s, int ms = 5000) {
+inline bool PeerClosed(int s, int ms = kWaitBoundMs) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
     int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());

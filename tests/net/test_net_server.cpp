@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -29,12 +30,9 @@ struct TSeen {
   uint32_t DataLen, PartCount, PartIndex;
 };
 
-// Records every packet the data thread is handed.
-class TRecordingThread : public TNetDataThread {
+// Records every packet it is handed. Safe from any thread.
+class TRecorder {
  public:
-  explicit TRecordingThread(TNetServer* s) : TNetDataThread(s) {}
-  ~TRecordingThread() override { Stop(); }
-
   std::vector<TSeen> Seen() {
     std::lock_guard lk(Mu);
     return Items;
@@ -45,11 +43,6 @@ class TRecordingThread : public TNetDataThread {
     for (auto& s : Items) n += s.Command == command;
     return n;
   }
-  // Sends to (and closes) live ids from the data thread, as the station's
-  // handlers do, to show that shutdown waits for such calls.
-  std::atomic<bool> Busy{false};
-  std::atomic<bool> Hold{false};
-
   std::vector<std::string> DataOf(int clientId) {
     std::lock_guard lk(Mu);
     std::vector<std::string> out;
@@ -57,6 +50,28 @@ class TRecordingThread : public TNetDataThread {
       if (s.ClientId == clientId && s.Command != cmdConnected && s.Command != cmdDisconnected) out.push_back(s.Data);
     return out;
   }
+  void Record(TNetRecvData* p) {
+    std::lock_guard lk(Mu);
+    EXPECT_EQ(p->Data == nullptr, p->DataLen() == 0);
+    Items.push_back({p->Header.Command, p->ClientId, p->IP, std::string(p->Text()), p->Header.DataLen,
+                     p->Header.PartCount, p->Header.PartIndex});
+  }
+
+ private:
+  std::mutex Mu;
+  std::vector<TSeen> Items;
+};
+
+// The single data thread, recording every packet.
+class TRecordingThread : public TNetDataThread, public TRecorder {
+ public:
+  explicit TRecordingThread(TNetServer* s) : TNetDataThread(s) {}
+  ~TRecordingThread() override { Stop(); }
+
+  // Sends to (and closes) live ids from the data thread, as the station's
+  // handlers do, to show that shutdown waits for such calls.
+  std::atomic<bool> Busy{false};
+  std::atomic<bool> Hold{false};
 
  protected:
   void DoIdle() override {
@@ -70,16 +85,24 @@ class TRecordingThread : public TNetDataThread {
   void DoData(TNetRecvData* p) override {
     // A busy data thread: packets wait in the queue meanwhile.
     WaitUntil([&] { return !Hold.load(); }, 10000);
-    std::lock_guard lk(Mu);
-    EXPECT_EQ(p->Data == nullptr, p->DataLen() == 0);
-    Items.push_back({p->Header.Command, p->ClientId, p->IP, std::string(p->Text()),
-                     p->Header.DataLen, p->Header.PartCount, p->Header.PartIndex});
+    Record(p);
   }
 
  private:
-  std::mutex Mu;
-  std::vector<TSeen> Items;
   int Round = 0;
+};
+
+// A worker of the multi-thread mode, recording into the pool's one recorder.
+class TRecordingWorker : public TWorkThread {
+ public:
+  TRecordingWorker(TThreadPool* pool, TRecorder& rec) : TWorkThread(pool), Rec(rec) {}
+  ~TRecordingWorker() override { Stop(); }
+
+ protected:
+  void DoWork(TNetRecvData* p) override { Rec.Record(p); }
+
+ private:
+  TRecorder& Rec;
 };
 
 std::string Packet(uint16_t command, const std::string& text) {
@@ -92,28 +115,49 @@ class NetServerTest : public ::testing::Test {
  protected:
   void SetUp() override { Make(2000); }
 
-  void Make(int maxClients, int perAddress = 0, uint32_t loginMs = 0) {
+  // Workers 1: the single data thread; more: a pool of that many workers.
+  void Make(int maxClients, int workers = 1, int perAddress = 0, uint32_t loginMs = 0) {
     srv = std::make_unique<TNetServer>(true, true, 32768, maxClients, 4);
     srv->MaxClientsPerIP = perAddress;
     srv->LoginTimeOutMs = loginMs;
     srv->SetOnCreateSingleDataThread([this] {
       thread = new TRecordingThread(srv.get());
+      rec = thread;
       return thread;
     });
+    srv->SetOnCreatePool([this] {
+      rec = &poolRec;
+      return new TThreadPool();
+    });
+    srv->SetOnCreateDataThread([this](TThreadPool* pool) { return new TRecordingWorker(pool, poolRec); });
     port = nettest::FreePort();
-    ASSERT_TRUE(srv->Start(nullptr, 1, static_cast<uint16_t>(port)));
+    ASSERT_TRUE(srv->Start(nullptr, workers, static_cast<uint16_t>(port)));
   }
 
   void TearDown() override { srv.reset(); }
 
+  // Returns once the data thread (or the pool's dispatcher) has run its
+  // sweeps at least once after the call began: a marker taken in one pass,
+  // then a second one, which is taken only after the first pass's sweeps.
+  bool SweptSinceNow() { return PassMarker() && PassMarker(); }
+  bool PassMarker() {
+    TPacketHeader h;
+    InitPacketHeader(h);
+    h.Command = kMarker;
+    const size_t before = rec->Count(kMarker);
+    srv->PushRecvData(new TNetRecvData(h, nullptr, 0, 0, "marker"));
+    return WaitUntil([&] { return rec->Count(kMarker) > before; });
+  }
+  static constexpr uint16_t kMarker = 0xFFFF;
+
   // Connects (from the address From, or 127.0.0.1) and waits for the
   // connected notice; returns the client id.
   int Open(int& sock, const std::string& From = "") {
-    size_t before = thread->Count(cmdConnected);
+    size_t before = rec->Count(cmdConnected);
     sock = nettest::Connect(port, From);
     EXPECT_GE(sock, 0);
-    EXPECT_TRUE(WaitUntil([&] { return thread->Count(cmdConnected) > before; }));
-    auto seen = thread->Seen();
+    EXPECT_TRUE(WaitUntil([&] { return rec->Count(cmdConnected) > before; }));
+    auto seen = rec->Seen();
     for (auto it = seen.rbegin(); it != seen.rend(); ++it)
       if (it->Command == cmdConnected) return it->ClientId;
     return 0;
@@ -123,8 +167,10 @@ class NetServerTest : public ::testing::Test {
   cv::TClockOverride clockGuard{clock};
   std::shared_ptr<cv::TMemoryLogWriter> log = std::make_shared<cv::TMemoryLogWriter>();
   cv::TLogWriterOverride logGuard{log};
+  TRecorder poolRec;
   std::unique_ptr<TNetServer> srv;
   TRecordingThread* thread = nullptr;
+  TRecorder* rec = nullptr;  // the single thread's or the pool's
   int port = 0;
 };
 
@@ -159,30 +205,6 @@ TEST_F(NetServerTest, NoticesAndPacketsCutFromOneRead) {
 
 // Protocol errors: whether the connection is closed, the address banned, and
 // the log line written.
-struct TBadCase {
-  const char* name;
-  std::string (*bytes)();
-  bool banned;
-  const char* logText;
-};
-
-std::string BadFlag() {
-  std::string p = Packet(cmdLogin, "x");
-  p[0] = '\x01';
-  return p;
-}
-std::string TooLong() {
-  TPacketHeader h;
-  InitPacketHeader(h);
-  h.DataLen = 40000;  // can never fit the 32768-byte buffer
-  return std::string(reinterpret_cast<char*>(&h), sizeof h);
-}
-std::string BadZlib() {
-  TPacketHeader h;
-  InitPacketHeader(h);
-  return cv::PacketBytes(h, "not a zlib stream");
-}
-
 // A seat's request is one packet: part fields of a split message, or
 // impossible ones, are damage.
 std::string PartFields(uint32_t Count, uint32_t Index, uint32_t Total) {
@@ -201,7 +223,36 @@ std::string IndexZero() { return PartFields(1, 0, 0); }
 std::string IndexPastCount() { return PartFields(1, 2, 0); }
 std::string TotalBeyondAnyMessage() { return PartFields(1, 1, 0xFFFFFFFFu); }
 
-class NetServerBadData : public NetServerTest, public ::testing::WithParamInterface<TBadCase> {};
+struct TBadCase {
+  const char* name;
+  std::string (*bytes)();
+  bool banned;
+  const char* logText;
+  int workers;  // 1: the single data thread; more: a pool
+};
+void PrintTo(const TBadCase& c, std::ostream* os) { *os << c.name; }
+
+std::string BadFlag() {
+  std::string p = Packet(cmdLogin, "x");
+  p[0] = '\x01';
+  return p;
+}
+std::string TooLong() {
+  TPacketHeader h;
+  InitPacketHeader(h);
+  h.DataLen = 40000;  // can never fit the 32768-byte buffer
+  return std::string(reinterpret_cast<char*>(&h), sizeof h);
+}
+std::string BadZlib() {
+  TPacketHeader h;
+  InitPacketHeader(h);
+  return cv::PacketBytes(h, "not a zlib stream");
+}
+
+class NetServerBadData : public NetServerTest, public ::testing::WithParamInterface<TBadCase> {
+ protected:
+  void SetUp() override { Make(2000, GetParam().workers); }
+};
 
 TEST_P(NetServerBadData, ClosesAndBansAsTheErrorDeserves) {
   const TBadCase& c = GetParam();
@@ -211,7 +262,11 @@ TEST_P(NetServerBadData, ClosesAndBansAsTheErrorDeserves) {
   EXPECT_TRUE(nettest::PeerClosed(s));
   close(s);
   ASSERT_TRUE(WaitUntil([&] { return log->Contains(cv::logEngine, c.logText); }));
-  EXPECT_TRUE(thread->DataOf(id).empty()) << "nothing of it reaches the data thread";
+  EXPECT_TRUE(rec->DataOf(id).empty()) << "nothing of it reaches the data thread";
+  // The overflow's first line comes before its ban: wait for the outcome.
+  if (c.banned) {
+    EXPECT_TRUE(WaitUntil([&] { return srv->EmbarList->Exists("127.0.0.1"); }));
+  }
   EXPECT_EQ(srv->EmbarList->Exists("127.0.0.1"), c.banned);
 
   // The next connection is accepted and announced either way.
@@ -221,41 +276,43 @@ TEST_P(NetServerBadData, ClosesAndBansAsTheErrorDeserves) {
   if (c.banned) {
     EXPECT_TRUE(nettest::PeerClosed(s2));
     EXPECT_TRUE(log->Contains(cv::logEngine, "127.0.0.1正被囚禁，不处理数据"));
-    EXPECT_TRUE(thread->DataOf(id2).empty());
+    EXPECT_TRUE(rec->DataOf(id2).empty());
     // Ten minutes on, plus the sweep's ten seconds, the address is free again.
     clock.Advance(9 * 60 * 1000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(SweptSinceNow());
     EXPECT_TRUE(srv->EmbarList->Exists("127.0.0.1"));
     clock.Advance(70 * 1000);
     ASSERT_TRUE(WaitUntil([&] { return !srv->EmbarList->Exists("127.0.0.1"); }));
     int s3;
     int id3 = Open(s3);
     ASSERT_TRUE(nettest::SendAll(s3, Packet(cmdHeartbeat, "ok")));
-    EXPECT_TRUE(WaitUntil([&] { return thread->DataOf(id3).size() == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return rec->DataOf(id3).size() == 1; }));
     close(s3);
   } else {
-    EXPECT_TRUE(WaitUntil([&] { return thread->DataOf(id2) == std::vector<std::string>{"hb"}; }));
+    EXPECT_TRUE(WaitUntil([&] { return rec->DataOf(id2) == std::vector<std::string>{"hb"}; }));
   }
   close(s2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NetServerBadData,
-                         ::testing::Values(TBadCase{"BadFlag", BadFlag, true, "数据标志错误，将被囚禁"},
-                                           TBadCase{"Overflow", TooLong, true, "接收数据长度大于缓冲长度，将被囚禁"},
-                                           TBadCase{"DamagedZlib", BadZlib, false, "数据解压异常"},
+                         ::testing::Values(TBadCase{"BadFlag", BadFlag, true, "数据标志错误，将被囚禁", 1},
+                                           TBadCase{"Overflow", TooLong, true, "接收数据长度大于缓冲长度，将被囚禁", 1},
+                                           TBadCase{"DamagedZlib", BadZlib, false, "数据解压异常", 1},
                                            TBadCase{"FirstOfTwoParts", FirstOfTwo, false,
-                                                    "127.0.0.1请求的分包字段错误，按数据损坏关闭连接，其Socket句柄=1000，命令=10201，总长度=40000，分包数=2，分包序号=1"},
-                                           TBadCase{"PartIndexZero", IndexZero, false, "请求的分包字段错误"},
-                                           TBadCase{"PartIndexPastCount", IndexPastCount, false, "请求的分包字段错误"},
+                                                    "127.0.0.1请求的分包字段错误，按数据损坏关闭连接，其Socket句柄=1000，命令=10201，总长度=40000，分包数=2，分包序号=1", 1},
+                                           TBadCase{"PartIndexZero", IndexZero, false, "请求的分包字段错误", 1},
+                                           TBadCase{"PartIndexPastCount", IndexPastCount, false, "请求的分包字段错误", 1},
                                            TBadCase{"TotalBeyondAnyMessage", TotalBeyondAnyMessage, false,
-                                                    "请求的分包字段错误"}),
+                                                    "请求的分包字段错误", 1},
+                                           TBadCase{"PoolBadFlag", BadFlag, true, "数据标志错误，将被囚禁", 3},
+                                           TBadCase{"PoolDamagedZlib", BadZlib, false, "数据解压异常", 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Eight connections from one address; the ninth is closed at once, and a
 // line says so (then at most one line every 10 s, with the count between).
 TEST_F(NetServerTest, OneAddressHoldsAtMostItsShareOfTheConnections) {
   srv.reset();
-  Make(2000, 8);
+  Make(2000, 1, 8);
   std::vector<int> socks;
   for (int i = 0; i < 8; ++i) {
     int s;
@@ -300,7 +357,7 @@ TEST_F(NetServerTest, OneAddressHoldsAtMostItsShareOfTheConnections) {
 // still waits behind others in the queue, is not closed.
 TEST_F(NetServerTest, ALoginMustArriveWithinItsTime) {
   srv.reset();
-  Make(2000, 0, 10000);
+  Make(2000, 1, 0, 10000);
   int silent, late;
   const int silentId = Open(silent);
   const int lateId = Open(late);
@@ -367,21 +424,62 @@ TEST_F(NetServerTest, LoggedBytesAreEscapedAndCut) {
   }
 }
 
-TEST_F(NetServerTest, DelayedCloseAfterOneSecondAndOnlyOnce) {
+// The single data thread (1) and a pool of three workers.
+class NetServerModes : public NetServerTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override { Make(2000, GetParam()); }
+};
+
+TEST_P(NetServerModes, DelayedCloseAfterOneSecondAndOnlyOnce) {
   int s;
   int id = Open(s);
   srv->WaitCloseList->Add(id, 1);
   clock.Advance(500);
   srv->WaitCloseList->Add(id, 1);  // changes nothing
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_TRUE(SweptSinceNow());
   ASSERT_TRUE(nettest::SendAll(s, Packet(cmdHeartbeat, "still")));
-  ASSERT_TRUE(WaitUntil([&] { return thread->DataOf(id).size() == 1; }));
-  clock.Advance(600);
+  ASSERT_TRUE(WaitUntil([&] { return rec->DataOf(id).size() == 1; }));
+  clock.Advance(400);
+  ASSERT_TRUE(SweptSinceNow());
+  ASSERT_TRUE(nettest::SendAll(s, Packet(cmdHeartbeat, "at 900 ms")));
+  EXPECT_TRUE(WaitUntil([&] { return rec->DataOf(id).size() == 2; })) << "closed before its second";
+  clock.Advance(200);
   EXPECT_TRUE(nettest::PeerClosed(s));
-  ASSERT_TRUE(WaitUntil([&] { return thread->Count(cmdDisconnected) == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return rec->Count(cmdDisconnected) == 1; }));
   EXPECT_TRUE(WaitUntil([&] { return srv->WaitCloseList->Find(id) == nullptr; }));
   close(s);
 }
+
+// Every packet of every connection reaches a worker once, with its
+// connection's notices.
+TEST_P(NetServerModes, EveryPacketIsHandledOnce) {
+  constexpr int kConnections = 5, kPackets = 10;
+  std::vector<int> socks, ids;
+  for (int c = 0; c < kConnections; ++c) {
+    int s;
+    ids.push_back(Open(s));
+    socks.push_back(s);
+  }
+  for (int p = 0; p < kPackets; ++p)
+    for (int c = 0; c < kConnections; ++c)
+      ASSERT_TRUE(nettest::SendAll(socks[static_cast<size_t>(c)], Packet(cmdHeartbeat, fmt::format("{}-{}", c, p))));
+  for (int c = 0; c < kConnections; ++c) {
+    const int id = ids[static_cast<size_t>(c)];
+    ASSERT_TRUE(WaitUntil([&] { return rec->DataOf(id).size() == kPackets; }));
+    std::vector<std::string> got = rec->DataOf(id), want;
+    for (int p = 0; p < kPackets; ++p) want.push_back(fmt::format("{}-{}", c, p));
+    // Workers handle the packets of one connection in any order.
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+  }
+  for (int s : socks) close(s);
+  EXPECT_TRUE(WaitUntil([&] { return rec->Count(cmdDisconnected) == kConnections; }));
+  EXPECT_EQ(rec->Count(cmdConnected), static_cast<size_t>(kConnections));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, NetServerModes, ::testing::Values(1, 3),
+                         [](const auto& info) { return info.param == 1 ? std::string("OneThread") : std::string("Pool"); });
 
 TEST_F(NetServerTest, StartRefusesASecondCallAndPortZero) {
   EXPECT_FALSE(srv->Start(nullptr, 1, static_cast<uint16_t>(port)));
@@ -393,6 +491,12 @@ TEST_F(NetServerTest, StartRefusesASecondCallAndPortZero) {
   EXPECT_FALSE(third.Start(nullptr, 1, static_cast<uint16_t>(port)));  // port in use
   EXPECT_TRUE(log->Contains(cv::logEngine, fmt::format("TNetServer启动失败，无法在端口{}上监听", port)));
   EXPECT_FALSE(third.Start(nullptr, 1, static_cast<uint16_t>(nettest::FreePort())));
+  // Several threads need both events of the pool.
+  TNetServer fourth(true, true, 32768, 10, 1);
+  fourth.SetOnCreateSingleDataThread([&] { return new TRecordingThread(&fourth); });
+  fourth.SetOnCreatePool([] { return new TThreadPool(); });
+  EXPECT_FALSE(fourth.Start(nullptr, 3, static_cast<uint16_t>(nettest::FreePort())));
+  EXPECT_EQ(fourth.ListenPort(), 0);
 }
 
 TEST_F(NetServerTest, ShutdownWithLiveConnectionsAndQueuedPackets) {

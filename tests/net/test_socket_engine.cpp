@@ -377,10 +377,25 @@ TEST_F(EngineTest, ChurnUnderConcurrentSendersReleasesEachObjectOnce) {
   int port = ListenLoopback();
   std::atomic<bool> stop{false};
   std::vector<std::thread> senders;
+  // The senders end on every way out of the test, so none outlives it.
+  struct TStopSenders {
+    std::atomic<bool>& Stop;
+    std::vector<std::thread>& Threads;
+    ~TStopSenders() {
+      Stop = true;
+      for (auto& t : Threads)
+        if (t.joinable()) t.join();
+    }
+  } stopSenders{stop, senders};
   for (int t = 0; t < 3; ++t)
     senders.emplace_back([&, t] {
       char data[3000] = {};
-      for (int i = 0; !stop; ++i) srv->SendToClient(data, 1 + (i * 37 + t) % 3000, 1000 + i % 60);
+      // The test's sockets never read, so what is queued to a live id stays
+      // queued until it closes: a cap keeps a slow run from piling up
+      // gigabytes (an unhindered run queues far less).
+      size_t queued = 0;
+      for (int i = 0; !stop && queued < (size_t{32} << 20); ++i)
+        queued += static_cast<size_t>(srv->SendToClient(data, 1 + (i * 37 + t) % 3000, 1000 + i % 60));
     });
   std::vector<int> socks;
   for (int round = 0; round < 60; ++round) {
@@ -392,7 +407,10 @@ TEST_F(EngineTest, ChurnUnderConcurrentSendersReleasesEachObjectOnce) {
     }
   }
   for (int s : socks) close(s);
-  ASSERT_TRUE(WaitUntil([&] { return srv->GetClientCount() == 0; }));
+  // The three senders spin on every core they get: on a busy machine the
+  // engine's workers have taken over ten seconds to release everything.
+  ASSERT_TRUE(WaitUntil([&] { return srv->GetClientCount() == 0; }, 60000))
+      << srv->GetClientCount() << " connections not released";
   stop = true;
   for (auto& t : senders) t.join();
   ASSERT_TRUE(WaitUntil([&] { return rec.TotalDisconnects() == 60; }));

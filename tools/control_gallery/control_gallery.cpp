@@ -92,6 +92,8 @@ void BuildDialog(TGallery& g, TFormMode mode, const QString& title) {
   Button(host.get(), QStringLiteral("确定"), 70, 28)->move(80, 110);
   auto* cancel = Button(host.get(), QStringLiteral("取消"), 70, 28);
   cancel->move(180, 110);
+  // One dialog shows the greyed caption of a disabled button.
+  if (mode == fmDialog) cancel->setEnabled(false);
   g.Windows.push_back(std::move(host));
 }
 

@@ -24,13 +24,14 @@ namespace {
 // A listening socket on 127.0.0.1 that the test accepts from by hand.
 class TListener {
  public:
+  // Backlog -1: bound only, so that connects are refused until listen().
   explicit TListener(int Backlog = 8) {
     Fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(Fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(Fd, Backlog);
+    if (Backlog >= 0) listen(Fd, Backlog);
     socklen_t len = sizeof a;
     getsockname(Fd, reinterpret_cast<sockaddr*>(&a), &len);
     Port = ntohs(a.sin_port);
@@ -73,7 +74,17 @@ TNetClientObject* TargetOf(TNetClientSocketServer& m) {
   return static_cast<TNetClientObject*>(m.Targets.List.GetItem(0));
 }
 
-TEST(ManagerSweeps, FailedConnectIsRetriedNextPassAndLossWaitsFiveSeconds) {
+// The sweeps as the manager thread runs them: one pass every 5 ms of the
+// fake clock, for Ms milliseconds, stopping early once Done holds.
+void RunPasses(cv::TFakeClock& Clock, TProbeManager& M, int Ms, const std::function<bool()>& Done = nullptr) {
+  for (int t = 0; t < Ms; t += 5) {
+    M.ReconnectSweep();
+    if (Done && Done()) return;
+    Clock.Advance(5);
+  }
+}
+
+TEST(ManagerSweeps, FailedConnectIsRetriedASecondLaterAndLossWaitsFiveSeconds) {
   cv::TFakeClock clock(1000000);
   cv::TClockOverride guard(clock);
   TProbeManager m;
@@ -81,7 +92,10 @@ TEST(ManagerSweeps, FailedConnectIsRetriedNextPassAndLossWaitsFiveSeconds) {
   m.ReconnectSweep();
   EXPECT_EQ(m.Attempts.load(), 1);
   m.ReconnectSweep();
-  EXPECT_EQ(m.Attempts.load(), 2) << "a refused attempt is repeated in the next pass";
+  EXPECT_EQ(m.Attempts.load(), 1) << "a refused attempt is not repeated in the next pass";
+  clock.Advance(1000);
+  m.ReconnectSweep();
+  EXPECT_EQ(m.Attempts.load(), 2) << "but a second later";
   int id = 0;
   EXPECT_FALSE(TargetOf(m)->GetState(id));
 
@@ -94,6 +108,36 @@ TEST(ManagerSweeps, FailedConnectIsRetriedNextPassAndLossWaitsFiveSeconds) {
   clock.Advance(1);
   m.ReconnectSweep();
   EXPECT_EQ(m.Attempts.load(), 3);
+}
+
+// Against a closed port the passes of 3 s make 2 to 4 attempts, not one per
+// pass; after a loss nothing is tried for 5 s; once the port opens the seat
+// is connected within about a second.
+TEST(ManagerSweeps, AttemptsAgainstAClosedPortArePaced) {
+  cv::TFakeClock clock(1000000);
+  cv::TClockOverride guard(clock);
+  // Bound but not listening: connects are refused until listen().
+  TListener station(-1);
+  TProbeManager m;
+  ASSERT_TRUE(m.AddTarget(new TNetClientObject({"127.0.0.1"}, station.Port, 5, 25)));
+  RunPasses(clock, m, 3000);
+  EXPECT_GE(m.Attempts.load(), 2);
+  EXPECT_LE(m.Attempts.load(), 4);
+
+  ASSERT_EQ(m.SetDisconnected("127.0.0.1", station.Port), 0);
+  const int before = m.Attempts.load();
+  RunPasses(clock, m, 5000);
+  EXPECT_EQ(m.Attempts.load(), before) << "an attempt within 5 s of the loss";
+  RunPasses(clock, m, 10, [&] { return m.Attempts.load() > before; });
+  EXPECT_EQ(m.Attempts.load(), before + 1) << "no attempt just after 5 s";
+
+  ASSERT_EQ(listen(station.Fd, 8), 0);
+  const uint32_t opened = clock.GetTickCount();
+  int id = 0;
+  RunPasses(clock, m, 2000, [&] { return TargetOf(m)->GetState(id); });
+  ASSERT_TRUE(TargetOf(m)->GetState(id));
+  EXPECT_LE(clock.GetTickCount() - opened, TNetClientObject::RetryInterval);
+  EXPECT_LE(m.Attempts.load(), before + 2);
 }
 
 TEST(ManagerSweeps, ConnectQueuesNoticeAndHeartbeatFollowsAfter25s) {

@@ -37,7 +37,7 @@ using Rows = std::vector<std::vector<std::string>>;
 namespace {
 
 // Longest wait for the seat and the station to get somewhere over loopback.
-constexpr int kWaitMs = 8000;
+constexpr int kWaitMs = nettest::kWaitBoundMs;
 
 class TDropAnnouncer final : public cv::IAnnouncementSink {
  public:
@@ -298,7 +298,7 @@ TEST_F(SeatStation, StationLossIsPostedAndTheSeatLogsInAgain) {
   StartStation(port);
   // Reconnect after more than 1 s, then the whole login sequence again; the
   // set was complete before, so each list is announced by its own kind.
-  ASSERT_TRUE(nettest::WaitUntil([&] { return HasPost(Seat, {WM_LISTARRIVED, 6, 1}); }, 6000));
+  ASSERT_TRUE(nettest::WaitUntil([&] { return HasPost(Seat, {WM_LISTARRIVED, 6, 1}); }, kWaitMs));
   EXPECT_TRUE(HasPost(Seat, {WM_LISTARRIVED, 1, 0})) << "the same notices: unchanged";
   EXPECT_TRUE(HasPost(Seat, {WM_LISTARRIVED, 5, 1}));
   EXPECT_NE(ComputersByName->Find("A018"), nullptr);

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TargetTiming, ::testing::ValuesIn(kTimingCases),
                            return n;
                          });
 
-TEST(TargetTiming, FailedAttemptStaysDueAndHeartbeatRestamps) {
+TEST(TargetTiming, FailedAttemptIsDueASecondLaterAndHeartbeatRestamps) {
   cv::TFakeClock clock(50000);
   cv::TClockOverride guard(clock);
   TNetClientObject t({"10.0.0.5"}, 7788, 5, 25);
@@ -80,9 +80,19 @@ TEST(TargetTiming, FailedAttemptStaysDueAndHeartbeatRestamps) {
   std::string ip;
   uint16_t port;
   ASSERT_TRUE(t.CheckReconnect(ip, port));
-  // Nothing connected: the very next pass is due again, without a new pause.
+  // Nothing connected: the next attempt a second after this one, not the
+  // reconnect interval again.
+  EXPECT_FALSE(t.CheckReconnect(ip, port));
+  clock.Advance(999);
+  EXPECT_FALSE(t.CheckReconnect(ip, port));
+  clock.Advance(1);
   EXPECT_TRUE(t.CheckReconnect(ip, port));
-  clock.Advance(5);
+  // Across the tick's wrap too.
+  clock.SetTick(0xFFFFFF00u);
+  EXPECT_TRUE(t.CheckReconnect(ip, port));
+  clock.SetTick(0xFFFFFF00u + 999u);
+  EXPECT_FALSE(t.CheckReconnect(ip, port));
+  clock.SetTick(0xFFFFFF00u + 1000u);
   EXPECT_TRUE(t.CheckReconnect(ip, port));
 
   t.SetConnected(77);

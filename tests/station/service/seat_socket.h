@@ -52,7 +52,7 @@ class TSeatSocket {
   }
 
   // The next whole message, or nullopt when none arrives within Ms.
-  std::optional<TMessage> Receive(int Ms = 5000) {
+  std::optional<TMessage> Receive(int Ms = nettest::kWaitBoundMs) {
     TMessage m;
     std::string joined;
     for (;;) {
@@ -89,7 +89,7 @@ class TSeatSocket {
     return poll(&p, 1, Ms) == 0;
   }
 
-  bool PeerClosed(int Ms = 5000) { return nettest::PeerClosed(Fd, Ms); }
+  bool PeerClosed(int Ms = nettest::kWaitBoundMs) { return nettest::PeerClosed(Fd, Ms); }
 
   int Fd;
 };

@@ -99,7 +99,7 @@ class TStationTest : public cv::test::TDbFixture {
   void PassCloseDelay() { Clock->Advance(1100); }
 
   bool LogHas(const std::string& Part, int Index = 1) {
-    return nettest::WaitUntil([&] { return Log->Contains(Index, Part); }, 3000);
+    return nettest::WaitUntil([&] { return Log->Contains(Index, Part); });
   }
 
   std::vector<std::string> Requests() {

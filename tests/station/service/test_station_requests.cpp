@@ -94,39 +94,144 @@ TEST_F(RequestTest, PurchaseStoresItsRowsAndAnswers) {
   EXPECT_TRUE(LogHas("客户端请求购买商品：数据="));
 }
 
-TEST_F(RequestTest, AGoodsLineOfSixFieldsStoresNothingAndAnswersTheFailure) {
-  ASSERT_TRUE(Seat->Send(cmdBuyGoods, BuyText("A018", 2, "10", "0", {kLine0, "6902,茶,瓶,4,1,4"})));
-  auto m = Seat->Receive();
-  ASSERT_TRUE(m);
-  EXPECT_EQ(m->Text,
-            "已收到您点购的商品： 共2个\r\n  数量  品名\r\n     2  可乐\r\n     1  茶\r\n\r\n"
-            "购买失败，发生如下异常：商品行1只有6个字段，应有8个\r\n");
-  EXPECT_TRUE(Rows("select * from T1").empty());
-  // The window still hears of it, as of a stored order.
-  EXPECT_TRUE(PostedOnce(1, Id));
+// The goods line i of the orders below: "69i,货i,个,1,1,1,杂,".
+std::string GoodsLine(int i) { return fmt::format("69{},货{},个,1,1,1,杂,", i, i); }
+
+// Every order size a cart makes is stored whole; an order that names a line
+// the seat did not send, or a short line, stores nothing and says so, yet the
+// window hears of it as the station's failures go; a count outside the cart's
+// 1..9 is refused without an answer.
+TEST_F(RequestTest, PurchaseTable) {
+  const std::string lineOf1 = "     1  货{}\r\n";
+  struct TCase {
+    std::string Name;
+    int Num;
+    std::vector<std::string> Lines;  // as sent; an empty entry is a line not sent
+    std::string Answer;              // exact; empty: no answer at all
+    int Stored;                      // rows of T1 it adds
+  };
+  std::vector<TCase> cases;
+  for (int n = 1; n <= 9; ++n) {
+    TCase c{fmt::format("{} lines", n), n, {}, fmt::format("已收到您点购的商品： 共{}个\r\n  数量  品名\r\n", n), n};
+    for (int i = 0; i < n; ++i) {
+      c.Lines.push_back(GoodsLine(i));
+      c.Answer += fmt::format(fmt::runtime(lineOf1), i);
+    }
+    c.Answer += "\r\n请稍等，工作人员稍后就送到您位置上！\r\n";
+    cases.push_back(c);
+  }
+  cases.push_back({"a missing line", 3, {GoodsLine(0), "", GoodsLine(2)},
+                   "已收到您点购的商品： 共3个\r\n  数量  品名\r\n     1  货0\r\n        \r\n     1  货2\r\n\r\n"
+                   "购买失败，发生如下异常：缺少商品行1\r\n",
+                   0});
+  cases.push_back({"iNum beyond the lines sent", 2, {GoodsLine(0)},
+                   "已收到您点购的商品： 共2个\r\n  数量  品名\r\n     1  货0\r\n        \r\n\r\n"
+                   "购买失败，发生如下异常：缺少商品行1\r\n",
+                   0});
+  cases.push_back({"a short line", 2, {kLine0, "6902,茶,瓶,4,1,4"},
+                   "已收到您点购的商品： 共2个\r\n  数量  品名\r\n     2  可乐\r\n     1  茶\r\n\r\n"
+                   "购买失败，发生如下异常：商品行1只有6个字段，应有8个\r\n",
+                   0});
+  std::vector<std::string> ten;
+  for (int i = 0; i < 10; ++i) ten.push_back(GoodsLine(i));
+  cases.push_back({"iNum 10", 10, ten, "", 0});
+  cases.push_back({"iNum 0", 0, {GoodsLine(0)}, "", 0});
+  cases.push_back({"iNum -1", -1, {GoodsLine(0)}, "", 0});
+
+  size_t rows = 0, queued = 0;
+  const std::string refused = fmt::format("客户端请求购买商品，其Socket句柄={}，购买数量不对，对方IP=127.0.0.1", Id);
+  const auto refusals = [&] {
+    const auto lines = Log->Lines(cv::logRequests);
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.ends_with(refused); });
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TIniFile32 ini;
+    ini.WriteString("[Inf]", "sCom", "A018");
+    ini.WriteInteger("[Inf]", "iNum", c.Num);
+    ini.WriteString("[Inf]", "cCheckMny", "9");
+    ini.WriteString("[Inf]", "cCheckMnyReal", "0");
+    for (size_t i = 0; i < c.Lines.size(); ++i)
+      if (!c.Lines[i].empty()) ini.WriteString("Goods", std::to_string(i), c.Lines[i]);
+    const auto before = refusals();
+    ASSERT_TRUE(Seat->Send(cmdBuyGoods, ini.GetText()));
+    if (c.Answer.empty()) {
+      EXPECT_TRUE(nettest::WaitUntil([&] { return refusals() == before + 1; }));
+      EXPECT_TRUE(Seat->Quiet(100));
+    } else {
+      auto m = Seat->Receive();
+      ASSERT_TRUE(m);
+      EXPECT_EQ(m->Command(), cmdBuyGoods);
+      EXPECT_EQ(m->RetCode(), 0);
+      EXPECT_EQ(m->Text, c.Answer);
+      ++queued;
+      ASSERT_TRUE(nettest::WaitUntil([&] { return Requests().size() == queued; }));
+      // As sent, with the two keys placed before the Goods section's header.
+      const std::string sent = ini.GetText();
+      const size_t goods = sent.find("[Goods]");
+      EXPECT_EQ(Requests().back(), sent.substr(0, goods) + "Cmd=10202\r\ndtNow=" + kTime + "\r\n" + sent.substr(goods));
+    }
+    const auto names = Rows("select F2, F8 from T1 order by F0");
+    ASSERT_EQ(names.size(), rows + static_cast<size_t>(c.Stored));
+    for (int i = 0; i < c.Stored; ++i)
+      EXPECT_EQ(names[rows + static_cast<size_t>(i)], (std::vector<std::string>{fmt::format("货{}", i), "A018"}));
+    rows = names.size();
+  }
+  PassCloseDelay();
+  EXPECT_TRUE(Seat->Quiet(100)) << "the connection stays";
+  const auto posts = Sink.Snapshot();
+  EXPECT_EQ(posts.size(), queued);
+  for (const TPost& p : posts) EXPECT_EQ(p, (TPost{2024, 1, Id}));
 }
 
-TEST_F(RequestTest, APurchaseHandlesOnlyTheLinesPresentAndAtMostACart) {
-  std::vector<std::string> lines;
-  for (int i = 0; i < 12; ++i) lines.push_back(fmt::format("69{},货{},个,1,1,1,杂,", i, i));
-  ASSERT_TRUE(Seat->Send(cmdBuyGoods, BuyText("A018", 1000000, "12", "0", lines)));
-  auto m = Seat->Receive();
-  ASSERT_TRUE(m);
-  EXPECT_EQ(m->Text.substr(0, m->Text.find("\r\n")), "已收到您点购的商品： 共9个");
-  EXPECT_EQ(Rows("select * from T1").size(), 9u);
-  // The window is handed what was stored.
-  ASSERT_TRUE(nettest::WaitUntil([&] { return Requests().size() == 1; }));
-  TIniFile32 ini;
-  ini.SetText(Requests()[0]);
-  EXPECT_EQ(ini.ReadInteger("[Inf]", "iNum", 0), 9);
-  EXPECT_EQ(ini.ReadString("Goods", "9", "none"), "none");
-
-  // iNum 3 with only the line "0" present: one line is handled.
-  ASSERT_TRUE(Seat->Send(cmdBuyGoods, BuyText("A018", 3, "1", "0", {lines[0]})));
-  m = Seat->Receive();
-  ASSERT_TRUE(m);
-  EXPECT_EQ(m->Text.substr(0, m->Text.find("\r\n")), "已收到您点购的商品： 共1个");
-  EXPECT_EQ(Rows("select * from T1").size(), 10u);
+// Numbers no cart produces are refused with the failure answer: nothing is
+// stored, shown to the window or spoken. Zero and an empty paid amount are
+// what a cart sends and are taken.
+TEST_F(RequestTest, PurchaseNumbersTable) {
+  struct TCase {
+    std::string Due, Paid, Line, Reason;  // Reason empty: stored
+  };
+  const std::string good = "6901,可乐,瓶,3,2,6,饮料,";
+  const TCase cases[] = {
+      {"-5", "0", good, "金额不对"},
+      {"6", "-1", good, "金额不对"},
+      {"abc", "0", good, "金额不对"},
+      {"6", "12x", good, "金额不对"},
+      {"1E15", "0", good, "金额不对"},
+      {"6", "-1E300", good, "金额不对"},
+      {"-5", "0", "6901,可乐,瓶,-5,1,-5,饮料,", "金额不对"},
+      {"6", "0", "6901,可乐,瓶,-5,1,-5,饮料,", "商品行0的单价不对"},
+      {"6", "0", "6901,可乐,瓶,三,2,6,饮料,", "商品行0的单价不对"},
+      {"6", "0", "6901,可乐,瓶,,2,6,饮料,", "商品行0的单价不对"},
+      {"6", "0", "6901,可乐,瓶,3,-2,6,饮料,", "商品行0的数量不对"},
+      {"6", "0", "6901,可乐,瓶,3,1.5,6,饮料,", "商品行0的数量不对"},
+      {"6", "0", "6901,可乐,瓶,3,二,6,饮料,", "商品行0的数量不对"},
+      {"6", "0", "6901,可乐,瓶,3,2,-6,饮料,", "商品行0的金额不对"},
+      {"6", "0", "6901,可乐,瓶,3,2,NaN,饮料,", "商品行0的金额不对"},
+      {"0", "", "6901,可乐,瓶,0,2,0,饮料,", ""},
+      {"6", "6.5", good, ""},
+  };
+  size_t rows = 0, queued = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Due + " " + c.Paid + " " + c.Line);
+    ASSERT_TRUE(Seat->Send(cmdBuyGoods, BuyText("A018", 1, c.Due, c.Paid, {c.Line})));
+    auto m = Seat->Receive();
+    ASSERT_TRUE(m);
+    const cv::TGoodsLine g = cv::TGoodsLine::FromCommaText(c.Line);
+    EXPECT_EQ(m->Text, fmt::format("已收到您点购的商品： 共1个\r\n  数量  品名\r\n{:>6}  可乐\r\n\r\n{}\r\n", g.Quantity,
+                                   c.Reason.empty() ? "请稍等，工作人员稍后就送到您位置上！"
+                                                    : "购买失败，发生如下异常：" + c.Reason));
+    if (c.Reason.empty()) {
+      ++rows;
+      ++queued;
+      ASSERT_TRUE(nettest::WaitUntil([&] { return Requests().size() == queued; }));
+    } else {
+      EXPECT_TRUE(LogHas(fmt::format("客户端请求购买商品，其Socket句柄={}，{}，对方IP=127.0.0.1", Id, c.Reason)));
+    }
+    EXPECT_EQ(Rows("select * from T1").size(), rows);
+  }
+  EXPECT_EQ(Requests().size(), 2u);
+  EXPECT_EQ(Sink.Snapshot().size(), 2u);
 }
 
 TEST_F(RequestTest, PurchaseRefusalsAreLoggedAndKeepTheConnection) {
@@ -140,9 +245,6 @@ TEST_F(RequestTest, PurchaseRefusalsAreLoggedAndKeepTheConnection) {
            TCase{BuyText("A019", 1, "3", "0", {kLine0}), "，机器名称列表中，没找到该机器，对方IP=127.0.0.1"},
            TCase{BuyText("B007", 1, "3", "0", {kLine0}), "，机器名与该连接登录的机器名不符，对方IP=127.0.0.1"},
            TCase{BuyText("A018", 0, "3", "0", {kLine0}), "，购买数量不对，对方IP=127.0.0.1"},
-           TCase{BuyText("A018", 2, "3", "0", {}), "，购买数量不对，对方IP=127.0.0.1"},
-           TCase{BuyText("A018", 1, "1E15", "0", {kLine0}), "，金额超出范围，对方IP=127.0.0.1"},
-           TCase{BuyText("A018", 1, "3", "-1E300", {kLine0}), "，金额超出范围，对方IP=127.0.0.1"},
        }) {
     SCOPED_TRACE(c.Text);
     ASSERT_TRUE(Seat->Send(cmdBuyGoods, c.Text));
@@ -310,6 +412,26 @@ TEST_F(VoiceTest, CallTypesAndPurchasesSpeakTheirPrompts) {
   buy.insert(buy.end(), digits.begin(), digits.end());
   buy.push_back(Sound("号机.wav"));
   EXPECT_EQ(Announcer.Get(), (std::vector<std::vector<std::string>>{call, call, buy, buy}));
+}
+
+// An order that fails on a missing line is spoken like any other; one
+// refused for its numbers is not.
+TEST_F(VoiceTest, AFailedOrderSpeaksARefusedOneDoesNot) {
+  const std::vector<std::string> buy = {Sound("请服务员到.wav"), Sound("0.wav"), Sound("1.wav"), Sound("8.wav"),
+                                        Sound("号机.wav")};
+  ASSERT_TRUE(Seat->Send(cmdBuyGoods, BuyText("A018", 2, "6", "0", {kLine0})));
+  auto m = Seat->Receive();
+  ASSERT_TRUE(m);
+  EXPECT_TRUE(m->Text.ends_with("购买失败，发生如下异常：缺少商品行1\r\n"));
+  ASSERT_TRUE(nettest::WaitUntil([&] { return Announcer.Get().size() == 2; }));
+  ASSERT_TRUE(Seat->Send(cmdBuyGoods, BuyText("A018", 1, "-6", "0", {kLine0})));
+  ASSERT_TRUE(Seat->Receive());
+  // A stored order behind it: once its prompts are in, the refused one's would be too.
+  ASSERT_TRUE(Seat->Send(cmdBuyGoods, BuyText("A018", 1, "6", "0", {kLine0})));
+  ASSERT_TRUE(Seat->Receive());
+  ASSERT_TRUE(nettest::WaitUntil([&] { return Announcer.Get().size() >= 4; }));
+  EXPECT_EQ(Announcer.Get(), (std::vector<std::vector<std::string>>{buy, buy, buy, buy}));
+  EXPECT_EQ(Requests().size(), 2u);
 }
 
 TEST_F(RequestTest, ServiceCallUnderAnotherNameIsRefusedAndLogged) {

@@ -1,0 +1,98 @@
+#pragma once
+// The packet server's multi-thread mode: TThreadPool, a dispatcher thread
+// that hands each queued packet (a job) to an idle worker, and TWorkThread,
+// one worker, whose DoWork a descendant overrides. TNetServer makes them when
+// it is started with more than one data thread; the station keeps its one
+// data thread and does not use them.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "base/event.h"
+#include "base/mutex.h"
+#include "base/object_queue.h"
+#include "base/thread.h"
+#include "base/thread_annotations.h"
+#include "net/recv_data.h"
+
+class TThreadPool;
+
+// One worker of a pool: it registers itself idle, waits for its event,
+// handles the one job the dispatcher gave it, frees it and is idle again.
+//
+// Threads: DoWork runs on the worker's own thread, at the same time as the
+// other workers' DoWork, so whatever it shares needs its own lock; jobs of
+// one connection may be handled in any order. Job and Event are the
+// hand-over, not locked: the dispatcher writes Job only while the worker sits
+// in the idle queue and then signals Event; the worker reads Job after the
+// event and registers idle again only when it is done with it.
+// Ownership: the pool owns its workers; a worker owns its job from the
+// hand-over until it frees it, and Stop frees a job handed over but not
+// handled. A descendant calls Stop() first thing in its own destructor, so
+// that DoWork never runs on a half-destroyed object.
+class TWorkThread : public TThreadObject {
+ public:
+  explicit TWorkThread(TThreadPool* Pool);
+  ~TWorkThread() override;
+
+  // Ends the thread (terminate, signal, wait) and frees an unhandled job.
+  // Idempotent; never from the worker itself.
+  void Stop();
+
+  TThreadPool* const Pool;  // not owned; owns this worker
+  std::unique_ptr<TNetRecvData> Job;
+  cv::TEvent Event{true, false};  // manual reset: a job is waiting
+  int Index = -1;                 // place in the pool, from 0
+
+ protected:
+  void Execute() override;
+  virtual void DoWork(TNetRecvData* Job) {}
+};
+
+// The dispatcher: a thread that pairs the jobs of JobQueue with the idle
+// workers of IdleQueue, in arrival order, and runs OnIdle at least every
+// 5 ms plus the time of a pass.
+//
+// Threads: AddThread, Start, Stop and the destructor on the owner thread;
+// AddJob from any thread (the engine's workers). OnIdle runs on the
+// dispatcher thread; set it before Start.
+// Ownership: the pool owns its workers and every job until a worker takes
+// it; Stop ends the dispatcher first (so no job goes to a stopping worker),
+// then every worker, then frees the jobs nobody took.
+class TThreadPool : public cv::TThread {
+ public:
+  TThreadPool();
+  ~TThreadPool() override;
+
+  // Before Start only: takes Thread (made with new) over and numbers it by
+  // its place. False (Thread not taken) after Start or for nullptr.
+  bool AddThread(TWorkThread* Thread) EXCLUDES(ThreadsLock_);
+  // Starts the workers and then the dispatcher. False when there is no
+  // worker; later calls do nothing.
+  bool Start() EXCLUDES(ThreadsLock_);
+  // Queues a packet for the next idle worker; the pool takes it over.
+  void AddJob(TNetRecvData* Job) { JobQueue.Push(Job); }
+  // Ends the dispatcher and the workers and frees the jobs not handled.
+  // Idempotent.
+  void Stop() EXCLUDES(ThreadsLock_);
+  int ThreadCount() const EXCLUDES(ThreadsLock_);
+
+  std::function<void()> OnIdle;
+  TObjectQueue IdleQueue;  // idle workers, waiting for a job (not owned through it)
+  TObjectQueue JobQueue;   // packets waiting for a worker
+
+ protected:
+  void Execute() override;
+
+ private:
+  mutable cv::TMutex ThreadsLock_;
+  std::vector<std::unique_ptr<TWorkThread>> Threads_ GUARDED_BY(ThreadsLock_);
+  bool Stopped_ GUARDED_BY(ThreadsLock_) = false;
+  // The dispatcher's own: workers taken from IdleQueue and jobs from
+  // JobQueue, not yet paired.
+  std::deque<TWorkThread*> Idle_;
+  TObjectChain Jobs_;
+};
