@@ -1,7 +1,9 @@
 #include "station/windows/main/main_station_window.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
@@ -28,7 +30,10 @@
 #include "station/windows/common/picture_button.h"
 #include "station/windows/common/station_font.h"
 #include "station/windows/common/station_pictures.h"
+#include "station/windows/main/recordings.h"
 #include "station/windows/main/request_rows.h"
+#include "station/windows/main/song_playback.h"
+#include "station/windows/main/staff_calls.h"
 
 namespace {
 
@@ -112,6 +117,17 @@ TMainStationContext TMainStationContext::FromStation(const std::string& ProgramD
   c.Server = StnServer;
   c.ProgramDir = ProgramDir;
   c.OpenWebPage = [](const std::string& URL) { OpenURL(URL); };
+  c.Audio = StnAudio;
+  c.Settings = &StationSettings;
+  c.ChooseSoundFile = [](QWidget* Owner, const std::string& Folder) {
+    return QFileDialog::getOpenFileName(Owner, QString(), QString::fromStdString(Folder),
+                                        QStringLiteral("wav文件 (*.wav);;mp3文件 (*.mp3);;wma文件 (*.wma);;所有文件 (*)"))
+        .toStdString();
+  };
+  // The desktop's file manager through xdg-open, started without a shell.
+  c.OpenFolder = [](const std::string& Folder) {
+    QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(Folder)});
+  };
   return c;
 }
 
@@ -132,6 +148,9 @@ TfrmMainStation::TfrmMainStation(const TMainStationContext& Context, QWidget* Pa
 
 TfrmMainStation::~TfrmMainStation() {
   if (FSink) FSink->Detach();
+  Recordings.reset();
+  StaffCalls.reset();
+  SongPlayback.reset();
   BtnPages.reset();
 }
 
@@ -208,6 +227,9 @@ void TfrmMainStation::BuildLayout() {
   connect(GrdAskGood, &TListGrid::DoubleClicked, this, &TfrmMainStation::GrdAskGoodDblClick);
   connect(GrdAskService, &TListGrid::ActionReleased, this, &TfrmMainStation::GrdAskServiceAction);
   connect(GrdAskService, &TListGrid::DoubleClicked, this, &TfrmMainStation::GrdAskServiceDblClick);
+  SongPlayback = std::make_unique<TSongPlayback>(*this);
+  StaffCalls = std::make_unique<TStaffCalls>(*this);
+  Recordings = std::make_unique<TRecordings>(*this);
   PlaceContent();
 }
 
@@ -235,6 +257,7 @@ void TfrmMainStation::FormCreate() {
     LoadPurchases();
     LoadAnnouncements();
     XWSkinTab1TabChangeEvent(XWSkinTab1, 0);
+    SongPlayback->LoadVolumes();
   } catch (const std::exception& e) {
     cv::ShowOperationError(e.what());
   }
