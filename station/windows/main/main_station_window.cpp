@@ -1,9 +1,7 @@
 #include "station/windows/main/main_station_window.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
@@ -25,6 +23,7 @@
 #include "station/db/station_settings.h"
 #include "station/service/station_globals.h"
 #include "station/service/station_service.h"
+#include "station/windows/common/file_dialogs.h"
 #include "station/windows/common/list_grid.h"
 #include "station/windows/common/modal_window.h"
 #include "station/windows/common/picture_button.h"
@@ -119,15 +118,13 @@ TMainStationContext TMainStationContext::FromStation(const std::string& ProgramD
   c.OpenWebPage = [](const std::string& URL) { OpenURL(URL); };
   c.Audio = StnAudio;
   c.Settings = &StationSettings;
-  c.ChooseSoundFile = [](QWidget* Owner, const std::string& Folder) {
-    return QFileDialog::getOpenFileName(Owner, QString(), QString::fromStdString(Folder),
-                                        QStringLiteral("wav文件 (*.wav);;mp3文件 (*.mp3);;wma文件 (*.wma);;所有文件 (*)"))
-        .toStdString();
+  std::shared_ptr<cv::IFileDialogs> dialogs = cv::DesktopFileDialogs();
+  c.ChooseSoundFile = [dialogs](QWidget* Owner, const std::string& Folder) {
+    const QStringList files = dialogs->ChooseFiles(Owner, QString::fromStdString(Folder),
+                                                   QStringLiteral("wav文件|*.wav|mp3文件|*.mp3|wma文件|*.wma|所有文件|*.*"), false);
+    return files.isEmpty() ? std::string() : files.front().toStdString();
   };
-  // The desktop's file manager through xdg-open, started without a shell.
-  c.OpenFolder = [](const std::string& Folder) {
-    QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(Folder)});
-  };
+  c.OpenFolder = [dialogs](const std::string& Folder) { dialogs->OpenFolder(QString::fromStdString(Folder)); };
   return c;
 }
 
