@@ -38,6 +38,29 @@ void TfrmPlayAudio::ClearChain() {
   CurrentChain = nullptr;
 }
 
+bool TfrmPlayAudio::Busy() const {
+  const int state = FilterGraph->State();
+  if (state == cv::gsPaused || state == cv::gsPlaying || CurrentChain != nullptr) return true;
+  if (Queue == nullptr) return false;
+  cv::TLockGuard lock(*Queue);
+  return Queue->Count() > 0;
+}
+
+void TfrmPlayAudio::OperatorPause() {
+  if (Partner == nullptr) return;
+  PausedPartner = false;
+  if (Partner->FilterGraph->Active() && Partner->FilterGraph->State() == cv::gsPlaying) Partner->FilterGraph->Pause();
+}
+
+void TfrmPlayAudio::OperatorContinue() {
+  if (Partner == nullptr || !Partner->FilterGraph->Active() || Partner->FilterGraph->State() != cv::gsPaused) return;
+  if (Busy()) {
+    PausedPartner = true;
+    return;
+  }
+  ResumePartner();
+}
+
 void TfrmPlayAudio::ResumePartner() {
   if (!Partner->FilterGraph->Active()) return;
   try {

@@ -39,6 +39,20 @@ class TfrmPlayAudio : public QObject {
   void FilterGraphDSEvent(int EventCode, intptr_t Param1, intptr_t Param2);
   // Frees every item still to come; the file playing now plays on.
   void ClearChain();
+  // In the middle of its work: a file loaded and playing or paused, items of
+  // a chain still to come, or a chain waiting in its queue that the next tick
+  // takes.
+  bool Busy() const;
+
+  // The operator's pause and continue of the partner's song, called on the
+  // announcement player. OperatorPause pauses a playing song; a song that
+  // this player paused for an announcement stays paused and is no longer this
+  // player's to resume, so the pause holds after the announcement.
+  void OperatorPause();
+  // OperatorContinue plays a paused song again at once, or, while this player
+  // is busy with an announcement, takes it over to resume when the
+  // announcement ends, so it never plays over the announcement.
+  void OperatorContinue();
 
   std::unique_ptr<cv::IFilterGraph> FilterGraph;
   QTimer* Timer;  // a child of the player

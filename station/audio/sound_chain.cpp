@@ -1,5 +1,6 @@
 #include "station/audio/sound_chain.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -53,4 +54,35 @@ void FreeAudioChain(TBasePlayAudio* Item) {
     delete Item;
     Item = next;
   }
+}
+
+TBasePlayAudio* MakeAudioChain(const std::vector<std::string>& Files) {
+  if (Files.empty()) return nullptr;
+  TBasePlayAudio* head = NewBasePlayAudio();
+  head->FileName = Files.front();
+  for (size_t i = 1; i < Files.size(); ++i) {
+    TBasePlayAudio* item = head->Clone();
+    item->FileName = Files[i];
+    head->Append(item);
+  }
+  return head;
+}
+
+std::vector<std::string> CharacterSoundFiles(const std::string& Folder, std::string_view Text) {
+  std::vector<std::string> files;
+  for (size_t i = 0; i < Text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(Text[i]);
+    size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    n = std::min(n, Text.size() - i);
+    const std::string_view c = Text.substr(i, n);
+    i += n;
+    // Every byte is looked at: in a text that is not well-formed UTF-8 a separator may stand
+    // inside what a stray lead byte makes one character.
+    const bool named = std::none_of(c.begin(), c.end(), [](char b) {
+      const unsigned char u = static_cast<unsigned char>(b);
+      return u < 0x20 || u == 0x7F || u == '/' || u == '\\';
+    });
+    if (named) files.push_back(Folder + std::string(c) + ".wav");
+  }
+  return files;
 }

@@ -11,6 +11,8 @@
 // threads only through a locked queue. The live-instance counter is atomic.
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 // One item of a chain. The chain's head carries Tail (its last item) so that
 // Append is constant-time; every other item has Tail == nullptr.
@@ -57,3 +59,15 @@ TBasePlayAudio* NewBasePlayAudio();
 TPlayAudioFile* NewPlayAudioFile();
 // Frees Item and every item that follows it by Next; nullptr is allowed.
 void FreeAudioChain(TBasePlayAudio* Item);
+
+// A chain that plays Files in order: the head made by NewBasePlayAudio, every
+// further item a Clone of the head with its own file. The caller owns it;
+// nullptr when Files is empty.
+TBasePlayAudio* MakeAudioChain(const std::vector<std::string>& Files);
+
+// The files that speak Text one character at a time: Folder (with its
+// trailing separator), the character and ".wav", one per character (a whole
+// UTF-8 sequence, not a byte). A character that holds a byte that could lead
+// out of the folder (a separator) or names no file (a control character) has
+// no file.
+std::vector<std::string> CharacterSoundFiles(const std::string& Folder, std::string_view Text);

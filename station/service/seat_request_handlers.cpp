@@ -183,27 +183,11 @@ std::string TNBStnCommSvrDispose::SpokenSeatName(const std::string& Name, bool F
 
 TBasePlayAudio* TNBStnCommSvrDispose::MakePromptChain(const std::string& Prefix, const std::string& Name,
                                                       const std::string& Suffix) const {
-  TBasePlayAudio* head = NewBasePlayAudio();
-  head->FileName = Prefix;
-  const std::string folder = cv::ProgramFilePath(Server->ProgramDir, "\\其它播音\\");
-  // One sound per character (a whole UTF-8 sequence). A character that could
-  // lead out of the sound folder (a separator) or names no file (a control
-  // byte) has no sound.
-  for (size_t i = 0; i < Name.size();) {
-    const unsigned char lead = static_cast<unsigned char>(Name[i]);
-    size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    n = std::min(n, Name.size() - i);
-    const std::string c = Name.substr(i, n);
-    i += n;
-    if (c == "/" || c == "\\" || lead < 0x20 || lead == 0x7F) continue;
-    TBasePlayAudio* item = head->Clone();
-    item->FileName = folder + c + ".wav";
-    head->Append(item);
-  }
-  TBasePlayAudio* last = head->Clone();
-  last->FileName = Suffix;
-  head->Append(last);
-  return head;
+  std::vector<std::string> files{Prefix};
+  for (std::string& f : CharacterSoundFiles(cv::ProgramFilePath(Server->ProgramDir, "\\其它播音\\"), Name))
+    files.push_back(std::move(f));
+  files.push_back(Suffix);
+  return MakeAudioChain(files);
 }
 
 void TNBStnCommSvrDispose::VoicePrompt(const std::string& Prefix, const std::string& Suffix, const std::string& Name) {

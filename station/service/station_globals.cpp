@@ -7,15 +7,19 @@ TSyncList* SongQueue = nullptr;
 TAudioPlayAuto* StnAudio = nullptr;
 std::string StnAdUrl;
 
-void ClearSongQueue() {
-  cv::TLockGuard guard(*SongQueue);
-  for (int i = SongQueue->Count() - 1; i >= 0; --i) delete SongQueue->ItemAs<TMusic>(i);
-  SongQueue->Clear();
+void ClearSongQueue() { ClearSongQueue(*SongQueue); }
+
+void DeleteSongQueueItem(int Index) { DeleteSongQueueItem(*SongQueue, Index); }
+
+void ClearSongQueue(TSyncList& Queue) {
+  cv::TLockGuard guard(Queue);
+  for (int i = Queue.Count() - 1; i >= 0; --i) delete Queue.ItemAs<TMusic>(i);
+  Queue.Clear();
 }
 
-void DeleteSongQueueItem(int Index) {
-  cv::TLockGuard guard(*SongQueue);
-  if (Index < 0 || Index >= SongQueue->Count()) return;
-  delete SongQueue->ItemAs<TMusic>(Index);
-  SongQueue->Delete(Index);
+void DeleteSongQueueItem(TSyncList& Queue, int Index) {
+  cv::TLockGuard guard(Queue);
+  if (Index < 0 || Index >= Queue.Count()) return;
+  delete Queue.ItemAs<TMusic>(Index);
+  Queue.Delete(Index);
 }

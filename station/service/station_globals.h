@@ -35,3 +35,7 @@ void ClearSongQueue();
 // Under SongQueue's lock: frees and removes the entry at Index; an Index
 // outside 0 .. count - 1 does nothing.
 void DeleteSongQueueItem(int Index);
+// The same on a song queue of the caller's (the main window's, which a test
+// may give its own), under that queue's lock.
+void ClearSongQueue(TSyncList& Queue);
+void DeleteSongQueueItem(TSyncList& Queue, int Index);

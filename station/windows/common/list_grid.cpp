@@ -88,7 +88,11 @@ class TListGridModel : public QAbstractTableModel {
 
   void Set(int R, int C, const QString& V) {
     Rows_[size_t(R)][C] = V;
-    if (C < columnCount()) emit dataChanged(index(R, C), index(R, C));
+    // A hidden value may change how the row is drawn (a picture, an action word's colour).
+    if (C < columnCount())
+      emit dataChanged(index(R, C), index(R, C));
+    else
+      emit dataChanged(index(R, 0), index(R, columnCount() - 1));
   }
   void SetRow(int R, QStringList V) {
     Rows_[size_t(R)] = Fit(std::move(V));

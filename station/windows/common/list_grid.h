@@ -119,6 +119,7 @@ class TListGrid : public QTableView {
   int ValuesPerRow() const { return FStyle.ValuesPerRow; }
   // Value Col of Row (the header's title for row 0 of a grid with a header); empty outside.
   QString Cells(int Col, int Row) const;
+  // A change of a hidden value repaints the whole row (its picture or action colour may follow it).
   void SetCells(int Col, int Row, const QString& Value);
   QStringList RowValues(int Row) const;
   // Values are padded with empty ones or cut to ValuesPerRow.

@@ -23,12 +23,16 @@
 #include "station/db/station_settings.h"
 #include "station/service/station_globals.h"
 #include "station/service/station_service.h"
+#include "station/windows/common/file_dialogs.h"
 #include "station/windows/common/list_grid.h"
 #include "station/windows/common/modal_window.h"
 #include "station/windows/common/picture_button.h"
 #include "station/windows/common/station_font.h"
 #include "station/windows/common/station_pictures.h"
+#include "station/windows/main/recordings.h"
 #include "station/windows/main/request_rows.h"
+#include "station/windows/main/song_playback.h"
+#include "station/windows/main/staff_calls.h"
 
 namespace {
 
@@ -112,6 +116,15 @@ TMainStationContext TMainStationContext::FromStation(const std::string& ProgramD
   c.Server = StnServer;
   c.ProgramDir = ProgramDir;
   c.OpenWebPage = [](const std::string& URL) { OpenURL(URL); };
+  c.Audio = StnAudio;
+  c.Settings = &StationSettings;
+  std::shared_ptr<cv::IFileDialogs> dialogs = cv::DesktopFileDialogs();
+  c.ChooseSoundFile = [dialogs](QWidget* Owner, const std::string& Folder) {
+    const QStringList files = dialogs->ChooseFiles(Owner, QString::fromStdString(Folder),
+                                                   QStringLiteral("wav文件|*.wav|mp3文件|*.mp3|wma文件|*.wma|所有文件|*.*"), false);
+    return files.isEmpty() ? std::string() : files.front().toStdString();
+  };
+  c.OpenFolder = [dialogs](const std::string& Folder) { dialogs->OpenFolder(QString::fromStdString(Folder)); };
   return c;
 }
 
@@ -132,6 +145,9 @@ TfrmMainStation::TfrmMainStation(const TMainStationContext& Context, QWidget* Pa
 
 TfrmMainStation::~TfrmMainStation() {
   if (FSink) FSink->Detach();
+  Recordings.reset();
+  StaffCalls.reset();
+  SongPlayback.reset();
   BtnPages.reset();
 }
 
@@ -208,6 +224,9 @@ void TfrmMainStation::BuildLayout() {
   connect(GrdAskGood, &TListGrid::DoubleClicked, this, &TfrmMainStation::GrdAskGoodDblClick);
   connect(GrdAskService, &TListGrid::ActionReleased, this, &TfrmMainStation::GrdAskServiceAction);
   connect(GrdAskService, &TListGrid::DoubleClicked, this, &TfrmMainStation::GrdAskServiceDblClick);
+  SongPlayback = std::make_unique<TSongPlayback>(*this);
+  StaffCalls = std::make_unique<TStaffCalls>(*this);
+  Recordings = std::make_unique<TRecordings>(*this);
   PlaceContent();
 }
 
@@ -235,6 +254,7 @@ void TfrmMainStation::FormCreate() {
     LoadPurchases();
     LoadAnnouncements();
     XWSkinTab1TabChangeEvent(XWSkinTab1, 0);
+    SongPlayback->LoadVolumes();
   } catch (const std::exception& e) {
     cv::ShowOperationError(e.what());
   }

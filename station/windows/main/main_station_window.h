@@ -11,18 +11,20 @@
 //
 // Files: main_station_window.cpp (layout, start-up, tabs, closing), request_lists.cpp
 // (loading, arrivals, the operator's actions), main_toolbar.cpp (toolbar pages and status bar),
-// toolbar_buttons.cpp (the buttons and the windows they open). The song panel's playback tick
-// and volume bar, and the right-hand panel's staff calls and the playing of recordings, belong
-// in files of their own beside these: their controls go into SongPanelBar (above GrdSong) and
-// RightPanel (above XWNavBar1), their actions hang on GrdSong's and GrdBroadcase's
-// ActionReleased and DoubleClicked.
+// toolbar_buttons.cpp (the buttons and the windows they open). The song panel's bar and tick
+// (song_playback.h), the right-hand panel's staff calls (staff_calls.h) and its recordings list
+// (recordings.h) are parts of their own that the window makes and owns; their controls go into
+// SongPanelBar (above GrdSong) and RightPanel (above XWNavBar1), their actions hang on GrdSong's
+// and GrdBroadcase's ActionReleased and DoubleClicked.
 //
 // Threads: user-interface thread only. The service's objects in the context belong to the
 // station's start-up; they must outlive the window's use of them, and the server must be
 // stopped (StopStationServer) before the window is destroyed, because its data thread posts to
 // the window's message sink. Every database use takes the data module's lock for one statement
-// or one transaction; RequestTexts' and SongQueue's locks are held only to move texts out or to
-// append a song; no two of these locks are held at once.
+// or one transaction; RequestTexts' and SongQueue's locks are held only to move texts out, to
+// append a song or to drop songs; no two of these locks are held at once. The sound output is
+// used by the window's timers and buttons: no event may reach the window once it is freed (its
+// destruction does not touch it).
 
 #include <QStringList>
 #include <QWidget>
@@ -41,7 +43,11 @@ class QVBoxLayout;
 class TBaseDataModule;
 class TListGrid;
 class TNetServer;
+class TAudioPlayAuto;
 class TPNGButton;
+class TRecordings;
+class TSongPlayback;
+class TStaffCalls;
 class TSyncList;
 class TSyncStringList;
 class THoverFrame;
@@ -51,6 +57,7 @@ class TXWSkinFormMain;
 class TXWSkinPage;
 class TXWSkinTab;
 class TXWStatusBar;
+struct TStationSettings;
 
 namespace cv {
 class TSqlQuery;
@@ -70,8 +77,17 @@ struct TMainStationContext {
   std::string ProgramDir;                 // without a trailing separator
   // Opens a web page in the desktop's browser (OpenURL unless a test records the address).
   std::function<void(const std::string& URL)> OpenWebPage;
+  // The sound output (StnAudio); nullptr: the station plays nothing.
+  TAudioPlayAuto* Audio = nullptr;
+  // The station's settings (voice prompts of the songs); nullptr: none.
+  const TStationSettings* Settings = nullptr;
+  // Asks the operator for a sound file, starting in Folder; "" when cancelled.
+  std::function<std::string(QWidget* Owner, const std::string& Folder)> ChooseSoundFile;
+  // Shows Folder in the desktop's file manager.
+  std::function<void(const std::string& Folder)> OpenFolder;
 
-  // The station service's globals (StnDataModule, RequestTexts, SongQueue, StnServer).
+  // The station service's globals (StnDataModule, RequestTexts, SongQueue, StnServer, StnAudio,
+  // StationSettings), the desktop's file chooser and file manager.
   static TMainStationContext FromStation(const std::string& ProgramDir);
 };
 
@@ -118,6 +134,9 @@ class TfrmMainStation : public QWidget {
   TListGrid* GrdBroadcase = nullptr;
   TXWStatusBar* XWStatusBar1 = nullptr;
   std::unique_ptr<TXWBtnPageMgr> BtnPages;
+  std::unique_ptr<TSongPlayback> SongPlayback;  // the song panel's bar and tick
+  std::unique_ptr<TStaffCalls> StaffCalls;      // "呼叫同事" and "空机广播"
+  std::unique_ptr<TRecordings> Recordings;      // "即时广播"
 
   // The tab captions' counts: "购买请求(n)", "服务请求(n)", "歌曲点播(n)".
   void UpdateTabCaption(int Tab);

@@ -55,16 +55,7 @@ class PlayerTest : public ::testing::Test {
   }
   std::string Missing(const std::string& name) { return (Dir.Path() / name).string(); }
 
-  static TBasePlayAudio* Chain(const std::vector<std::string>& files) {
-    TBasePlayAudio* head = NewBasePlayAudio();
-    head->FileName = files.front();
-    for (size_t i = 1; i < files.size(); ++i) {
-      TBasePlayAudio* c = head->Clone();
-      c->FileName = files[i];
-      head->Append(c);
-    }
-    return head;
-  }
+  static TBasePlayAudio* Chain(const std::vector<std::string>& files) { return MakeAudioChain(files); }
   static void Add(TSyncList& q, TBasePlayAudio* chain) {
     std::lock_guard lock(q);
     q.Add(chain);
@@ -184,6 +175,67 @@ TEST_F(PlayerTest, SongPausedByTheOperatorStaysPaused) {
   EXPECT_EQ(AnnounceGraph->Rendered().size(), 1u);
   EXPECT_TRUE(MusicGraph->Log.empty());
   EXPECT_EQ(MusicGraph->State(), cv::gsPaused);
+}
+
+// The operator pauses a song that an announcement has paused: the pause is his from then on and
+// holds after the announcement; his "continue" plays it again.
+TEST_F(PlayerTest, OperatorsPauseDuringAnAnnouncementOutlastsIt) {
+  StartSong();
+  Add(AnnounceQueue, Chain({File("a.wav"), File("b.wav")}));
+  Announce->TimerTimer();
+  ASSERT_TRUE(Announce->PausedPartner);
+  Announce->OperatorPause();
+  EXPECT_FALSE(Announce->PausedPartner);
+  EXPECT_EQ(MusicGraph->State(), cv::gsPaused);
+  AnnounceGraph->Complete();
+  RunAnnouncer();
+  EXPECT_EQ(AnnounceGraph->Rendered().size(), 2u);
+  EXPECT_EQ(MusicGraph->Log, (std::vector<std::string>{"pause"})) << "not resumed by the announcement";
+  EXPECT_EQ(MusicGraph->State(), cv::gsPaused);
+  Announce->OperatorContinue();
+  EXPECT_EQ(MusicGraph->Log, (std::vector<std::string>{"pause", "play"}));
+  EXPECT_EQ(MusicGraph->State(), cv::gsPlaying);
+}
+
+// The operator's "continue" while an announcement speaks: the song waits for its end.
+TEST_F(PlayerTest, OperatorsContinueDuringAnAnnouncementWaitsForItsEnd) {
+  StartSong();
+  Announce->OperatorPause();
+  EXPECT_EQ(MusicGraph->Log, (std::vector<std::string>{"pause"}));
+  Add(AnnounceQueue, Chain({File("a.wav"), File("b.wav")}));
+  Announce->TimerTimer();
+  EXPECT_FALSE(Announce->PausedPartner) << "the announcement found the song paused already";
+  Announce->OperatorContinue();
+  EXPECT_TRUE(Announce->PausedPartner);
+  EXPECT_EQ(MusicGraph->State(), cv::gsPaused) << "not over the announcement";
+  AnnounceGraph->Complete();
+  RunAnnouncer();
+  EXPECT_EQ(MusicGraph->Log, (std::vector<std::string>{"pause", "play"}));
+  EXPECT_EQ(MusicGraph->State(), cv::gsPlaying);
+}
+
+TEST_F(PlayerTest, OperatorsContinueWhileSilentPlaysAtOnce) {
+  StartSong();
+  Announce->OperatorPause();
+  Announce->OperatorContinue();
+  EXPECT_EQ(MusicGraph->Log, (std::vector<std::string>{"pause", "play"}));
+  EXPECT_FALSE(Announce->PausedPartner);
+}
+
+TEST_F(PlayerTest, BusyWhileAFileIsLoadedOrMoreIsToCome) {
+  EXPECT_FALSE(Music->Busy());
+  Add(MusicQueue, Chain({File("a.wav"), File("b.wav")}));
+  EXPECT_TRUE(Music->Busy()) << "a chain waits to be taken";
+  Music->TimerTimer();
+  EXPECT_TRUE(Music->Busy());
+  MusicGraph->Complete();
+  EXPECT_TRUE(Music->Busy()) << "b is still to come";
+  Music->TimerTimer();
+  MusicGraph->Pause();
+  EXPECT_TRUE(Music->Busy()) << "paused";
+  MusicGraph->Play();
+  MusicGraph->Complete();
+  EXPECT_FALSE(Music->Busy());
 }
 
 TEST_F(PlayerTest, ChainOfMissingFilesPassesQuicklyAndLeavesTheSongPlaying) {

@@ -72,14 +72,15 @@ class TMainWindowTest : public cv::test::TDbFixture {
     for (const std::string& l : More) f << l << "\r\n";
   }
 
-  // Opens the database and starts the station service without sound; the server is started by
-  // the window.
+  // Opens the database and starts the station service, without sound unless AudioSink names
+  // one; the server is started by the window.
   void StartService() {
     CreateDataModule();
     ASSERT_TRUE(StnDataModule->Open(DbPath().string()));
     TStationStartOptions o;
     o.ProgramDir = ProgramDir().string();
-    o.CreateAudio = false;
+    o.CreateAudio = !AudioSink.empty();
+    o.AudioSink = AudioSink;
     o.Announcer = &Announcer;
     o.WorkerCount = 2;
     StartStationServer(o);
@@ -93,6 +94,7 @@ class TMainWindowTest : public cv::test::TDbFixture {
       WriteConfig(Port, MoreConfig);
       TMainStationContext c = TMainStationContext::FromStation(ProgramDir().string());
       c.OpenWebPage = [this](const std::string& URL) { OpenedPages.push_back(URL); };
+      if (Adjust) Adjust(c);
       Window = std::make_unique<TfrmMainStation>(c);
       if (Window->Listening()) break;
       StopStationServer();
@@ -134,6 +136,10 @@ class TMainWindowTest : public cv::test::TDbFixture {
   std::vector<TBox> Boxes;
   std::function<int(const TBox&)> Answer;
   std::vector<std::string> OpenedPages;
+  // Changes the window's context before the window is made (a test's own sound output).
+  std::function<void(TMainStationContext&)> Adjust;
+  // The GStreamer sink of the service's sound output (StnAudio); empty: no sound output.
+  std::string AudioSink;
   svctest::TRecordingAnnouncer Announcer;
   std::unique_ptr<TfrmMainStation> Window;
 };

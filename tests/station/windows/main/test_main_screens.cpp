@@ -1,11 +1,14 @@
 // Pictures of the main window for a person to look at (build/screens): the window with a busy
 // afternoon's requests, each toolbar page, and every toolbar button's picture.
-#include "tests/station/windows/main/main_window_fixture.h"
+#include "tests/station/windows/main/playback_fixture.h"
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPainter>
 
+#include "controls/label_button.h"
 #include "controls/page_strips.h"
 #include "station/windows/common/picture_button.h"
 #include "station/windows/common/station_font.h"
@@ -24,7 +27,7 @@ std::string Song(const char* Seat, const char* Name, const char* File, const cha
          "\r\nsType=流行\r\nCmd=10203\r\ndtNow=" + Time + "\r\n";
 }
 
-class TScreenTest : public TMainWindowTest {
+class TScreenTest : public TPlaybackTest {
  protected:
   // Picks a tab with the mouse, as the operator does.
   void PickTab(int Tab) {
@@ -59,8 +62,6 @@ TEST_F(TScreenTest, ScreenshotOfABusyAfternoon) {
          Song("C003", "Yesterday Once More", "D:\\歌曲\\英文\\Yesterday Once More.mp3", "2026-12-14 14:20:00:000"),
          Song("VIP-08", "青花瓷", "D:\\歌曲\\流行\\青花瓷.mp3", "2026-12-14 14:31:00:000")});
   Window->WMRequestArrived();
-  Window->GrdSong->SetCells(cv::sgState, 1, QStringLiteral("1"));
-  Window->GrdSong->SetCells(cv::sgState, 2, QStringLiteral("2"));
   EXPECT_EQ(Caption(0), "购买请求(6)");
   EXPECT_EQ(Caption(1), "服务请求(3)");
   EXPECT_EQ(Caption(2), "歌曲点播(4)");
@@ -70,14 +71,51 @@ TEST_F(TScreenTest, ScreenshotOfABusyAfternoon) {
   PickTab(1);
   Window->GrdAskService->SetRow(3);
   Save(Window->grab().toImage(), QStringLiteral("main_window_calls"));
-  PickTab(2);
-  Save(Window->grab().toImage(), QStringLiteral("main_window_songs"));
 
   for (int page = 0; page < Window->XWSkinPage1->ItemCount(); ++page) {
     Window->XWSkinPage1->SelectPage(page);
     Window->XWSkinPage1PageChangeEvent(Window->XWSkinPage1, page);
     Save(Window->XWSkinPage1->grab().toImage(), QStringLiteral("main_toolbar_page%1").arg(page));
   }
+}
+
+// The song list as the operator sees it while a song plays and after "暂停", with the
+// right-hand panel filled in, and the volumes of vs.dat on the bar.
+TEST_F(TScreenTest, ScreenshotOfTheSongPanelPlayingAndPaused) {
+  Exec("INSERT INTO T9(F1, F2) VALUES('开门营业', '\\其它播音\\开门营业.wav'), ('禁止吸烟提示', '\\其它播音\\禁止吸烟提示.wav'),"
+       " ('即将关门，请顾客保存好游戏进度', '\\其它播音\\即将关门.wav'), ('sub\\寻人启事', '\\其它播音\\sub\\寻人启事.wav');");
+  std::ofstream(ProgramDir() / "vs.dat", std::ios::binary) << "70\r\n85\r\n";
+  OpenWindow();
+  struct TSong {
+    const char *Seat, *Name, *Folder, *Time;
+  };
+  const TSong songs[] = {{"A018", "月亮代表我的心", "经典老歌", "14:10"},
+                         {"B102", "稻香", "流行", "14:12"},
+                         {"C003", "Yesterday Once More", "英文", "14:20"},
+                         {"VIP-08", "青花瓷", "流行", "14:31"},
+                         {"A021", "死了都要爱（现场版，超长歌名测试）", "摇滚", "14:33"}};
+  std::vector<std::string> texts;
+  for (const TSong& song : songs) {
+    const fs::path file = ProgramDir() / "歌曲" / song.Folder / (std::string(song.Name) + ".mp3");
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "x";
+    texts.push_back(SongText(song.Seat, song.Name, file.string(), std::string("2026-12-14 ") + song.Time + ":00:000"));
+  }
+  Queue(texts);
+  Window->WMRequestArrived();
+  PickTab(2);
+  StartRow1();
+  ASSERT_EQ(SongRows().front(), "月亮代表我的心|1");
+  Window->StaffCalls->ComboBox1->setCurrentIndex(2);
+  Window->StaffCalls->Edit1->setText(QStringLiteral("12"));
+  Window->StaffCalls->Edit2->setText(QStringLiteral("3.15.B102"));
+  Window->GrdBroadcase->SetRow(1);
+  Save(Window->grab().toImage(), QStringLiteral("main_window_songs"));
+
+  QTest::mouseClick(Window->SongPlayback->LabelButton4, Qt::LeftButton);
+  ASSERT_EQ(SongRows().front(), "月亮代表我的心|2");
+  ASSERT_EQ(Window->SongPlayback->LabelButton4->Caption(), "继续");
+  Save(Window->grab().toImage(), QStringLiteral("main_window_songs_paused"));
 }
 
 // Every button of the toolbar table as it will stand on its page once its window is built,

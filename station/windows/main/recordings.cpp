@@ -1,0 +1,164 @@
+#include "station/windows/main/recordings.h"
+
+#include <QEvent>
+#include <QToolButton>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/message_box.h"
+#include "controls/nav_bar.h"
+#include "station/audio/audio_output.h"
+#include "station/db/data_module.h"
+#include "station/db/station_settings.h"
+#include "station/windows/common/list_grid.h"
+#include "station/windows/common/modal_window.h"
+#include "station/windows/main/main_station_window.h"
+#include "station/windows/main/request_rows.h"
+
+namespace cv {
+
+namespace {
+namespace fs = std::filesystem;
+constexpr const char* kSoundFolderName = "其它播音";
+}  // namespace
+
+bool RecordingPlaceOf(const std::string& ProgramDir, const std::string& ChosenFile, TRecordingPlace& Place) {
+  std::error_code ec;
+  const fs::path folder = fs::canonical(fs::path(ProgramDir) / kSoundFolderName, ec);
+  if (ec) return false;
+  const fs::path file = fs::canonical(fs::path(ChosenFile), ec);
+  if (ec || !fs::is_regular_file(file, ec)) return false;
+  const fs::path relative = file.lexically_relative(folder);
+  if (relative.empty()) return false;
+  for (const fs::path& part : relative)
+    if (part == ".." || part == ".") return false;
+  std::string stored = std::string("\\") + kSoundFolderName;
+  std::string title;
+  fs::path titlePath = relative;
+  titlePath.replace_extension();
+  for (const fs::path& part : relative) stored += "\\" + part.string();
+  for (const fs::path& part : titlePath) title += (title.empty() ? "" : "\\") + part.string();
+  Place.File = stored;
+  Place.Title = title;
+  return true;
+}
+
+}  // namespace cv
+
+TRecordings::TRecordings(TfrmMainStation& Window) : QObject(nullptr), W(Window) {
+  auto button = [this](const char* Caption, const char* Name) {
+    auto* b = new QToolButton(W.XWNavBar1);
+    b->setObjectName(QString::fromLatin1(Name));
+    b->setText(QString::fromUtf8(Caption));
+    b->setAutoRaise(true);
+    b->setFixedSize(36, 19);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+  };
+  SpeedButton2 = button("删除", "SpeedButton2");
+  SpeedButton1 = button("增加", "SpeedButton1");
+  W.XWNavBar1->installEventFilter(this);
+  PlaceButtons();
+  connect(SpeedButton1, &QToolButton::clicked, this, &TRecordings::SpeedButton1Click);
+  connect(SpeedButton2, &QToolButton::clicked, this, &TRecordings::SpeedButton2Click);
+  connect(W.GrdBroadcase, &TListGrid::ActionReleased, this, &TRecordings::GrdBroadcaseAction);
+  connect(W.GrdBroadcase, &TListGrid::DoubleClicked, this, &TRecordings::GrdBroadcaseDblClick);
+}
+
+TRecordings::~TRecordings() = default;
+
+bool TRecordings::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == W.XWNavBar1 && Event->type() == QEvent::Resize) PlaceButtons();
+  return false;
+}
+
+void TRecordings::PlaceButtons() {
+  const int right = W.XWNavBar1->width() - 2;
+  SpeedButton1->move(right - SpeedButton1->width(), 1);
+  SpeedButton2->move(right - SpeedButton1->width() - 2 - SpeedButton2->width(), 1);
+}
+
+std::string TRecordings::SoundFolder() const { return cv::ProgramFilePath(W.Context().ProgramDir, "\\其它播音"); }
+
+void TRecordings::GrdBroadcaseAction(int Col, int Row) {
+  if (Col == cv::anPlay) PlayRecording(Row);
+}
+
+void TRecordings::GrdBroadcaseDblClick(int Row) {
+  if (!W.GrdBroadcase->Occupied(Row)) return;
+  if (!W.GrdBroadcase->Guard().Pass(cv::GetTickCount())) return;
+  PlayRecording(Row);
+}
+
+void TRecordings::PlayRecording(int Row) {
+  TAudioPlayAuto* audio = W.Context().Audio;
+  if (audio == nullptr || !W.GrdBroadcase->Occupied(Row)) return;
+  TBasePlayAudio* chain = NewBasePlayAudio();
+  chain->Name = W.GrdBroadcase->Cells(cv::anTitle, Row).toStdString();
+  chain->FileName = cv::ProgramFilePath(W.Context().ProgramDir, W.GrdBroadcase->Cells(cv::anFile, Row).toStdString());
+  audio->AddAnnouncement(chain);
+}
+
+void TRecordings::SpeedButton1Click() {
+  if (!W.Context().ChooseSoundFile) return;
+  const std::string folder = SoundFolder();
+  const std::string chosen = W.Context().ChooseSoundFile(&W, folder);
+  if (chosen.empty()) return;
+  cv::TRecordingPlace place;
+  if (!cv::RecordingPlaceOf(W.Context().ProgramDir, chosen, place)) {
+    if (ShowMessageBox("请您先将语音文件拷贝到安装目录下的文件夹【其它播音】下！，需要立即打开这个文件夹吗？",
+                       cv::MB_YESNO | cv::MB_ICONQUESTION) == cv::IDYES &&
+        W.Context().OpenFolder)
+      W.Context().OpenFolder(folder);
+    return;
+  }
+  TListGrid* grid = W.GrdBroadcase;
+  const QString title = QString::fromStdString(place.Title);
+  for (int r = grid->FixedRows(); r < grid->RowCount(); ++r) {
+    if (grid->Occupied(r) && grid->Cells(cv::anTitle, r) == title) {
+      ShowMessageBox("不能添加，该广播已存在！", cv::MB_ICONINFORMATION);
+      grid->SetRow(r);
+      return;
+    }
+  }
+  if (W.Context().DataModule == nullptr) return;
+  std::string error;
+  if (!W.Context().DataModule->RunTransaction(
+          [&](cv::TSqlQuery& q) {
+            ResetQuery(q);
+            q.SetSQL("Insert into T9(F1, F2) values(?, ?)");
+            q.AddParam(place.Title);
+            q.AddParam(place.File);
+            q.ExecSQL();
+          },
+          error)) {
+    cv::ShowOperationError(error);
+    return;
+  }
+  grid->AppendRows({cv::AnnouncementRowFromRecord(place.Title, place.File)});
+}
+
+void TRecordings::SpeedButton2Click() {
+  TListGrid* grid = W.GrdBroadcase;
+  const int row = grid->Row();
+  const QString title = grid->Cells(cv::anTitle, row);
+  if (title.isEmpty() || W.Context().DataModule == nullptr) return;
+  if (ShowMessageBox("确实要将【" + title.toStdString() + "】删除？", cv::MB_YESNO | cv::MB_ICONQUESTION) != cv::IDYES)
+    return;
+  std::string error;
+  if (!W.Context().DataModule->RunTransaction(
+          [&](cv::TSqlQuery& q) {
+            ResetQuery(q);
+            q.SetSQL("Delete from T9 where F1=?");
+            q.AddParam(title.toStdString());
+            q.ExecSQL();
+          },
+          error)) {
+    cv::ShowOperationError(error);
+    return;
+  }
+  grid->RemoveRow(row);
+}

@@ -1,0 +1,264 @@
+#include "station/windows/main/song_playback.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+
+#include "base/log.h"
+#include "controls/label_button.h"
+#include "station/audio/announcement_schedule.h"
+#include "station/audio/audio_output.h"
+#include "station/db/station_settings.h"
+#include "station/service/seat_request_handlers.h"
+#include "station/service/station_globals.h"
+#include "station/windows/common/clock_timer.h"
+#include "station/windows/common/list_grid.h"
+#include "station/windows/common/modal_window.h"
+#include "station/windows/main/main_station_window.h"
+#include "station/windows/main/request_rows.h"
+#include "station/windows/main/volume_file.h"
+
+namespace cv {
+
+std::vector<std::string> SongChainFiles(const TStationSettings& Settings, const std::string& ProgramDir,
+                                        const std::string& Seat, const std::string& SongFile) {
+  if (!Settings.VoiceEnabled) return {SongFile};
+  std::vector<std::string> files{Settings.WavFiles[7]};
+  const std::string spoken = TNBStnCommSvrDispose::SpokenSeatName(Seat, Settings.SpeakFullSeatName);
+  for (std::string& f : CharacterSoundFiles(SoundFolderOf(ProgramDir), spoken)) files.push_back(std::move(f));
+  files.push_back(Settings.WavFiles[8]);
+  files.push_back(SongFile);
+  return files;
+}
+
+}  // namespace cv
+
+namespace {
+
+constexpr int kTickMs = 1000;
+
+// The bar above the song list: light grey with a darker 2-pixel line along its top.
+class TSongBar : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0xE6, 0xE6, 0xE6));
+    p.fillRect(QRect(0, 0, width(), 2), QColor(0xCE, 0xCE, 0xCE));
+  }
+};
+
+TLabelButton* BarButton(const char* Caption, const char* Name, QWidget* Parent) {
+  auto* b = new TLabelButton(Parent);
+  b->setObjectName(QString::fromLatin1(Name));
+  b->SetCaption(QString::fromUtf8(Caption));
+  b->setFixedSize(45, 25);
+  return b;
+}
+
+QSlider* VolumeSlider(const char* Name, int Position, QWidget* Parent) {
+  auto* s = new QSlider(Qt::Horizontal, Parent);
+  s->setObjectName(QString::fromLatin1(Name));
+  s->setRange(0, 100);
+  s->setTickPosition(QSlider::NoTicks);
+  s->setFixedWidth(75);
+  s->setValue(Position);
+  return s;
+}
+
+QLabel* BarLabel(const char* Text, QWidget* Parent) {
+  auto* l = new QLabel(QString::fromUtf8(Text), Parent);
+  l->setTextFormat(Qt::PlainText);
+  return l;
+}
+
+}  // namespace
+
+TSongPlayback::TSongPlayback(TfrmMainStation& Window) : QObject(nullptr), W(Window) {
+  Panel2 = new TSongBar(W.pnlSong);
+  Panel2->setObjectName(QStringLiteral("Panel2"));
+  Panel2->setFixedHeight(38);
+  auto* row = new QHBoxLayout(Panel2);
+  row->setContentsMargins(5, 2, 4, 0);
+  row->setSpacing(3);
+  Label1 = BarLabel("下表是点歌列表，右边为控制栏", Panel2);
+  QPalette green = Label1->palette();
+  green.setColor(QPalette::WindowText, QColor(0, 128, 0));
+  Label1->setPalette(green);
+  Label1->setMinimumWidth(Label1->sizeHint().width());
+  row->addWidget(Label1);
+  row->addStretch(1);
+  LabelButton3 = BarButton("清空", "LabelButton3", Panel2);
+  LabelButton4 = BarButton("暂停", "LabelButton4", Panel2);
+  row->addWidget(LabelButton3);
+  row->addWidget(LabelButton4);
+  row->addSpacing(3);
+  row->addWidget(BarLabel("歌曲音量：", Panel2));
+  EdClockVol = VolumeSlider("EdClockVol", cv::kDefaultSongVolume, Panel2);
+  row->addWidget(EdClockVol);
+  row->addSpacing(3);
+  row->addWidget(BarLabel("呼叫音量：", Panel2));
+  TrackBar1 = VolumeSlider("TrackBar1", cv::kDefaultCallVolume, Panel2);
+  row->addWidget(TrackBar1);
+  W.SongPanelBar->insertWidget(0, Panel2);
+
+  connect(LabelButton3, &TLabelButton::OnClick, this, &TSongPlayback::LabelButton3Click);
+  connect(LabelButton4, &TLabelButton::OnClick, this, &TSongPlayback::LabelButton4Click);
+  connect(EdClockVol, &QSlider::valueChanged, this, &TSongPlayback::EdClockVolChange);
+  connect(TrackBar1, &QSlider::valueChanged, this, &TSongPlayback::TrackBar1Change);
+  connect(EdClockVol, &QSlider::sliderReleased, this, [this] { SaveVolume(0, EdClockVol); });
+  connect(TrackBar1, &QSlider::sliderReleased, this, [this] { SaveVolume(1, TrackBar1); });
+  connect(W.GrdSong, &TListGrid::ActionReleased, this, &TSongPlayback::GrdSongAction);
+
+  MakeSongChain = [this](const QStringList& Row) {
+    static const TStationSettings kNoSettings;
+    const TStationSettings& s = W.Context().Settings ? *W.Context().Settings : kNoSettings;
+    return MakeAudioChain(cv::SongChainFiles(s, W.Context().ProgramDir, Row.value(cv::sgSeat).toStdString(),
+                                             Row.value(cv::sgFile).toStdString()));
+  };
+
+  Timer = new TClockTimer(kTickMs, this);
+  Timer->setObjectName(QStringLiteral("Timer"));
+  connect(Timer, &TClockTimer::Timeout, this, &TSongPlayback::TimerTimer);
+  Timer->SetEnabled(true);
+}
+
+TSongPlayback::~TSongPlayback() = default;
+
+void TSongPlayback::TimerTimer() {
+  Timer->SetEnabled(false);
+  try {
+    Tick();
+  } catch (const std::exception& e) {
+    // Row 1 stays marked as handed over, so the next tick drops it like a song the player
+    // skipped and goes on with the next one.
+    WriteLog(std::string("歌曲播放失败：") + e.what(), cv::logRequests);
+  } catch (...) {
+    WriteLog("歌曲播放失败", cv::logRequests);
+  }
+  Timer->SetEnabled(true);
+}
+
+void TSongPlayback::Tick() {
+  TAudioPlayAuto* audio = W.Context().Audio;
+  if (FPauseFlag == 1 || audio == nullptr) return;
+  if (audio->MusicPlayer->Busy()) return;
+  TListGrid* grid = W.GrdSong;
+  if (grid->IsEmptyList()) return;
+  if (grid->Cells(cv::sgState, 1) == QLatin1String("1")) {
+    RemoveSong(1);
+    grid->SetRow(1);
+    if (grid->IsEmptyList()) return;
+  }
+  SetPlayState("1");
+  audio->AddSong(MakeSongChain(grid->RowValues(1)));
+}
+
+void TSongPlayback::RemoveSong(int Row) {
+  if (W.Context().SongQueue != nullptr) DeleteSongQueueItem(*W.Context().SongQueue, Row - 1);
+  W.GrdSong->RemoveRow(Row);
+  W.UpdateTabCaption(2);
+}
+
+void TSongPlayback::SetPlayState(const char* State) {
+  if (W.GrdSong->Occupied(1)) W.GrdSong->SetCells(cv::sgState, 1, QString::fromLatin1(State));
+}
+
+void TSongPlayback::LabelButton4Click() {
+  FPauseFlag = FPauseFlag == 0 ? 1 : 0;
+  LabelButton4->SetCaption(QString::fromUtf8(FPauseFlag == 1 ? "继续" : "暂停"));
+  TAudioPlayAuto* audio = W.Context().Audio;
+  if (audio == nullptr || !audio->MusicPlayer->FilterGraph->Active()) return;
+  TfrmPlayAudio* announcer = audio->AnnouncePlayer;
+  const int state = audio->MusicPlayer->FilterGraph->State();
+  // A song the announcement paused is paused for the operator when he asks for a pause, never
+  // started over the announcement.
+  if (state == cv::gsPlaying || (state == cv::gsPaused && FPauseFlag == 1 && announcer->PausedPartner)) {
+    announcer->OperatorPause();
+    SetPlayState("2");
+  } else if (state == cv::gsPaused) {
+    announcer->OperatorContinue();
+    SetPlayState("1");
+  }
+}
+
+void TSongPlayback::GrdSongAction(int Col, int Row) {
+  if (Col != cv::sgCancel) return;
+  const int selected = W.GrdSong->Row();
+  RemoveSong(Row);
+  W.GrdSong->SetRow(std::min(selected, W.GrdSong->RowCount() - 1));
+  // Only row 1 is ever given to the player: cancelling a waiting song leaves the song that
+  // plays alone, it is another customer's.
+  if (Row == 1) StopMusicPlayer();
+}
+
+void TSongPlayback::LabelButton3Click() {
+  W.GrdSong->LoadRows({});
+  StopMusicPlayer();
+  W.UpdateTabCaption(2);
+  if (W.Context().SongQueue != nullptr) ClearSongQueue(*W.Context().SongQueue);
+}
+
+void TSongPlayback::StopMusicPlayer() {
+  TAudioPlayAuto* audio = W.Context().Audio;
+  if (audio == nullptr) return;
+  TfrmPlayAudio* music = audio->MusicPlayer;
+  cv::IFilterGraph& graph = *music->FilterGraph;
+  if (graph.Active() && (graph.State() == cv::gsPaused || graph.State() == cv::gsPlaying)) graph.Stop();
+  music->ClearChain();
+  graph.SetActive(false);
+  graph.ClearGraph();
+  music->Timer->start();
+  // A chain the tick handed over that the player has not taken yet is the dropped song's too.
+  {
+    std::lock_guard lock(*audio->MusicQueue);
+    FreeChainList(*audio->MusicQueue);
+  }
+  // The song the announcement paused is gone: there is nothing to resume, and a song started
+  // meanwhile is paused by the announcement's next file like any other.
+  audio->AnnouncePlayer->PausedPartner = false;
+}
+
+void TSongPlayback::EdClockVolChange() {
+  const int v = cv::LimitVolume(EdClockVol->value());
+  if (W.Context().Audio != nullptr) W.Context().Audio->MusicPlayer->FilterGraph->SetVolume(v * 100);
+  if (!EdClockVol->isSliderDown()) SaveVolume(0, EdClockVol);
+}
+
+void TSongPlayback::TrackBar1Change() {
+  const int v = cv::LimitVolume(TrackBar1->value());
+  if (W.Context().Audio != nullptr) W.Context().Audio->AnnouncePlayer->FilterGraph->SetVolume(v * 100);
+  if (!TrackBar1->isSliderDown()) SaveVolume(1, TrackBar1);
+}
+
+void TSongPlayback::SaveVolume(int Line, const QSlider* Slider) {
+  try {
+    cv::WriteVolumeLine(W.Context().ProgramDir, Line, cv::LimitVolume(Slider->value()));
+  } catch (const std::exception& e) {
+    cv::ShowOperationError(e.what());
+  }
+}
+
+void TSongPlayback::LoadVolumes() {
+  const cv::TVolumes v = cv::ReadVolumeFile(W.Context().ProgramDir);
+  {
+    const QSignalBlocker song(EdClockVol);
+    const QSignalBlocker call(TrackBar1);
+    EdClockVol->setValue(v.Song);
+    TrackBar1->setValue(v.Call);
+  }
+  if (TAudioPlayAuto* audio = W.Context().Audio) {
+    audio->MusicPlayer->FilterGraph->SetVolume(v.Song * 100);
+    audio->AnnouncePlayer->FilterGraph->SetVolume(v.Call * 100);
+  }
+}

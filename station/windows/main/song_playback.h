@@ -1,0 +1,100 @@
+#pragma once
+// The song panel of the station's main window: the bar above the song list (clear, pause and
+// continue, the song and call volumes) and the one-second tick that plays the list through the
+// music player, row 1 first, each song after an optional spoken prompt naming its seat, and
+// drops a row once the player has finished its song.
+//
+// Row 1's play state (its hidden value sgState): "" waiting, "1" handed to the player (playing),
+// "2" paused by the operator; no other row has one. Song rows and the entries of the song queue
+// go together: row r stands for entry r - 1.
+//
+// What the operator's controls guard:
+//  - "暂停" while an announcement has paused the song pauses it for the operator (it stays paused
+//    after the announcement); "继续" while an announcement speaks lets the song resume when the
+//    announcement ends rather than over it.
+//  - Cancelling a waiting song removes that request only; only cancelling row 1 stops the player,
+//    so the song that plays (another customer's) goes on.
+//  - A volume file that cannot be written is reported once per change: a drag of a slider is
+//    saved when the slider is let go; the player's volume follows at once either way.
+//
+// User-interface thread only. Made and owned by TfrmMainStation, whose widgets it fills in; the
+// audio output and the song queue of the window's context must outlive its use of them (the
+// window's destruction touches neither).
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QSlider;
+class QWidget;
+class TBasePlayAudio;
+class TClockTimer;
+class TLabelButton;
+class TfrmMainStation;
+struct TStationSettings;
+
+namespace cv {
+
+// The files of row 1's chain: the song file alone, or, with voice prompts on, entry 7 of the
+// prompt files, one file of the sound folder per character of the spoken seat name (the whole
+// name, or its first run of digits after the leading non-digits), entry 8, and the song file.
+std::vector<std::string> SongChainFiles(const TStationSettings& Settings, const std::string& ProgramDir,
+                                        const std::string& Seat, const std::string& SongFile);
+
+}  // namespace cv
+
+class TSongPlayback : public QObject {
+  Q_OBJECT
+
+ public:
+  // Builds the bar above GrdSong, connects GrdSong's "取消" and starts the tick.
+  explicit TSongPlayback(TfrmMainStation& Window);
+  ~TSongPlayback() override;
+
+  // The tick: starts row 1's song when the music player is idle, after dropping the row the
+  // player has just finished. The timer is off while it runs and on again on every way out, so
+  // the next tick comes a second after this one ended.
+  void TimerTimer();
+  // "暂停"/"继续".
+  void LabelButton4Click();
+  // "取消" on data row Row (past the grid's guard).
+  void GrdSongAction(int Col, int Row);
+  // "清空": the list and the song queue are emptied and the player stopped; no question.
+  void LabelButton3Click();
+  // The volumes: the player's volume at once, the file unless the slider is being dragged.
+  void EdClockVolChange();
+  void TrackBar1Change();
+  // The volumes of vs.dat onto the sliders and the players; the file is not rewritten.
+  void LoadVolumes();
+
+  // The pause flag ("暂停" shown at 0, "继续" at 1): while 1 the tick starts nothing.
+  int PauseFlag() const { return FPauseFlag; }
+
+  QWidget* Panel2 = nullptr;
+  QLabel* Label1 = nullptr;  // the hint
+  TLabelButton* LabelButton3 = nullptr;  // "清空"
+  TLabelButton* LabelButton4 = nullptr;  // "暂停"/"继续"
+  QSlider* EdClockVol = nullptr;         // song volume
+  QSlider* TrackBar1 = nullptr;          // call volume
+  TClockTimer* Timer = nullptr;          // the tick, 1000 ms of the process clock
+
+  // Makes the chain of a song row (its values); throws when it cannot. Defaults to
+  // SongChainFiles made into a chain.
+  std::function<TBasePlayAudio*(const QStringList& Row)> MakeSongChain;
+
+ private:
+  void Tick();
+  // Drops data row Row with its song queue entry; the tab caption follows.
+  void RemoveSong(int Row);
+  void SetPlayState(const char* State);
+  // Stops the music player and drops what it still had to play of the list's songs.
+  void StopMusicPlayer();
+  void SaveVolume(int Line, const QSlider* Slider);
+
+  TfrmMainStation& W;
+  int FPauseFlag = 0;
+};

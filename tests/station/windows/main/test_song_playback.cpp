@@ -1,0 +1,374 @@
+// The song panel over fake graphs with every tick driven by hand: what one tick of the song list
+// does in each state of row 1 and the music player, the spoken prompt before a song, the
+// operator's pause against an announcement's, cancelling, clearing, and the volumes with vs.dat.
+#include "tests/station/windows/main/playback_fixture.h"
+
+#include <QSlider>
+#include <QTest>
+
+#include <stdexcept>
+
+#include "controls/label_button.h"
+#include "station/windows/draw/lucky_draw_window.h"
+
+namespace mwtest {
+namespace {
+
+class TSongPanelTest : public TPlaybackTest {
+ public:
+  // Three songs of three seats, the song list shown.
+  void OpenWithThreeSongs() {
+    OpenWindow();
+    Window->XWSkinTab1TabChangeEvent(Window->XWSkinTab1, 2);
+    QApplication::processEvents();
+    Request({{"A018", "A"}, {"B102", "B"}, {"C003", "C"}});
+  }
+  void Press(TLabelButton* Button) { QTest::mouseClick(Button, Qt::LeftButton); }
+  void PressPause() { Press(Songs().LabelButton4); }
+  void CancelRow(int Row) { Click(Grid(), Word(Grid(), cv::sgCancel, Row)); }
+  // An announcement of one existing file, taken by the announcement player.
+  void AnnouncementStarts() {
+    std::ofstream(Sound("a.wav")) << "x";
+    Audio->AddAnnouncement(MakeAudioChain({Sound("a.wav")}));
+    AnnounceTick();
+  }
+  std::string PauseCaption() { return Songs().LabelButton4->Caption().toStdString(); }
+};
+
+// ---- one tick in each state ----
+
+struct TTickCase {
+  const char* Name;
+  std::function<void(TSongPanelTest&)> Before;
+  int Ticks;                       // song ticks run after Before
+  std::vector<std::string> Rows;   // "name|play state" afterwards
+  std::string Handed;              // the song whose chain the ticks handed to the player, "" none
+  int MusicState;                  // once the player has had its own tick
+};
+void PrintTo(const TTickCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class TTickTest : public TSongPanelTest, public ::testing::WithParamInterface<TTickCase> {
+ public:
+  void Run() {
+    const TTickCase& c = GetParam();
+    OpenWithThreeSongs();
+    if (c.Before) c.Before(*this);
+    for (int i = 0; i < c.Ticks; ++i) Tick();
+    EXPECT_EQ(SongRows(), c.Rows);
+    std::vector<std::vector<std::string>> handed;
+    if (!c.Handed.empty()) handed.push_back({SongFile(c.Handed)});
+    EXPECT_EQ(SongsHanded(), handed);
+    MusicTick();
+    EXPECT_EQ(Music->State(), c.MusicState);
+    // Rows and song queue entries stay together; the caption counts the rows; the tick is on.
+    std::vector<std::string> names;
+    for (const std::string& r : c.Rows) names.push_back(r.substr(0, r.find('|')));
+    EXPECT_EQ(QueueNames(), names);
+    EXPECT_EQ(Caption(2), "歌曲点播(" + std::to_string(names.size()) + ")");
+    EXPECT_TRUE(Songs().Timer->Enabled());
+  }
+};
+
+TEST_P(TTickTest, Tick) { Run(); }
+
+const TTickCase kTickCases[] = {
+    {"IdleWithRowsWaiting", nullptr, 1, {"A|1", "B|", "C|"}, "A", cv::gsPlaying},
+    {"Playing", [](TSongPanelTest& t) { t.StartRow1(); }, 1, {"A|1", "B|", "C|"}, "", cv::gsPlaying},
+    {"PausedByTheOperator",
+     [](TSongPanelTest& t) {
+       t.StartRow1();
+       t.PressPause();
+     },
+     1, {"A|2", "B|", "C|"}, "", cv::gsPaused},
+    // "暂停" while nothing plays holds the list: no song starts.
+    {"PausedByTheOperatorWhileIdle", [](TSongPanelTest& t) { t.PressPause(); }, 1, {"A|", "B|", "C|"}, "",
+     cv::gsInactive},
+    {"PausedByAnAnnouncement",
+     [](TSongPanelTest& t) {
+       t.StartRow1();
+       t.AnnouncementStarts();
+     },
+     1, {"A|1", "B|", "C|"}, "", cv::gsPaused},
+    {"FinishedSongMakesWayForTheNextOnTheSameTick",
+     [](TSongPanelTest& t) {
+       t.StartRow1();
+       t.Music->Complete();
+     },
+     1, {"B|1", "C|"}, "B", cv::gsPlaying},
+    {"CancelledRow1StopsItAndTheNextStarts",
+     [](TSongPanelTest& t) {
+       t.StartRow1();
+       t.CancelRow(1);
+       EXPECT_EQ(t.Music->State(), cv::gsInactive);
+     },
+     1, {"B|1", "C|"}, "B", cv::gsPlaying},
+    // Another customer's waiting song is cancelled: the song that plays goes on.
+    {"CancelledRow3WhileRow1PlaysOn",
+     [](TSongPanelTest& t) {
+       t.StartRow1();
+       t.CancelRow(3);
+       EXPECT_EQ(t.Music->Count("stop"), 0);
+     },
+     1, {"A|1", "B|"}, "", cv::gsPlaying},
+    // Row 1 at "2" whose player was stopped under it is not taken as finished: once the list is
+    // allowed to play, its song starts over.
+    {"RowLeftPausedWithTheSongStoppedStartsOver",
+     [](TSongPanelTest& t) {
+       t.StartRow1();
+       t.PressPause();
+       t.Music->SetActive(false);
+       t.PressPause();  // "继续": nothing to resume
+       EXPECT_EQ(t.SongRows().front(), "A|2");
+     },
+     1, {"A|1", "B|", "C|"}, "A", cv::gsPlaying},
+    {"ClearStopsTheSongAndEmptiesTheList",
+     [](TSongPanelTest& t) {
+       t.StartRow1();
+       t.Press(t.Songs().LabelButton3);
+     },
+     1, {}, "", cv::gsInactive},
+    // The first tick cannot build row 1's chain; the second drops that row like a song the player
+    // skipped and starts the next.
+    {"ChainThatFailsToBuild",
+     [](TSongPanelTest& t) {
+       auto make = t.Songs().MakeSongChain;
+       t.Songs().MakeSongChain = [make](const QStringList& Row) -> TBasePlayAudio* {
+         if (Row.value(cv::sgName) == QLatin1String("A")) throw std::runtime_error("no chain");
+         return make(Row);
+       };
+       t.Tick();
+       EXPECT_EQ(t.SongRows().front(), "A|1");
+       EXPECT_TRUE(t.Songs().Timer->Enabled());
+       EXPECT_TRUE(t.SongsHanded().empty());
+     },
+     1, {"B|1", "C|"}, "B", cv::gsPlaying},
+};
+
+INSTANTIATE_TEST_SUITE_P(SongList, TTickTest, ::testing::ValuesIn(kTickCases),
+                         [](const ::testing::TestParamInfo<TTickCase>& I) { return std::string(I.param.Name); });
+
+// ---- around the tick ----
+
+TEST_F(TSongPanelTest, TheTickRunsEverySecondFromTheStart) {
+  OpenWithThreeSongs();
+  EXPECT_EQ(Songs().Timer->Interval(), 1000);
+  EXPECT_TRUE(Songs().Timer->Enabled());
+  EXPECT_EQ(PauseCaption(), "暂停");
+  Clock->Advance(999);
+  EXPECT_FALSE(Songs().Timer->Poll());
+  Clock->Advance(1);
+  EXPECT_TRUE(Songs().Timer->Poll());
+  EXPECT_EQ(SongRows().front(), "A|1");
+  // The next second counts from the end of that tick.
+  Clock->Advance(999);
+  EXPECT_FALSE(Songs().Timer->Poll());
+}
+
+TEST_F(TSongPanelTest, SongsPlayOneAfterTheOtherAndLeaveTheList) {
+  OpenWithThreeSongs();
+  for (const char* song : {"A", "B", "C"}) {
+    StartRow1();
+    EXPECT_EQ(Rendered().back(), song);
+    Tick();  // still playing: nothing changes
+    EXPECT_EQ(Rendered().size(), size_t(song[0] - 'A' + 1));
+    Music->Complete();
+  }
+  Tick();
+  EXPECT_TRUE(Grid()->IsEmptyList());
+  EXPECT_EQ(Caption(2), "歌曲点播(0)");
+  EXPECT_TRUE(QueueNames().empty());
+  EXPECT_EQ(Rendered(), (std::vector<std::string>{"A", "B", "C"}));
+}
+
+TEST_F(TSongPanelTest, SpokenPromptNamesTheSeatBeforeTheSong) {
+  Settings.VoiceEnabled = true;
+  Settings.WavFiles[7] = Sound("提示.wav");
+  Settings.WavFiles[8] = Sound("号机.wav");
+  OpenWindow();
+  struct TCase {
+    const char* Seat;
+    bool Full;
+    std::vector<std::string> Characters;
+  };
+  const TCase cases[] = {
+      {"A018", false, {"0", "1", "8"}},
+      {"K018X12", false, {"0", "1", "8"}},
+      {"A018", true, {"A", "0", "1", "8"}},
+      {"PCX", false, {}},
+      // Characters, not bytes of a code page: one file per Chinese character.
+      {"吧台2", true, {"吧", "台", "2"}},
+  };
+  for (const TCase& c : cases) {
+    Settings.SpeakFullSeatName = c.Full;
+    Request({{c.Seat, "song"}});
+    Tick();
+    std::vector<std::string> want{Sound("提示.wav")};
+    for (const std::string& ch : c.Characters) want.push_back(Sound(ch + ".wav"));
+    want.push_back(Sound("号机.wav"));
+    want.push_back(SongFile("song"));
+    EXPECT_EQ(SongsHanded(), std::vector<std::vector<std::string>>{want}) << c.Seat << " full " << c.Full;
+    Press(Songs().LabelButton3);  // clear for the next case
+    EXPECT_TRUE(SongsHanded().empty()) << "a handed chain goes with the cleared list";
+  }
+}
+
+TEST_F(TSongPanelTest, WithoutVoicePromptsTheChainIsTheSongAlone) {
+  Settings.WavFiles[7] = Sound("提示.wav");
+  OpenWithThreeSongs();
+  Tick();
+  EXPECT_EQ(SongsHanded(), std::vector<std::vector<std::string>>{{SongFile("A")}});
+}
+
+// "暂停" while an announcement has paused the song: the song is not started over the
+// announcement, stays paused after it, and "继续" resumes it.
+TEST_F(TSongPanelTest, OperatorsPauseDuringAnAnnouncementHoldsAfterIt) {
+  OpenWithThreeSongs();
+  StartRow1();
+  AnnouncementStarts();
+  ASSERT_EQ(Music->State(), cv::gsPaused);
+  PressPause();
+  EXPECT_EQ(PauseCaption(), "继续");
+  EXPECT_EQ(Music->State(), cv::gsPaused) << "not started over the announcement";
+  EXPECT_EQ(SongRows().front(), "A|2");
+  Announce->Complete();
+  AnnounceTick();  // the announcement is over
+  EXPECT_EQ(Music->State(), cv::gsPaused);
+  EXPECT_EQ(Music->Count("play"), 1);
+  Tick();
+  EXPECT_EQ(SongRows().front(), "A|2");
+  PressPause();
+  EXPECT_EQ(PauseCaption(), "暂停");
+  EXPECT_EQ(Music->State(), cv::gsPlaying);
+  EXPECT_EQ(SongRows().front(), "A|1");
+}
+
+// "继续" while an announcement speaks: the song resumes when it ends, not over it.
+TEST_F(TSongPanelTest, ContinueDuringAnAnnouncementResumesAfterIt) {
+  OpenWithThreeSongs();
+  StartRow1();
+  PressPause();
+  AnnouncementStarts();
+  PressPause();
+  EXPECT_EQ(PauseCaption(), "暂停");
+  EXPECT_EQ(SongRows().front(), "A|1");
+  EXPECT_EQ(Music->State(), cv::gsPaused);
+  Announce->Complete();
+  AnnounceTick();
+  EXPECT_EQ(Music->State(), cv::gsPlaying);
+}
+
+TEST_F(TSongPanelTest, TwoCancelsWithin800MsCancelOneSong) {
+  OpenWithThreeSongs();
+  StartRow1();
+  CancelRow(2);
+  Clock->Advance(500);
+  CancelRow(2);
+  EXPECT_EQ(SongRows(), (std::vector<std::string>{"A|1", "C|"}));
+  Clock->Advance(400);
+  CancelRow(2);
+  EXPECT_EQ(SongRows(), (std::vector<std::string>{"A|1"}));
+  EXPECT_EQ(QueueNames(), (std::vector<std::string>{"A"}));
+  EXPECT_EQ(Music->State(), cv::gsPlaying);
+}
+
+TEST_F(TSongPanelTest, ClearKeepsThePauseFlag) {
+  OpenWithThreeSongs();
+  PressPause();
+  Press(Songs().LabelButton3);
+  EXPECT_EQ(Songs().PauseFlag(), 1);
+  EXPECT_EQ(PauseCaption(), "继续");
+  Request({{"D004", "D"}});
+  Tick();
+  EXPECT_EQ(SongRows(), (std::vector<std::string>{"D|"}));
+}
+
+// ---- volumes ----
+
+class TVolumeTest : public TSongPanelTest {
+ protected:
+  void WriteVs(const std::string& Bytes) { std::ofstream(ProgramDir() / "vs.dat", std::ios::binary) << Bytes; }
+  std::string ReadVs() {
+    std::ifstream f(ProgramDir() / "vs.dat", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  }
+  QSlider* SongVolume() { return Songs().EdClockVol; }
+  QSlider* CallVolume() { return Songs().TrackBar1; }
+};
+
+TEST_F(TVolumeTest, StartUpTakesTheFileWithoutRewritingIt) {
+  WriteVs("70");
+  OpenWindow();
+  EXPECT_EQ(SongVolume()->value(), 70);
+  EXPECT_EQ(CallVolume()->value(), 100);
+  EXPECT_EQ(Music->Volume(), 7000);
+  EXPECT_EQ(Announce->Volume(), 10000);
+  EXPECT_EQ(ReadVs(), "70");
+  CallVolume()->setFocus();
+  QTest::keyClick(CallVolume(), Qt::Key_Home);  // to 0
+  for (int i = 0; i < 40; ++i) QTest::keyClick(CallVolume(), Qt::Key_Right);
+  EXPECT_EQ(CallVolume()->value(), 40);
+  EXPECT_EQ(Announce->Volume(), 4000);
+  EXPECT_EQ(ReadVs(), "70\r\n40\r\n");
+  EXPECT_TRUE(Boxes.empty());
+}
+
+// The lucky draw silences the station and brings it back through the same two controls: the
+// players and vs.dat follow as if the operator had moved them.
+TEST_F(TVolumeTest, TheLuckyDrawTurnsTheSameControls) {
+  WriteVs("70\r\n85\r\n");
+  OpenWindow();
+  const TLuckDrawVolumes v = TLuckDrawVolumes::OfMainWindow(Window.get());
+  EXPECT_EQ(v.SongVolume(), 70);
+  EXPECT_EQ(v.AnnounceVolume(), 85);
+  v.SetSongVolume(0);
+  v.SetAnnounceVolume(0);
+  EXPECT_EQ(Music->Volume(), 0);
+  EXPECT_EQ(Announce->Volume(), 0);
+  EXPECT_EQ(ReadVs(), "0\r\n0\r\n");
+  v.SetSongVolume(70);
+  v.SetAnnounceVolume(85);
+  EXPECT_EQ(Music->Volume(), 7000);
+  EXPECT_EQ(Announce->Volume(), 8500);
+  EXPECT_EQ(ReadVs(), "70\r\n85\r\n");
+}
+
+TEST_F(TVolumeTest, AMissingFileGivesTheDefaultsAndIsMadeByTheFirstChange) {
+  OpenWindow();
+  EXPECT_EQ(SongVolume()->value(), 50);
+  EXPECT_EQ(Music->Volume(), 5000);
+  EXPECT_FALSE(fs::exists(ProgramDir() / "vs.dat"));
+  SongVolume()->setFocus();
+  QTest::keyClick(SongVolume(), Qt::Key_Right);
+  EXPECT_EQ(ReadVs(), "51\r\n\r\n");
+}
+
+TEST_F(TVolumeTest, ExtraLinesSurviveAndADragIsSavedWhenLetGo) {
+  WriteVs("30\r\n60\r\nkeep me\r\n\xB2\xE2\xCA\xD4\r\n");  // a GB18030 line stays as it was
+  OpenWindow();
+  SongVolume()->setSliderDown(true);
+  for (int v : {31, 40, 55}) SongVolume()->setValue(v);
+  EXPECT_EQ(Music->Volume(), 5500) << "the player follows the drag";
+  EXPECT_EQ(ReadVs(), "30\r\n60\r\nkeep me\r\n\xB2\xE2\xCA\xD4\r\n");
+  SongVolume()->setSliderDown(false);  // let go
+  EXPECT_EQ(ReadVs(), "55\r\n60\r\nkeep me\r\n\xB2\xE2\xCA\xD4\r\n");
+}
+
+TEST_F(TVolumeTest, AFileThatCannotBeWrittenIsReportedOncePerChange) {
+  // A link into a folder that does not exist: read as a missing file, never written.
+  fs::create_symlink(ProgramDir() / "missing" / "vs.dat", ProgramDir() / "vs.dat");
+  OpenWindow();
+  EXPECT_TRUE(Boxes.empty());
+  SongVolume()->setSliderDown(true);
+  for (int v = 10; v <= 30; ++v) SongVolume()->setValue(v);
+  SongVolume()->setSliderDown(false);
+  ASSERT_EQ(Boxes.size(), 1u) << "one box for one drag";
+  EXPECT_NE(Boxes[0].Text.find("vs.dat"), std::string::npos) << Boxes[0].Text;
+  EXPECT_EQ(Music->Volume(), 3000) << "the running volume changed all the same";
+  CallVolume()->setFocus();
+  QTest::keyClick(CallVolume(), Qt::Key_Left);
+  EXPECT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Announce->Volume(), 9900);
+}
+
+}  // namespace
+}  // namespace mwtest
