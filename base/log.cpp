@@ -126,10 +126,21 @@ std::string FormatLogLine(const std::string& Text) {
   return FormatDateTimeMs(Now()) + "\xEF\xBC\x9A" + Text;  // U+FF1A full-width colon
 }
 
+namespace {
+
+void AppendHexEscape(std::string& Out, unsigned char C) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const char esc[4] = {'\\', 'x', kHex[C >> 4], kHex[C & 0xF]};
+  Out.append(esc, 4);
+}
+
+}  // namespace
+
 std::string EscapeForLog(std::string_view Bytes, std::size_t MaxLen) {
   const std::string_view shown = Bytes.substr(0, std::min(MaxLen, Bytes.size()));
   std::string out;
-  out.reserve(shown.size() + 16);
+  // Room for every shown byte written as \xNN and the length note: one allocation.
+  out.reserve(shown.size() * 4 + 32);
   std::size_t i = 0;
   while (i < shown.size()) {
     const auto c = static_cast<unsigned char>(shown[i]);
@@ -141,7 +152,7 @@ std::string EscapeForLog(std::string_view Bytes, std::size_t MaxLen) {
         i += len;
         continue;
       }
-      out += fmt::format("\\x{:02X}", c);
+      AppendHexEscape(out, c);
     } else if (c == '\\') {
       out += "\\\\";
     } else if (c == '\r') {
@@ -151,7 +162,7 @@ std::string EscapeForLog(std::string_view Bytes, std::size_t MaxLen) {
     } else if (c == '\t') {
       out += "\\t";
     } else if (c < 0x20 || c == 0x7F) {
-      out += fmt::format("\\x{:02X}", c);
+      AppendHexEscape(out, c);
     } else {
       out += static_cast<char>(c);
     }
@@ -170,6 +181,8 @@ bool WriteLogBuffer(const void* Buffer, int Len, int Index) {
 }
 
 bool WriteLog(const std::string& Text, int Index) {
+  const std::shared_ptr<cv::TLogWriter> writer = cv::LogWriter();
+  if (!writer) return false;  // nobody keeps the line: no need to date it
   const std::string line = cv::FormatLogLine(Text);
-  return WriteLogBuffer(line.data(), static_cast<int>(line.size()), Index);
+  return writer->Add(line.data(), static_cast<int>(line.size()), Index);
 }

@@ -36,6 +36,11 @@ std::string TStringList::GetText() const {
 void TStringList::SetText(std::string_view Text) {
   Items.clear();
   if (auto nul = Text.find('\0'); nul != std::string_view::npos) Text = Text.substr(0, nul);
+  // Counted first, so that a text of many lines costs one allocation of the list.
+  size_t lines = 1;
+  for (size_t k = 0; k < Text.size(); ++k)
+    if (Text[k] == '\n' || (Text[k] == '\r' && (k + 1 == Text.size() || Text[k + 1] != '\n'))) ++lines;
+  Items.reserve(lines);
   size_t i = 0;
   while (i < Text.size()) {
     size_t start = i;

@@ -2,22 +2,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace cv {
-
-bool ZCompress(std::string_view In, std::string& Out) {
-  uLongf bound = compressBound(static_cast<uLong>(In.size()));
-  Out.resize(bound);
-  int rc = compress2(reinterpret_cast<Bytef*>(Out.data()), &bound, reinterpret_cast<const Bytef*>(In.data()),
-                     static_cast<uLong>(In.size()), Z_DEFAULT_COMPRESSION);
-  if (rc != Z_OK) {
-    Out.clear();
-    return false;
-  }
-  Out.resize(bound);
-  return true;
-}
 
 namespace {
 
@@ -38,7 +26,45 @@ class TInflater {
   bool Ready_ = false;
 };
 
+// Each thread keeps one deflate state too: compress2 sets up and frees some
+// 256 KB of state and window for every text, however short.
+class TDeflater {
+ public:
+  TDeflater() { Ready_ = deflateInit(&Stream_, Z_DEFAULT_COMPRESSION) == Z_OK; }
+  ~TDeflater() {
+    if (Ready_) deflateEnd(&Stream_);
+  }
+  TDeflater(const TDeflater&) = delete;
+  TDeflater& operator=(const TDeflater&) = delete;
+  z_stream* Fresh() { return Ready_ && deflateReset(&Stream_) == Z_OK ? &Stream_ : nullptr; }
+
+ private:
+  z_stream Stream_{};
+  bool Ready_ = false;
+};
+
 }  // namespace
+
+bool ZCompress(std::string_view In, std::string& Out) {
+  thread_local TDeflater deflater;
+  z_stream* zs = deflater.Fresh();
+  if (zs == nullptr || In.size() > UINT32_MAX) {
+    Out.clear();
+    return false;
+  }
+  // The bound holds the whole stream, so one deflate call with Z_FINISH ends it.
+  Out.resize(deflateBound(zs, static_cast<uLong>(In.size())));
+  zs->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(In.data()));
+  zs->avail_in = static_cast<uInt>(In.size());
+  zs->next_out = reinterpret_cast<Bytef*>(Out.data());
+  zs->avail_out = static_cast<uInt>(std::min<size_t>(Out.size(), UINT32_MAX));
+  if (deflate(zs, Z_FINISH) != Z_STREAM_END) {
+    Out.clear();
+    return false;
+  }
+  Out.resize(zs->total_out);
+  return true;
+}
 
 bool ZDecompress(const uint8_t* Data, size_t Len, std::string& Out, size_t Cap) {
   Out.clear();

@@ -3,7 +3,7 @@
 // keeps a hostile packet from blowing up.
 //
 // Thread contract: safe from any thread (each thread keeps its own inflate
-// state).
+// and deflate state).
 
 #include <cstddef>
 #include <cstdint>

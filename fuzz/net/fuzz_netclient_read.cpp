@@ -31,7 +31,6 @@ void Unban(TIPEmbarList& Bans) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   TNetServer& srv = Server();
-  Unban(*srv.EmbarList);
   // The first byte chooses the read size, like the engine's 4096-byte receives.
   const size_t chunk = 1 + (static_cast<size_t>(data[0]) * 4096) / 256;
   ++data;
@@ -50,6 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     off += n;
     if (!client.OnClientRead(buf, static_cast<int>(n))) break;
   }
+  // Everything the input made is freed before it returns, so that libFuzzer's
+  // leak check does not run the input a second time.
   TObjectQueue::FreeChain(srv.Queue.PopAll());
+  Unban(*srv.EmbarList);
   return 0;
 }

@@ -15,7 +15,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size > 1 << 16) return 0;
-  TIniFile32 ini;
+  // Reused from input to input, as a connection reuses its own: their line
+  // lists keep their capacity.
+  static TIniFile32 ini, out, back;
+  static TStringList fields, again;
   SetIniText(reinterpret_cast<const char*>(Data), static_cast<int>(Size), ini);
   const std::string utf8 = cv::GbkToUtf8(ini.GetText());
   ini.SetText(utf8);
@@ -28,10 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string com = ini.ReadString(cv::secInf, cv::keyCom, "");
 
   for (const std::string& row : cv::ReadListRows(utf8, cv::secGoods, 64)) {
-    TStringList fields;
     fields.SetCommaText(row);
     // Writing and reading again gives the same fields.
-    TStringList again;
     again.SetCommaText(fields.GetCommaText());
     if (again.Items != fields.Items) abort();
     (void)cv::TGoodsLine::FromCommaText(row);
@@ -39,13 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 
   // The raw input as a value: one line, read back as written (trimmed).
   const std::string value(reinterpret_cast<const char*>(Data), Size);
-  TIniFile32 out;
+  out.Lines.Clear();
   out.WriteString(cv::secInf, cv::keyMemo, value);
   out.WriteString(cv::secInf, cv::keyCom, com);
   if (out.Lines.Count() != 4) abort();
-  TIniFile32 back;
   back.SetText(out.GetText());
   if (back.Lines.Count() != 4) abort();
   if (back.ReadString(cv::secInf, cv::keyCom, "") != std::string(cv::TrimText(com))) abort();
+  for (TIniFile32* f : {&ini, &out, &back}) f->Lines.Clear();
+  fields.Clear();
+  again.Clear();
   return 0;
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 
@@ -184,6 +185,27 @@ TEST(Split, PartFieldChecks) {
     h.PartCount = c.count;
     h.PartIndex = c.index;
     EXPECT_EQ(cv::CheckPartFields(h), c.ok) << c.total << " " << c.count << " " << c.index;
+  }
+}
+
+// The thread's reused deflate state writes what a fresh one writes, text after
+// text, so peers and stored packets see the same bytes.
+TEST(Zlib, CompressionMatchesAFreshStreamEachTime) {
+  std::string noise(70000, '\0');
+  uint32_t x = 12345;
+  for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  const std::string texts[] = {"", "hello", std::string(100000, 'a') + "[Inf]\r\nNum=3", noise, "hello"};
+  for (const std::string& t : texts) {
+    uLongf len = compressBound(static_cast<uLong>(t.size()));
+    std::string fresh(len, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(fresh.data()), &len, reinterpret_cast<const Bytef*>(t.data()),
+                        static_cast<uLong>(t.size()), Z_DEFAULT_COMPRESSION), Z_OK);
+    fresh.resize(len);
+    std::string z, back;
+    ASSERT_TRUE(cv::ZCompress(t, z));
+    EXPECT_EQ(z, fresh) << t.size();
+    ASSERT_TRUE(cv::ZDecompress(reinterpret_cast<const uint8_t*>(z.data()), z.size(), back, t.size()));
+    EXPECT_EQ(back, t);
   }
 }
 

@@ -8,6 +8,12 @@
 // Otherwise the rest is records of a 12-byte head and a body. Head: command selector, flags,
 // TotalLen (4 bytes), PartCount, PartIndex, MsgID selector, padding, body
 // length (2 bytes). The body is taken as the decompressed wire text.
+//
+// Blank padding lets a short input make parts as long as the station's; it is
+// bounded per input by what the longest message the part fields allow (7
+// parts of PART_TEXT) needs, so that no input costs more than one such message.
+// Everything an input leaves behind is freed before it returns, so that
+// libFuzzer's leak check does not run the input a second time.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +26,7 @@
 #include "seat/core/seat_protocol.h"
 #include "seat/core/seat_state.h"
 #include "net/packet_server.h"
+#include "protocol/packet.h"
 
 namespace {
 
@@ -57,6 +64,9 @@ class TFuzzClient : public TNBCltNetClient {
   void ResetState() {
     Pending = TPendingMessage{};
     Arrived = {};
+    Ini.Lines.Items.clear();
+    Fields.Items.clear();
+    OutStream.clear();
   }
 };
 
@@ -64,6 +74,8 @@ const uint16_t kCommands[] = {cmdSongs,  cmdNotices, cmdMusics,      cmdGoods,  
                               cmdCltOpts, cmdLogin,  cmdBuyGoods,    cmdRequestSong,  cmdCallService,
                               cmdHeartbeat, cmdDisconnected, cmdConnected, 0, 65535};
 const char* const kIds[] = {"", "A", "B", "0123456789012345678901234567890123456789"};
+
+constexpr size_t kPadBudget = 7 * PART_TEXT;
 
 }  // namespace
 
@@ -81,12 +93,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     });
     return c;
   }();
-  lists.Clear();
-  client->ResetState();
+  struct TCleanup {
+    ~TCleanup() {
+      lists.Clear();
+      client->ResetState();
+    }
+  } cleanup;
   if (Size == 0) return 0;
 
   if (Data[0] & 0x80) {
-    TNetClientSocketClient conn(client);
+    // One connection object for every input, reset as the engine resets a
+    // pooled one for its next connection.
+    static TNetClientSocketClient* connection = [] {
+      auto* c = new TNetClientSocketClient(client);
+      std::atexit([] { delete connection; });  // runs before the client's own
+      return c;
+    }();
+    TNetClientSocketClient& conn = *connection;
+    conn.Reset();
     std::string stream(reinterpret_cast<const char*>(Data + 1), Size - 1);
     for (size_t at = 0; at < stream.size(); at += 4096) {
       const int n = static_cast<int>(std::min<size_t>(4096, stream.size() - at));
@@ -98,6 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     return 0;
   }
 
+  static std::string body;  // keeps its capacity from input to input
+  size_t padLeft = kPadBudget;
   size_t pos = 1;
   while (Size - pos >= 12) {
     const uint8_t* h = Data + pos;
@@ -118,10 +144,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     header.PartIndex = h[7] % 8;
     if (h[1] & 2) header.PartCount = header.PartIndex = 1;
     cv::SetMsgID(header, kIds[h[8] % 4]);
-    // Flag 4 pads the body with h[9] * 256 blanks, so that parts as long as the
-    // station's can be joined from a short input.
-    std::string body(reinterpret_cast<const char*>(Data + pos), len);
-    if (h[1] & 4) body.append(static_cast<size_t>(h[9]) * 256, ' ');
+    // Flag 4 pads the body with h[9] * 128 blanks (a whole part at most), so that
+    // parts as long as the station's can be joined from a short input.
+    body.assign(reinterpret_cast<const char*>(Data + pos), len);
+    if (h[1] & 4) {
+      const size_t pad = std::min<size_t>(size_t{h[9]} * 128, padLeft);
+      body.append(pad, ' ');
+      padLeft -= pad;
+    }
     TNetRecvData packet(header, body.data(), static_cast<int>(body.size()), 1001, "127.0.0.1");
     client->DoData(&packet);
     pos += len;
