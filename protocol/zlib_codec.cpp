@@ -6,16 +6,43 @@
 
 namespace cv {
 
+namespace {
+
+// Each thread keeps one deflate state too, reset for every stream: setting
+// one up allocates and clears some 256 KiB, far more work than compressing a
+// short message. A reset stream gives the same bytes as a fresh one.
+class TDeflater {
+ public:
+  TDeflater() { Ready_ = deflateInit(&Stream_, Z_DEFAULT_COMPRESSION) == Z_OK; }
+  ~TDeflater() {
+    if (Ready_) deflateEnd(&Stream_);
+  }
+  TDeflater(const TDeflater&) = delete;
+  TDeflater& operator=(const TDeflater&) = delete;
+  z_stream* Fresh() { return Ready_ && deflateReset(&Stream_) == Z_OK ? &Stream_ : nullptr; }
+
+ private:
+  z_stream Stream_{};
+  bool Ready_ = false;
+};
+
+}  // namespace
+
 bool ZCompress(std::string_view In, std::string& Out) {
-  uLongf bound = compressBound(static_cast<uLong>(In.size()));
-  Out.resize(bound);
-  int rc = compress2(reinterpret_cast<Bytef*>(Out.data()), &bound, reinterpret_cast<const Bytef*>(In.data()),
-                     static_cast<uLong>(In.size()), Z_DEFAULT_COMPRESSION);
-  if (rc != Z_OK) {
+  Out.clear();
+  thread_local TDeflater deflater;
+  z_stream* zs = deflater.Fresh();
+  if (zs == nullptr) return false;
+  Out.resize(deflateBound(zs, static_cast<uLong>(In.size())));
+  zs->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(In.data()));
+  zs->avail_in = static_cast<uInt>(In.size());
+  zs->next_out = reinterpret_cast<Bytef*>(Out.data());
+  zs->avail_out = static_cast<uInt>(Out.size());
+  if (deflate(zs, Z_FINISH) != Z_STREAM_END) {
     Out.clear();
     return false;
   }
-  Out.resize(bound);
+  Out.resize(Out.size() - zs->avail_out);
   return true;
 }
 

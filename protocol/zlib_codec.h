@@ -2,8 +2,8 @@
 // The zlib streams every packet's data travels in, with the inflate cap that
 // keeps a hostile packet from blowing up.
 //
-// Thread contract: safe from any thread (each thread keeps its own inflate
-// state).
+// Thread contract: safe from any thread (each thread keeps its own deflate
+// and inflate state).
 
 #include <cstddef>
 #include <cstdint>
