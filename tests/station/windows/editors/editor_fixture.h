@@ -28,49 +28,35 @@
 #include "station/windows/editors/editor_dialog.h"
 #include "tests/station/db/db_fixture.h"
 #include "tests/station/windows/common/grid_clicks.h"
+#include "tests/station/windows/common/window_fixture.h"
 
 inline void PrintTo(const QString& S, std::ostream* Os) { *Os << S.toStdString(); }
 
 namespace edtest {
 
-struct TBox {
-  std::string Text;
-  uint32_t Flags = 0;
-};
+using wintest::TBox;
 
 using TRows = std::vector<std::vector<std::string>>;
 
 inline cv::TLocalTime TestNow() { return {2026, 12, 14, 9, 30, 15, 42, 1}; }
 
-class TEditorTest : public cv::test::TDbFixture {
+class TEditorTest : public wintest::TStationWindowTest {
  protected:
+  TEditorTest() : TStationWindowTest(TestNow()) {}
+
   void SetUp() override {
-    TDbFixture::SetUp();
-    Clock = std::make_unique<cv::TFakeClock>(1000000, TestNow());
-    ClockGuard = std::make_unique<cv::TClockOverride>(*Clock);
-    cv::SetMessageBoxBackEnd([this](const std::string& Text, const std::string&, uint32_t Flags) {
-      Boxes.push_back({Text, Flags});
-      if (Answers.empty()) return cv::DefaultButtonOf(Flags);
+    TStationWindowTest::SetUp();
+    Answer = [this](const TBox& Box) {
+      if (Answers.empty()) return cv::DefaultButtonOf(Box.Flags);
       const int a = Answers.front();
       Answers.pop_front();
       return a;
-    });
+    };
   }
 
   void TearDown() override {
     Window.reset();
-    Module.reset();
-    cv::SetMessageBoxBackEnd({});
-    ClockGuard.reset();
-  }
-
-  // The station's data module on the test's database, opened at the first use.
-  TBaseDataModule& DataModule() {
-    if (!Module) {
-      Module = std::make_unique<TBaseDataModule>();
-      EXPECT_TRUE(Module->Open(DbPath().string()));
-    }
-    return *Module;
+    TStationWindowTest::TearDown();
   }
 
   // Makes the window TWindow(nullptr, DataModule(), Args...) and shows it.
@@ -83,16 +69,6 @@ class TEditorTest : public cv::test::TDbFixture {
     Window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
     return ref;
-  }
-
-  TRows Rows(const std::string& Sql) { return cv::test::QueryRows(DbPath(), Sql, "<null>"); }
-
-  // The texts of the boxes shown so far, and forgets them.
-  std::vector<std::string> TakeBoxes() {
-    std::vector<std::string> texts;
-    for (const TBox& b : Boxes) texts.push_back(b.Text);
-    Boxes.clear();
-    return texts;
   }
 
   static void Press(TLabelButton* Button) { QTest::mouseClick(Button, Qt::LeftButton); }
@@ -124,11 +100,7 @@ class TEditorTest : public cv::test::TDbFixture {
     return v;
   }
 
-  std::unique_ptr<cv::TFakeClock> Clock;
-  std::unique_ptr<cv::TClockOverride> ClockGuard;
-  std::vector<TBox> Boxes;
   std::deque<int> Answers;  // answers to the next boxes; then each box's default button
-  std::unique_ptr<TBaseDataModule> Module;
   std::unique_ptr<TEditorDialog> Window;
 };
 

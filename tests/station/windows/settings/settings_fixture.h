@@ -25,6 +25,7 @@
 #include "station/windows/common/file_dialogs.h"
 #include "station/windows/common/list_grid.h"
 #include "tests/station/windows/common/grid_clicks.h"
+#include "tests/station/windows/common/window_fixture.h"
 #include "station/windows/settings/settings_window_context.h"
 #include "tests/station/audio/fake_graph.h"
 #include "tests/station/db/db_fixture.h"
@@ -33,10 +34,7 @@ inline void PrintTo(const QString& S, std::ostream* Os) { *Os << S.toStdString()
 
 namespace settest {
 
-struct TBox {
-  std::string Text;
-  uint32_t Flags = 0;
-};
+using wintest::TBox;
 
 // File choosers answered from queues; what was asked is kept.
 class TScriptedDialogs final : public cv::IFileDialogs {
@@ -65,32 +63,9 @@ class TScriptedDialogs final : public cv::IFileDialogs {
   void OpenFolder(const QString& Folder) override { Opened.push_back(Folder); }
 };
 
-class TSettingsWindowTest : public cv::test::TDbFixture {
+class TSettingsWindowTest : public wintest::TStationWindowTest {
  protected:
-  void SetUp() override {
-    TDbFixture::SetUp();
-    Clock = std::make_unique<cv::TFakeClock>(1000000);
-    ClockGuard = std::make_unique<cv::TClockOverride>(*Clock);
-    cv::SetMessageBoxBackEnd([this](const std::string& Text, const std::string&, uint32_t Flags) {
-      Boxes.push_back({Text, Flags});
-      return Answer ? Answer(Boxes.back()) : cv::DefaultButtonOf(Flags);
-    });
-  }
-
-  void TearDown() override {
-    cv::SetMessageBoxBackEnd({});
-    ClockGuard.reset();
-  }
-
-  // The data module on the fixture's database; the test's rows must be in place (Exec) first,
-  // or be written through the module.
-  TBaseDataModule& Db() {
-    if (!Db_) {
-      Db_ = std::make_unique<TBaseDataModule>();
-      EXPECT_TRUE(Db_->Open(DbPath().string()));
-    }
-    return *Db_;
-  }
+  TBaseDataModule& Db() { return DataModule(); }
 
   cv::TSettingsWindowContext Context() {
     cv::TSettingsWindowContext c;
@@ -113,21 +88,12 @@ class TSettingsWindowTest : public cv::test::TDbFixture {
     return c;
   }
 
-  std::vector<std::vector<std::string>> Rows(const std::string& Sql) { return cv::test::QueryRows(DbPath(), Sql, "<null>"); }
-
   // A file (with its folders) below the program folder; its full path.
   std::string MakeFile(const std::filesystem::path& Relative, const std::string& Content = "RIFF") {
     const std::filesystem::path p = ProgramDir() / Relative;
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << Content;
     return p.string();
-  }
-
-  // The texts of the boxes shown, in order.
-  std::vector<std::string> BoxTexts() const {
-    std::vector<std::string> t;
-    for (const TBox& b : Boxes) t.push_back(b.Text);
-    return t;
   }
 
   // The window, shown and active, on the test's context.
@@ -152,16 +118,9 @@ class TSettingsWindowTest : public cv::test::TDbFixture {
     return v;
   }
 
-  std::unique_ptr<cv::TFakeClock> Clock;
-  std::unique_ptr<cv::TClockOverride> ClockGuard;
-  std::vector<TBox> Boxes;
-  std::function<int(const TBox&)> Answer;
   std::shared_ptr<TScriptedDialogs> Dialogs = std::make_shared<TScriptedDialogs>();
   cv::test::TFakeGraph* Graph = nullptr;  // the preview's graph, once made
   std::vector<std::vector<std::string>> Announced;
-
- private:
-  std::unique_ptr<TBaseDataModule> Db_;
 };
 
 }  // namespace settest
