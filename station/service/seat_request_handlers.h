@@ -77,6 +77,7 @@ class TNBStnCommSvrDispose {
   const int& VoiceRepeat;
   const bool& SpeakFullSeatName;
   TIniFile32 Ini;
+  cv::TZCompressor Compressor;
   cv::TSongLimits SongLimits;
   cv::TCallLimits CallLimits;
   // Request texts this thread has appended to RequestTexts.
