@@ -3,45 +3,63 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 
 namespace cv {
 
-// One socket bound to the port. Mu guards the descriptor and the two
-// outstanding operations; Close takes the descriptor away under it, so a
-// worker that still holds the handle finds it closed and does nothing.
-// The fields after Mu's are guarded by the port's lock.
+// One socket bound to the port. Mu guards every field: an operation is
+// started, performed, aborted and the handle recycled under it, so a worker
+// that holds an event for a closed or recycled handle finds that out (Closed,
+// another Gen) and does nothing.
 class TIoHandle {
  public:
   std::mutex Mu;
+  uint32_t Index = 0;
+  uint32_t Gen = 0;  // raised when the handle is recycled; events carry it
   int Fd = -1;
   void* Key = nullptr;
-  bool Closed = false;
+  bool Closed = true;
+  // What the last system call or event said of the socket: a receive or send
+  // is tried only while it can make progress, and an edge of epoll (new data,
+  // new room) sets the flag again.
+  bool Readable = false;
+  bool Writable = false;
 
   TOverlapped* RecvOv = nullptr;
-  char* RecvBuf = nullptr;
+  char* RecvBuf = nullptr;  // nullptr: the performing worker's own buffer
   uint32_t RecvLen = 0;
+  uint32_t RecvCalls = 0;
 
   TOverlapped* SendOv = nullptr;
   const iovec* SendVec = nullptr;  // the caller's, valid until the completion
   int SendCount = 0;
   iovec SendOne{};  // the buffer of a single-buffer Send
+};
 
-  // Port-lock fields: its ready item is queued, events gathered for it,
-  // workers performing it.
-  bool ReadyQueued = false;
-  uint32_t ReadyEvents = 0;
-  std::atomic<int> InProcess{0};  // raised under the port's lock, lowered without it
+// What a thread that takes from a port keeps for itself: the completions and
+// ready handles it has to deal with next, and its receive buffer.
+struct TCompletionPort::TThreadState {
+  uint64_t Port = 0;  // serial of the port this thread last took from
+  std::deque<TLocalItem> Items;
+  std::unique_ptr<char[]> Buf;
+  char* Buffer() {
+    if (!Buf) Buf = std::make_unique_for_overwrite<char[]>(THREAD_BUFFER + 1);
+    return Buf.get();
+  }
 };
 
 namespace {
-constexpr int kMaxEvents = 256;
+
+constexpr int kMaxEvents = 16;
+constexpr uint64_t kWakeTag = ~uint64_t{0};
+std::atomic<uint64_t> portSerials{0};
+
+uint64_t Tag(uint32_t index, uint32_t gen) { return (uint64_t{gen} << 32) | index; }
 
 ssize_t GatherSend(int fd, const iovec* vec, int count) {
   msghdr m{};
@@ -50,208 +68,213 @@ ssize_t GatherSend(int fd, const iovec* vec, int count) {
   return ::sendmsg(fd, &m, MSG_NOSIGNAL);
 }
 
-TOverlapped readyMarker;  // its address marks a ready-handle item
+size_t TotalOf(const iovec* vec, int count) {
+  size_t n = 0;
+  for (int i = 0; i < count; ++i) n += vec[i].iov_len;
+  return n;
+}
 
-// Completions that a worker's own handler produced at once (a send or receive
-// that finished without waiting). The worker takes them on its next Get, so
-// they cost no lock and wake no other thread.
-struct TLocalQueue {
-  uint64_t Port = 0;  // serial of the port this thread last took from
-  std::deque<TCompletion> Items;
-};
-thread_local TLocalQueue tlsLocal;
-std::atomic<uint64_t> portSerials{0};
+bool WouldBlock(int e) { return e == EAGAIN || e == EWOULDBLOCK; }
+
 }  // namespace
 
-TCompletionPort::TCompletionPort() : serial_(++portSerials) {
+TCompletionPort::TThreadState& TCompletionPort::Local() {
+  thread_local TThreadState state;
+  return state;
+}
+
+TCompletionPort::TCompletionPort()
+    : serial_(++portSerials), chunks_(new std::atomic<TIoHandle*>[kMaxChunks]()) {
   epoll_ = epoll_create1(EPOLL_CLOEXEC);
-  wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC | EFD_SEMAPHORE);
   if (epoll_ >= 0 && wake_ >= 0) {
     epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.ptr = nullptr;  // the wake-up descriptor
+    ev.events = EPOLLIN;  // level: readable while posted items wait
+    ev.data.u64 = kWakeTag;
     epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &ev);
   }
 }
 
 TCompletionPort::~TCompletionPort() {
-  std::unordered_set<TIoHandle*> all(handles_.begin(), handles_.end());
-  for (TIoHandle* h : retired_) all.insert(h);
-  for (TIoHandle* h : all) {
-    if (!h->Closed && h->Fd >= 0) ::close(h->Fd);
-    delete h;
+  for (uint32_t c = 0; c < kMaxChunks; ++c) {
+    TIoHandle* chunk = chunks_[c].load();
+    if (chunk == nullptr) break;
+    for (uint32_t i = 0; i < kChunk; ++i)
+      if (!chunk[i].Closed && chunk[i].Fd >= 0) ::close(chunk[i].Fd);
+    delete[] chunk;
   }
   if (wake_ >= 0) ::close(wake_);
   if (epoll_ >= 0) ::close(epoll_);
 }
 
-void TCompletionPort::Post(uint32_t bytes, void* key, TOverlapped* overlapped, bool success, int error) {
-  TCompletion c{bytes, key, overlapped, success, error};
-  Push(&c, 1);
+TIoHandle* TCompletionPort::HandleAt(uint32_t index) const {
+  if ((index >> kChunkBits) >= kMaxChunks) return nullptr;
+  TIoHandle* chunk = chunks_[index >> kChunkBits].load(std::memory_order_acquire);
+  return chunk ? chunk + (index & (kChunk - 1)) : nullptr;
 }
 
-void TCompletionPort::PostLocal(const TCompletion& c) {
-  if (tlsLocal.Port == serial_) {
-    tlsLocal.Items.push_back(c);
-    return;
-  }
+void TCompletionPort::Post(uint32_t bytes, void* key, TOverlapped* overlapped, bool success, int error) {
+  TCompletion c{bytes, key, overlapped, success, error, nullptr};
   Push(&c, 1);
 }
 
 void TCompletionPort::Push(const TCompletion* items, size_t count) {
   if (count == 0) return;
-  bool wake = false;
   {
     std::lock_guard lk(mu_);
-    for (size_t i = 0; i < count; ++i) queue_.push_back(items[i]);
-    int n = static_cast<int>(count);
-    for (int i = 0; i < n && i < waiters_; ++i) cond_.notify_one();
-    // More completions than waiting threads: the poller must see them too.
-    if (n > waiters_ && polling_ && !wakePending_) {
-      wakePending_ = true;
-      wake = true;
-    }
+    for (size_t i = 0; i < count; ++i) posted_.push_back(TLocalItem{items[i]});
   }
-  if (wake) {
+  // One count per item, written after the item is queued: a worker that
+  // reads a count always finds its item.
+  for (size_t i = 0; i < count; ++i) {
     uint64_t one = 1;
     [[maybe_unused]] ssize_t r = ::write(wake_, &one, sizeof one);
   }
 }
 
+void TCompletionPort::PostLocal(const TCompletion& c) {
+  TThreadState& t = Local();
+  if (t.Port == serial_) {
+    t.Items.push_back(TLocalItem{c});
+    return;
+  }
+  Push(&c, 1);
+}
+
+void TCompletionPort::PostReady(TIoHandle* h) {
+  TLocalItem item;
+  item.Ready = true;
+  item.Index = h->Index;
+  item.Gen = h->Gen;
+  TThreadState& t = Local();
+  if (t.Port == serial_) {
+    t.Items.push_back(item);
+    return;
+  }
+  {
+    std::lock_guard lk(mu_);
+    posted_.push_back(item);
+  }
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t r = ::write(wake_, &one, sizeof one);
+}
+
 size_t TCompletionPort::QueuedCount() {
   std::lock_guard lk(mu_);
-  return queue_.size();
+  return posted_.size();
+}
+
+uint32_t TCompletionPort::ReceiveCalls(TIoHandle* h) {
+  std::lock_guard lk(h->Mu);
+  return h->RecvCalls;
+}
+
+bool TCompletionPort::TakePosted() {
+  uint64_t v = 0;
+  if (::read(wake_, &v, sizeof v) != sizeof v) return false;  // another worker took it
+  TLocalItem item;
+  {
+    std::lock_guard lk(mu_);
+    if (posted_.empty()) return false;
+    item = posted_.front();
+    posted_.pop_front();
+  }
+  Local().Items.push_back(item);
+  return true;
 }
 
 bool TCompletionPort::Get(TCompletion& out, int timeoutMs) {
-  if (tlsLocal.Port != serial_) {
-    tlsLocal.Port = serial_;
-    tlsLocal.Items.clear();
-  }
-  if (!tlsLocal.Items.empty()) {
-    out = tlsLocal.Items.front();
-    tlsLocal.Items.pop_front();
-    return true;
+  TThreadState& t = Local();
+  if (t.Port != serial_) {
+    t.Port = serial_;
+    t.Items.clear();
   }
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-  TCompletion done[2];
-  std::unique_lock lk(mu_);
   for (;;) {
-    if (!queue_.empty()) {
-      TCompletion c = queue_.front();
-      queue_.pop_front();
-      // Pass the rest on, one waiter at a time (each taker wakes the next),
-      // or to the poller when nobody waits.
-      bool wakeWaiter = !queue_.empty() && waiters_ > 0;
-      bool wakePoller = !queue_.empty() && waiters_ == 0 && polling_ && !wakePending_;
-      if (wakePoller) wakePending_ = true;
-      TIoHandle* h = nullptr;
-      uint32_t events = 0;
-      if (c.Overlapped == &readyMarker) {
-        h = static_cast<TIoHandle*>(c.Key);
-        events = h->ReadyEvents;
-        h->ReadyEvents = 0;
-        h->ReadyQueued = false;
-        h->InProcess.fetch_add(1);
-      }
-      lk.unlock();
-      if (wakeWaiter) cond_.notify_one();
-      if (wakePoller) {
-        uint64_t one = 1;
-        [[maybe_unused]] ssize_t r = ::write(wake_, &one, sizeof one);
-      }
-      if (h == nullptr) {
-        out = c;
+    while (!t.Items.empty()) {
+      const TLocalItem item = t.Items.front();
+      t.Items.pop_front();
+      if (!item.Ready) {
+        out = item.C;
         return true;
       }
-      int got = Perform(h, events, done);
-      h->InProcess.fetch_sub(1, std::memory_order_acq_rel);  // the last touch of h
-      if (got > 0) {
-        out = done[0];
-        if (got > 1) tlsLocal.Items.push_back(done[1]);
-        return true;
-      }
-      lk.lock();
-      continue;
+      TCompletion done[2];
+      const int n = Perform(item.Index, item.Gen, item.Events, done);
+      if (n == 0) continue;
+      out = done[0];
+      if (n > 1) t.Items.push_front(TLocalItem{done[1]});
+      return true;
     }
     int left = -1;
     if (timeoutMs >= 0) {
-      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (ms <= 0) {
-        if (waiters_ > 0) cond_.notify_one();  // someone else may have to poll
-        return false;
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      left = ms > 0 ? static_cast<int>(ms) : 0;
+    }
+    epoll_event evs[kMaxEvents];
+    const int n = epoll_wait(epoll_, evs, kMaxEvents, left);
+    if (n < 0 && errno != EINTR) return false;
+    for (int i = 0; i < n; ++i) {
+      const uint64_t tag = evs[i].data.u64;
+      if (tag == kWakeTag) {
+        TakePosted();
+        continue;
       }
-      left = static_cast<int>(ms);
+      TLocalItem item;
+      item.Ready = true;
+      item.Index = static_cast<uint32_t>(tag);
+      item.Gen = static_cast<uint32_t>(tag >> 32);
+      item.Events = evs[i].events;
+      t.Items.push_back(item);
     }
-    if (!polling_) {
-      polling_ = true;
-      // Handles retired before this point were taken out of epoll before they
-      // were retired, and every batch an earlier poller fetched was queued
-      // before it gave up the role: no poll returns them any more. One that no
-      // queued item and no worker holds can go.
-      std::erase_if(retired_, [](TIoHandle* h) {
-        if (h->ReadyQueued || h->InProcess.load(std::memory_order_acquire) != 0) return false;
-        delete h;
-        return true;
-      });
-      lk.unlock();
-      Poll(left);
-      lk.lock();
-      polling_ = false;
-      continue;
-    }
-    ++waiters_;
-    if (timeoutMs < 0)
-      cond_.wait(lk);
-    else
-      cond_.wait_until(lk, deadline);
-    --waiters_;
+    if (t.Items.empty() && left == 0) return false;
   }
 }
 
-void TCompletionPort::Poll(int timeoutMs) {
-  epoll_event evs[kMaxEvents];
-  int n = epoll_wait(epoll_, evs, kMaxEvents, timeoutMs);
-  if (n <= 0) return;
-  std::lock_guard lk(mu_);
-  for (int i = 0; i < n; ++i) {
-    auto* h = static_cast<TIoHandle*>(evs[i].data.ptr);
-    if (h == nullptr) {
-      uint64_t v;
-      while (::read(wake_, &v, sizeof v) > 0) {
-      }
-      wakePending_ = false;
-      continue;
-    }
-    h->ReadyEvents |= evs[i].events;
-    if (!h->ReadyQueued) {
-      h->ReadyQueued = true;
-      queue_.push_back(TCompletion{0, h, &readyMarker, true, 0});
-    }
-  }
-}
-
-int TCompletionPort::Perform(TIoHandle* h, uint32_t events, TCompletion* out) {
+int TCompletionPort::Perform(uint32_t index, uint32_t gen, uint32_t events, TCompletion* out) {
+  TIoHandle* h = HandleAt(index);
+  if (h == nullptr) return 0;
   int n = 0;
   std::lock_guard lk(h->Mu);
-  if (h->Closed) return 0;
-  if (h->RecvOv && (events & (EPOLLIN | EPOLLERR | EPOLLHUP | EPOLLRDHUP))) {
-    ssize_t r = ::recv(h->Fd, h->RecvBuf, h->RecvLen, 0);
-    if (r >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-      out[n++] = r >= 0 ? TCompletion{static_cast<uint32_t>(r), h->Key, h->RecvOv, true, 0}
-                        : TCompletion{0, h->Key, h->RecvOv, false, errno};
+  if (h->Gen != gen || h->Closed) return 0;  // an event for a socket that is gone
+  if (events & (EPOLLIN | EPOLLERR | EPOLLHUP | EPOLLRDHUP)) h->Readable = true;
+  if (events & (EPOLLOUT | EPOLLERR | EPOLLHUP)) h->Writable = true;
+  bool again = false;
+  if (h->RecvOv && h->Readable) {
+    char* buf = h->RecvBuf ? h->RecvBuf : Local().Buffer();
+    ++h->RecvCalls;
+    const ssize_t r = ::recv(h->Fd, buf, h->RecvLen, 0);
+    if (r >= 0) {
+      // Less than asked for: the socket is empty now, and says so by an edge
+      // when more arrives.
+      if (r > 0 && static_cast<uint32_t>(r) < h->RecvLen) h->Readable = false;
+      out[n++] = TCompletion{static_cast<uint32_t>(r), h->Key, h->RecvOv, true, 0, buf};
+      h->RecvOv = nullptr;
+    } else if (WouldBlock(errno)) {
+      h->Readable = false;
+    } else if (errno == EINTR) {
+      again = true;
+    } else {
+      out[n++] = TCompletion{0, h->Key, h->RecvOv, false, errno, buf};
       h->RecvOv = nullptr;
     }
   }
-  if (h->SendOv && (events & (EPOLLOUT | EPOLLERR | EPOLLHUP))) {
-    ssize_t r = GatherSend(h->Fd, h->SendVec, h->SendCount);
-    if (r >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-      out[n++] = r >= 0 ? TCompletion{static_cast<uint32_t>(r), h->Key, h->SendOv, true, 0}
-                        : TCompletion{0, h->Key, h->SendOv, false, errno};
+  if (h->SendOv && h->Writable) {
+    const ssize_t r = GatherSend(h->Fd, h->SendVec, h->SendCount);
+    if (r >= 0) {
+      if (static_cast<size_t>(r) < TotalOf(h->SendVec, h->SendCount)) h->Writable = false;
+      out[n++] = TCompletion{static_cast<uint32_t>(r), h->Key, h->SendOv, true, 0, nullptr};
+      h->SendOv = nullptr;
+    } else if (WouldBlock(errno)) {
+      h->Writable = false;
+    } else if (errno == EINTR) {
+      again = true;
+    } else {
+      out[n++] = TCompletion{0, h->Key, h->SendOv, false, errno, nullptr};
       h->SendOv = nullptr;
     }
   }
+  if (again) PostReady(h);
   return n;
 }
 
@@ -261,44 +284,65 @@ TIoHandle* TCompletionPort::Associate(int fd, void* key, int& error) {
     error = errno;
     return nullptr;
   }
-  auto* h = new TIoHandle;
+  uint32_t index;
+  {
+    std::lock_guard lk(tableMu_);
+    if (!free_.empty()) {
+      index = free_.back();
+      free_.pop_back();
+    } else {
+      if (used_ >= kChunk * kMaxChunks) {
+        error = EMFILE;
+        return nullptr;
+      }
+      index = used_++;
+      if ((index & (kChunk - 1)) == 0) {
+        auto* chunk = new TIoHandle[kChunk];
+        for (uint32_t i = 0; i < kChunk; ++i) chunk[i].Index = index + i;
+        chunks_[index >> kChunkBits].store(chunk, std::memory_order_release);
+      }
+    }
+  }
+  TIoHandle* h = HandleAt(index);
+  std::lock_guard lk(h->Mu);
+  ++h->Gen;
   h->Fd = fd;
   h->Key = key;
+  h->Closed = false;
+  // A fresh socket may already hold data; registering it reports that as an
+  // edge, so nothing is tried before.
+  h->Readable = false;
+  h->Writable = true;
+  h->RecvOv = h->SendOv = nullptr;
+  h->RecvCalls = 0;
   epoll_event ev{};
-  // Edge-triggered and never changed: an operation tries its system call
-  // under the handle's lock before it waits, and events are handled under the
-  // same lock, so no readiness is missed and no re-arming call is needed.
+  // Edge-triggered and never changed: the flags above carry the state
+  // between edges, and every edge is handled under the handle's lock.
   ev.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
-  ev.data.ptr = h;
+  ev.data.u64 = Tag(index, h->Gen);
   if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) != 0) {
     error = errno;
-    delete h;
+    h->Closed = true;
+    h->Fd = -1;
+    h->Key = nullptr;
+    std::lock_guard tl(tableMu_);
+    free_.push_back(index);
     return nullptr;
   }
-  std::lock_guard lk(mu_);
-  handles_.insert(h);
   return h;
 }
 
 int TCompletionPort::Recv(TIoHandle* h, TOverlapped* ov, char* buf, uint32_t len) {
-  TCompletion done;
-  {
-    std::lock_guard lk(h->Mu);
-    if (h->Closed) return EBADF;
-    if (h->RecvOv) return EALREADY;
-    ssize_t r = ::recv(h->Fd, buf, len, 0);
-    if (r >= 0) {
-      done = TCompletion{static_cast<uint32_t>(r), h->Key, ov, true, 0};
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-      h->RecvOv = ov;
-      h->RecvBuf = buf;
-      h->RecvLen = len;
-      return 0;
-    } else {
-      done = TCompletion{0, h->Key, ov, false, errno};
-    }
-  }
-  PostLocal(done);
+  if (buf == nullptr && len > THREAD_BUFFER) return EINVAL;
+  std::lock_guard lk(h->Mu);
+  if (h->Closed) return EBADF;
+  if (h->RecvOv) return EALREADY;
+  h->RecvOv = ov;
+  h->RecvBuf = buf;
+  h->RecvLen = len;
+  // Data known to be waiting is read by a worker (this thread's next Get when
+  // it is one), else the next edge brings a worker.
+  if (h->Readable) PostReady(h);
   return 0;
 }
 
@@ -315,14 +359,21 @@ int TCompletionPort::SendV(TIoHandle* h, TOverlapped* ov, const iovec* vec, int 
     std::lock_guard lk(h->Mu);
     if (h->Closed) return EBADF;
     if (h->SendOv) return EALREADY;
-    ssize_t r = GatherSend(h->Fd, vec, count);
-    if (r >= 0 && sentNow) {
-      *sentNow = r;
-      return 0;
+    ssize_t r = -1;
+    int err = EAGAIN;
+    if (h->Writable) {
+      r = GatherSend(h->Fd, vec, count);
+      err = r < 0 ? errno : 0;
     }
     if (r >= 0) {
-      done = TCompletion{static_cast<uint32_t>(r), h->Key, ov, true, 0};
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+      if (static_cast<size_t>(r) < TotalOf(vec, count)) h->Writable = false;
+      if (sentNow) {
+        *sentNow = r;
+        return 0;
+      }
+      done = TCompletion{static_cast<uint32_t>(r), h->Key, ov, true, 0, nullptr};
+    } else if (WouldBlock(err) || err == EINTR) {
+      if (err != EINTR) h->Writable = false;
       h->SendOv = ov;
       if (count == 1) {
         // A single buffer may live in the caller's frame: keep its address here.
@@ -331,17 +382,36 @@ int TCompletionPort::SendV(TIoHandle* h, TOverlapped* ov, const iovec* vec, int 
       }
       h->SendVec = vec;
       h->SendCount = count;
+      if (h->Writable) PostReady(h);
       return 0;
     } else {
-      done = TCompletion{0, h->Key, ov, false, errno};
+      done = TCompletion{0, h->Key, ov, false, err, nullptr};
     }
   }
   PostLocal(done);
   return 0;
 }
 
+int64_t TCompletionPort::TrySendV(TIoHandle* h, const iovec* vec, int count) {
+  if (count < 1 || count > IOV_MAX) return -EINVAL;
+  std::lock_guard lk(h->Mu);
+  if (h->Closed) return -EBADF;
+  if (h->SendOv) return -EALREADY;
+  if (!h->Writable) return 0;
+  const ssize_t r = GatherSend(h->Fd, vec, count);
+  if (r >= 0) {
+    if (static_cast<size_t>(r) < TotalOf(vec, count)) h->Writable = false;
+    return r;
+  }
+  // Any other failure is left to the send operation that follows, which
+  // reports it as its completion.
+  if (WouldBlock(errno)) h->Writable = false;
+  return 0;
+}
+
 int TCompletionPort::Close(TIoHandle* h) {
-  std::vector<TCompletion> aborted;
+  TCompletion aborted[2];
+  size_t n = 0;
   int result;
   {
     std::lock_guard lk(h->Mu);
@@ -351,21 +421,25 @@ int TCompletionPort::Close(TIoHandle* h) {
     ::shutdown(h->Fd, SHUT_RDWR);
     result = ::close(h->Fd);
     h->Fd = -1;
-    if (h->RecvOv) aborted.push_back(TCompletion{0, h->Key, h->RecvOv, false, ECANCELED});
-    if (h->SendOv) aborted.push_back(TCompletion{0, h->Key, h->SendOv, false, ECANCELED});
+    if (h->RecvOv) aborted[n++] = TCompletion{0, h->Key, h->RecvOv, false, ECANCELED, h->RecvBuf};
+    if (h->SendOv) aborted[n++] = TCompletion{0, h->Key, h->SendOv, false, ECANCELED, nullptr};
     h->RecvOv = nullptr;
     h->SendOv = nullptr;
   }
-  Push(aborted.data(), aborted.size());
+  Push(aborted, n);
   return result;
 }
 
 void TCompletionPort::Retire(TIoHandle* h) {
   if (h == nullptr) return;
   Close(h);
-  std::lock_guard lk(mu_);
-  handles_.erase(h);
-  retired_.push_back(h);
+  {
+    std::lock_guard lk(h->Mu);
+    ++h->Gen;  // events still on their way name the old generation
+    h->Key = nullptr;
+  }
+  std::lock_guard lk(tableMu_);
+  free_.push_back(h->Index);
 }
 
 }  // namespace cv

@@ -1,27 +1,28 @@
 #pragma once
 // A completion port in the manner of the one the socket engine was written
-// for: a locked queue of completions that worker threads take with Get, fed by
-// asynchronous receives and sends on non-blocking sockets. Each operation
-// tries the system call first and waits on epoll only when it would block.
-//
-// There is no poller thread of its own: a thread inside Get that finds the
-// queue empty becomes the poller (one at a time), runs epoll_wait, performs
-// the ready I/O, queues the completions and takes the first itself. So a round
-// trip costs no thread hand-over when the workers are idle.
+// for, over one epoll instance that every worker waits on itself: a worker
+// that epoll hands a ready socket performs its I/O and gets the completion at
+// once, on the same thread, with no hand-over and no shared queue. Sockets
+// are registered edge-triggered once; each handle remembers whether its
+// socket is known to be readable or writable, so an operation makes its
+// system call only when it can succeed (a receive that filled less than it
+// asked for is not tried again until the socket reports new data).
+// Completions that are not the fruit of I/O (Post, an aborted operation)
+// travel through a small locked queue and an eventfd in the same epoll set.
 //
 // Thread contract: every member is safe from any thread. A TIoHandle stays
-// valid until Retire; after Close no event and no I/O touches its file
-// descriptor any more (the number may be reused by the system at once), and
-// the handle's memory is reclaimed only when no poller can still hold it.
+// valid (its memory) as long as the port; after Close no event and no I/O
+// touches its file descriptor any more (the number may be reused by the
+// system at once); after Retire the handle may be handed out again, and any
+// event still on its way for the old socket is dropped.
 
-#include <sys/epoll.h>
 #include <sys/uio.h>
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
-#include <unordered_set>
 #include <vector>
 
 namespace cv {
@@ -39,14 +40,20 @@ struct TCompletion {
   TOverlapped* Overlapped = nullptr;
   bool Success = true;
   int Error = 0;  // errno of a failed operation; ECANCELED when aborted by Close
+  // A receive's data: the caller's buffer, or the worker's own (see Recv).
+  char* Buffer = nullptr;
 };
 
 class TIoHandle;
 
 class TCompletionPort {
  public:
+  // Bytes a receive may ask for into the worker's own buffer (one more byte
+  // stays free behind them).
+  static constexpr uint32_t THREAD_BUFFER = 65536;
+
   TCompletionPort();
-  ~TCompletionPort();  // frees every handle; the caller has stopped all Get callers
+  ~TCompletionPort();  // closes every socket still open; the caller has stopped all Get callers
   TCompletionPort(const TCompletionPort&) = delete;
   TCompletionPort& operator=(const TCompletionPort&) = delete;
 
@@ -57,7 +64,10 @@ class TCompletionPort {
   void Post(uint32_t bytes, void* key, TOverlapped* overlapped, bool success = true, int error = 0);
 
   // Takes the next completion, waiting at most timeoutMs (-1: no limit).
-  // Returns false on time-out.
+  // Returns false on time-out. Completions of I/O this thread performed come
+  // first, in order; a receive into the thread's own buffer is made here,
+  // just before its completion is returned, and that buffer holds the data
+  // until this thread calls Get again.
   bool Get(TCompletion& out, int timeoutMs = -1);
 
   // Binds a socket to the port with its completion key and makes it
@@ -68,10 +78,10 @@ class TCompletionPort {
   // Start one receive / send of at most len bytes. Returns 0 when the operation
   // was issued (exactly one completion follows), else the errno of an
   // immediate failure (no completion follows). At most one receive and one
-  // send may be outstanding per handle. A completion that is ready at once
-  // and was started by a thread that takes from this port goes to that
-  // thread's own queue: it gets it on its next Get (a worker always comes
-  // back; a thread that stops calling Get must not start operations).
+  // send may be outstanding per handle.
+  // A receive with buf nullptr goes into the buffer of the worker that
+  // performs it (len at most THREAD_BUFFER): an idle connection holds no
+  // receive memory. Its completion is handed to that same worker.
   int Recv(TIoHandle* h, TOverlapped* ov, char* buf, uint32_t len);
   int Send(TIoHandle* h, TOverlapped* ov, const char* buf, uint32_t len);
 
@@ -85,6 +95,12 @@ class TCompletionPort {
   // operation goes on as above (an immediate failure still completes).
   int SendV(TIoHandle* h, TOverlapped* ov, const iovec* vec, int count, int64_t* sentNow = nullptr);
 
+  // Sends what the socket takes now from vec, without starting an operation:
+  // the bytes taken (0 when the socket has no room or is not known to have
+  // any), or -errno (-EBADF when closed, -EALREADY while a send is
+  // outstanding). The buffers need not outlive the call.
+  int64_t TrySendV(TIoHandle* h, const iovec* vec, int count);
+
   // Shuts the socket down and closes it; an outstanding receive or send
   // completes with ECANCELED. Returns close()'s result, or -1 when the handle
   // was closed before.
@@ -93,33 +109,49 @@ class TCompletionPort {
   // The caller is done with the handle (closes it first when still open).
   void Retire(TIoHandle* h);
 
-  // Number of queued completions (for tests and statistics).
+  // Number of queued posted completions (for tests and statistics).
   size_t QueuedCount();
+  // Receive system calls made on h so far (statistics).
+  uint32_t ReceiveCalls(TIoHandle* h);
 
  private:
+  // A completion, or a handle to perform (Ready: its index, generation and
+  // the epoll events seen).
+  struct TLocalItem {
+    TCompletion C;
+    bool Ready = false;
+    uint32_t Index = 0, Gen = 0, Events = 0;
+  };
+  struct TThreadState;
+  static TThreadState& Local();
   void Push(const TCompletion* items, size_t count);
   void PostLocal(const TCompletion& c);
-  void Poll(int timeoutMs);
-  // Performs the ready I/O of h; its completions (at most two) go to out,
-  // their number is returned. Caller holds no lock.
-  int Perform(TIoHandle* h, uint32_t events, TCompletion* out);
+  // Has a worker perform h's ready I/O: this thread on its next Get when it
+  // is one, else any worker.
+  void PostReady(TIoHandle* h) /* h->Mu held */;
+  TIoHandle* HandleAt(uint32_t index) const;
+  // Performs the ready I/O of the handle (index, gen) for events; its
+  // completions (at most two) go to out, their number is returned.
+  int Perform(uint32_t index, uint32_t gen, uint32_t events, TCompletion* out);
+  // Moves one posted item to this thread's queue; false when there was none.
+  bool TakePosted();
 
   const uint64_t serial_;  // tells this port's per-thread queues from a former port's at the same address
   int epoll_ = -1;
-  int wake_ = -1;  // eventfd that breaks a poller out of epoll_wait
+  int wake_ = -1;  // eventfd (semaphore): one count per posted item
 
-  // Guards everything below and the queue bookkeeping inside each handle.
-  // A queued item is a completion, or a handle that epoll reported ready
-  // (Key = the handle, Overlapped = the port's ready marker): the worker that
-  // takes it performs the I/O, so the system calls run in parallel.
+  // Posted completions, and ready handles that a thread outside the port's
+  // workers found (Key = nullptr, Internal of the item = handle index).
   std::mutex mu_;
-  std::condition_variable cond_;
-  std::deque<TCompletion> queue_;
-  bool polling_ = false;
-  bool wakePending_ = false;
-  int waiters_ = 0;
-  std::unordered_set<TIoHandle*> handles_;
-  std::vector<TIoHandle*> retired_;
+  std::deque<TLocalItem> posted_;
+
+  // Handles by index, in chunks that live as long as the port, so that an
+  // event that names a retired handle still finds valid memory.
+  static constexpr uint32_t kChunkBits = 8, kChunk = 1u << kChunkBits, kMaxChunks = 1u << 14;
+  std::unique_ptr<std::atomic<TIoHandle*>[]> chunks_;
+  std::mutex tableMu_;
+  uint32_t used_ = 0;            // indexes handed out so far (guarded by tableMu_)
+  std::vector<uint32_t> free_;   // retired indexes (guarded by tableMu_)
 };
 
 }  // namespace cv

@@ -21,22 +21,19 @@ std::string Quote(const char* Bytes, int Len) {
 
 }  // namespace
 
-TPacketClient::TPacketClient(int MaxDataLen, bool C) : Compress(C) {
-  BufSize = std::max(MaxDataLen, 8192);
-  Buffer = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(BufSize));
-}
+TPacketClient::TPacketClient(int MaxDataLen, bool C) : BufSize(std::max(MaxDataLen, 8192)), Compress(C) {}
 
 void TPacketClient::Reset() {
   TSocketClient::Reset();
   BufLen = 0;
-  OutStream.clear();
+  Buffer.reset();
 }
 
-bool TPacketClient::Decompress(uint16_t Command, int DataLen, const char* Data) {
-  OutStream.clear();
-  if (!cv::ZDecompress(reinterpret_cast<const uint8_t*>(Data), static_cast<size_t>(DataLen), OutStream)) {
+bool TPacketClient::Decompress(uint16_t Command, int DataLen, const char* Data, std::string& Out) {
+  Out.clear();
+  if (!cv::ZDecompress(reinterpret_cast<const uint8_t*>(Data), static_cast<size_t>(DataLen), Out)) {
     WriteLog(fmt::format("{}解压命令{}异常，错误信息{}", IP, Command, "数据损坏或解压后超出上限"), cv::logEngine);
-    OutStream.clear();
+    Out.clear();
     return false;
   }
   return true;
@@ -50,57 +47,83 @@ void TPacketClient::Fail(TStreamError Error, const char* Received, int Len) {
 
 bool TPacketClient::ReadPackets(const char* Received, int Len) {
   if (BufLen >= BufSize) return false;  // already broken; the close is under way
-  for (int done = 0; done < Len;) {
+  int done = 0;
+  if (BufLen == 0) {
+    done = CutWhole(Received, Len);
+    if (done < 0) return false;
+  }
+  while (done < Len) {
     const int n = std::min(Len - done, BufSize - BufLen);
     if (n <= 0) {
       Fail(TStreamError::Overflow, Received, Len);
       return false;
     }
+    if (!Buffer) Buffer = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(BufSize));
     std::memcpy(Buffer.get() + BufLen, Received + done, static_cast<size_t>(n));
     BufLen += n;
     done += n;
-    if (!CutPackets(Received, Len)) return false;
+    const int used = CutPackets(Buffer.get(), BufLen, Received, Len);
+    if (used < 0) return false;
+    if (used > 0) {
+      std::memmove(Buffer.get(), Buffer.get() + used, static_cast<size_t>(BufLen - used));
+      BufLen -= used;
+    }
   }
+  if (BufLen == 0) Buffer.reset();  // nothing unfinished: no memory held
   return true;
 }
 
-bool TPacketClient::CutPackets(const char* Received, int Len) {
+int TPacketClient::CutWhole(const char* Data, int Avail) {
   int pos = 0;
-  while (BufLen - pos >= kHeader) {
+  while (Avail - pos >= kHeader) {
     TPacketHeader h;
-    std::memcpy(&h, Buffer.get() + pos, kHeader);
+    std::memcpy(&h, Data + pos, kHeader);
+    // A broken header, or a packet not whole in this read, is left to the
+    // buffered path, which keeps or refuses it.
+    if (h.DataFlag != DATA_FLAG || uint64_t{h.DataLen} + kHeader > static_cast<uint64_t>(BufSize)) break;
+    if (Avail - pos < kHeader + static_cast<int>(h.DataLen)) break;
+    const int used = CutPackets(Data + pos, kHeader + static_cast<int>(h.DataLen), Data, Avail);
+    if (used < 0) return -1;  // damaged data: refused and closed
+    pos += used;
+  }
+  return pos;
+}
+
+int TPacketClient::CutPackets(const char* Data, int Avail, const char* Received, int Len) {
+  // The decompressed data of one packet, kept by the worker between packets.
+  thread_local std::string inflated;
+  int pos = 0;
+  while (Avail - pos >= kHeader) {
+    TPacketHeader h;
+    std::memcpy(&h, Data + pos, kHeader);
     if (h.DataFlag != DATA_FLAG) {
       Fail(TStreamError::BadFlag, Received, Len);
-      return false;
+      return -1;
     }
     // In 64 bits, so a DataLen near 2^32 cannot wrap into a small packet.
     if (uint64_t{h.DataLen} + kHeader > static_cast<uint64_t>(BufSize)) {
       Fail(TStreamError::Overflow, Received, Len);
-      return false;
+      return -1;
     }
     if (!AcceptHeader(h)) {
       Fail(TStreamError::Damaged, Received, Len);
-      return false;
+      return -1;
     }
     const int dataLen = static_cast<int>(h.DataLen);
-    if (BufLen - pos < kHeader + dataLen) break;
-    const char* data = Buffer.get() + pos + kHeader;
+    if (Avail - pos < kHeader + dataLen) break;
+    const char* data = Data + pos + kHeader;
     if (Compress) {
-      if (!Decompress(h.Command, dataLen, data)) {
+      if (!Decompress(h.Command, dataLen, data, inflated)) {
         Fail(TStreamError::Damaged, Received, Len);
-        return false;
+        return -1;
       }
-      OnPacket(new TNetRecvData(h, OutStream.data(), static_cast<int>(OutStream.size()), Id.load(), IP));
+      OnPacket(new TNetRecvData(h, inflated.data(), static_cast<int>(inflated.size()), Id.load(), IP));
     } else {
       OnPacket(new TNetRecvData(h, data, dataLen, Id.load(), IP));
     }
     pos += kHeader + dataLen;
   }
-  if (pos > 0) {
-    std::memmove(Buffer.get(), Buffer.get() + pos, static_cast<size_t>(BufLen - pos));
-    BufLen -= pos;
-  }
-  return true;
+  return pos;
 }
 
 // ---------------------------------------------------------------- TNetClient

@@ -17,7 +17,9 @@ class TNetServer;
 // decompresses each packet's data and hands every whole packet on. The
 // station's and the seat's connections differ only in what they do with a
 // packet and with a broken stream. The buffer is touched only by the worker
-// handling the connection's one receive in flight.
+// handling the connection's one receive in flight. It exists only while it
+// holds the start of an unfinished packet: whole packets are cut straight
+// from the received bytes, so an idle connection holds no buffer.
 class TPacketClient : public TSocketClient {
  public:
   enum class TStreamError { BadFlag, Overflow, Damaged };
@@ -30,14 +32,13 @@ class TPacketClient : public TSocketClient {
   // only a packet whose header declares more than the buffer can ever hold
   // is. False when the stream is broken (the connection is being closed).
   bool ReadPackets(const char* Received, int Len);
-  // Decompresses DataLen bytes into OutStream; false (logged) when damaged.
-  bool Decompress(uint16_t Command, int DataLen, const char* Data);
+  // Decompresses DataLen bytes into Out; false (logged) when damaged.
+  bool Decompress(uint16_t Command, int DataLen, const char* Data, std::string& Out);
 
-  std::unique_ptr<char[]> Buffer;
+  std::unique_ptr<char[]> Buffer;  // BufSize bytes while BufLen > 0, else none
   int BufLen = 0;
   int BufSize = 0;
   bool Compress = false;
-  std::string OutStream;
 
  protected:
   // Whether a packet with this header (its DataFlag and DataLen already
@@ -51,7 +52,13 @@ class TPacketClient : public TSocketClient {
   virtual void OnStreamError(TStreamError Error, const char* Received, int Len) = 0;
 
  private:
-  bool CutPackets(const char* Received, int Len);
+  // Cuts the whole packets at the front of Data (Avail bytes) and hands them
+  // on; the bytes used, or -1 when the stream is broken (Received and Len
+  // are the read, for the log).
+  int CutPackets(const char* Data, int Avail, const char* Received, int Len);
+  // Cuts the whole, sound packets at the front of Data without failing: the
+  // bytes used. What is left goes through the buffer.
+  int CutWhole(const char* Data, int Avail);
   void Fail(TStreamError Error, const char* Received, int Len);
 };
 

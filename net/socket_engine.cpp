@@ -12,6 +12,7 @@
 #include <exception>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "net/socket_options.h"
 #include "base/cpu_count.h"
@@ -33,13 +34,13 @@ bool TryRef(TSocketClient* c) {
   return false;
 }
 
-// A node and its bytes are one allocation: half the allocator traffic of a
-// login's lists, and one free per node once it is sent.
-TSendNode* NewNode(int n) {
-  void* mem = ::operator new(sizeof(TSendNode) + static_cast<size_t>(n));
+// A copied node and its bytes are one allocation: one free per node once it
+// is sent. A shared node holds no bytes of its own.
+TSendNode* NewNode(size_t n) {
+  void* mem = ::operator new(sizeof(TSendNode) + n);
   auto* node = new (mem) TSendNode;
   node->Data = reinterpret_cast<char*>(node + 1);
-  node->Len = n;
+  node->Len = static_cast<int>(n);
   return node;
 }
 
@@ -94,7 +95,7 @@ void TSocketClient::Reset() {
   LastActive = cv::GetTickCount();
   PooledAt = cv::GetTickCount();
   SendHead = SendTail = nullptr;  // Clear freed the nodes before pooling
-  RecordOff = RecordLen = HeadSent = 0;
+  HeadSent = 0;
   Pending = 0;
   Announced = false;
 }
@@ -111,7 +112,7 @@ void TSocketClient::ClearSendQueue() {
   cv::TLockGuard lk(SendLock);
   FreeNodes(SendHead);
   SendHead = SendTail = nullptr;
-  RecordOff = RecordLen = HeadSent = 0;
+  HeadSent = 0;
   CountQueued(-Queued);
 }
 
@@ -134,117 +135,105 @@ void TSocketClient::DoDisconnect() {
   if (OnDisconnect) OnDisconnect();
 }
 
-// Reads the bytes of a list of pieces front to back, as if they were one.
-class TSocketClient::TPieceReader {
- public:
-  explicit TPieceReader(std::span<const std::string_view> Pieces) : Pieces(Pieces) {}
-  void Read(char* Dst, size_t n) {
-    while (n > 0) {
-      const std::string_view& p = Pieces[Index];
-      const size_t k = std::min(n, p.size() - Off);
-      std::memcpy(Dst, p.data() + Off, k);
-      Dst += k;
-      n -= k;
-      Off += k;
-      if (Off == p.size()) {
-        ++Index;
-        Off = 0;
-      }
-    }
-  }
-
- private:
-  std::span<const std::string_view> Pieces;
-  size_t Index = 0, Off = 0;
-};
-
 int TSocketClient::Send(const void* Data, int Len) {
   if (Len < 1) return 0;
-  const std::string_view one(static_cast<const char*>(Data), static_cast<size_t>(Len));
+  const TSendPiece one{std::string_view(static_cast<const char*>(Data), static_cast<size_t>(Len)), nullptr};
   return Send(std::span(&one, 1));
 }
 
 int TSocketClient::Send(std::span<const std::string_view> Pieces) {
+  std::vector<TSendPiece> pieces;
+  pieces.reserve(Pieces.size());
+  for (const std::string_view& p : Pieces) pieces.push_back(TSendPiece{p, nullptr});
+  return Send(std::span<const TSendPiece>(pieces));
+}
+
+int TSocketClient::Send(std::span<const TSendPiece> Pieces) {
   size_t total = 0;
-  for (const std::string_view& p : Pieces) {
-    if (p.empty() || p.size() > static_cast<size_t>(MaxDataLen)) return 0;
-    total += p.size();
+  for (const TSendPiece& p : Pieces) {
+    if (p.Bytes.empty() || p.Bytes.size() > static_cast<size_t>(MaxDataLen)) return 0;
+    total += p.Bytes.size();
   }
   if (total == 0 || total > static_cast<size_t>(INT32_MAX)) return 0;
-  const int len = static_cast<int>(total);
-  TPieceReader in(Pieces);
-  if (SendLock.try_lock()) {
-    cv::TLockGuard lk(SendLock, std::adopt_lock);
-    if (!Sending && SendHead == nullptr) {
-      // Nothing queued or in flight: the first bytes go into the send
-      // record, so a short send needs no node at all; the rest joins the
-      // queue under the same lock, behind them.
-      const int first = std::min(IO_BUFFER_SIZE, len);
-      in.Read(SendData.Data, static_cast<size_t>(first));
-      if (first < len) AppendNodes(in, len - first);
-      CountQueued(len);
-      PostSend(SendData, first);
-      return len;
-    }
-  }
-  // The whole chain is built first and appended under one lock, so the nodes
-  // of two sends from different threads never interleave.
-  TSendNode *head = nullptr, *tail = nullptr;
-  BuildNodes(in, len, head, tail);
   int64_t queued;
   {
     cv::TLockGuard lk(SendLock);
     queued = Queued;
-    if (MaxQueued <= 0 || queued == 0 || queued + len <= MaxQueued) {
-      (SendTail ? SendTail->Next : SendHead) = head;
-      SendTail = tail;
-      CountQueued(len);
-      if (!Sending) PostSend(SendData, 0);
-      return len;
+    if (MaxQueued <= 0 || queued == 0 || queued + static_cast<int64_t>(total) <= MaxQueued) {
+      size_t sent = 0;
+      if (!Sending && SendHead == nullptr && Io != nullptr && Socket.load() != -1) {
+        // Nothing queued or in flight: the system takes what it can straight
+        // from the caller's bytes, and only the rest is queued.
+        iovec vec[SEND_BATCH_NODES];
+        int count = 0;
+        for (const TSendPiece& p : Pieces) {
+          if (count == SEND_BATCH_NODES) break;
+          vec[count++] = iovec{const_cast<char*>(p.Bytes.data()), p.Bytes.size()};
+        }
+        const int64_t r = CompletionPort->TrySendV(Io, vec, count);
+        if (r > 0) {
+          SendOps.store(SendOps.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+          sent = static_cast<size_t>(r);
+        }
+      }
+      if (sent < total) {
+        AppendNodes(Pieces, sent);
+        CountQueued(static_cast<int64_t>(total - sent));
+        if (!Sending) PostSend(SendData);
+      }
+      return static_cast<int>(total);
     }
   }
-  FreeNodes(head);
   WriteLog(fmt::format("{}不接收数据，发送队列已有{}字节，再加{}字节将超过上限{}字节，关闭连接，其Socket句柄={}", IP,
-                       queued, len, MaxQueued, Id.load()), cv::logEngine);
+                       queued, total, MaxQueued, Id.load()), cv::logEngine);
   Close();
   return 0;
 }
 
-void TSocketClient::BuildNodes(TPieceReader& In, int Len, TSendNode*& head, TSendNode*& tail) {
-  head = tail = nullptr;
-  for (int done = 0; done < Len;) {
-    const int n = std::min(IO_BUFFER_SIZE, Len - done);
+void TSocketClient::AppendNode(TSendNode* Node) {
+  (SendTail ? SendTail->Next : SendHead) = Node;
+  SendTail = Node;
+}
+
+void TSocketClient::AppendNodes(std::span<const TSendPiece> Pieces, size_t Skip) {
+  // Consecutive copied pieces share one node; a shared piece is a node of
+  // its own that points into its buffer.
+  for (size_t i = 0; i < Pieces.size();) {
+    if (Skip >= Pieces[i].Bytes.size()) {
+      Skip -= Pieces[i].Bytes.size();
+      ++i;
+      continue;
+    }
+    if (Pieces[i].Shared) {
+      TSendNode* node = NewNode(0);
+      node->Data = Pieces[i].Bytes.data() + Skip;
+      node->Len = static_cast<int>(Pieces[i].Bytes.size() - Skip);
+      node->Shared = Pieces[i].Shared;
+      AppendNode(node);
+      Skip = 0;
+      ++i;
+      continue;
+    }
+    size_t end = i, n = 0;
+    for (size_t skip = Skip; end < Pieces.size() && !Pieces[end].Shared; ++end, skip = 0) n += Pieces[end].Bytes.size() - skip;
     TSendNode* node = NewNode(n);
-    In.Read(node->Data, static_cast<size_t>(n));
-    (tail ? tail->Next : head) = node;
-    tail = node;
-    done += n;
+    char* out = const_cast<char*>(node->Data);
+    for (; i < end; ++i, Skip = 0) {
+      const std::string_view b = Pieces[i].Bytes.substr(Skip);
+      std::memcpy(out, b.data(), b.size());
+      out += b.size();
+    }
+    AppendNode(node);
   }
 }
 
-void TSocketClient::AppendNodes(TPieceReader& In, int Len) {
-  TSendNode *head, *tail;
-  BuildNodes(In, Len, head, tail);
-  (SendTail ? SendTail->Next : SendHead) = head;
-  SendTail = tail;
-}
-
-void TSocketClient::PostSend(TIOData& Record, int Len) {
-  if (Len > 0) {
-    RecordOff = 0;
-    RecordLen = Len;
-  }
+void TSocketClient::PostSend(TIOData& Record) {
   for (;;) {
     int count = 0;
     uint32_t total = 0;
-    if (RecordLen > 0) {
-      SendVec[count++] = iovec{Record.Data + RecordOff, static_cast<size_t>(RecordLen)};
-      total += static_cast<uint32_t>(RecordLen);
-    }
-    const int limit = count + SEND_BATCH_NODES;
     int skip = HeadSent;
-    for (TSendNode* node = SendHead; node && count < limit; node = node->Next) {
-      SendVec[count++] = iovec{node->Data + skip, static_cast<size_t>(node->Len - skip)};
+    for (TSendNode* node = SendHead; node && count < SEND_BATCH_NODES; node = node->Next) {
+      SendVec[count++] = iovec{const_cast<char*>(node->Data) + skip, static_cast<size_t>(node->Len - skip)};
       total += static_cast<uint32_t>(node->Len - skip);
       skip = 0;
     }
@@ -282,10 +271,6 @@ void TSocketClient::PostSend(TIOData& Record, int Len) {
 void TSocketClient::DropSent(int Len) {
   // After a close freed the queue, a send still in flight drops nothing.
   const int total = Len;
-  int n = std::min(Len, RecordLen);
-  RecordLen -= n;
-  RecordOff = RecordLen > 0 ? RecordOff + n : 0;
-  Len -= n;
   while (Len > 0 && SendHead) {
     int left = SendHead->Len - HeadSent;
     if (Len < left) {
@@ -307,7 +292,7 @@ void TSocketClient::WriteCompleted(int Len, TIOData& Record) {
   cv::TLockGuard lk(SendLock);
   if (Len < 0 || static_cast<uint32_t>(Len) > Record.Len) return;
   DropSent(Len);
-  PostSend(Record, 0);
+  PostSend(Record);
 }
 
 void TSocketClient::PostRecv(TIOData& Record) {
@@ -320,7 +305,8 @@ void TSocketClient::PostRecv(TIOData& Record) {
       Record.Len = IO_BUFFER_SIZE;
       Record.Overlapped = {};
       ++Pending;
-      err = CompletionPort->Recv(Io, &Record.Overlapped, Record.Data, IO_BUFFER_SIZE);
+      // Into the performing worker's own buffer: no memory held while idle.
+      err = CompletionPort->Recv(Io, &Record.Overlapped, nullptr, IO_BUFFER_SIZE);
       if (err != 0) Owner->DropRef(this);
     }
     if (err == 0) return;
@@ -335,13 +321,13 @@ void TSocketClient::PostRecv(TIOData& Record) {
   }
 }
 
-void TSocketClient::ReadCompleted(int Len, TIOData& Record) {
+void TSocketClient::ReadCompleted(int Len, char* Buffer) {
   try {
-    if (Len > 0) {
-      Record.Data[Len] = 0;
-      if (OnRead && OnRead(Record.Data, Len) && Socket.load() != -1) PostRecv(Record);
+    if (Len > 0 && Buffer != nullptr) {
+      Buffer[Len] = 0;
+      if (OnRead && OnRead(Buffer, Len) && Socket.load() != -1) PostRecv(RecvData);
     } else if (Socket.load() != -1) {
-      PostRecv(Record);
+      PostRecv(RecvData);
     }
   } catch (...) {
   }
@@ -571,8 +557,9 @@ bool TSocketServer::Listen(const std::string& IP, int Port) {
 bool TSocketServer::AcceptCondition(const std::string& IP) { return !OnAccept || OnAccept(IP); }
 
 void TSocketServer::HandleAccept(int Socket, const std::string& IP) {
+  // The idle sweep runs on the watch thread only: walking every connection
+  // here would make a storm of connects cost the square of its size.
   cv::TLockGuard lk(ClientsLock);
-  CheckTimeOut();
   TSocketClient* c = AllocClient(Socket);
   c->IP = IP;
   // Bound before it is registered: once its id can be found, a send may
@@ -710,11 +697,18 @@ void TSocketServer::DropRef(TSocketClient* Client) {
 
 int TSocketServer::SendToClient(const void* Data, int Len, int ClientId) {
   if (Len < 1 || Len > MaxDataLen.load()) return 0;
-  const std::string_view one(static_cast<const char*>(Data), static_cast<size_t>(Len));
+  const TSendPiece one{std::string_view(static_cast<const char*>(Data), static_cast<size_t>(Len)), nullptr};
   return SendToClient(std::span(&one, 1), ClientId);
 }
 
 int TSocketServer::SendToClient(std::span<const std::string_view> Pieces, int ClientId) {
+  std::vector<TSendPiece> pieces;
+  pieces.reserve(Pieces.size());
+  for (const std::string_view& p : Pieces) pieces.push_back(TSendPiece{p, nullptr});
+  return SendToClient(std::span<const TSendPiece>(pieces), ClientId);
+}
+
+int TSocketServer::SendToClient(std::span<const TSendPiece> Pieces, int ClientId) {
   if (Pieces.empty()) return 0;
   TUserCall call(this);
   if (!call.Ok) return 0;
@@ -797,7 +791,7 @@ void TSocketServer::HandleCompletion(const cv::TCompletion& C) {
           client->WriteCompleted(static_cast<int>(C.Bytes), *rec);
         } else if (rec->Op == OP_RECV) {
           client->LastActive = cv::GetTickCount();
-          client->ReadCompleted(static_cast<int>(C.Bytes), *rec);
+          client->ReadCompleted(static_cast<int>(C.Bytes), C.Buffer);
         } else {
           DoError(client->Socket.load(), ERR_BAD_OPERATION);
         }

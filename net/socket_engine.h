@@ -37,10 +37,10 @@ inline cv::TOverlapped* const RELEASE_FLAG = reinterpret_cast<cv::TOverlapped*>(
 
 inline constexpr uint8_t OP_SEND = 2;
 inline constexpr uint8_t OP_RECV = 3;
+// Largest receive: OnRead gets at most this many bytes at a time.
 inline constexpr int IO_BUFFER_SIZE = 4096;
-// Queued nodes one send in flight may carry (besides the send record's own
-// bytes): one gathered system call moves up to this many nodes (128 KiB, a
-// whole login's lists on loopback or a fast LAN).
+// Queued nodes one send in flight may carry: one gathered system call moves
+// up to this many nodes.
 inline constexpr int SEND_BATCH_NODES = 32;
 inline constexpr int FIRST_CLIENT_ID = 1000;
 
@@ -51,20 +51,33 @@ inline constexpr int ERR_BAD_OPERATION = 9998;
 inline constexpr int ERR_HANDLER_EXCEPTION = 9999;
 
 // One I/O record. The port hands back the address of Overlapped (the first
-// member), through which a worker finds the record and its operation.
+// member), through which a worker finds the record and its operation. It
+// holds no data: a receive goes into the buffer of the worker that performs
+// it, a send goes out of the queued nodes.
 struct TIOData {
   cv::TOverlapped Overlapped;
   uint32_t Len = 0;  // bytes requested by the operation in flight
   uint8_t Op = 0;
-  char Data[IO_BUFFER_SIZE + 1] = {};  // + 1: room for a zero behind a full receive
 };
 
-// One queued piece of outgoing data (1 .. 4096 bytes, its own copy, held in
-// the same allocation as the node).
+// Bytes that never change once made and that many connections may send at
+// once (the station's packed lists): queued by reference, never copied.
+using TSharedBytes = std::shared_ptr<const std::string>;
+
+// One piece of a send: Bytes are copied when queued, unless Shared holds them
+// (Bytes then lies inside *Shared and the queue keeps a reference instead).
+struct TSendPiece {
+  std::string_view Bytes;
+  TSharedBytes Shared;
+};
+
+// One queued piece of outgoing data: its own copy of one or more pieces (held
+// in the same allocation as the node), or a part of a shared buffer.
 struct TSendNode {
-  char* Data = nullptr;
+  const char* Data = nullptr;
   int Len = 0;
   TSendNode* Next = nullptr;
+  TSharedBytes Shared;  // set when Data lies in a shared buffer
 };
 
 // SO_KEEPALIVE := 0. Returns 0 or the errno.
@@ -78,12 +91,17 @@ class TSocketServer;
 // one send in flight at most, so OnRead of one connection never runs on two
 // workers at once); any thread may Send and Close while it holds the object
 // (see TSocketServer::SendToClient, which holds it for the caller).
-// Sending: the send in flight carries the send record's bytes and up to
-// SEND_BATCH_NODES queued nodes in one gathered system call; the nodes leave
-// the queue only once the system has taken all their bytes, so a partial
-// write simply goes on from where it stopped. A send the system takes at once
-// is finished by the thread that started it, which then sends what is queued
-// next: a caller's send costs no hand-over to a worker unless it must wait.
+// Sending: a send to a connection with nothing queued goes to the system at
+// once, straight from the caller's bytes; only what the system does not take
+// is queued. The send in flight carries up to SEND_BATCH_NODES queued nodes in
+// one gathered system call; the nodes leave the queue only once the system
+// has taken all their bytes, so a partial write simply goes on from where it
+// stopped. A send the system takes at once is finished by the thread that
+// started it: a caller's send costs no hand-over to a worker unless it must
+// wait.
+// Receiving: the one receive in flight reads into the buffer of the worker
+// that performs it, and OnRead runs on that worker: an idle connection holds
+// no receive memory.
 // Lifetime: owned by the engine. `Pending` counts what can still touch the
 // object: 1 while the connection is live, plus one per operation in flight
 // and per caller inside SendToClient/CloseClient. The engine releases the
@@ -104,18 +122,21 @@ class TSocketClient {
   // Before pooling: frees the send queue and forgets the connection.
   void Clear();
 
-  // Queues a copy of Data in 4096-byte nodes (kept together, in order) and
-  // starts sending when nothing is in flight. Returns Len, or 0 when Len < 1
-  // or Len > MaxDataLen, or when the queue would pass MaxQueued (see below).
+  // Sends Data (what the system does not take at once is copied and queued,
+  // kept together and in order). Returns Len, or 0 when Len < 1 or
+  // Len > MaxDataLen, or when the queue would pass MaxQueued (see below).
   int Send(const void* Data, int Len);
-  // Queues a copy of the pieces, in order and kept together, as one run of
-  // bytes: several packets for one peer cost one hand-over to the system
-  // instead of one each. Every piece must hold 1 .. MaxDataLen bytes. Returns
-  // the bytes queued, or 0 (nothing queued) when a piece breaks that rule or
-  // there is no piece. A peer that does not read lets the queue grow: when
-  // bytes are already queued and these would take the queue past MaxQueued
-  // (when set), nothing is queued, the line is logged and the connection is
-  // closed. One run into an empty queue is never refused for its size.
+  // Sends the pieces, in order and kept together, as one run of bytes:
+  // several packets for one peer cost one hand-over to the system instead of
+  // one each. Pieces are copied when they must wait, except shared ones,
+  // which the queue holds by reference until they are sent. Every piece must
+  // hold 1 .. MaxDataLen bytes. Returns the bytes taken, or 0 (nothing sent
+  // or queued) when a piece breaks that rule or there is no piece. A peer
+  // that does not read lets the queue grow: when bytes are already queued and
+  // these would take the queue past MaxQueued (when set), nothing is sent or
+  // queued, the line is logged and the connection is closed. One run into an
+  // empty queue is never refused for its size.
+  int Send(std::span<const TSendPiece> Pieces);
   int Send(std::span<const std::string_view> Pieces);
   // Closes the connection (logged); errors go to DoError.
   void Close();
@@ -125,11 +146,11 @@ class TSocketClient {
   int CloseSocket();
 
   void PostRecv(TIOData& RecvData);
-  void ReadCompleted(int Len, TIOData& Record);
-  // Starts the next send unless one is in flight or nothing is left; Len > 0:
-  // the record's buffer holds Len new bytes that go ahead of the queue. Sends
+  // Buffer holds the Len bytes received, with room for a zero behind them.
+  void ReadCompleted(int Len, char* Buffer);
+  // Starts the next send unless one is in flight or nothing is left. Sends
   // that complete at once are handled here, until one must wait.
-  void PostSend(TIOData& SendData, int Len) REQUIRES(SendLock);
+  void PostSend(TIOData& SendData) REQUIRES(SendLock);
   // Len bytes of the send in flight are out: drops them and sends on.
   void WriteCompleted(int Len, TIOData& Record);
   void ClearSendQueue();
@@ -171,19 +192,17 @@ class TSocketClient {
  private:
   friend class TSocketServer;
   int CloseSocket(bool PostNotice);
-  class TPieceReader;
-  static void BuildNodes(TPieceReader& In, int Len, TSendNode*& head, TSendNode*& tail);
-  void AppendNodes(TPieceReader& In, int Len) REQUIRES(SendLock);
+  // Queues the pieces' bytes from byte Skip of the run on.
+  void AppendNodes(std::span<const TSendPiece> Pieces, size_t Skip) REQUIRES(SendLock);
+  void AppendNode(TSendNode* Node) REQUIRES(SendLock);
   void DropSent(int Len) REQUIRES(SendLock);
   void CountQueued(int64_t Delta) REQUIRES(SendLock);
 
-  // The unsent part of the send record and of the queue's head node.
-  // Sending is true while a send is in flight or being started.
-  int RecordOff GUARDED_BY(SendLock) = 0;
-  int RecordLen GUARDED_BY(SendLock) = 0;
+  // The bytes of the queue's head node already sent. Sending is true while a
+  // send is in flight or being started.
   int HeadSent GUARDED_BY(SendLock) = 0;
-  int64_t Queued GUARDED_BY(SendLock) = 0;  // the record's unsent bytes and the nodes' unsent bytes
-  iovec SendVec[SEND_BATCH_NODES + 1] GUARDED_BY(SendLock) = {};  // the send in flight's buffers
+  int64_t Queued GUARDED_BY(SendLock) = 0;  // the queued nodes' unsent bytes (shared ones included)
+  iovec SendVec[SEND_BATCH_NODES] GUARDED_BY(SendLock) = {};  // the send in flight's buffers
   std::atomic<uint32_t> SendOps{0};                               // written under SendLock only
 
   cv::TIoHandle* Io = nullptr;  // the port's handle of Socket; valid while Pending > 0
@@ -240,6 +259,7 @@ class TSocketServer {
   // The same for several pieces sent as one run (see TSocketClient::Send):
   // returns their total, or 0 when nothing was queued.
   int SendToClient(std::span<const std::string_view> Pieces, int ClientId);
+  int SendToClient(std::span<const TSendPiece> Pieces, int ClientId);
   void CloseClient(int ClientId);
   // The live connection object, or nullptr. The pointer is only safe while
   // the caller knows the connection stays live (e.g. a data thread before it

@@ -433,23 +433,34 @@ void Idle(const TOptions& O, TTarget& T, TReport& R, bool Login) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const TProcStat p0 = T.Stat();
   TSeatFarm farm(O.Host, T.Port(), O.Seats, "A", O.Workers);
-  farm.ConnectAll();
+  // Every connection the station accepted made a connection object, and a
+  // refused seat's object waits in the station's pool for a minute: the
+  // memory is spread over all of them, not over those still open.
+  const int made = farm.ConnectAll();
   if (Login) LoginAll(farm, O);
   Progress(fmt::format("{}: holding {} s", sc, O.Hold));
   std::this_thread::sleep_for(std::chrono::seconds(O.Hold));
   const int held = farm.ConnectedCount();
+  const int loggedIn = Login ? farm.LoggedIn() : 0;
   const TProcStat p1 = T.Stat();
   R.Row(sc, "seats", O.Seats, "", 0);
+  R.Row(sc, "connections_made", made, "", 0);
   R.Row(sc, "connections_held", held, "", 0);
-  if (Login) R.Row(sc, "logged_in", farm.LoggedIn(), "", 0);
-  if (p0.Ok && p1.Ok && held > 0) {
+  if (Login) R.Row(sc, "logged_in", loggedIn, "", 0);
+  if (p0.Ok && p1.Ok && made > 0) {
+    const double grown = static_cast<double>(p1.RssBytes) - static_cast<double>(p0.RssBytes);
     R.Row(sc, "station_rss_before_mb", static_cast<double>(p0.RssBytes) / 1048576.0, "MiB");
     R.Row(sc, "station_rss_after_mb", static_cast<double>(p1.RssBytes) / 1048576.0, "MiB");
-    const double per = (static_cast<double>(p1.RssBytes) - static_cast<double>(p0.RssBytes)) / held / 1024.0;
-    R.Row(sc, "rss_per_connection_kib", per, "KiB", 1);
+    R.Row(sc, "rss_per_connection_kib", grown / made / 1024.0, "KiB", 1);
+    // Per logged-in seat only when every connection made is one (run with
+    // no more seats than the station logs in).
+    if (Login && loggedIn == made)
+      R.Row(sc, "rss_per_logged_in_seat_kib", grown / loggedIn / 1024.0, "KiB", 1);
+    else if (Login)
+      R.Note(sc, "rss_per_logged_in_seat_kib", "not measured (refused seats hold connection objects too; use --seats 1000)");
   } else {
     R.Note(sc, "rss_per_connection_kib",
-           T.Pid() > 0 ? "not measured (no connection held or /proc unreadable)" : "not measured (no station pid)");
+           T.Pid() > 0 ? "not measured (no connection made or /proc unreadable)" : "not measured (no station pid)");
   }
   farm.CloseAll();
 }

@@ -1,10 +1,22 @@
-// Echo load on loopback against the connection engine and, built the same way
-// in the same run, against a plain standalone-Asio echo server as the
-// reference: round trips per second, p50/p99 latency, memory per idle
-// connection, and the engine/Asio ratio.
+// The connection engine against a standalone-Asio server on loopback, both
+// built here with the same flags and run in one process, each with the same
+// number of threads; Asio in its fast form (one io_context per thread, each
+// connection on one of them), the load generator with as many threads as the
+// servers. The two servers take turns (engine first in odd repetitions, Asio
+// first in even ones), and each case is repeated: median and spread.
 //
-// Usage: bench_net_echo [seconds per case, default 1] [asio threads, default
-// the engine's worker count]
+// Modes:
+//   pingpong  N connections each keep a 4096-byte block bouncing between the
+//             load generator and the server (both echo whatever arrives);
+//             throughput in MiB/s received by the load generator
+//   echo      N connections each send one message, wait for the whole echo,
+//             send again: round trips per second and p50/p99 latency
+//   idle      resident memory per idle connection, each server measured in a
+//             child process of its own (so neither reuses the other's heap)
+//
+// Usage: bench_net_echo [--mode pingpong,echo,idle] [--threads N (4)]
+//          [--conns 1,100,1000] [--seconds S (3)] [--reps N (3)]
+//          [--block BYTES (4096)] [--idle-conns N (2000)]
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -12,6 +24,7 @@
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,14 +33,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "net/socket_engine.h"
-#include "base/cpu_count.h"
 
 namespace {
 
@@ -44,7 +59,7 @@ class IEchoServer {
 
 class TEngineEcho final : public IEchoServer {
  public:
-  TEngineEcho() : srv_(0) {
+  explicit TEngineEcho(int threads) : srv_(static_cast<uint16_t>(threads)) {
     srv_.SetMaxDataLen(32768);
     srv_.SetTimeOut(3600);
     srv_.SetOnCreateClient([] {
@@ -59,23 +74,34 @@ class TEngineEcho final : public IEchoServer {
   }
   int Port() override { return srv_.ListenPort(); }
   int Live() override { return srv_.GetClientCount(); }
-  int Workers() const { return srv_.GetWorkerCount(); }
 
  private:
   TSocketServer srv_;
 };
 
+// Asio's fast form: one io_context and one thread per core's share, the
+// acceptor on the first, every accepted socket moved to the next context in
+// turn, and each session reading again only once its echo is written.
 class TAsioEcho final : public IEchoServer {
  public:
-  explicit TAsioEcho(int threads) : acceptor_(ctx_, {asio::ip::make_address("127.0.0.1"), 0}) {
+  explicit TAsioEcho(int threads) {
+    for (int i = 0; i < threads; ++i) {
+      ctxs_.push_back(std::make_unique<asio::io_context>(1));
+      guards_.emplace_back(asio::make_work_guard(*ctxs_.back()));
+    }
+    acceptor_ = std::make_unique<asio::ip::tcp::acceptor>(*ctxs_[0],
+                                                          asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
     Accept();
-    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { ctx_.run(); });
+    for (auto& c : ctxs_) threads_.emplace_back([ctx = c.get()] { ctx->run(); });
   }
   ~TAsioEcho() override {
-    ctx_.stop();
+    for (auto& c : ctxs_) c->stop();
     for (auto& t : threads_) t.join();
+    acceptor_.reset();
+    guards_.clear();
+    ctxs_.clear();
   }
-  int Port() override { return acceptor_.local_endpoint().port(); }
+  int Port() override { return acceptor_->local_endpoint().port(); }
   int Live() override { return live_.load(); }
 
  private:
@@ -84,16 +110,14 @@ class TAsioEcho final : public IEchoServer {
     TSession(asio::ip::tcp::socket s, std::atomic<int>& live) : socket_(std::move(s)), live_(live) { ++live_; }
     ~TSession() { --live_; }
     void Read() {
-      auto self = shared_from_this();
-      socket_.async_read_some(asio::buffer(data_), [self](std::error_code ec, size_t n) {
+      socket_.async_read_some(asio::buffer(data_), [self = shared_from_this()](std::error_code ec, size_t n) {
         if (!ec) self->Write(n);
       });
     }
 
    private:
     void Write(size_t n) {
-      auto self = shared_from_this();
-      asio::async_write(socket_, asio::buffer(data_, n), [self](std::error_code ec, size_t) {
+      asio::async_write(socket_, asio::buffer(data_, n), [self = shared_from_this()](std::error_code ec, size_t) {
         if (!ec) self->Read();
       });
     }
@@ -103,17 +127,28 @@ class TAsioEcho final : public IEchoServer {
   };
 
   void Accept() {
-    acceptor_.async_accept([this](std::error_code ec, asio::ip::tcp::socket s) {
-      if (!ec) std::make_shared<TSession>(std::move(s), live_)->Read();
+    asio::io_context& next = *ctxs_[next_++ % ctxs_.size()];
+    acceptor_->async_accept(next, [this](std::error_code ec, asio::ip::tcp::socket s) {
+      if (!ec) {
+        s.set_option(asio::ip::tcp::no_delay(true));
+        std::make_shared<TSession>(std::move(s), live_)->Read();
+      }
       Accept();
     });
   }
 
-  asio::io_context ctx_;
-  asio::ip::tcp::acceptor acceptor_;
+  std::vector<std::unique_ptr<asio::io_context>> ctxs_;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards_;
+  std::unique_ptr<asio::ip::tcp::acceptor> acceptor_;
   std::vector<std::thread> threads_;
+  size_t next_ = 0;
   std::atomic<int> live_{0};
 };
+
+std::unique_ptr<IEchoServer> MakeServer(bool engine, int threads) {
+  if (engine) return std::make_unique<TEngineEcho>(threads);
+  return std::make_unique<TAsioEcho>(threads);
+}
 
 // ---------------------------------------------------------------- load
 
@@ -132,88 +167,150 @@ int ConnectTo(int port) {
   return s;
 }
 
+// Connects conns sockets (non-blocking from then on) and waits until the
+// server holds them all.
+std::vector<int> ConnectAll(IEchoServer& srv, int conns) {
+  std::vector<int> socks;
+  for (int i = 0; i < conns; ++i) socks.push_back(ConnectTo(srv.Port()));
+  for (int s : socks) fcntl(s, F_SETFL, fcntl(s, F_GETFL) | O_NONBLOCK);
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (srv.Live() < conns && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return socks;
+}
+
+// Runs body(t, mine) on `threads` threads, connection i belonging to thread
+// i % threads, each thread with its own epoll set of its connections.
+void OnThreads(const std::vector<int>& socks, int threads,
+               const std::function<void(int ep, std::vector<int>& mine)>& body) {
+  std::vector<std::thread> ts;
+  for (int t = 0; t < threads; ++t) {
+    ts.emplace_back([&, t] {
+      std::vector<int> mine;
+      for (size_t i = static_cast<size_t>(t); i < socks.size(); i += static_cast<size_t>(threads)) mine.push_back(socks[i]);
+      if (mine.empty()) return;
+      int ep = epoll_create1(EPOLL_CLOEXEC);
+      for (size_t i = 0; i < mine.size(); ++i) {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.u64 = i;
+        epoll_ctl(ep, EPOLL_CTL_ADD, mine[i], &ev);
+      }
+      body(ep, mine);
+      close(ep);
+    });
+  }
+  for (auto& t : ts) t.join();
+}
+
+// Writes all of p (the socket is non-blocking: waits for room when full).
 void SendFull(int s, const char* p, size_t n) {
   while (n > 0) {
     ssize_t r = send(s, p, n, MSG_NOSIGNAL);
     if (r > 0) {
       p += r;
       n -= static_cast<size_t>(r);
-    } else if (r < 0 && errno != EAGAIN) {
+    } else if (r < 0 && errno != EAGAIN && errno != EINTR) {
       perror("send");
       std::exit(1);
     }
   }
 }
 
-struct TResult {
+// Pingpong: every connection starts with one block and echoes whatever it
+// receives, so one block per connection stays in flight. MiB/s received.
+double RunPingpong(IEchoServer& srv, int conns, int threads, int block, double seconds) {
+  std::vector<int> socks = ConnectAll(srv, conns);
+  std::atomic<uint64_t> total{0};
+  std::atomic<bool> measuring{false}, stop{false};
+  const std::string msg(static_cast<size_t>(block), 'p');
+  std::thread clock([&] {
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::min(0.3, seconds / 5)));  // warm-up
+    measuring = true;
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    stop = true;
+  });
+  OnThreads(socks, threads, [&](int ep, std::vector<int>& mine) {
+    for (int s : mine) SendFull(s, msg.data(), msg.size());
+    std::vector<char> buf(65536);
+    uint64_t got = 0;
+    bool counted = false;
+    epoll_event evs[256];
+    while (!stop.load(std::memory_order_relaxed)) {
+      int n = epoll_wait(ep, evs, 256, 10);
+      if (!counted && measuring.load(std::memory_order_relaxed)) {
+        counted = true;
+        got = 0;
+      }
+      for (int k = 0; k < n; ++k) {
+        int s = mine[evs[k].data.u64];
+        for (;;) {
+          ssize_t r = recv(s, buf.data(), buf.size(), 0);
+          if (r <= 0) break;
+          got += static_cast<uint64_t>(r);
+          SendFull(s, buf.data(), static_cast<size_t>(r));
+          if (r < static_cast<ssize_t>(buf.size())) break;
+        }
+      }
+    }
+    total += got;
+  });
+  clock.join();
+  for (int s : socks) close(s);
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (srv.Live() > 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return static_cast<double>(total.load()) / 1048576.0 / seconds;
+}
+
+struct TEcho {
   double RoundTripsPerSec = 0, P50Us = 0, P99Us = 0;
 };
 
-// Every connection keeps one message of `size` bytes in flight: send, wait for
-// the whole echo, send again.
-TResult RunLoad(int port, int conns, int size, double seconds) {
-  const int threads = std::min(conns, 2);
-  std::vector<int> socks;
-  for (int i = 0; i < conns; ++i) socks.push_back(ConnectTo(port));
-  for (int s : socks) fcntl(s, F_SETFL, fcntl(s, F_GETFL) | O_NONBLOCK);
-  std::vector<std::vector<double>> lat(threads);
-  std::atomic<long> trips{0};
+// Echo: every connection keeps one message in flight: send, wait for the
+// whole echo, send again.
+TEcho RunEcho(IEchoServer& srv, int conns, int threads, int size, double seconds) {
+  std::vector<int> socks = ConnectAll(srv, conns);
+  std::mutex mu;
+  std::vector<double> all;
+  std::atomic<uint64_t> trips{0};
+  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   const auto start = Clock::now();
-  const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  std::vector<std::thread> workers;
-  for (int t = 0; t < threads; ++t) {
-    workers.emplace_back([&, t] {
-      int ep = epoll_create1(0);
-      struct TConn {
-        int fd;
-        size_t got;
-        Clock::time_point sent;
-      };
-      std::vector<TConn> mine;
-      for (int i = t; i < conns; i += threads) mine.push_back({socks[i], 0, {}});
-      std::string msg(static_cast<size_t>(size), 'e');
-      std::vector<char> buf(65536);
-      for (size_t i = 0; i < mine.size(); ++i) {
-        epoll_event ev{};
-        ev.events = EPOLLIN;
-        ev.data.u64 = i;
-        epoll_ctl(ep, EPOLL_CTL_ADD, mine[i].fd, &ev);
-        mine[i].sent = Clock::now();
-        SendFull(mine[i].fd, msg.data(), msg.size());
-      }
-      lat[t].reserve(1 << 20);
-      long local = 0;
-      epoll_event evs[256];
-      while (Clock::now() < end) {
-        int n = epoll_wait(ep, evs, 256, 10);
-        for (int k = 0; k < n; ++k) {
-          TConn& c = mine[evs[k].data.u64];
-          for (;;) {
-            ssize_t r = recv(c.fd, buf.data(), buf.size(), 0);
-            if (r <= 0) break;
-            c.got += static_cast<size_t>(r);
-          }
-          if (c.got >= static_cast<size_t>(size)) {
-            auto now = Clock::now();
-            lat[t].push_back(std::chrono::duration<double, std::micro>(now - c.sent).count());
-            ++local;
-            c.got = 0;
-            c.sent = now;
-            SendFull(c.fd, msg.data(), msg.size());
-          }
+  const std::string msg(static_cast<size_t>(size), 'e');
+  OnThreads(socks, threads, [&](int ep, std::vector<int>& mine) {
+    std::vector<size_t> got(mine.size(), 0);
+    std::vector<Clock::time_point> sent(mine.size(), Clock::now());
+    std::vector<double> lat;
+    lat.reserve(1 << 20);
+    for (size_t i = 0; i < mine.size(); ++i) SendFull(mine[i], msg.data(), msg.size());
+    std::vector<char> buf(65536);
+    epoll_event evs[256];
+    while (Clock::now() < end) {
+      int n = epoll_wait(ep, evs, 256, 10);
+      for (int k = 0; k < n; ++k) {
+        size_t i = evs[k].data.u64;
+        for (;;) {
+          ssize_t r = recv(mine[i], buf.data(), buf.size(), 0);
+          if (r <= 0) break;
+          got[i] += static_cast<size_t>(r);
+        }
+        if (got[i] >= msg.size()) {
+          auto now = Clock::now();
+          lat.push_back(std::chrono::duration<double, std::micro>(now - sent[i]).count());
+          got[i] = 0;
+          sent[i] = now;
+          SendFull(mine[i], msg.data(), msg.size());
         }
       }
-      trips += local;
-      close(ep);
-    });
-  }
-  for (auto& w : workers) w.join();
-  double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    trips += lat.size();
+    std::lock_guard lk(mu);
+    all.insert(all.end(), lat.begin(), lat.end());
+  });
+  const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   for (int s : socks) close(s);
-  std::vector<double> all;
-  for (auto& v : lat) all.insert(all.end(), v.begin(), v.end());
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (srv.Live() > 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   std::sort(all.begin(), all.end());
-  TResult r;
+  TEcho r;
   r.RoundTripsPerSec = static_cast<double>(trips.load()) / elapsed;
   if (!all.empty()) {
     r.P50Us = all[all.size() / 2];
@@ -229,62 +326,158 @@ long RssKb() {
   return rss * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Resident memory the server adds per idle connection (bytes).
-double IdleBytesPerConn(IEchoServer& srv, int conns) {
-  long before = RssKb();
-  std::vector<int> socks;
-  for (int i = 0; i < conns; ++i) socks.push_back(ConnectTo(srv.Port()));
-  auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (srv.Live() < conns && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  long after = RssKb();
-  for (int s : socks) close(s);
-  while (srv.Live() > 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  return (after - before) * 1024.0 / conns;
+// Resident memory one server adds per idle connection (bytes), measured in a
+// child process so that it starts from the same heap as the other server.
+double IdleBytesPerConn(bool engine, int threads, int conns) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    double per = -1;
+    {
+      auto srv = MakeServer(engine, threads);
+      // One connection first, so that the threads' own first-use costs are
+      // not counted per connection.
+      std::vector<int> warm = ConnectAll(*srv, 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const long before = RssKb();
+      std::vector<int> socks = ConnectAll(*srv, conns + 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (srv->Live() >= conns + 1) per = static_cast<double>(RssKb() - before) * 1024.0 / conns;
+      for (int s : socks) close(s);
+      for (int s : warm) close(s);
+    }
+    ssize_t w = write(fds[1], &per, sizeof per);
+    _exit(w == sizeof per ? 0 : 1);
+  }
+  close(fds[1]);
+  double per = -1;
+  if (read(fds[0], &per, sizeof per) != sizeof per) per = -1;
+  close(fds[0]);
+  waitpid(pid, nullptr, 0);
+  return per;
 }
+
+// ---------------------------------------------------------------- report
+
+struct TStats {
+  double Median = 0, Min = 0, Max = 0;
+};
+
+TStats Stats(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  if (v.empty()) return {};
+  return {v[v.size() / 2], v.front(), v.back()};
+}
+
+// "median (min-max, spread %)": the spread is (max - min) / median.
+std::string Show(const TStats& s, const char* fmtOne) {
+  char a[64], b[64], c[64], out[256];
+  std::snprintf(a, sizeof a, fmtOne, s.Median);
+  std::snprintf(b, sizeof b, fmtOne, s.Min);
+  std::snprintf(c, sizeof c, fmtOne, s.Max);
+  std::snprintf(out, sizeof out, "%s (%s-%s, %4.1f%%)", a, b, c, s.Median > 0 ? 100.0 * (s.Max - s.Min) / s.Median : 0.0);
+  return out;
+}
+
+std::vector<int> ParseList(const std::string& s) {
+  std::vector<int> out;
+  size_t p = 0;
+  while (p < s.size()) {
+    size_t q = s.find(',', p);
+    if (q == std::string::npos) q = s.size();
+    out.push_back(std::atoi(s.substr(p, q - p).c_str()));
+    p = q + 1;
+  }
+  return out;
+}
+
+bool Has(const std::string& modes, const char* m) { return ("," + modes + ",").find(std::string(",") + m + ",") != std::string::npos; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  double seconds = argc > 1 ? std::atof(argv[1]) : 1.0;
+  std::string modes = "pingpong,echo,idle";
+  int threads = 4, reps = 3, block = 4096, idleConns = 2000;
+  double seconds = 3;
+  std::vector<int> conns = {1, 100, 1000};
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string a = argv[i], v = argv[i + 1];
+    if (a == "--mode") modes = v;
+    else if (a == "--threads") threads = std::max(1, std::atoi(v.c_str()));
+    else if (a == "--conns") conns = ParseList(v);
+    else if (a == "--seconds") seconds = std::max(0.1, std::atof(v.c_str()));
+    else if (a == "--reps") reps = std::max(1, std::atoi(v.c_str()));
+    else if (a == "--block") block = std::clamp(std::atoi(v.c_str()), 1, 1 << 20);
+    else if (a == "--idle-conns") idleConns = std::max(1, std::atoi(v.c_str()));
+    else {
+      std::fprintf(stderr, "unknown option %s\n", a.c_str());
+      return 2;
+    }
+  }
   rlimit r{};
   getrlimit(RLIMIT_NOFILE, &r);
   r.rlim_cur = r.rlim_max;
   setrlimit(RLIMIT_NOFILE, &r);
+  std::printf("threads: %d for each server and for the load generator; %d repetitions, order alternated; "
+              "median (min-max, spread = (max-min)/median)\n",
+              threads, reps);
 
-  const int connsList[] = {1, 100, 2000};
-  const int sizes[] = {64, 4096};
-  std::printf("%-6s %6s %6s | %12s %9s %9s | %12s %9s %9s | %6s\n", "conns", "size", "", "engine rt/s", "p50 us",
-              "p99 us", "asio rt/s", "p50 us", "p99 us", "ratio");
-  double memEngine = 0, memAsio = 0;
-  int asioThreads = 0;
-  {
-    TEngineEcho engine;
-    asioThreads = argc > 2 ? std::atoi(argv[2]) : engine.Workers();
-    memEngine = IdleBytesPerConn(engine, 2000);
-  }
-  {
-    TAsioEcho asio(asioThreads);
-    memAsio = IdleBytesPerConn(asio, 2000);
-  }
-  for (int conns : connsList) {
-    for (int size : sizes) {
-      TResult e, a;
-      {
-        TEngineEcho engine;
-        RunLoad(engine.Port(), conns, size, 0.2);  // warm-up
-        e = RunLoad(engine.Port(), conns, size, seconds);
+  // Runs one measurement per server per repetition, alternating which goes
+  // first, and prints the medians and the ratio of the medians.
+  auto pair = [&](const std::function<double(IEchoServer&)>& run, std::vector<double>& e, std::vector<double>& a) {
+    for (int rep = 0; rep < reps; ++rep) {
+      for (int k = 0; k < 2; ++k) {
+        const bool engine = (rep % 2 == 0) == (k == 0);
+        auto srv = MakeServer(engine, threads);
+        (engine ? e : a).push_back(run(*srv));
       }
-      {
-        TAsioEcho asio(asioThreads);
-        RunLoad(asio.Port(), conns, size, 0.2);
-        a = RunLoad(asio.Port(), conns, size, seconds);
-      }
-      std::printf("%-6d %6d %6s | %12.0f %9.1f %9.1f | %12.0f %9.1f %9.1f | %6.2f\n", conns, size, "", e.RoundTripsPerSec,
-                  e.P50Us, e.P99Us, a.RoundTripsPerSec, a.P50Us, a.P99Us, e.RoundTripsPerSec / a.RoundTripsPerSec);
+    }
+  };
+
+  if (Has(modes, "pingpong")) {
+    std::printf("\npingpong, %d-byte blocks, %.1f s each\n%-6s | %-34s | %-34s | %s\n", block, seconds, "conns",
+                "engine MiB/s", "asio MiB/s", "engine/asio");
+    for (int n : conns) {
+      std::vector<double> e, a;
+      pair([&](IEchoServer& s) { return RunPingpong(s, n, threads, block, seconds); }, e, a);
+      const TStats se = Stats(e), sa = Stats(a);
+      std::printf("%-6d | %-34s | %-34s | %.2f\n", n, Show(se, "%.0f").c_str(), Show(sa, "%.0f").c_str(),
+                  sa.Median > 0 ? se.Median / sa.Median : 0.0);
       std::fflush(stdout);
     }
   }
-  std::printf("idle memory per connection: engine %.0f bytes, asio %.0f bytes (asio threads %d, engine workers %d)\n",
-              memEngine, memAsio, asioThreads, GetCPUCount() * 2 + 2);
+  if (Has(modes, "echo")) {
+    std::printf("\necho round trips, %.1f s each\n%-6s %6s | %-34s %9s | %-34s %9s | %s\n", seconds, "conns", "size",
+                "engine rt/s", "p50 us", "asio rt/s", "p50 us", "engine/asio");
+    for (int n : conns) {
+      for (int size : {64, 4096}) {
+        std::vector<double> e, a, ep, ap;
+        pair(
+            [&](IEchoServer& s) {
+              TEcho x = RunEcho(s, n, threads, size, seconds);
+              (dynamic_cast<TEngineEcho*>(&s) ? ep : ap).push_back(x.P50Us);
+              return x.RoundTripsPerSec;
+            },
+            e, a);
+        const TStats se = Stats(e), sa = Stats(a);
+        std::printf("%-6d %6d | %-34s %9.1f | %-34s %9.1f | %.2f\n", n, size, Show(se, "%.0f").c_str(),
+                    Stats(ep).Median, Show(sa, "%.0f").c_str(), Stats(ap).Median,
+                    sa.Median > 0 ? se.Median / sa.Median : 0.0);
+        std::fflush(stdout);
+      }
+    }
+  }
+  if (Has(modes, "idle")) {
+    std::vector<double> e, a;
+    for (int rep = 0; rep < reps; ++rep) {
+      e.push_back(IdleBytesPerConn(true, threads, idleConns));
+      a.push_back(IdleBytesPerConn(false, threads, idleConns));
+    }
+    std::printf("\nidle memory per connection (%d connections, each server in a process of its own): engine %s bytes, "
+                "asio %s bytes\n",
+                idleConns, Show(Stats(e), "%.0f").c_str(), Show(Stats(a), "%.0f").c_str());
+  }
   return 0;
 }

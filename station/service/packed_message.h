@@ -1,9 +1,13 @@
 #pragma once
 // The station's side of sending a message to seats: the text is converted to
 // the wire code page once, cut into parts of at most PART_TEXT bytes and each
-// part compressed by itself. A packed message can be sent to any number of
+// part compressed by itself (with the thread's own deflate stream, reset for
+// each part). A packed message can be sent to any number of
 // seats; every send gets its own header (a copy of the request's header with
 // a fresh MsgID), so compressing happens once per message, not per seat.
+//
+// The compressed parts are shared buffers: the engine queues them by
+// reference, so a message sent to a thousand seats is held once in memory.
 //
 // Thread contract: a TPackedMessage is immutable after Pack and may be sent
 // from any thread; SendPacked is safe from any thread (the engine's
@@ -12,36 +16,14 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "net/socket_engine.h"
 #include "protocol/packet.h"
 
-class TSocketServer;
-
 namespace cv {
-
-// A zlib compressor at the default level that keeps its state between
-// messages: setting a deflate stream up costs far more than compressing a
-// short message, so the data thread keeps one for all its sends.
-// Thread contract: one thread at a time.
-class TZCompressor {
- public:
-  TZCompressor();
-  ~TZCompressor();
-  TZCompressor(const TZCompressor&) = delete;
-  TZCompressor& operator=(const TZCompressor&) = delete;
-
-  // One complete zlib stream of In (the same bytes a one-shot compress at the
-  // default level gives). False when zlib fails.
-  bool Compress(std::string_view In, std::string& Out);
-
- private:
-  struct TState;
-  std::unique_ptr<TState> State_;
-};
 
 class TPackedMessage {
  public:
@@ -50,42 +32,38 @@ class TPackedMessage {
   // or empty for a message shared by many seats); a part whose compression
   // fails is logged to log 1 and left out, the other parts still go.
   // Returns false when Text is longer than a seat accepts (nothing packed).
-  bool Pack(uint16_t Command, std::string_view Utf8Text, const std::string& IP, TZCompressor& Compressor);
+  bool Pack(uint16_t Command, std::string_view Utf8Text, const std::string& IP);
 
   bool Empty() const { return TotalLen == 0; }
 
   uint32_t TotalLen = 0;   // bytes of the text in the wire code page
   uint32_t PartCount = 0;
-  // Compressed part i + 1; nullopt when its compression failed.
-  std::vector<std::optional<std::string>> Parts;
+  // Compressed part i + 1; nullptr when its compression failed.
+  std::vector<TSharedBytes> Parts;
 };
 
 // Compresses one part (the station's CompressData). Logs as TPackedMessage::Pack.
-bool CompressData(uint16_t Command, std::string_view Part, const std::string& IP, std::string& Out,
-                  TZCompressor& Compressor);
+bool CompressData(uint16_t Command, std::string_view Part, const std::string& IP, std::string& Out);
 
 // The packets of one or more messages for one seat, handed to the engine in
 // one call: a login's seven messages reach the system as one run of bytes
 // instead of one send per part. Every message of a batch is framed as
 // SendPacked describes.
-// Thread contract: one thread at a time; a message added by reference must
-// stay unchanged until Send.
+// Thread contract: one thread at a time. The parts go to the engine by
+// reference (they are shared and immutable); the headers are copied.
 class TSendBatch {
  public:
   // Adds the parts of Message behind Header (a copy of the request's header,
   // Command and RetCode already set): TotalLen, PartCount, PartIndex from 1,
   // DataLen and a new MsgID shared by the parts. An empty message adds nothing.
   void Add(TPacketHeader Header, const TPackedMessage& Message);
-  // The same for a message the batch keeps until it is sent.
-  void Add(TPacketHeader Header, TPackedMessage&& Message);
   // Queues everything added for ClientId and empties the batch. The engine's
   // result is not examined: a seat that is gone simply misses the messages.
   void Send(TSocketServer& Server, int ClientId);
 
  private:
   std::deque<TPacketHeader> Headers_;  // a deque: pieces point into it
-  std::deque<TPackedMessage> Kept_;
-  std::vector<std::string_view> Pieces_;
+  std::vector<TSendPiece> Pieces_;
 };
 
 // Sends Message to ClientId by itself (a batch of one message).

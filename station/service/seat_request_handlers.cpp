@@ -144,7 +144,7 @@ void TNBStnCommSvrDispose::SendStationMessage(const TPacketHeader& Header, const
 void TNBStnCommSvrDispose::AddStationMessage(cv::TSendBatch& Batch, const TPacketHeader& Header,
                                              const std::string& Text, const std::string& IP) {
   cv::TPackedMessage m;
-  if (m.Pack(Header.Command, Text, IP, Compressor)) Batch.Add(Header, std::move(m));
+  if (m.Pack(Header.Command, Text, IP)) Batch.Add(Header, m);
 }
 
 std::string TNBStnCommSvrDispose::SongListText() {
@@ -469,7 +469,7 @@ void TNBStnCommSvrDispose::HandleSongRequest(TNetRecvData* Packet) {
   // One broadcast per accepted request: every seat gets the same list,
   // compressed once.
   cv::TPackedMessage songs;
-  if (!songs.Pack(cmdSongs, SongListText(), "", Compressor)) return;
+  if (!songs.Pack(cmdSongs, SongListText(), "")) return;
   h.Command = cmdSongs;
   h.RetCode = 0;
   cv::TLockGuard lk(*ComputersById);

@@ -77,7 +77,6 @@ class TNBStnCommSvrDispose {
   const int& VoiceRepeat;
   const bool& SpeakFullSeatName;
   TIniFile32 Ini;
-  cv::TZCompressor Compressor;
   cv::TSongLimits SongLimits;
   cv::TCallLimits CallLimits;
   // Request texts this thread has appended to RequestTexts.

@@ -35,8 +35,7 @@ TNBStnCommSvrNetServer::TNBStnCommSvrNetServer(TNBStnCommSvrOptions O)
   // These texts never change while the station runs: every login reuses the
   // same compressed parts.
   const std::string* texts[5] = {&O.NoticesText, &O.MusicsText, &O.GoodsText, &O.ServicesText, &O.CltOptsText};
-  cv::TZCompressor compressor;
-  for (size_t i = 0; i < PackedLists.size(); ++i) PackedLists[i].Pack(LOGIN_LIST_COMMANDS[i], *texts[i], "", compressor);
+  for (size_t i = 0; i < PackedLists.size(); ++i) PackedLists[i].Pack(LOGIN_LIST_COMMANDS[i], *texts[i], "");
   SetOnCreateSingleDataThread([this] { return CreateDataThread(); });
 }
 

@@ -66,6 +66,77 @@ TEST(CompletionPort, ReceiveWaitsForDataThenCompletes) {
   port.Retire(h);
 }
 
+// A receive without a buffer of its own reads into the buffer of the thread
+// that takes its completion; a read that filled less than asked is not tried
+// again until new data arrives (no receive that can only find nothing).
+TEST(CompletionPort, ReceiveIntoTheWorkersBufferOnlyWhenDataArrived) {
+  cv::TCompletionPort port;
+  TPair p;
+  int key = 0, err = 0;
+  cv::TIoHandle* h = port.Associate(p.a, &key, err);
+  ASSERT_NE(h, nullptr);
+  cv::TOverlapped ov;
+  ASSERT_EQ(port.Recv(h, &ov, nullptr, cv::TCompletionPort::THREAD_BUFFER + 1), EINVAL);
+  ASSERT_EQ(write(p.b, "first", 5), 5);
+  ASSERT_EQ(port.Recv(h, &ov, nullptr, 4096), 0);
+  cv::TCompletion c;
+  ASSERT_TRUE(port.Get(c, 2000));
+  ASSERT_TRUE(c.Success);
+  ASSERT_EQ(c.Bytes, 5u);
+  ASSERT_NE(c.Buffer, nullptr);
+  EXPECT_EQ(std::string(c.Buffer, 5), "first");
+  char* own = c.Buffer;
+  EXPECT_EQ(port.ReceiveCalls(h), 1u);
+
+  // Five bytes of 4096: the socket is empty, so the next receive waits for
+  // an edge without a system call.
+  ASSERT_EQ(port.Recv(h, &ov, nullptr, 4096), 0);
+  EXPECT_FALSE(port.Get(c, 30));
+  EXPECT_EQ(port.ReceiveCalls(h), 1u);
+  ASSERT_EQ(write(p.b, "second", 6), 6);
+  ASSERT_TRUE(port.Get(c, 2000));
+  EXPECT_EQ(c.Bytes, 6u);
+  EXPECT_EQ(c.Buffer, own);  // the same thread, the same buffer
+  EXPECT_EQ(std::string(c.Buffer, 6), "second");
+  EXPECT_EQ(port.ReceiveCalls(h), 2u);
+
+  // A receive that filled its buffer may have left data: the next one reads
+  // at once.
+  ASSERT_EQ(write(p.b, "abcdefgh", 8), 8);
+  ASSERT_EQ(port.Recv(h, &ov, nullptr, 4), 0);
+  ASSERT_TRUE(port.Get(c, 2000));
+  ASSERT_EQ(c.Bytes, 4u);
+  ASSERT_EQ(port.Recv(h, &ov, nullptr, 4), 0);
+  ASSERT_TRUE(port.Get(c, 2000));
+  ASSERT_EQ(c.Bytes, 4u);
+  EXPECT_EQ(std::string(c.Buffer, 4), "efgh");
+  port.Retire(h);
+}
+
+// A handle retired and handed out again for another socket never gets a
+// completion of the old one, nor its data.
+TEST(CompletionPort, ARecycledHandleGetsOnlyItsOwnCompletions) {
+  cv::TCompletionPort port;
+  TPair first, second;
+  int k1 = 1, k2 = 2, err = 0;
+  cv::TIoHandle* h1 = port.Associate(first.a, &k1, err);
+  ASSERT_NE(h1, nullptr);
+  ASSERT_EQ(write(first.b, "old", 3), 3);  // an edge is waiting for h1
+  port.Retire(h1);
+  cv::TIoHandle* h2 = port.Associate(second.a, &k2, err);
+  ASSERT_EQ(h2, h1);  // the same handle, a new generation
+  cv::TOverlapped ov;
+  char buf[16] = {};
+  ASSERT_EQ(port.Recv(h2, &ov, buf, sizeof buf), 0);
+  cv::TCompletion c;
+  EXPECT_FALSE(port.Get(c, 30));
+  ASSERT_EQ(write(second.b, "new", 3), 3);
+  ASSERT_TRUE(port.Get(c, 2000));
+  EXPECT_EQ(c.Key, &k2);
+  EXPECT_EQ(std::string(buf, c.Bytes), "new");
+  port.Retire(h2);
+}
+
 TEST(CompletionPort, CloseAbortsOutstandingReceiveOnce) {
   cv::TCompletionPort port;
   TPair p;

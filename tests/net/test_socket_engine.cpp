@@ -176,8 +176,8 @@ TEST_F(EngineTest, NodesOfOneSendStayTogetherUnderConcurrentSenders) {
   close(s);
 }
 
-// A send of several nodes to a connection with room goes out as one gathered
-// operation, started and finished on the caller's thread.
+// A send to a connection with room goes out as one system call, started and
+// finished on the caller's thread.
 TEST_F(EngineTest, ASendOfSeveralNodesIsOneOperation) {
   int s, id;
   TSocketClient* c = ConnectWithRoom(s, id);
@@ -234,8 +234,9 @@ TEST_F(EngineTest, PiecesOfOneSendArriveJoinedInOrderOrNotAtAll) {
       continue;
     }
     EXPECT_EQ(r, static_cast<int>(total));
-    // Up to the send record and 32 nodes go in one system call.
-    EXPECT_EQ(c->GetSendOps() - ops, total <= 4096 + 32 * 4096 ? 1u : 2u);
+    // With room, the pieces go to the system in one gathered call straight
+    // from the caller's bytes.
+    EXPECT_EQ(c->GetSendOps() - ops, 1u);
     want.append(bytes, at, total);
     at = from;
   }
@@ -322,6 +323,50 @@ TEST_F(EngineTest, ManyQueuedNodesWithPartialWritesArriveIntactAndInOrder) {
   }
   for (uint32_t t = 0; t < kSenders; ++t) EXPECT_EQ(next[t], kRounds);
   close(s);
+}
+
+// Shared pieces wait in the queue by reference, copied pieces as copies: a
+// peer that does not read holds the shared buffer (not a copy of it) until
+// the bytes are sent, the caller may reuse its own bytes at once, and
+// everything arrives whole and in order. A connection that closes with the
+// buffer queued lets go of it too.
+TEST_F(EngineTest, SharedPiecesAreQueuedByReferenceAndReleasedOnceSent) {
+  srv->SetMaxDataLen(32768);
+  int port = ListenLoopback();
+  auto shared = std::make_shared<const std::string>([] {
+    std::string s(30000, '\0');
+    for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>(i * 17 + i / 251);
+    return s;
+  }());
+  std::vector<int> socks(2);
+  std::vector<int> ids;
+  for (int& s : socks) ids.push_back(ConnectOne(port, s));
+  int small = 4096;
+  for (int id : ids) {
+    TSocketClient* c = srv->FindClient(id);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(setsockopt(c->Socket.load(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+  }
+  constexpr int kRounds = 20;
+  std::string want;
+  for (int r = 0; r < kRounds; ++r) {
+    std::string head = "head" + std::to_string(r) + ":";
+    const TSendPiece pieces[] = {{head, nullptr}, {*shared, shared}, {std::string_view(*shared).substr(r, 10), shared}};
+    want += head + *shared + shared->substr(static_cast<size_t>(r), 10);
+    for (int id : ids) ASSERT_EQ(srv->SendToClient(std::span<const TSendPiece>(pieces), id), static_cast<int>(head.size() + 30010));
+    head.assign(head.size(), 'X');  // the copy was taken: the caller's bytes are its own again
+  }
+  // Nearly all of it waits: 2 x 20 rounds queue far more than 4 KiB buffers hold.
+  EXPECT_GT(shared.use_count(), 2 * kRounds);
+  EXPECT_EQ(nettest::RecvN(socks[0], want.size(), 10000), want);
+  // The first peer has all its bytes; the other still holds the buffer.
+  ASSERT_TRUE(WaitUntil([&] { return shared.use_count() <= 1 + 2 * kRounds + 1; }));
+  EXPECT_GT(shared.use_count(), 1);
+  close(socks[1]);
+  srv->CloseClient(ids[1]);
+  ASSERT_TRUE(WaitUntil([&] { return rec.Disconnects(ids[1]) == 1; }));
+  EXPECT_EQ(shared.use_count(), 1);
+  close(socks[0]);
 }
 
 TEST_F(EngineTest, PeerCloseGivesOneDisconnect) {

@@ -26,10 +26,9 @@ std::string GoodsText(int N) {
 
 void BM_PackGoodsList(benchmark::State& State) {
   const std::string text = GoodsText(static_cast<int>(State.range(0)));
-  cv::TZCompressor z;
   for (auto _ : State) {
     cv::TPackedMessage m;
-    m.Pack(cmdGoods, text, "", z);
+    m.Pack(cmdGoods, text, "");
     benchmark::DoNotOptimize(m.TotalLen);
   }
   State.SetBytesProcessed(State.iterations() * static_cast<int64_t>(text.size()));
@@ -40,8 +39,7 @@ BENCHMARK(BM_PackGoodsList)->Arg(100)->Arg(1500);
 // exist, so only the header, the MsgID and the engine's lookup are measured.
 void BM_SendPackedGoodsList(benchmark::State& State) {
   cv::TPackedMessage m;
-  cv::TZCompressor z;
-  m.Pack(cmdGoods, GoodsText(static_cast<int>(State.range(0))), "", z);
+  m.Pack(cmdGoods, GoodsText(static_cast<int>(State.range(0))), "");
   TSocketServer server(1);
   TPacketHeader h;
   InitPacketHeader(h);
@@ -55,13 +53,12 @@ BENCHMARK(BM_SendPackedGoodsList)->Arg(100)->Arg(1500);
 // The two messages a login packs for its seat alone: the login answer (the
 // seat's name, address and the advert link) and the song queue (empty here).
 void BM_PackLoginAnswerAndSongs(benchmark::State& State) {
-  cv::TZCompressor z;
   const std::string answer = "[[Inf]]\r\nsCom=A0001\r\nsIP=192.168.1.23\r\nsAdUrl=http://example.com/ad\r\n";
   const std::string songs = cv::BuildListText(cv::secSongs, {});
   for (auto _ : State) {
     cv::TPackedMessage a, s;
-    a.Pack(cmdLogin, answer, "", z);
-    s.Pack(cmdSongs, songs, "", z);
+    a.Pack(cmdLogin, answer, "");
+    s.Pack(cmdSongs, songs, "");
     benchmark::DoNotOptimize(a.TotalLen + s.TotalLen);
   }
 }

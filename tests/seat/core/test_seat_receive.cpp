@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <random>
 #include <string>
@@ -85,6 +86,51 @@ TEST_F(SeatReceive, PacketOverThreeReadsIsQueuedOnceAfterTheThird) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].second, text);
   EXPECT_TRUE(Conn->IsOpen());
+}
+
+// The packet buffer exists only while it holds the start of an unfinished
+// packet: whole packets are cut from the read itself, so a connection between
+// packets holds none; a packet of exactly the buffer's size still fits, one
+// byte more is refused.
+TEST_F(SeatReceive, TheBufferIsHeldOnlyWhileAPacketIsUnfinished) {
+  ASSERT_TRUE(Feed(Packet(cmdNotices, "whole") + Packet(cmdGoods, "also whole")));
+  EXPECT_EQ(Taken().size(), 2u);
+  EXPECT_EQ(Conn->Buffer, nullptr);
+  const std::string p = Packet(cmdSongs, "split in two");
+  ASSERT_TRUE(Feed(Packet(cmdNotices, "before") + p.substr(0, 160)));
+  EXPECT_EQ(Taken().size(), 1u);
+  EXPECT_NE(Conn->Buffer, nullptr);
+  EXPECT_EQ(Conn->BufLen, 160);
+  ASSERT_TRUE(Feed(p.substr(160)));
+  ASSERT_EQ(Taken().size(), 1u);
+  EXPECT_EQ(Conn->Buffer, nullptr);
+  EXPECT_EQ(Conn->BufLen, 0);
+
+  // Stored (level 0) zlib data costs 11 bytes more than its input, so a
+  // packet can be made of an exact size.
+  auto sized = [](size_t total) {
+    const std::string raw(total - HEADER_SIZE - 11, 'q');
+    uLongf n = compressBound(static_cast<uLong>(raw.size()));
+    std::string z(n, '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(raw.data()),
+                        static_cast<uLong>(raw.size()), 0),
+              Z_OK);
+    z.resize(n);
+    TPacketHeader h;
+    InitPacketHeader(h);
+    h.Command = cmdMusics;
+    h.DataLen = static_cast<uint32_t>(z.size());
+    return std::string(reinterpret_cast<const char*>(&h), HEADER_SIZE) + z;
+  };
+  const std::string fits = sized(32768), over = sized(32769);
+  ASSERT_EQ(fits.size(), 32768u);
+  ASSERT_EQ(over.size(), 32769u);
+  for (size_t at = 0; at < fits.size(); at += 4096) ASSERT_TRUE(Feed(fits.substr(at, 4096)));
+  ASSERT_EQ(Taken().size(), 1u);
+  EXPECT_EQ(Conn->Buffer, nullptr);
+  EXPECT_FALSE(Feed(over.substr(0, 4096)));
+  EXPECT_FALSE(Conn->IsOpen());
+  EXPECT_TRUE(Taken().empty());
 }
 
 // A packet that can fit only waits for its bytes; one whose header declares
