@@ -29,6 +29,10 @@ class TIoHandle {
   // new room) sets the flag again.
   bool Readable = false;
   bool Writable = false;
+  // The peer has shut down its end (or the socket failed): a short read no
+  // longer means the socket is empty, because the end of the stream is still
+  // to be read and no further edge announces it.
+  bool PeerGone = false;
 
   TOverlapped* RecvOv = nullptr;
   char* RecvBuf = nullptr;  // nullptr: the performing worker's own buffer
@@ -238,6 +242,7 @@ int TCompletionPort::Perform(uint32_t index, uint32_t gen, uint32_t events, TCom
   std::lock_guard lk(h->Mu);
   if (h->Gen != gen || h->Closed) return 0;  // an event for a socket that is gone
   if (events & (EPOLLIN | EPOLLERR | EPOLLHUP | EPOLLRDHUP)) h->Readable = true;
+  if (events & (EPOLLERR | EPOLLHUP | EPOLLRDHUP)) h->PeerGone = true;
   if (events & (EPOLLOUT | EPOLLERR | EPOLLHUP)) h->Writable = true;
   bool again = false;
   if (h->RecvOv && h->Readable) {
@@ -246,8 +251,9 @@ int TCompletionPort::Perform(uint32_t index, uint32_t gen, uint32_t events, TCom
     const ssize_t r = ::recv(h->Fd, buf, h->RecvLen, 0);
     if (r >= 0) {
       // Less than asked for: the socket is empty now, and says so by an edge
-      // when more arrives.
-      if (r > 0 && static_cast<uint32_t>(r) < h->RecvLen) h->Readable = false;
+      // when more arrives; unless the peer's end came with the data, which
+      // the next receive reads as 0 bytes.
+      if (r > 0 && static_cast<uint32_t>(r) < h->RecvLen && !h->PeerGone) h->Readable = false;
       out[n++] = TCompletion{static_cast<uint32_t>(r), h->Key, h->RecvOv, true, 0, buf};
       h->RecvOv = nullptr;
     } else if (WouldBlock(errno)) {
@@ -313,6 +319,7 @@ TIoHandle* TCompletionPort::Associate(int fd, void* key, int& error) {
   // edge, so nothing is tried before.
   h->Readable = false;
   h->Writable = true;
+  h->PeerGone = false;
   h->RecvOv = h->SendOv = nullptr;
   h->RecvCalls = 0;
   epoll_event ev{};

@@ -174,6 +174,32 @@ TEST(CompletionPort, PeerCloseGivesZeroByteReceive) {
   port.Retire(h);
 }
 
+// The peer's last bytes and its end arrive together (one edge): the short
+// read of the bytes is followed by the 0-byte receive that tells of the end,
+// although no further edge comes.
+TEST(CompletionPort, PeerEndAfterItsLastBytesIsStillReported) {
+  cv::TCompletionPort port;
+  TPair p;
+  ASSERT_EQ(write(p.b, "last", 4), 4);
+  close(p.b);
+  p.b = -1;
+  int err = 0;
+  cv::TIoHandle* h = port.Associate(p.a, nullptr, err);
+  ASSERT_NE(h, nullptr);
+  cv::TOverlapped ov;
+  ASSERT_EQ(port.Recv(h, &ov, nullptr, 4096), 0);
+  cv::TCompletion c;
+  ASSERT_TRUE(port.Get(c, 2000));
+  ASSERT_TRUE(c.Success);
+  ASSERT_EQ(c.Bytes, 4u);
+  EXPECT_EQ(std::string(c.Buffer, 4), "last");
+  ASSERT_EQ(port.Recv(h, &ov, nullptr, 4096), 0);
+  ASSERT_TRUE(port.Get(c, 2000)) << "the end of the stream was never read";
+  EXPECT_TRUE(c.Success);
+  EXPECT_EQ(c.Bytes, 0u);
+  port.Retire(h);
+}
+
 TEST(CompletionPort, SendToDeadPeerFailsWithoutSignal) {
   cv::TCompletionPort port;
   TPair p;
