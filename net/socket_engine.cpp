@@ -170,10 +170,15 @@ int TSocketClient::Send(std::span<const TSendPiece> Pieces) {
           if (count == SEND_BATCH_NODES) break;
           vec[count++] = iovec{const_cast<char*>(p.Bytes.data()), p.Bytes.size()};
         }
+        // Counted before the call: the peer may have every byte (and a test
+        // may look) before this thread runs again; taken back if none went.
+        const uint32_t ops = SendOps.load(std::memory_order_relaxed);
+        SendOps.store(ops + 1, std::memory_order_relaxed);
         const int64_t r = CompletionPort->TrySendV(Io, vec, count);
         if (r > 0) {
-          SendOps.store(SendOps.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
           sent = static_cast<size_t>(r);
+        } else {
+          SendOps.store(ops, std::memory_order_relaxed);
         }
       }
       if (sent < total) {
