@@ -18,6 +18,10 @@ constexpr const char* kChannelNames[4] = {"engine", "requests", nullptr, "sends"
 constexpr uint32_t kRetryMs = 1000;
 // How long the thread sleeps when nothing arrives (a stop wakes it at once).
 constexpr uint32_t kIdleWaitMs = 500;
+// After writing, the thread lets lines gather this long before it looks
+// again: a busy station then wakes it a few dozen times a second, not once
+// per line, and the threads that log never pay for waking it.
+constexpr uint32_t kGatherMs = 20;
 
 // Days since 1970-01-01 of a proleptic Gregorian date.
 int64_t DayNumber(int y, int m, int d) {
@@ -57,8 +61,12 @@ class TFileLogWriter::TWriterThread final : public TThread {
  public:
   explicit TWriterThread(TFileLogWriter* W) : W(W) {}
   ~TWriterThread() override {
-    Terminate();
+    Stop();
     WaitFor();
+  }
+  void Stop() {
+    Terminate();
+    Stopping_.SetEvent();
   }
 
  protected:
@@ -66,12 +74,14 @@ class TFileLogWriter::TWriterThread final : public TThread {
     while (!Terminated()) {
       W->Queue().WaitForEvent(kIdleWaitMs);
       W->Flush();
+      Stopping_.WaitFor(kGatherMs);
     }
     W->Flush();
   }
 
  private:
   TFileLogWriter* W;
+  TEvent Stopping_;
 };
 
 TFileLogWriter::TFileLogWriter(std::string Folder, TFileLogOptions Options)
@@ -99,7 +109,7 @@ void TFileLogWriter::Start() {
 
 void TFileLogWriter::Stop() {
   if (!Thread_) return;
-  Thread_->Terminate();
+  Thread_->Stop();
   // An empty line of no channel wakes the thread at once.
   Queue().Push(new TLogDataObject(nullptr, 0, -1));
   Thread_.reset();  // waits; the thread writes what is left on its way out

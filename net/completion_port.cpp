@@ -22,6 +22,7 @@ class TIoHandle {
   uint32_t Index = 0;
   uint32_t Gen = 0;  // raised when the handle is recycled; events carry it
   int Fd = -1;
+  int Set = -1;  // the epoll set the socket is registered in
   void* Key = nullptr;
   bool Closed = true;
   // What the last system call or event said of the socket: a receive or send
@@ -49,6 +50,7 @@ class TIoHandle {
 // ready handles it has to deal with next, and its receive buffer.
 struct TCompletionPort::TThreadState {
   uint64_t Port = 0;  // serial of the port this thread last took from
+  int Set = -1;       // the epoll set it waits on
   std::deque<TLocalItem> Items;
   std::unique_ptr<char[]> Buf;
   char* Buffer() {
@@ -96,6 +98,24 @@ TCompletionPort::TCompletionPort()
     ev.events = EPOLLIN;  // level: readable while posted items wait
     ev.data.u64 = kWakeTag;
     epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &ev);
+    sets_.push_back(epoll_);
+  }
+}
+
+void TCompletionPort::UseWorkerSets(int count) {
+  if (count <= 1 || setCount_ != 1 || sets_.size() != 1) return;
+  setCount_ = count;
+  // One post wakes one waiting worker, not every set's.
+  epoll_event ev{};
+  ev.events = EPOLLIN | EPOLLEXCLUSIVE;
+  ev.data.u64 = kWakeTag;
+  epoll_ctl(epoll_, EPOLL_CTL_DEL, wake_, nullptr);
+  epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &ev);
+  for (int i = 1; i < count; ++i) {
+    const int set = epoll_create1(EPOLL_CLOEXEC);
+    if (set < 0) return;  // Valid() says so
+    epoll_ctl(set, EPOLL_CTL_ADD, wake_, &ev);
+    sets_.push_back(set);
   }
 }
 
@@ -108,7 +128,8 @@ TCompletionPort::~TCompletionPort() {
     delete[] chunk;
   }
   if (wake_ >= 0) ::close(wake_);
-  if (epoll_ >= 0) ::close(epoll_);
+  for (int set : sets_) ::close(set);
+  if (sets_.empty() && epoll_ >= 0) ::close(epoll_);
 }
 
 TIoHandle* TCompletionPort::HandleAt(uint32_t index) const {
@@ -192,6 +213,7 @@ bool TCompletionPort::Get(TCompletion& out, int timeoutMs) {
   if (t.Port != serial_) {
     t.Port = serial_;
     t.Items.clear();
+    t.Set = sets_.empty() ? -1 : sets_[claims_.fetch_add(1) % sets_.size()];
   }
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
@@ -216,7 +238,7 @@ bool TCompletionPort::Get(TCompletion& out, int timeoutMs) {
       left = ms > 0 ? static_cast<int>(ms) : 0;
     }
     epoll_event evs[kMaxEvents];
-    const int n = epoll_wait(epoll_, evs, kMaxEvents, left);
+    const int n = epoll_wait(t.Set, evs, kMaxEvents, left);
     if (n < 0 && errno != EINTR) return false;
     for (int i = 0; i < n; ++i) {
       const uint64_t tag = evs[i].data.u64;
@@ -313,6 +335,7 @@ TIoHandle* TCompletionPort::Associate(int fd, void* key, int& error) {
   std::lock_guard lk(h->Mu);
   ++h->Gen;
   h->Fd = fd;
+  h->Set = sets_.empty() ? -1 : sets_[nextSet_.fetch_add(1) % sets_.size()];
   h->Key = key;
   h->Closed = false;
   // A fresh socket may already hold data; registering it reports that as an
@@ -327,7 +350,7 @@ TIoHandle* TCompletionPort::Associate(int fd, void* key, int& error) {
   // between edges, and every edge is handled under the handle's lock.
   ev.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
   ev.data.u64 = Tag(index, h->Gen);
-  if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) != 0) {
+  if (epoll_ctl(h->Set, EPOLL_CTL_ADD, fd, &ev) != 0) {
     error = errno;
     h->Closed = true;
     h->Fd = -1;
@@ -399,6 +422,20 @@ int TCompletionPort::SendV(TIoHandle* h, TOverlapped* ov, const iovec* vec, int 
   return 0;
 }
 
+int TCompletionPort::DeferSendV(TIoHandle* h, TOverlapped* ov, const iovec* vec, int count) {
+  if (count < 1 || count > IOV_MAX) return EINVAL;
+  std::lock_guard lk(h->Mu);
+  if (h->Closed) return EBADF;
+  if (h->SendOv) return EALREADY;
+  h->SendOv = ov;
+  h->SendVec = vec;
+  h->SendCount = count;
+  if (h->Writable) PostReady(h);
+  return 0;
+}
+
+bool TCompletionPort::IsWorker() const { return Local().Port == serial_; }
+
 int64_t TCompletionPort::TrySendV(TIoHandle* h, const iovec* vec, int count) {
   if (count < 1 || count > IOV_MAX) return -EINVAL;
   std::lock_guard lk(h->Mu);
@@ -424,7 +461,7 @@ int TCompletionPort::Close(TIoHandle* h) {
     std::lock_guard lk(h->Mu);
     if (h->Closed) return -1;
     h->Closed = true;
-    epoll_ctl(epoll_, EPOLL_CTL_DEL, h->Fd, nullptr);
+    epoll_ctl(h->Set, EPOLL_CTL_DEL, h->Fd, nullptr);
     ::shutdown(h->Fd, SHUT_RDWR);
     result = ::close(h->Fd);
     h->Fd = -1;

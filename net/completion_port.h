@@ -1,14 +1,16 @@
 #pragma once
 // A completion port in the manner of the one the socket engine was written
-// for, over one epoll instance that every worker waits on itself: a worker
-// that epoll hands a ready socket performs its I/O and gets the completion at
-// once, on the same thread, with no hand-over and no shared queue. Sockets
-// are registered edge-triggered once; each handle remembers whether its
-// socket is known to be readable or writable, so an operation makes its
-// system call only when it can succeed (a receive that filled less than it
-// asked for is not tried again until the socket reports new data).
-// Completions that are not the fruit of I/O (Post, an aborted operation)
-// travel through a small locked queue and an eventfd in the same epoll set.
+// for, over epoll: a worker that epoll hands a ready socket performs its I/O
+// and gets the completion at once, on the same thread, with no hand-over and
+// no shared queue. A team of workers gets one epoll set each (UseWorkerSets),
+// so a connection's I/O stays on one thread and no worker waits on another's
+// set; without it, all share one set. Sockets are registered edge-triggered
+// once; each handle remembers whether its socket is known to be readable or
+// writable, so an operation makes its system call only when it can succeed
+// (a receive that filled less than it asked for is not tried again until the
+// socket reports new data). Completions that are not the fruit of I/O (Post,
+// an aborted operation, a send handed over by another thread) travel through
+// a small locked queue and an eventfd that every set watches.
 //
 // Thread contract: every member is safe from any thread. A TIoHandle stays
 // valid (its memory) as long as the port; after Close no event and no I/O
@@ -58,7 +60,17 @@ class TCompletionPort {
   TCompletionPort& operator=(const TCompletionPort&) = delete;
 
   // False when the system refused the epoll or eventfd descriptors.
-  bool Valid() const { return epoll_ >= 0 && wake_ >= 0; }
+  bool Valid() const { return epoll_ >= 0 && wake_ >= 0 && static_cast<int>(sets_.size()) == setCount_; }
+
+  // Gives each of count workers its own set of sockets: sockets are dealt
+  // out to the sets in turn, and each thread that takes from the port waits
+  // on one set (the first count threads on a set each; any more share). A
+  // connection's I/O then stays on one thread, and the workers never queue
+  // behind one another in the system. Posted completions still reach any
+  // worker. To be called once, before the first Associate or Get; meant for
+  // a fixed team of workers that all take from the port until it stops
+  // (without it, every thread waits on one shared set).
+  void UseWorkerSets(int count);
 
   // Queues a completion made by the caller (like PostQueuedCompletionStatus).
   void Post(uint32_t bytes, void* key, TOverlapped* overlapped, bool success = true, int error = 0);
@@ -94,6 +106,18 @@ class TCompletionPort {
   // itself (no thread hand-over, no queue). Otherwise *sentNow is -1 and the
   // operation goes on as above (an immediate failure still completes).
   int SendV(TIoHandle* h, TOverlapped* ov, const iovec* vec, int count, int64_t* sentNow = nullptr);
+
+  // Starts a send of vec like SendV, but leaves the system call to a worker
+  // (or the next edge when the socket has no room): the caller pays for no
+  // copy into the system. A thread whose work is not I/O (the station's data
+  // thread answering a thousand logins) hands its sends over so that the
+  // workers move the bytes side by side. The buffers must stay valid and
+  // unchanged until the completion, a single one included.
+  int DeferSendV(TIoHandle* h, TOverlapped* ov, const iovec* vec, int count);
+
+  // Whether the calling thread takes completions from this port: its sends
+  // are best made at once, as it would perform them anyway.
+  bool IsWorker() const;
 
   // Sends what the socket takes now from vec, without starting an operation:
   // the bytes taken (0 when the socket has no room or is not known to have
@@ -137,7 +161,12 @@ class TCompletionPort {
   bool TakePosted();
 
   const uint64_t serial_;  // tells this port's per-thread queues from a former port's at the same address
-  int epoll_ = -1;
+  int epoll_ = -1;  // the first set
+  // Every set (epoll_ first), each watching wake_ too; fixed before use.
+  std::vector<int> sets_;
+  int setCount_ = 1;
+  std::atomic<uint32_t> claims_{0};   // threads that took a set so far
+  std::atomic<uint32_t> nextSet_{0};  // the set the next socket joins
   int wake_ = -1;  // eventfd (semaphore): one count per posted item
 
   // Posted completions, and ready handles that a thread outside the port's

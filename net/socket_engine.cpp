@@ -161,7 +161,9 @@ int TSocketClient::Send(std::span<const TSendPiece> Pieces) {
     queued = Queued;
     if (MaxQueued <= 0 || queued == 0 || queued + static_cast<int64_t>(total) <= MaxQueued) {
       size_t sent = 0;
-      if (!Sending && SendHead == nullptr && Io != nullptr && Socket.load() != -1) {
+      // A thread of the port's own sends at once: it would perform the send
+      // anyway. Any other thread queues, and a worker moves the bytes.
+      if (!Sending && SendHead == nullptr && Io != nullptr && Socket.load() != -1 && CompletionPort->IsWorker()) {
         // Nothing queued or in flight: the system takes what it can straight
         // from the caller's bytes, and only the rest is queued.
         iovec vec[SEND_BATCH_NODES];
@@ -255,7 +257,10 @@ void TSocketClient::PostSend(TIOData& Record) {
       // The reference is the completion's; a send taken at once has none.
       ++Pending;
       SendOps.store(SendOps.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-      err = CompletionPort->SendV(Io, &Record.Overlapped, SendVec, count, &now);
+      if (CompletionPort->IsWorker())
+        err = CompletionPort->SendV(Io, &Record.Overlapped, SendVec, count, &now);
+      else
+        err = CompletionPort->DeferSendV(Io, &Record.Overlapped, SendVec, count);
       if (err != 0 || now >= 0) Owner->DropRef(this);
     }
     if (err == 0) {
@@ -485,6 +490,8 @@ TSocketServer::~TSocketServer() { Shutdown(); }
 
 void TSocketServer::CreateWorkThreads() {
   WorkerCount = WorkerCountWanted != 0 ? WorkerCountWanted : GetCPUCount() * 2 + 2;
+  // The workers live as long as the engine and all take from the port.
+  CompletionPort.UseWorkerSets(WorkerCount);
   Workers.reserve(static_cast<size_t>(WorkerCount));
   for (int i = 0; i < WorkerCount; ++i) {
     Workers.push_back(std::make_unique<TIocpWorkThread>(this));

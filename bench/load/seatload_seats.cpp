@@ -69,7 +69,10 @@ class TSeatFarm::TConnection : public TSocketClient {
     TSocketClient::Reset();
     // A station part can be 32768 bytes and a read adds up to 4096 to a
     // partial one.
-    Cutter = cv::TPacketCutter(2 * MAX_PACKET);
+    HeaderHave = 0;
+    Left = 0;
+    Keep = false;
+    Payload.clear();
     Seat = tConnecting;
     Musics.clear();
     Gen = tConnectingGen;
@@ -80,7 +83,15 @@ class TSeatFarm::TConnection : public TSocketClient {
   TSeatFarm* Farm;
   TSeat* Seat = nullptr;
   int Gen = 0;
-  cv::TPacketCutter Cutter{2 * MAX_PACKET};
+  // The packet being read: its header bytes so far, then Left bytes of its
+  // data, kept in Payload only when Keep (a seat that does not inflate skips
+  // the lists' data, as a real seat that does not show them would never
+  // copy them twice).
+  TPacketHeader Header{};
+  size_t HeaderHave = 0;
+  uint64_t Left = 0;
+  bool Keep = false;
+  std::string Payload;
   std::string Musics;  // parts of the song library while the farm keeps one copy
 };
 
@@ -281,38 +292,56 @@ bool TSeatFarm::Read(TConnection& C, const char* Data, int Len) {
   TSeat* s = C.Seat;
   if (s == nullptr) return false;
   s->BytesReceived.fetch_add(static_cast<uint64_t>(Len), std::memory_order_relaxed);
-  if (!C.Cutter.Feed(Data, static_cast<size_t>(Len))) return false;
-  TPacketHeader h;
-  std::string raw, text;
-  for (;;) {
-    const auto r = C.Cutter.Next(h, raw);
-    if (r == cv::TPacketCutter::TResult::NeedMore) return true;
-    if (r == cv::TPacketCutter::TResult::BadFlag) return false;
-    // A seat decompresses every part it gets: part of the cost of a login.
-    // Lists are only counted, so without inflating only answers are read.
-    const bool needText = h.Command == cmdBuyGoods || (h.Command == cmdMusics && !MusicsKept_.load()) ||
-                          (h.Command == cmdServices && !ServicesKept_.load());
-    text.clear();
-    if ((Inflate_.load() || needText) &&
-        !cv::ZDecompress(reinterpret_cast<const uint8_t*>(raw.data()), raw.size(), text)) {
-      DecompressErrors_.fetch_add(1);
-      continue;
+  size_t at = 0, len = static_cast<size_t>(Len);
+  while (at < len) {
+    if (C.HeaderHave < HEADER_SIZE) {
+      const size_t n = std::min(HEADER_SIZE - C.HeaderHave, len - at);
+      std::memcpy(reinterpret_cast<char*>(&C.Header) + C.HeaderHave, Data + at, n);
+      C.HeaderHave += n;
+      at += n;
+      if (C.HeaderHave < HEADER_SIZE) return true;
+      const TPacketHeader& h = C.Header;
+      if (h.DataFlag != DATA_FLAG || h.DataLen > 2 * MAX_PACKET) return false;
+      // A seat decompresses every part it gets: part of the cost of a login.
+      // Lists are only counted, so without inflating only answers are read.
+      const bool needText = h.Command == cmdBuyGoods || (h.Command == cmdMusics && !MusicsKept_.load()) ||
+                            (h.Command == cmdServices && !ServicesKept_.load());
+      C.Keep = Inflate_.load() || needText;
+      C.Left = h.DataLen;
+      C.Payload.clear();
     }
-    if (h.Command == cmdMusics && !MusicsKept_.load()) {
-      C.Musics += text;
-      if (h.PartIndex >= h.PartCount) {
-        std::lock_guard lk(MusicsLock_);
-        if (!MusicsKept_.exchange(true)) MusicsText_ = cv::GbkToUtf8(C.Musics);
-        C.Musics.clear();
-      }
-    }
-    // The call problems are short: one part.
-    if (h.Command == cmdServices && !ServicesKept_.load()) {
-      std::lock_guard lk(ServicesLock_);
-      if (!ServicesKept_.exchange(true)) ServicesText_ = cv::GbkToUtf8(text);
-    }
-    if (h.PartIndex >= h.PartCount) Message(*s, h.Command, text);
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(C.Left, len - at));
+    if (C.Keep) C.Payload.append(Data + at, n);
+    at += n;
+    C.Left -= n;
+    if (C.Left > 0) return true;
+    C.HeaderHave = 0;
+    PacketArrived(C, *s);
   }
+  return true;
+}
+
+void TSeatFarm::PacketArrived(TConnection& C, TSeat& S) {
+  const TPacketHeader& h = C.Header;
+  std::string text;
+  if (C.Keep && !cv::ZDecompress(reinterpret_cast<const uint8_t*>(C.Payload.data()), C.Payload.size(), text)) {
+    DecompressErrors_.fetch_add(1);
+    return;
+  }
+  if (h.Command == cmdMusics && !MusicsKept_.load()) {
+    C.Musics += text;
+    if (h.PartIndex >= h.PartCount) {
+      std::lock_guard lk(MusicsLock_);
+      if (!MusicsKept_.exchange(true)) MusicsText_ = cv::GbkToUtf8(C.Musics);
+      C.Musics.clear();
+    }
+  }
+  // The call problems are short: one part.
+  if (h.Command == cmdServices && !ServicesKept_.load()) {
+    std::lock_guard lk(ServicesLock_);
+    if (!ServicesKept_.exchange(true)) ServicesText_ = cv::GbkToUtf8(text);
+  }
+  if (h.PartIndex >= h.PartCount) Message(S, h.Command, text);
 }
 
 void TSeatFarm::Message(TSeat& S, uint16_t Command, const std::string& Text) {

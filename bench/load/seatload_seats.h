@@ -164,6 +164,8 @@ class TSeatFarm {
   bool Send(TSeat& S, uint16_t Command, const std::string& Utf8Text);
   static std::string Packet(uint16_t Command, const std::string& Utf8Text);
   bool Read(TConnection& C, const char* Data, int Len);
+  // One whole packet of C (its header and, when kept, its data) has arrived.
+  void PacketArrived(TConnection& C, TSeat& S);
   void Lost(TConnection& C);
   void Message(TSeat& S, uint16_t Command, const std::string& Text);
   void ReconnectLoop(int DelayMs, int MaxAttempts);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <string>
 #include <thread>
@@ -242,6 +243,40 @@ TEST(CompletionPort, GatheredSendTakenAtOnceIsHandedBackWithoutACompletion) {
   port.Retire(h);
 }
 
+// A deferred send makes no system call on the caller's thread: the peer has
+// nothing until a worker takes from the port, and that worker's completion
+// carries what the system took.
+TEST(CompletionPort, DeferredSendIsMadeByTheWorkerThatTakesIt) {
+  cv::TCompletionPort port;
+  TPair p;
+  int err = 0;
+  cv::TIoHandle* h = port.Associate(p.a, nullptr, err);
+  ASSERT_NE(h, nullptr);
+  EXPECT_FALSE(port.IsWorker());
+  const std::string parts[2] = {Pattern(152, 4), Pattern(5000, 5)};
+  iovec vec[2] = {{const_cast<char*>(parts[0].data()), parts[0].size()},
+                  {const_cast<char*>(parts[1].data()), parts[1].size()}};
+  cv::TOverlapped ov;
+  ASSERT_EQ(port.DeferSendV(h, &ov, vec, 2), 0);
+  char probe;
+  EXPECT_EQ(recv(p.b, &probe, 1, MSG_DONTWAIT), -1);
+  EXPECT_EQ(errno, EAGAIN);
+  EXPECT_EQ(port.DeferSendV(h, &ov, vec, 2), EALREADY);  // one send in flight
+
+  std::thread worker([&] {
+    cv::TCompletion c;
+    ASSERT_TRUE(port.Get(c, 5000));
+    EXPECT_TRUE(port.IsWorker());
+    EXPECT_EQ(c.Overlapped, &ov);
+    EXPECT_TRUE(c.Success);
+    EXPECT_EQ(c.Bytes, 5152u);
+  });
+  worker.join();
+  EXPECT_EQ(nettest::RecvN(p.b, 5152), parts[0] + parts[1]);
+  port.Retire(h);
+  EXPECT_EQ(port.DeferSendV(h, &ov, vec, 2), EBADF);
+}
+
 // A gathered send larger than the socket takes: the part written completes at
 // once, the rest waits for room and completes later, and the reader gets
 // every byte in order.
@@ -336,6 +371,75 @@ TEST(CompletionPort, ManyWorkersShareOnePoller) {
   for (auto& t : workers) t.join();
   EXPECT_EQ(got.load(), kPairs * kRounds);
   for (auto* h : hs) port.Retire(h);
+}
+
+}  // namespace
+
+namespace {
+
+// With a set per worker, the sockets are dealt out in turn and each one's
+// completions reach the one thread that waits on its set; posted completions
+// reach whichever worker is free, each exactly once.
+TEST(CompletionPort, WorkerSetsKeepEachSocketOnOneThread) {
+  cv::TCompletionPort port;
+  port.UseWorkerSets(2);
+  ASSERT_TRUE(port.Valid());
+  constexpr int kSockets = 4, kRounds = 3, kPosts = 6;
+  TPair pairs[kSockets];
+  cv::TIoHandle* handles[kSockets];
+  cv::TOverlapped recvs[kSockets];
+  int keys[kSockets];
+  for (int i = 0; i < kSockets; ++i) {
+    int err = 0;
+    keys[i] = i;
+    handles[i] = port.Associate(pairs[i].a, &keys[i], err);
+    ASSERT_NE(handles[i], nullptr);
+    ASSERT_EQ(port.Recv(handles[i], &recvs[i], nullptr, 64), 0);
+  }
+  cv::TOverlapped posted;
+  constexpr int kWanted = kSockets * kRounds + kPosts;
+  std::atomic<int> taken{0}, postsTaken{0};
+  std::atomic<int> lastThread[kSockets];
+  std::atomic<bool> moved{false};
+  for (auto& t : lastThread) t = -1;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto worker = [&](int self) {
+    while (taken.load() < kWanted && std::chrono::steady_clock::now() < giveUp) {
+      cv::TCompletion c;
+      if (!port.Get(c, 100)) continue;
+      if (c.Overlapped == &posted) {
+        postsTaken.fetch_add(1);
+        taken.fetch_add(1);
+        continue;
+      }
+      const int i = *static_cast<int*>(c.Key);
+      int was = lastThread[i].exchange(self);
+      if (was != -1 && was != self) moved = true;
+      EXPECT_TRUE(c.Success);
+      EXPECT_EQ(c.Bytes, 1u);
+      taken.fetch_add(1);
+      EXPECT_EQ(port.Recv(handles[i], &recvs[i], nullptr, 64), 0);
+    }
+  };
+  std::thread w0(worker, 0), w1(worker, 1);
+  // One byte per socket and round, the next round once all were read.
+  for (int round = 0; round < kRounds; ++round) {
+    for (int i = 0; i < kSockets; ++i) EXPECT_EQ(write(pairs[i].b, "x", 1), 1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (taken.load() < (round + 1) * kSockets && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+  }
+  for (int i = 0; i < kPosts; ++i) port.Post(0, nullptr, &posted);
+  w0.join();
+  w1.join();
+  EXPECT_EQ(taken.load(), kWanted);
+  EXPECT_EQ(postsTaken.load(), kPosts);
+  EXPECT_FALSE(moved.load());
+  // Dealt in turn: the first and third socket share a set, the second and fourth the other.
+  EXPECT_EQ(lastThread[0].load(), lastThread[2].load());
+  EXPECT_EQ(lastThread[1].load(), lastThread[3].load());
+  EXPECT_NE(lastThread[0].load(), lastThread[1].load());
+  for (auto* h : handles) port.Retire(h);
 }
 
 }  // namespace

@@ -234,9 +234,6 @@ TEST_F(EngineTest, PiecesOfOneSendArriveJoinedInOrderOrNotAtAll) {
       continue;
     }
     EXPECT_EQ(r, static_cast<int>(total));
-    // With room, the pieces go to the system in one gathered call straight
-    // from the caller's bytes.
-    EXPECT_EQ(c->GetSendOps() - ops, 1u);
     want.append(bytes, at, total);
     at = from;
   }
