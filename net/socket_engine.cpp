@@ -19,6 +19,13 @@
 #include "base/clock.h"
 #include "base/log.h"
 
+// The nodes of one Send, then the bytes they copied.
+struct alignas(alignof(TSendNode)) TSendNodeBlock {
+  int Live = 0;  // nodes not yet freed
+  TSendNode* Nodes() { return reinterpret_cast<TSendNode*>(this + 1); }
+};
+static_assert(sizeof(TSendNodeBlock) % alignof(TSendNode) == 0);
+
 namespace {
 
 const char* BoolText(bool b) { return b ? "True" : "False"; }
@@ -34,19 +41,11 @@ bool TryRef(TSocketClient* c) {
   return false;
 }
 
-// A copied node and its bytes are one allocation: one free per node once it
-// is sent. A shared node holds no bytes of its own.
-TSendNode* NewNode(size_t n) {
-  void* mem = ::operator new(sizeof(TSendNode) + n);
-  auto* node = new (mem) TSendNode;
-  node->Data = reinterpret_cast<char*>(node + 1);
-  node->Len = static_cast<int>(n);
-  return node;
-}
-
 void FreeNode(TSendNode* node) {
+  TSendNodeBlock* block = node->Block;
   node->~TSendNode();
-  ::operator delete(node);
+  // Nodes are freed under their connection's send lock: a plain count will do.
+  if (--block->Live == 0) ::operator delete(block);
 }
 
 void FreeNodes(TSendNode* node) {
@@ -204,33 +203,54 @@ void TSocketClient::AppendNode(TSendNode* Node) {
 
 void TSocketClient::AppendNodes(std::span<const TSendPiece> Pieces, size_t Skip) {
   // Consecutive copied pieces share one node; a shared piece is a node of
-  // its own that points into its buffer.
+  // its own that points into its buffer. First count both, then make them
+  // all in one block.
+  size_t nodes = 0, bytes = 0;
+  for (size_t i = 0, skip = Skip; i < Pieces.size();) {
+    if (skip >= Pieces[i].Bytes.size()) {
+      skip -= Pieces[i].Bytes.size();
+      ++i;
+      continue;
+    }
+    ++nodes;
+    if (Pieces[i].Shared) {
+      ++i;
+      skip = 0;
+      continue;
+    }
+    for (; i < Pieces.size() && !Pieces[i].Shared; ++i, skip = 0) bytes += Pieces[i].Bytes.size() - skip;
+  }
+  if (nodes == 0) return;
+  void* mem = ::operator new(sizeof(TSendNodeBlock) + nodes * sizeof(TSendNode) + bytes);
+  auto* block = new (mem) TSendNodeBlock;
+  block->Live = static_cast<int>(nodes);
+  TSendNode* node = block->Nodes();
+  char* out = reinterpret_cast<char*>(node + nodes);
   for (size_t i = 0; i < Pieces.size();) {
     if (Skip >= Pieces[i].Bytes.size()) {
       Skip -= Pieces[i].Bytes.size();
       ++i;
       continue;
     }
+    auto* n = new (node++) TSendNode;
+    n->Block = block;
     if (Pieces[i].Shared) {
-      TSendNode* node = NewNode(0);
-      node->Data = Pieces[i].Bytes.data() + Skip;
-      node->Len = static_cast<int>(Pieces[i].Bytes.size() - Skip);
-      node->Shared = Pieces[i].Shared;
-      AppendNode(node);
+      n->Data = Pieces[i].Bytes.data() + Skip;
+      n->Len = static_cast<int>(Pieces[i].Bytes.size() - Skip);
+      n->Shared = Pieces[i].Shared;
+      AppendNode(n);
       Skip = 0;
       ++i;
       continue;
     }
-    size_t end = i, n = 0;
-    for (size_t skip = Skip; end < Pieces.size() && !Pieces[end].Shared; ++end, skip = 0) n += Pieces[end].Bytes.size() - skip;
-    TSendNode* node = NewNode(n);
-    char* out = const_cast<char*>(node->Data);
-    for (; i < end; ++i, Skip = 0) {
+    n->Data = out;
+    for (; i < Pieces.size() && !Pieces[i].Shared; ++i, Skip = 0) {
       const std::string_view b = Pieces[i].Bytes.substr(Skip);
       std::memcpy(out, b.data(), b.size());
       out += b.size();
     }
-    AppendNode(node);
+    n->Len = static_cast<int>(out - n->Data);
+    AppendNode(n);
   }
 }
 

@@ -71,13 +71,17 @@ struct TSendPiece {
   TSharedBytes Shared;
 };
 
-// One queued piece of outgoing data: its own copy of one or more pieces (held
-// in the same allocation as the node), or a part of a shared buffer.
+// One queued piece of outgoing data: its own copy of one or more pieces, or a
+// part of a shared buffer. The nodes of one Send and the bytes they copied
+// are one allocation (Block), freed with its last node: a login's answer and
+// lists cost one allocation, not one per piece.
+struct TSendNodeBlock;
 struct TSendNode {
   const char* Data = nullptr;
   int Len = 0;
   TSendNode* Next = nullptr;
   TSharedBytes Shared;  // set when Data lies in a shared buffer
+  TSendNodeBlock* Block = nullptr;
 };
 
 // SO_KEEPALIVE := 0. Returns 0 or the errno.
