@@ -148,6 +148,8 @@ std::vector<std::string> LoginPackets(TSeatFarm& Farm) {
   return packets;
 }
 
+void WaitLoggedIn(TSeatFarm& Farm, int TimeoutSeconds);
+
 // Logs every connected seat in and waits until each holds its lists or lost
 // its connection (a refused login is closed by the station). The seats send
 // from Senders threads at once, as many PCs do, not one after another from a
@@ -168,6 +170,12 @@ int64_t LoginAll(TSeatFarm& Farm, const std::vector<std::string>& Packets, int S
   const int64_t t0 = NowUs();
   go = true;
   for (auto& t : threads) t.join();
+  WaitLoggedIn(Farm, TimeoutSeconds);
+  return t0;
+}
+
+// Waits until every connected seat holds its lists (or lost its connection).
+void WaitLoggedIn(TSeatFarm& Farm, int TimeoutSeconds) {
   TSeatFarm::WaitFor(
       [&] {
         for (int i = 0; i < Farm.Size(); ++i) {
@@ -178,11 +186,24 @@ int64_t LoginAll(TSeatFarm& Farm, const std::vector<std::string>& Packets, int S
         return true;
       },
       TimeoutSeconds * 1000);
-  return t0;
 }
 
-// The same with packets made now, from the options' sender threads.
-int64_t LoginAll(TSeatFarm& Farm, const TOptions& O) { return LoginAll(Farm, LoginPackets(Farm), O.Senders, O.Timeout); }
+// Connects the seats one after another, each logging in as soon as it is
+// connected, as a café's PCs do when they start: a seat never sits
+// connected without its login for as long as it takes to connect the rest
+// (which on a busy machine can pass the station's login deadline). Returns
+// how many connected.
+int ConnectAndLoginAll(TSeatFarm& Farm, const TOptions& O) {
+  int connected = 0;
+  for (int i = 0; i < Farm.Size(); ++i) {
+    TSeat& s = Farm.Seat(i);
+    if (!Farm.Connect(s)) continue;
+    ++connected;
+    Farm.SendLogin(s);
+  }
+  WaitLoggedIn(Farm, O.Timeout);
+  return connected;
+}
 
 // What one login storm measured.
 struct TStormRun {
@@ -300,8 +321,7 @@ struct TEvent {
 void Steady(const TOptions& O, TTarget& T, TReport& R, const std::string& sc = "steady") {
   TSeatFarm farm(O.Host, T.Port(), O.Seats, "A", O.Workers);
   farm.SetTimeHeartbeats(O.Song <= 0);
-  const int connected = farm.ConnectAll();
-  LoginAll(farm, O);
+  const int connected = ConnectAndLoginAll(farm, O);
   const int loggedIn = farm.LoggedIn();
   R.Row(sc, "seats", O.Seats, "", 0);
   R.Row(sc, "logged_in", loggedIn, "", 0);
@@ -436,8 +456,7 @@ void Idle(const TOptions& O, TTarget& T, TReport& R, bool Login) {
   // Every connection the station accepted made a connection object, and a
   // refused seat's object waits in the station's pool for a minute: the
   // memory is spread over all of them, not over those still open.
-  const int made = farm.ConnectAll();
-  if (Login) LoginAll(farm, O);
+  const int made = Login ? ConnectAndLoginAll(farm, O) : farm.ConnectAll();
   Progress(fmt::format("{}: holding {} s", sc, O.Hold));
   std::this_thread::sleep_for(std::chrono::seconds(O.Hold));
   const int held = farm.ConnectedCount();
