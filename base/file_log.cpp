@@ -143,7 +143,11 @@ void TFileLogWriter::Flush() {
     f.Failing = true;
     f.RetryTick = GetTickCount() + kRetryMs;
   }
-  if (Options_.EchoToStderr) std::fflush(stderr);
+  if (!Echo_.empty()) {
+    std::fwrite(Echo_.data(), 1, Echo_.size(), stderr);
+    std::fflush(stderr);
+    Echo_.clear();
+  }
 }
 
 void TFileLogWriter::WriteLine(int Channel, const char* Data, int Len) {
@@ -165,13 +169,15 @@ void TFileLogWriter::WriteLine(int Channel, const char* Data, int Len) {
     const std::string note = FormatLogLine(
         fmt::format("本日志今日已达上限{}字节，今日其余各行不再写入", Options_.DailyCapBytes));
     if (open) std::fprintf(f.File, "%s\n", note.c_str());
-    if (Options_.EchoToStderr) std::fprintf(stderr, "[%s] %s\n", kChannelNames[Channel], note.c_str());
+    if (Options_.EchoToStderr) Echo_ += fmt::format("[{}] {}\n", kChannelNames[Channel], note);
     return;
   }
   if (Options_.EchoToStderr) {
-    std::fprintf(stderr, "[%s] ", kChannelNames[Channel]);
-    std::fwrite(Data, 1, static_cast<size_t>(Len), stderr);
-    std::fputc('\n', stderr);
+    Echo_ += '[';
+    Echo_ += kChannelNames[Channel];
+    Echo_ += "] ";
+    Echo_.append(Data, static_cast<size_t>(Len));
+    Echo_ += '\n';
   }
   // Counted whether or not the disk takes it, so a failing disk cannot make
   // the day's file grow past the cap once it works again.

@@ -80,6 +80,9 @@ class TFileLogWriter final : public TLogWriter {
   TChannelFile Files_[4] GUARDED_BY(FilesLock_);
   int64_t PrunedDay_ GUARDED_BY(FilesLock_) = 0;
   uint64_t DroppedNoted_ GUARDED_BY(FilesLock_) = 0;
+  // The echo of one flush's lines: stderr is unbuffered, so it is written
+  // in one call per flush instead of three per line.
+  std::string Echo_ GUARDED_BY(FilesLock_);
   std::unique_ptr<TWriterThread> Thread_;
 };
 
