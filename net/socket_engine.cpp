@@ -121,6 +121,11 @@ void TSocketClient::CountQueued(int64_t Delta) {
   if (Owner) Owner->QueuedBytes_.fetch_add(Delta);
 }
 
+uint32_t TSocketClient::GetReceiveCalls() {
+  cv::TLockGuard lk(SendLock);
+  return Io != nullptr && CompletionPort != nullptr && IsOpen() ? CompletionPort->ReceiveCalls(Io) : 0;
+}
+
 int64_t TSocketClient::GetQueuedBytes() {
   cv::TLockGuard lk(SendLock);
   return Queued;

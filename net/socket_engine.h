@@ -37,8 +37,13 @@ inline cv::TOverlapped* const RELEASE_FLAG = reinterpret_cast<cv::TOverlapped*>(
 
 inline constexpr uint8_t OP_SEND = 2;
 inline constexpr uint8_t OP_RECV = 3;
-// Largest receive: OnRead gets at most this many bytes at a time.
-inline constexpr int IO_BUFFER_SIZE = 4096;
+// Largest receive: OnRead gets at most this many bytes at a time. A receive
+// lands in the performing worker's own buffer, so asking for more than a
+// packet costs an idle connection nothing; and a read that fills less than
+// it asked for shows the socket empty, so the next receive waits for new data
+// instead of making a system call that finds none.
+inline constexpr int IO_BUFFER_SIZE = 65536;
+static_assert(IO_BUFFER_SIZE <= static_cast<int>(cv::TCompletionPort::THREAD_BUFFER));
 // Queued nodes one send in flight may carry: one gathered system call moves
 // up to this many nodes.
 inline constexpr int SEND_BATCH_NODES = 32;
@@ -166,6 +171,9 @@ class TSocketClient {
   int GetId() const { return Id.load(); }
   // Send operations (system calls) started on this object (statistics).
   uint32_t GetSendOps() const { return SendOps.load(std::memory_order_relaxed); }
+  // Receive system calls made for this object so far (statistics; 0 once
+  // it is closed).
+  uint32_t GetReceiveCalls();
   // Bytes accepted by Send and not yet taken by the system.
   int64_t GetQueuedBytes();
   bool IsOpen() const { return Socket.load() != -1; }

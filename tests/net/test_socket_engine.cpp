@@ -486,6 +486,36 @@ TEST_F(EngineTest, ReadEventSeesEachChunkAndFalseStopsReceiving) {
   close(s);
 }
 
+// Blocks of 4096 bytes, one at a time: each is one receive. A read that
+// fills less than it asked for shows the socket empty, so no receive is made
+// that can only find nothing.
+TEST_F(EngineTest, EachBlockCostsOneReceive) {
+  std::atomic<int> bytes{0};
+  srv->SetOnCreateClient([&]() {
+    auto* c = new TSocketClient;
+    c->SetOnRead([&](char*, int len) {
+      bytes += len;
+      return true;
+    });
+    return c;
+  });
+  int port = ListenLoopback();
+  int s;
+  int id = ConnectOne(port, s);
+  const std::string block(4096, 'b');
+  constexpr int kBlocks = 20;
+  for (int i = 1; i <= kBlocks; ++i) {
+    ASSERT_TRUE(nettest::SendAll(s, block));
+    ASSERT_TRUE(WaitUntil([&] { return bytes == i * 4096; }));
+  }
+  TSocketClient* c = srv->FindClient(id);
+  ASSERT_NE(c, nullptr);
+  // Loopback hands each block over whole; a split one would cost one more.
+  EXPECT_GE(c->GetReceiveCalls(), static_cast<uint32_t>(kBlocks));
+  EXPECT_LE(c->GetReceiveCalls(), static_cast<uint32_t>(kBlocks + 2));
+  close(s);
+}
+
 TEST(EngineClock, IdleTimeOutAndPoolPurgeFollowTheClock) {
   cv::TFakeClock clock(5000);
   cv::TClockOverride guard(clock);
