@@ -41,7 +41,8 @@ std::vector<std::string> ReadListRows(const std::string& Text, const std::string
   int n = std::clamp(ini.ReadInteger(secInf, keyNum, 0), 0, std::max(MaxRows, 0));
   std::vector<std::string> rows;
   rows.reserve(static_cast<size_t>(std::min(n, ini.Lines.Count())));
-  for (int i = 0; i < n; ++i) rows.push_back(ini.ReadString(Section, std::to_string(i), ""));
+  const TIniRowIndex index(ini.Lines, Section);
+  for (int i = 0; i < n; ++i) rows.emplace_back(index.Get(i));
   return rows;
 }
 

@@ -2,6 +2,7 @@
 
 #include "protocol/text_numbers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -50,6 +51,19 @@ std::string OneLine(const std::string& S) {
   for (char& c : r)
     if (c == '\r' || c == '\n' || c == '\0') c = ' ';
   return r;
+}
+
+// The row number that Key names: digits only, no leading zero but in "0"
+// itself, few enough digits for an int.
+bool RowNumber(std::string_view Key, int& Row) {
+  if (Key.empty() || Key.size() > 9 || (Key.size() > 1 && Key.front() == '0')) return false;
+  int n = 0;
+  for (char c : Key) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  Row = n;
+  return true;
 }
 
 }  // namespace
@@ -136,4 +150,22 @@ void SetIniText(const char* Buffer, int Len, TIniFile32& Ini) {
     return;
   }
   Ini.SetText(std::string_view(Buffer, static_cast<size_t>(Len)));
+}
+
+TIniRowIndex::TIniRowIndex(const TStringList& Lines, const std::string& Section) {
+  const int h = FindHeader(Lines, Section);
+  if (h < 0) return;
+  for (int i = h + 1; i < Lines.Count(); ++i) {
+    const std::string& line = Lines[i];
+    if (IsSectionLine(line)) break;
+    int row;
+    if (RowNumber(KeyOf(line), row)) Rows_.emplace_back(row, ValueOf(line));
+  }
+  // Stable, so that of two lines with one key the first stays in front.
+  std::stable_sort(Rows_.begin(), Rows_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+std::string_view TIniRowIndex::Get(int Row) const {
+  auto it = std::lower_bound(Rows_.begin(), Rows_.end(), Row, [](const auto& r, int n) { return r.first < n; });
+  return it != Rows_.end() && it->first == Row ? it->second : std::string_view();
 }

@@ -10,6 +10,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "protocol/string_list.h"
 
@@ -46,3 +48,19 @@ class TIniFile32 {
 // Loads exactly Len bytes of Buffer (a NUL among them ends the text); Len <= 0 or
 // a null Buffer gives an empty list.
 void SetIniText(const char* Buffer, int Len, TIniFile32& Ini);
+
+// The rows of one section of a list payload (keys "0", "1", ...), indexed
+// once: Get(i) is what ReadString(Section, the decimal text of i, "") gives,
+// without a scan of the lines for every row. Only the plain decimal form of
+// a row number is that row's key ("01" and "+1" name no row). The values
+// point into Lines, which must stay unchanged while the index is used.
+class TIniRowIndex {
+ public:
+  TIniRowIndex(const TStringList& Lines, const std::string& Section);
+  // The row's value, empty when the section has no such key (or its first
+  // line has an empty value).
+  std::string_view Get(int Row) const;
+
+ private:
+  std::vector<std::pair<int, std::string_view>> Rows_;  // by row; of one row, the first line first
+};

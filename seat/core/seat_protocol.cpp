@@ -5,8 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
-#include <unordered_map>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "protocol/gbk_codec.h"
 #include "protocol/commands.h"
@@ -21,64 +22,31 @@ namespace {
 // loop or allocate beyond it.
 constexpr int kMaxRows = 100000;
 
-// The rows of one section, read the way TIniFile32::ReadString reads them
-// (first key wins, trimmed values) but indexed once instead of scanned per row.
-class TSectionIndex {
- public:
-  TSectionIndex(const TStringList& Lines, const std::string& Section) {
-    const std::string header = "[" + Section + "]";
-    int i = 0;
-    for (; i < Lines.Count(); ++i)
-      if (SameText(Lines[i], header)) break;
-    for (++i; i < Lines.Count(); ++i) {
-      std::string_view line = Lines[i];
-      std::string_view t = cv::TrimText(line);
-      if (!t.empty() && t.front() == '[' && t.back() == ']') break;
-      size_t eq = line.find('=');
-      if (eq == std::string_view::npos) continue;
-      std::string_view key = cv::TrimText(line.substr(0, eq));
-      if (!key.empty()) Rows_.emplace(key, cv::TrimText(line.substr(eq + 1)));
-    }
-  }
-  std::string Get(int Row) const {
-    auto it = Rows_.find(std::to_string(Row));
-    return it == Rows_.end() ? std::string() : std::string(it->second);
-  }
-
- private:
-  static bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-      char x = a[i], y = b[i];
-      if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-      if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-      if (x != y) return false;
-    }
-    return true;
-  }
-  std::unordered_map<std::string, std::string_view> Rows_;
-};
-
 const std::string& Field(const TStringList& F, int i) {
   static const std::string empty;
   return i < F.Count() ? F[i] : empty;
 }
 
-// Merges N new rows into a record list: entry i is compared with row i and
-// takes what differs, missing entries are appended, surplus entries freed from
-// the end. Returns whether anything changed.
-template <class T>
-bool MergeRecords(TSyncList& List, int N, const std::function<T*(int)>& Make,
-                  const std::function<bool(T& Entry, const T& New)>& Update) REQUIRES(List) {
+// Merges N new rows into a record list: row i is read into a scratch record
+// and compared with entry i, which takes what differs; missing entries are
+// appended, surplus entries freed from the end. Only an appended row is
+// allocated, so a list that arrives again unchanged costs no allocation per
+// row. Read(i, Record) must set every field that Update compares. Returns
+// whether anything changed.
+template <class T, class TRead, class TUpdate>
+bool MergeRecords(TSyncList& List, int N, TRead Read, TUpdate Update) REQUIRES(List) {
   bool changed = false;
+  if (List.Count() < N) List.Items.reserve(static_cast<size_t>(N));
+  T row;
   for (int i = 0; i < N; ++i) {
-    T* rec = Make(i);
     if (List.Count() < i + 1) {
-      List.Add(rec);
+      auto rec = std::make_unique<T>();
+      Read(i, *rec);
+      List.Add(rec.release());
       changed = true;
     } else {
-      if (Update(*List.ItemAs<T>(i), *rec)) changed = true;
-      delete rec;
+      Read(i, row);
+      if (Update(*List.ItemAs<T>(i), row)) changed = true;
     }
   }
   while (List.Count() > N) {
@@ -285,22 +253,25 @@ int TNBCltNetClient::RowCount() { return std::clamp(Ini.ReadInteger(cv::secInf, 
 
 void TNBCltNetClient::HandleNotices() {
   const int n = RowCount();
-  TSectionIndex rows(Ini.Lines, cv::secNotices);
+  const TIniRowIndex rows(Ini.Lines, cv::secNotices);
   bool changed = false;
   {
     cv::TLockGuard lk(*CltNotices);
+    if (CltNotices->Count() < n) CltNotices->Items.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-      std::string v = rows.Get(i);
+      const std::string_view v = rows.Get(i);
       if (CltNotices->Count() < i + 1) {
-        CltNotices->Add(v);
+        CltNotices->Add(std::string(v));
         changed = true;
       } else if (CltNotices->Get(i) != v) {
-        CltNotices->Put(i, v);
+        CltNotices->Put(i, std::string(v));
         changed = true;
       }
     }
-    while (CltNotices->Count() > n) {
-      CltNotices->Delete(n);
+    // Cut in one step: deleting row n over and over moves every row behind it
+    // each time, minutes for a long list that shrinks to a few rows.
+    if (CltNotices->Count() > n) {
+      CltNotices->Items.resize(static_cast<size_t>(n));
       changed = true;
     }
   }
@@ -309,19 +280,17 @@ void TNBCltNetClient::HandleNotices() {
 
 void TNBCltNetClient::HandleMusics() {
   const int n = RowCount();
-  TSectionIndex rows(Ini.Lines, cv::secMusics);
+  const TIniRowIndex rows(Ini.Lines, cv::secMusics);
   bool changed;
   {
     cv::TLockGuard lk(*CltMusics);
     changed = MergeRecords<TMusic>(
         *CltMusics, n,
-        [&](int i) {
+        [&](int i, TMusic& m) {
           Fields.SetCommaText(rows.Get(i));
-          auto* m = new TMusic;
-          m->Name = Field(Fields, 0);
-          m->Category = Field(Fields, 1);
-          m->FileName = Field(Fields, 2);
-          return m;
+          m.Name = Field(Fields, 0);
+          m.Category = Field(Fields, 1);
+          m.FileName = Field(Fields, 2);
         },
         [](TMusic& e, const TMusic& r) {
           bool c = Take(e.Name, r.Name);
@@ -334,22 +303,20 @@ void TNBCltNetClient::HandleMusics() {
 
 void TNBCltNetClient::HandleGoods() {
   const int n = RowCount();
-  TSectionIndex rows(Ini.Lines, cv::secGoods);
+  const TIniRowIndex rows(Ini.Lines, cv::secGoods);
   bool changed;
   {
     cv::TLockGuard lk(*CltGoods);
     changed = MergeRecords<TGood>(
         *CltGoods, n,
-        [&](int i) {
+        [&](int i, TGood& g) {
           Fields.SetCommaText(rows.Get(i));
-          auto* g = new TGood;
-          g->Barcode = Field(Fields, 0);
-          g->Name = Field(Fields, 1);
-          g->Unit = Field(Fields, 2);
-          if (!cv::TCurrency::FromText(Field(Fields, 3), g->Price)) g->Price = cv::TCurrency();
-          g->Category = Field(Fields, 4);
-          g->Promotion = Field(Fields, 5);
-          return g;
+          g.Barcode = Field(Fields, 0);
+          g.Name = Field(Fields, 1);
+          g.Unit = Field(Fields, 2);
+          if (!cv::TCurrency::FromText(Field(Fields, 3), g.Price)) g.Price = cv::TCurrency();
+          g.Category = Field(Fields, 4);
+          g.Promotion = Field(Fields, 5);
         },
         [](TGood& e, const TGood& r) {
           bool c = Take(e.Barcode, r.Barcode);
@@ -365,18 +332,16 @@ void TNBCltNetClient::HandleGoods() {
 
 void TNBCltNetClient::HandleServices() {
   const int n = RowCount();
-  TSectionIndex rows(Ini.Lines, cv::secServices);
+  const TIniRowIndex rows(Ini.Lines, cv::secServices);
   bool changed;
   {
     cv::TLockGuard lk(*CltServices);
     changed = MergeRecords<TService>(
         *CltServices, n,
-        [&](int i) {
+        [&](int i, TService& s) {
           Fields.SetCommaText(rows.Get(i));
-          auto* s = new TService;
-          if (!cv::TextToInt(Field(Fields, 0), s->CallType)) s->CallType = 0;
-          s->Text = Field(Fields, 1);
-          return s;
+          if (!cv::TextToInt(Field(Fields, 0), s.CallType)) s.CallType = 0;
+          s.Text = Field(Fields, 1);
         },
         [](TService& e, const TService& r) {
           bool c = Take(e.CallType, r.CallType);
@@ -388,19 +353,17 @@ void TNBCltNetClient::HandleServices() {
 
 void TNBCltNetClient::HandleSongs() {
   const int n = RowCount();
-  TSectionIndex rows(Ini.Lines, cv::secSongs);
+  const TIniRowIndex rows(Ini.Lines, cv::secSongs);
   bool changed;
   {
     cv::TLockGuard lk(*CltSongs);
     changed = MergeRecords<TMusic>(
         *CltSongs, n,
-        [&](int i) {
+        [&](int i, TMusic& m) {
           Fields.SetCommaText(rows.Get(i));
-          auto* m = new TMusic;
-          m->Name = Field(Fields, 0);
-          m->Computer = Field(Fields, 1);
-          m->Category = Field(Fields, 2);
-          return m;
+          m.Name = Field(Fields, 0);
+          m.Computer = Field(Fields, 1);
+          m.Category = Field(Fields, 2);
         },
         // The requesting seat is taken only along with a changed name or
         // category: the same song at the same place keeps its seat.
@@ -424,11 +387,11 @@ void TNBCltNetClient::HandleSongs() {
 
 void TNBCltNetClient::HandleCltOpts() {
   const int n = RowCount();
-  TSectionIndex rows(Ini.Lines, cv::secCltOpts);
+  const TIniRowIndex rows(Ini.Lines, cv::secCltOpts);
   {
     cv::TLockGuard lk(*CltOptions);
     const int slots = std::min(CltOptions->Size, CltOptions->Count());
-    for (int i = 0; i < n && i < slots; ++i) CltOptions->Put(i, rows.Get(i));
+    for (int i = 0; i < n && i < slots; ++i) CltOptions->Put(i, std::string(rows.Get(i)));
   }
   Announce(lkCltOpts, true);
 }

@@ -186,6 +186,32 @@ TEST(IniFile, SetIniTextTakesExactlyLenBytes) {
   EXPECT_EQ(ini.ReadString("S", "z", "none"), "none");
 }
 
+// The row index gives for every row what ReadString gives for its decimal key.
+TEST(IniRowIndex, ReadsEveryRowAsReadStringDoes) {
+  const char* const texts[] = {
+      "[Goods]\r\n0=a\r\n2=c\r\n1=b\r\n",
+      "0=outside\r\n[goods]\r\n 1 = b \r\n01=x\r\n+2=y\r\n2 =\r\n2=z\r\n-3=w\r\n3\r\n4=d=e\r\n",
+      "[Goods]\r\n0=a\r\n0=again\r\n[Other]\r\n1=b\r\n[Goods]\r\n2=second header\r\n",
+      "[Goods]\r\n0=a\r\n[Next] \r\n1=after a header with a blank\r\n",
+      "[Goods] \r\n0=not found\r\n",
+      "[Goods]\r\n99999999999=big\r\n5=e\r\n1x=no\r\n\r\n   \r\n6=f\r\n",
+      "",
+  };
+  for (const char* text : texts) {
+    TIniFile32 ini;
+    ini.SetText(text);
+    const TIniRowIndex index(ini.Lines, "Goods");
+    for (int i = 0; i < 8; ++i)
+      EXPECT_EQ(index.Get(i), ini.ReadString("Goods", std::to_string(i), "")) << text << " row " << i;
+  }
+  TIniFile32 ini;
+  ini.SetText("[Goods]\r\n 1 = b \r\n0=a\r\n");
+  const TIniRowIndex index(ini.Lines, "GOODS");
+  EXPECT_EQ(index.Get(0), "a");
+  EXPECT_EQ(index.Get(1), "b");
+  EXPECT_EQ(index.Get(2), "");
+}
+
 TEST(IniFile, LoadFromFile) {
   const std::string path = std::string(CV_BINARY_DIR) + "/tests/payload_load.ini";
   { std::ofstream(path, std::ios::binary) << "[S]\r\nk=v\r\n"; }

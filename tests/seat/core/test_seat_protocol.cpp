@@ -254,6 +254,51 @@ TEST_F(ListMerge, HostileRowCountIsBounded) {
   EXPECT_EQ(Lists.Notices.Get(0), "a");
 }
 
+TEST_F(ListMerge, RowKeysAreReadAsTheIniReaderReadsThem) {
+  CompleteTheSet();
+  // Row 1 only under its plain number (trimmed); the first of two lines of
+  // one key wins even when its value is empty; the next section ends the rows.
+  Client.Receive(cmdNotices,
+                 "[[Inf]]\r\niNum=5\r\n[Notices]\r\n01=zero one\r\n0=a\r\n 1 = c \r\n2=\r\n2=d\r\n+3=e\r\n"
+                 "4=f\r\n4=g\r\n[Other]\r\n3=h\r\n");
+  std::lock_guard lk(Lists.Notices);
+  EXPECT_EQ(Lists.Notices.Items, (std::vector<std::string>{"a", "c", "", "", "f"}));
+}
+
+TEST_F(ListMerge, LongListCutToAFewRowsKeepsTheFirst) {
+  CompleteTheSet();
+  Client.Receive(cmdNotices, "[[Inf]]\r\niNum=100000\r\n[Notices]\r\n0=a\r\n1=b\r\n99999=z\r\n");
+  {
+    std::lock_guard lk(Lists.Notices);
+    ASSERT_EQ(Lists.Notices.Count(), 100000);
+    EXPECT_EQ(Lists.Notices.Get(99999), "z");
+  }
+  Client.Receive(cmdNotices, ListText(cv::secNotices, {"a", "b2"}));
+  EXPECT_EQ(Sink.Take(), (std::vector<TPost>{{WM_LISTARRIVED, 1, 1}, {WM_LISTARRIVED, 1, 1}}));
+  std::lock_guard lk(Lists.Notices);
+  EXPECT_EQ(Lists.Notices.Items, (std::vector<std::string>{"a", "b2"}));
+}
+
+TEST_F(ListMerge, UnchangedRecordsStayTheSameObjects) {
+  CompleteTheSet();
+  const std::vector<std::string> rows = {cv::JoinCommaText({"2", "网管"}), cv::JoinCommaText({"1", "服务员"})};
+  Client.Receive(cmdServices, ListText(cv::secServices, rows));
+  void* first;
+  {
+    std::lock_guard lk(Lists.Services);
+    first = Lists.Services.Get(0);
+  }
+  // Row 1 now has no text: nothing of the row read before it may stay behind.
+  Client.Receive(cmdServices, ListText(cv::secServices, {rows[0], "0"}));
+  EXPECT_EQ(Sink.Take(), (std::vector<TPost>{{WM_LISTARRIVED, 4, 1}, {WM_LISTARRIVED, 4, 1}}));
+  std::lock_guard lk(Lists.Services);
+  ASSERT_EQ(Lists.Services.Count(), 2);
+  EXPECT_EQ(Lists.Services.Get(0), first);
+  EXPECT_EQ(Lists.Services.ItemAs<TService>(0)->Text, "网管");
+  EXPECT_EQ(Lists.Services.ItemAs<TService>(1)->CallType, 0);
+  EXPECT_EQ(Lists.Services.ItemAs<TService>(1)->Text, "");
+}
+
 // ------------------------------------------------------ login, loss, answers
 
 TEST(SeatAnswers, LoginReplyFillsAdvertisementAddresses) {
