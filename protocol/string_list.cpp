@@ -1,5 +1,6 @@
 #include "protocol/string_list.h"
 
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -36,18 +37,31 @@ std::string TStringList::GetText() const {
 void TStringList::SetText(std::string_view Text) {
   Items.clear();
   if (auto nul = Text.find('\0'); nul != std::string_view::npos) Text = Text.substr(0, nul);
+  const char* const end = Text.data() + Text.size();
+  // The next CR and the next LF at or after From, each searched with memchr
+  // and kept until the cut passes it: every byte is looked at once per kind,
+  // however the text mixes its line breaks.
+  auto next = [end](const char* From, char C) {
+    const void* p = std::memchr(From, C, static_cast<size_t>(end - From));
+    return p != nullptr ? static_cast<const char*>(p) : end;
+  };
   // Counted first, so that a text of many lines costs one allocation of the list.
-  size_t lines = 1;
-  for (size_t k = 0; k < Text.size(); ++k)
-    if (Text[k] == '\n' || (Text[k] == '\r' && (k + 1 == Text.size() || Text[k + 1] != '\n'))) ++lines;
-  Items.reserve(lines);
-  size_t i = 0;
-  while (i < Text.size()) {
-    size_t start = i;
-    while (i < Text.size() && Text[i] != '\r' && Text[i] != '\n') ++i;
-    Items.emplace_back(Text.substr(start, i - start));
-    if (i < Text.size() && Text[i] == '\r') ++i;
-    if (i < Text.size() && Text[i] == '\n') ++i;
+  size_t breaks = 0;
+  for (const char* p = next(Text.data(), '\n'); p != end; p = next(p + 1, '\n')) ++breaks;
+  for (const char* p = next(Text.data(), '\r'); p != end; p = next(p + 1, '\r'))
+    if (p + 1 == end || p[1] != '\n') ++breaks;
+  Items.reserve(breaks + 1);
+  const char* cr = next(Text.data(), '\r');
+  const char* lf = next(Text.data(), '\n');
+  const char* p = Text.data();
+  while (p < end) {
+    if (cr < p) cr = next(p, '\r');
+    if (lf < p) lf = next(p, '\n');
+    const char* cut = cr < lf ? cr : lf;
+    Items.emplace_back(p, static_cast<size_t>(cut - p));
+    p = cut;
+    if (p < end && *p == '\r') ++p;
+    if (p < end && *p == '\n') ++p;
   }
 }
 

@@ -24,6 +24,42 @@ TEST(StringList, TextJoinsWithCrLfAndSplitsAtEveryBreak) {
   EXPECT_EQ(l.Items, (Fields{"ab"}));
 }
 
+// Every text of up to seven bytes made of 'a', CR and LF is cut as the rule
+// says, however the breaks follow each other: CR LF, CR alone and LF alone
+// end a line, and a final break adds no empty line.
+TEST(StringList, EveryMixOfBreaksIsCutByTheRule) {
+  auto reference = [](const std::string& t) {
+    Fields r;
+    std::string line;
+    for (size_t i = 0; i < t.size(); ++i) {
+      if (t[i] != '\r' && t[i] != '\n') {
+        line += t[i];
+        continue;
+      }
+      r.push_back(line);
+      line.clear();
+      if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ++i;
+    }
+    if (!line.empty()) r.push_back(line);
+    return r;
+  };
+  const char alphabet[] = {'a', '\r', '\n'};
+  TStringList l;
+  int texts = 0;
+  for (int len = 0; len <= 7; ++len) {
+    int combos = 1;
+    for (int k = 0; k < len; ++k) combos *= 3;
+    for (int c = 0; c < combos; ++c) {
+      std::string t;
+      for (int k = 0, v = c; k < len; ++k, v /= 3) t += alphabet[v % 3];
+      l.SetText(t);
+      ASSERT_EQ(l.Items, reference(t)) << ::testing::PrintToString(t);
+      ++texts;
+    }
+  }
+  EXPECT_EQ(texts, 3280);
+}
+
 TEST(StringList, InsertDeleteCheckBounds) {
   TStringList l;
   l.Add("b");
