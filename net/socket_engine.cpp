@@ -497,24 +497,33 @@ class TSocketServer::TIocpAcceptThread : public cv::TThread {
 
 // ---------------------------------------------------------------- TSocketServer
 
-TSocketServer::TSocketServer(uint16_t WorkerCount) : WorkerCountWanted(WorkerCount) {
+TSocketServer::TSocketServer(uint16_t WorkerCount)
+    : WorkerCount(WorkerCount != 0 ? WorkerCount : GetCPUCount() * 2 + 2) {
   TimeOutStamp = PoolStamp = cv::GetTickCount();
+}
+
+TSocketServer::~TSocketServer() { Shutdown(); }
+
+bool TSocketServer::StartThreads() {
+  cv::TLockGuard lk(ThreadsLock_);
+  if (ThreadsEnded_) return false;
+  if (!Workers.empty()) return true;
   try {
     CreateWorkThreads();
     WatchThread = std::make_unique<TIocpWatchThread>(this);
     WatchThread->Start();
   } catch (...) {
-    // The destructor will not run: end the threads already started here.
+    // End the threads already started; the shutdown notice they leave in the
+    // port would end any later worker too, so the engine stays without.
     FreeWorkThreads();
     WatchThread.reset();
+    ThreadsEnded_ = true;
     throw;
   }
+  return true;
 }
 
-TSocketServer::~TSocketServer() { Shutdown(); }
-
 void TSocketServer::CreateWorkThreads() {
-  WorkerCount = WorkerCountWanted != 0 ? WorkerCountWanted : GetCPUCount() * 2 + 2;
   // The workers live as long as the engine and all take from the port.
   CompletionPort.UseWorkerSets(WorkerCount);
   Workers.reserve(static_cast<size_t>(WorkerCount));
@@ -540,8 +549,12 @@ void TSocketServer::Shutdown() {
   if (ls >= 0) ::shutdown(ls, SHUT_RDWR);  // closing alone would not wake the blocked accept
   AcceptThread.reset();
   if (ls >= 0) ::close(ls);
-  FreeWorkThreads();
-  WatchThread.reset();
+  {
+    cv::TLockGuard lk(ThreadsLock_);
+    ThreadsEnded_ = true;
+    FreeWorkThreads();
+    WatchThread.reset();
+  }
   // A data thread may still be inside a send or a close: let it leave first.
   while (UserCalls_.load() > 0) std::this_thread::yield();
   FreeAllClients();
@@ -549,7 +562,7 @@ void TSocketServer::Shutdown() {
 }
 
 bool TSocketServer::Listen(const std::string& IP, int Port) {
-  if (AcceptThread != nullptr || ShutDown_) return false;
+  if (AcceptThread != nullptr || ShutDown_ || !StartThreads()) return false;
   int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s < 0) {
     int err = errno;
@@ -678,6 +691,7 @@ void TSocketServer::NextClientId() {
 
 TSocketClient* TSocketServer::StartClient(const std::string& IP, uint16_t Port, int TimeoutSeconds,
                                           const std::string& LocalIP) {
+  if (!StartThreads()) return nullptr;
   // The connect runs before any engine lock is taken (it may take as long as
   // the system's connect takes), and before the call counts as one that
   // Shutdown waits for.
@@ -789,6 +803,7 @@ void TSocketServer::SetWatchTimings(uint32_t WaitMs, uint32_t JobIntervalMs, uin
   WatchWaitMs = WaitMs;
   WatchJobMs = JobIntervalMs;
   PoolAgeMs = PoolAge;
+  cv::TLockGuard lk(ThreadsLock_);
   if (WatchThread) WatchThread->Event.SetEvent();
 }
 

@@ -243,7 +243,9 @@ class TSocketServer {
   using TCreateClientEvent = std::function<TSocketClient*()>;
   using TErrorEvent = std::function<void(int ErrorCode, int ClientId)>;
 
-  // WorkerCount 0: processors * 2 + 2 workers.
+  // WorkerCount 0: processors * 2 + 2 workers. The workers and the watch
+  // thread start with the first Listen or StartClient: an engine that is
+  // never started runs no thread.
   explicit TSocketServer(uint16_t WorkerCount);
   virtual ~TSocketServer();
   TSocketServer(const TSocketServer&) = delete;
@@ -321,8 +323,11 @@ class TSocketServer {
   class TIocpWatchThread;
   class TIocpAcceptThread;
 
-  void CreateWorkThreads();
-  void FreeWorkThreads();
+  // Starts the workers and the watch thread unless they run; false once
+  // Shutdown has ended them.
+  bool StartThreads() EXCLUDES(ThreadsLock_);
+  void CreateWorkThreads() REQUIRES(ThreadsLock_);
+  void FreeWorkThreads() REQUIRES(ThreadsLock_);
   void HandleAccept(int Socket, const std::string& IP);
   bool AcceptCondition(const std::string& IP);
   TSocketClient* AllocClient(int Socket) REQUIRES(ClientsLock);
@@ -348,7 +353,7 @@ class TSocketServer {
   uint32_t TimeOutStamp = 0, PoolStamp = 0;
   // The id the next connection gets.
   int LastId GUARDED_BY(ClientsLock) = FIRST_CLIENT_ID;
-  int WorkerCount = 0;
+  const int WorkerCount;
   TDoubleList Clients GUARDED_BY(ClientsLock);
   // Written under ClientsLock and IdsLock, read under either.
   TIntHashLine ClientIds GUARDED_BY(IdsLock){1024};
@@ -357,15 +362,17 @@ class TSocketServer {
   TQRSync PoolLock ACQUIRED_BEFORE(IdsLock);
   cv::TMutex IdsLock;
   cv::TCompletionPort CompletionPort;
-  // The threads, made by the constructor and Listen and ended by Shutdown
-  // (accept thread first, then the workers, then the watch thread); owner
-  // thread only.
-  std::vector<std::unique_ptr<TIocpWorkThread>> Workers;
-  std::unique_ptr<TIocpWatchThread> WatchThread;
+  // The threads: the workers and the watch thread made by the first Listen
+  // or StartClient (from any thread, hence the lock), the accept thread by
+  // Listen; Shutdown ends them (accept thread first, then the workers, then
+  // the watch thread) and no thread starts after it.
+  cv::TMutex ThreadsLock_;
+  bool ThreadsEnded_ GUARDED_BY(ThreadsLock_) = false;
+  std::vector<std::unique_ptr<TIocpWorkThread>> Workers GUARDED_BY(ThreadsLock_);
+  std::unique_ptr<TIocpWatchThread> WatchThread GUARDED_BY(ThreadsLock_);
   std::unique_ptr<TIocpAcceptThread> AcceptThread;
   std::atomic<int> ListenSocket{-1};
   std::atomic<int> BoundPort_{0};
-  uint16_t WorkerCountWanted;
   std::atomic<uint32_t> WatchWaitMs{1000}, WatchJobMs{10000}, PoolAgeMs{60000};
   bool ShutDown_ = false;
   // Calls from user threads in progress; Shutdown waits for them before it

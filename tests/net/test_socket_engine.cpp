@@ -6,12 +6,14 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "tests/net/net_test_util.h"
@@ -703,6 +705,33 @@ TEST_F(EngineTest, StartClientToAClosedPortFailsAtOnce) {
   EXPECT_EQ(seat.StartClient("127.0.0.1", static_cast<uint16_t>(port), 0), nullptr);
   EXPECT_EQ(ids, (std::vector<int>{0, 0}));
   EXPECT_EQ(seat.GetClientCount(), 0);
+}
+
+// Threads of this process, as the system lists them.
+size_t ThreadCount() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+TEST(EngineThreads, StartWithTheFirstListenOrConnect) {
+  // A sanitizer may start a thread of its own with the process's first
+  // thread: let that happen before counting.
+  std::thread([] {}).join();
+  const size_t before = ThreadCount();
+  {
+    TSocketServer idle(3);
+    EXPECT_EQ(ThreadCount(), before) << "an engine that is never started runs no thread";
+  }
+  TSocketServer station(2);
+  ASSERT_TRUE(station.Listen("127.0.0.1", 0));
+  EXPECT_EQ(ThreadCount(), before + 4) << "two workers, the watch thread and the accept thread";
+  TSocketServer seat(1);
+  EXPECT_EQ(seat.GetWorkerCount(), 1);
+  ASSERT_NE(seat.StartClient("127.0.0.1", static_cast<uint16_t>(station.ListenPort()), 0), nullptr);
+  EXPECT_EQ(ThreadCount(), before + 6) << "one worker and the watch thread";
+  ASSERT_NE(seat.StartClient("127.0.0.1", static_cast<uint16_t>(station.ListenPort()), 0), nullptr);
+  EXPECT_EQ(ThreadCount(), before + 6) << "a second connection starts no more";
 }
 
 TEST(SocketHelper, CreateSocketOptionsAndRefusals) {
