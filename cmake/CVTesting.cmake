@@ -45,13 +45,19 @@ function(cv_add_test name)
 endfunction()
 
 # cv_add_fuzzer(<name> SOURCES ... LIBS ...)
-#   One libFuzzer target; built only in the fuzz build (clang).
+#   One libFuzzer target; built only in the fuzz build (clang), with the ASan
+#   settings of fuzz/sanitizer_defaults.cpp. A file <name>.options beside the
+#   sources (libFuzzer flags, see scripts/run-fuzzers.sh) goes beside the
+#   program, where the runner reads it.
 function(cv_add_fuzzer name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT CV_BUILD_FUZZ)
     return()
   endif()
-  add_executable(${name} ${F_SOURCES})
+  add_executable(${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/sanitizer_defaults.cpp)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${name}.options)
+    configure_file(${CMAKE_CURRENT_SOURCE_DIR}/${name}.options ${CMAKE_BINARY_DIR}/fuzzers/${name}.options COPYONLY)
+  endif()
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${F_LIBS})

@@ -11,7 +11,7 @@
 namespace {
 
 TNetServer& Server() {
-  // Never started: no listening, the data thread's queue only collects.
+  // Never started: no thread, no listening, the data thread's queue only collects.
   static TNetServer* server = new TNetServer(true, true, 32768, 10, 1);
   return *server;
 }

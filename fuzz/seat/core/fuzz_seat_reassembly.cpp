@@ -83,10 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static TLists lists;
   static TNullSink sink;
   static TFuzzClient* client = [] {
+    // Never started: its engine runs no thread and opens no connection.
     auto* c = new TFuzzClient(lists);
     c->Handle = &sink;
-    // The client's engine threads must end before the statics they use go
-    // away when libFuzzer exits.
+    // Freed before the statics it points to go away when libFuzzer exits.
     std::atexit([] {
       delete client;
       client = nullptr;
