@@ -7,6 +7,7 @@
 
 #include "base/lock_guard.h"
 #include "net/packet_server.h"
+#include "net/socket_engine.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ void Unban(TIPEmbarList& Bans) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   TNetServer& srv = Server();
-  // The first byte chooses the read size, like the engine's 4096-byte receives.
-  const size_t chunk = 1 + (static_cast<size_t>(data[0]) * 4096) / 256;
+  // The first byte chooses the read size, up to the engine's largest receive.
+  const size_t chunk = 1 + (static_cast<size_t>(data[0]) * IO_BUFFER_SIZE) / 256;
   ++data;
   --size;
   // One connection object for every input, reset as the engine resets a
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TNetClient& client = *connection;
   client.Reset();
   client.IP = "10.0.0.1";
-  char buf[4097];
+  static char buf[IO_BUFFER_SIZE + 1];
   for (size_t off = 0; off < size;) {
     size_t n = size - off < chunk ? size - off : chunk;
     std::memcpy(buf, data + off, n);
