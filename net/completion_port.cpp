@@ -404,15 +404,7 @@ int TCompletionPort::SendV(TIoHandle* h, TOverlapped* ov, const iovec* vec, int 
       done = TCompletion{static_cast<uint32_t>(r), h->Key, ov, true, 0, nullptr};
     } else if (WouldBlock(err) || err == EINTR) {
       if (err != EINTR) h->Writable = false;
-      h->SendOv = ov;
-      if (count == 1) {
-        // A single buffer may live in the caller's frame: keep its address here.
-        h->SendOne = vec[0];
-        vec = &h->SendOne;
-      }
-      h->SendVec = vec;
-      h->SendCount = count;
-      if (h->Writable) PostReady(h);
+      StartSend(h, ov, vec, count);
       return 0;
     } else {
       done = TCompletion{0, h->Key, ov, false, err, nullptr};
@@ -427,11 +419,22 @@ int TCompletionPort::DeferSendV(TIoHandle* h, TOverlapped* ov, const iovec* vec,
   std::lock_guard lk(h->Mu);
   if (h->Closed) return EBADF;
   if (h->SendOv) return EALREADY;
+  StartSend(h, ov, vec, count);
+  return 0;
+}
+
+void TCompletionPort::StartSend(TIoHandle* h, TOverlapped* ov, const iovec* vec, int count) {
   h->SendOv = ov;
+  if (count == 1) {
+    // A single buffer may live in the caller's frame: keep its address here.
+    h->SendOne = vec[0];
+    vec = &h->SendOne;
+  }
   h->SendVec = vec;
   h->SendCount = count;
+  // Room known: a worker sends (this thread's next Get when it is one), else
+  // the next edge brings one.
   if (h->Writable) PostReady(h);
-  return 0;
 }
 
 bool TCompletionPort::IsWorker() const { return Local().Port == serial_; }

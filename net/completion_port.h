@@ -111,8 +111,8 @@ class TCompletionPort {
   // (or the next edge when the socket has no room): the caller pays for no
   // copy into the system. A thread whose work is not I/O (the station's data
   // thread answering a thousand logins) hands its sends over so that the
-  // workers move the bytes side by side. The buffers must stay valid and
-  // unchanged until the completion, a single one included.
+  // workers move the bytes side by side. As with SendV, the buffers must
+  // stay valid and unchanged until the completion.
   int DeferSendV(TIoHandle* h, TOverlapped* ov, const iovec* vec, int count);
 
   // Whether the calling thread takes completions from this port: its sends
@@ -153,6 +153,9 @@ class TCompletionPort {
   // Has a worker perform h's ready I/O: this thread on its next Get when it
   // is one, else any worker.
   void PostReady(TIoHandle* h) /* h->Mu held */;
+  // Makes (ov, vec) h's send in flight and has it performed when there is
+  // room (h->Mu held, no send in flight).
+  void StartSend(TIoHandle* h, TOverlapped* ov, const iovec* vec, int count);
   TIoHandle* HandleAt(uint32_t index) const;
   // Performs the ready I/O of the handle (index, gen) for events; its
   // completions (at most two) go to out, their number is returned.

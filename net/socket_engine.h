@@ -100,14 +100,15 @@ class TSocketServer;
 // one send in flight at most, so OnRead of one connection never runs on two
 // workers at once); any thread may Send and Close while it holds the object
 // (see TSocketServer::SendToClient, which holds it for the caller).
-// Sending: a send to a connection with nothing queued goes to the system at
-// once, straight from the caller's bytes; only what the system does not take
-// is queued. The send in flight carries up to SEND_BATCH_NODES queued nodes in
-// one gathered system call; the nodes leave the queue only once the system
-// has taken all their bytes, so a partial write simply goes on from where it
-// stopped. A send the system takes at once is finished by the thread that
-// started it: a caller's send costs no hand-over to a worker unless it must
-// wait.
+// Sending: on one of the engine's workers, a send to a connection with
+// nothing queued goes to the system at once, straight from the caller's
+// bytes; only what the system does not take is queued, and a send the system
+// takes at once is finished by that worker. Any other thread (the station's
+// data thread) queues its bytes and a worker makes the system calls, so many
+// seats' bytes move side by side. The send in flight carries up to
+// SEND_BATCH_NODES queued nodes in one gathered system call; the nodes leave
+// the queue only once the system has taken all their bytes, so a partial
+// write simply goes on from where it stopped.
 // Receiving: the one receive in flight reads into the buffer of the worker
 // that performs it, and OnRead runs on that worker: an idle connection holds
 // no receive memory.
