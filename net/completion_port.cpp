@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace cv {
@@ -62,6 +63,7 @@ struct TCompletionPort::TThreadState {
 namespace {
 
 constexpr int kMaxEvents = 16;
+constexpr int kTakeAtOnce = 8;
 constexpr uint64_t kWakeTag = ~uint64_t{0};
 std::atomic<uint64_t> portSerials{0};
 
@@ -148,13 +150,24 @@ void TCompletionPort::Push(const TCompletion* items, size_t count) {
   {
     std::lock_guard lk(mu_);
     for (size_t i = 0; i < count; ++i) posted_.push_back(TLocalItem{items[i]});
+    postedCount_.store(posted_.size());
   }
-  // One count per item, written after the item is queued: a worker that
-  // reads a count always finds its item.
-  for (size_t i = 0; i < count; ++i) {
-    uint64_t one = 1;
-    [[maybe_unused]] ssize_t r = ::write(wake_, &one, sizeof one);
-  }
+  WakeUnlessAwake();
+}
+
+void TCompletionPort::WakeUnlessAwake() {
+  // A worker inside Get takes posted work before it sleeps or leaves (see
+  // TAwake), so the poster pays for no wake-up while one is busy there.
+  if (awake_.load() == 0) Wake();
+}
+
+void TCompletionPort::Wake() {
+  // At most one wake-up is on its way; the worker it reaches passes it on
+  // while items are left (TakePosted). A thread that posts a thousand items
+  // in a row thus pays for a wake-up only when no worker is already coming.
+  if (wakePending_.exchange(true)) return;
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t r = ::write(wake_, &one, sizeof one);
 }
 
 void TCompletionPort::PostLocal(const TCompletion& c) {
@@ -179,9 +192,9 @@ void TCompletionPort::PostReady(TIoHandle* h) {
   {
     std::lock_guard lk(mu_);
     posted_.push_back(item);
+    postedCount_.store(posted_.size());
   }
-  uint64_t one = 1;
-  [[maybe_unused]] ssize_t r = ::write(wake_, &one, sizeof one);
+  WakeUnlessAwake();
 }
 
 size_t TCompletionPort::QueuedCount() {
@@ -194,17 +207,35 @@ uint32_t TCompletionPort::ReceiveCalls(TIoHandle* h) {
   return h->RecvCalls;
 }
 
-bool TCompletionPort::TakePosted() {
-  uint64_t v = 0;
-  if (::read(wake_, &v, sizeof v) != sizeof v) return false;  // another worker took it
-  TLocalItem item;
+bool TCompletionPort::TakePosted(bool woken) {
+  if (woken) {
+    uint64_t v = 0;
+    if (::read(wake_, &v, sizeof v) != sizeof v) return false;  // another worker took it
+    // Cleared before the queue is looked at: an item posted from now on
+    // either is seen below or brings a wake-up of its own.
+    wakePending_.store(false);
+  }
+  TThreadState& t = Local();
+  bool more;
   {
     std::lock_guard lk(mu_);
     if (posted_.empty()) return false;
-    item = posted_.front();
-    posted_.pop_front();
+    // A few at a time: one hand-over carries a burst of small sends, and
+    // what is left goes to the next worker, side by side with this one.
+    // Only sockets to serve come in a batch: a posted completion (a worker's
+    // notice to end among them) is taken alone, by the thread that returns it.
+    const int take = std::clamp(static_cast<int>(posted_.size() / 2), 1, kTakeAtOnce);
+    for (int i = 0; i < take && !posted_.empty(); ++i) {
+      const bool ready = posted_.front().Ready;
+      if (!ready && i > 0) break;
+      t.Items.push_back(posted_.front());
+      posted_.pop_front();
+      if (!ready) break;
+    }
+    more = !posted_.empty();
+    postedCount_.store(posted_.size());
   }
-  Local().Items.push_back(item);
+  if (more) Wake();
   return true;
 }
 
@@ -217,6 +248,7 @@ bool TCompletionPort::Get(TCompletion& out, int timeoutMs) {
   }
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  TAwake awake(*this);
   for (;;) {
     while (!t.Items.empty()) {
       const TLocalItem item = t.Items.front();
@@ -237,13 +269,25 @@ bool TCompletionPort::Get(TCompletion& out, int timeoutMs) {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       left = ms > 0 ? static_cast<int>(ms) : 0;
     }
+    // Posted work waiting: look at the sockets without sleeping, then take
+    // it. Before sleeping, this thread stops counting as awake and looks
+    // once more, so a post made meanwhile either is seen here or wakes a
+    // worker itself.
+    bool posted = postedCount_.load() > 0;
+    if (!posted && left != 0) {
+      awake.Leave();
+      posted = postedCount_.load() > 0;
+      if (posted) awake.Enter();
+    }
     epoll_event evs[kMaxEvents];
-    const int n = epoll_wait(t.Set, evs, kMaxEvents, left);
+    const int n = epoll_wait(t.Set, evs, kMaxEvents, posted ? 0 : left);
+    awake.Enter();
     if (n < 0 && errno != EINTR) return false;
+    bool woken = false;
     for (int i = 0; i < n; ++i) {
       const uint64_t tag = evs[i].data.u64;
       if (tag == kWakeTag) {
-        TakePosted();
+        woken = true;
         continue;
       }
       TLocalItem item;
@@ -253,8 +297,17 @@ bool TCompletionPort::Get(TCompletion& out, int timeoutMs) {
       item.Events = evs[i].events;
       t.Items.push_back(item);
     }
+    // One batch per round: it ends with at most one posted completion.
+    if (woken || posted) TakePosted(woken);
     if (t.Items.empty() && left == 0) return false;
   }
+}
+
+TCompletionPort::TAwake::~TAwake() {
+  // This thread goes off to deal with its completion: posted work that
+  // waits needs a worker that is on its way.
+  Leave();
+  if (port_.postedCount_.load() > 0) port_.Wake();
 }
 
 int TCompletionPort::Perform(uint32_t index, uint32_t gen, uint32_t events, TCompletion* out) {
@@ -435,6 +488,20 @@ void TCompletionPort::StartSend(TIoHandle* h, TOverlapped* ov, const iovec* vec,
   // Room known: a worker sends (this thread's next Get when it is one), else
   // the next edge brings one.
   if (h->Writable) PostReady(h);
+}
+
+void TCompletionPort::Leave() {
+  TThreadState& t = Local();
+  if (t.Port != serial_) return;
+  t.Port = 0;
+  if (t.Items.empty()) return;
+  {
+    std::lock_guard lk(mu_);
+    posted_.insert(posted_.end(), t.Items.begin(), t.Items.end());
+    postedCount_.store(posted_.size());
+  }
+  t.Items.clear();
+  Wake();
 }
 
 bool TCompletionPort::IsWorker() const { return Local().Port == serial_; }

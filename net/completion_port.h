@@ -10,7 +10,9 @@
 // (a receive that filled less than it asked for is not tried again until the
 // socket reports new data). Completions that are not the fruit of I/O (Post,
 // an aborted operation, a send handed over by another thread) travel through
-// a small locked queue and an eventfd that every set watches.
+// a small locked queue and an eventfd that every set watches; one wake-up is
+// on its way at a time, and each worker it reaches passes it on while items
+// are left, so a burst of posts costs the poster one wake-up.
 //
 // Thread contract: every member is safe from any thread. A TIoHandle stays
 // valid (its memory) as long as the port; after Close no event and no I/O
@@ -115,6 +117,10 @@ class TCompletionPort {
   // stay valid and unchanged until the completion.
   int DeferSendV(TIoHandle* h, TOverlapped* ov, const iovec* vec, int count);
 
+  // The calling thread takes from the port no more: what it had taken but
+  // not yet returned (sockets to serve, completions) goes back to the others.
+  void Leave();
+
   // Whether the calling thread takes completions from this port: its sends
   // are best made at once, as it would perform them anyway.
   bool IsWorker() const;
@@ -149,6 +155,29 @@ class TCompletionPort {
   struct TThreadState;
   static TThreadState& Local();
   void Push(const TCompletion* items, size_t count);
+  // Has a worker come for the posted items, unless one is already coming.
+  void Wake();
+  // Wake, unless a thread is inside Get and not asleep.
+  void WakeUnlessAwake();
+  // Counts the calling thread as awake inside Get while it is not asleep in
+  // the system.
+  class TAwake {
+   public:
+    explicit TAwake(TCompletionPort& port) : port_(port) { Enter(); }
+    ~TAwake();
+    void Enter() {
+      if (!in_) port_.awake_.fetch_add(1);
+      in_ = true;
+    }
+    void Leave() {
+      if (in_) port_.awake_.fetch_sub(1);
+      in_ = false;
+    }
+
+   private:
+    TCompletionPort& port_;
+    bool in_ = false;
+  };
   void PostLocal(const TCompletion& c);
   // Has a worker perform h's ready I/O: this thread on its next Get when it
   // is one, else any worker.
@@ -160,8 +189,9 @@ class TCompletionPort {
   // Performs the ready I/O of the handle (index, gen) for events; its
   // completions (at most two) go to out, their number is returned.
   int Perform(uint32_t index, uint32_t gen, uint32_t events, TCompletion* out);
-  // Moves one posted item to this thread's queue; false when there was none.
-  bool TakePosted();
+  // Moves the next few posted items to this thread's queue (woken: after
+  // taking the wake-up's count); false when there was none.
+  bool TakePosted(bool woken);
 
   const uint64_t serial_;  // tells this port's per-thread queues from a former port's at the same address
   int epoll_ = -1;  // the first set
@@ -170,7 +200,10 @@ class TCompletionPort {
   int setCount_ = 1;
   std::atomic<uint32_t> claims_{0};   // threads that took a set so far
   std::atomic<uint32_t> nextSet_{0};  // the set the next socket joins
-  int wake_ = -1;  // eventfd (semaphore): one count per posted item
+  int wake_ = -1;  // eventfd: a count while a wake-up for posted items is on its way
+  std::atomic<bool> wakePending_{false};
+  std::atomic<size_t> postedCount_{0};  // posted_.size(), read without the lock
+  std::atomic<int> awake_{0};  // threads inside Get and not asleep in epoll_wait
 
   // Posted completions, and ready handles that a thread outside the port's
   // workers found (Key = nullptr, Internal of the item = handle index).

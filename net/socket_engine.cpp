@@ -423,6 +423,7 @@ class TSocketServer::TIocpWorkThread : public cv::TThread {
       }
       Server->HandleCompletion(c);
     }
+    Server->CompletionPort.Leave();
   }
 };
 

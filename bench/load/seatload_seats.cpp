@@ -149,7 +149,16 @@ int TSeatFarm::ConnectAll() {
   return n;
 }
 
+bool TSeatFarm::ReadsMusics(const TConnection& C) {
+  if (MusicsKept_.load()) return false;
+  const void* none = nullptr;
+  return MusicsReader_.compare_exchange_strong(none, &C) || none == &C;
+}
+
 void TSeatFarm::Lost(TConnection& C) {
+  // Another seat reads the library when this one lost it halfway.
+  const void* self = &C;
+  if (MusicsReader_.compare_exchange_strong(self, nullptr)) C.Musics.clear();
   TSeat* s = C.Seat;
   if (s == nullptr) return;
   std::lock_guard lk(s->Lock);
@@ -304,7 +313,7 @@ bool TSeatFarm::Read(TConnection& C, const char* Data, int Len) {
       if (h.DataFlag != DATA_FLAG || h.DataLen > 2 * MAX_PACKET) return false;
       // A seat decompresses every part it gets: part of the cost of a login.
       // Lists are only counted, so without inflating only answers are read.
-      const bool needText = h.Command == cmdBuyGoods || (h.Command == cmdMusics && !MusicsKept_.load()) ||
+      const bool needText = h.Command == cmdBuyGoods || (h.Command == cmdMusics && ReadsMusics(C)) ||
                             (h.Command == cmdServices && !ServicesKept_.load());
       C.Keep = Inflate_.load() || needText;
       C.Left = h.DataLen;
@@ -328,7 +337,7 @@ void TSeatFarm::PacketArrived(TConnection& C, TSeat& S) {
     DecompressErrors_.fetch_add(1);
     return;
   }
-  if (h.Command == cmdMusics && !MusicsKept_.load()) {
+  if (h.Command == cmdMusics && !MusicsKept_.load() && MusicsReader_.load() == &C) {
     C.Musics += text;
     if (h.PartIndex >= h.PartCount) {
       std::lock_guard lk(MusicsLock_);

@@ -167,6 +167,8 @@ class TSeatFarm {
   // One whole packet of C (its header and, when kept, its data) has arrived.
   void PacketArrived(TConnection& C, TSeat& S);
   void Lost(TConnection& C);
+  // Whether C is (or now becomes) the connection that reads the song library.
+  bool ReadsMusics(const TConnection& C);
   void Message(TSeat& S, uint16_t Command, const std::string& Text);
   void ReconnectLoop(int DelayMs, int MaxAttempts);
 
@@ -184,6 +186,9 @@ class TSeatFarm {
   std::mutex MusicsLock_;
   std::string MusicsText_;
   std::atomic<bool> MusicsKept_{false};
+  // The one connection that keeps the song library's parts until it is
+  // whole: a thousand seats logging in at once need not all inflate it.
+  std::atomic<const void*> MusicsReader_{nullptr};
   std::mutex ServicesLock_;
   std::string ServicesText_;
   std::atomic<bool> ServicesKept_{false};

@@ -160,6 +160,15 @@ std::string TNBStnCommSvrDispose::SongListText() {
   return cv::BuildListText(cv::secSongs, rows);
 }
 
+const cv::TPackedMessage& TNBStnCommSvrDispose::PackedSongList(const std::string& IP) {
+  std::string text = SongListText();
+  if (!SongListPackedOk_ || text != SongListTextPacked_) {
+    SongListPackedOk_ = SongListPacked_.Pack(cmdSongs, text, IP);
+    SongListTextPacked_ = std::move(text);
+  }
+  return SongListPacked_;
+}
+
 void TNBStnCommSvrDispose::QueueRequestText(int Cmd, const std::string& Time, intptr_t Kind, int ClientId) {
   Ini.WriteInteger(cv::secInf, "Cmd", Cmd);
   Ini.WriteString(cv::secInf, "dtNow", Time);
@@ -322,7 +331,8 @@ void TNBStnCommSvrDispose::HandleLogin(TNetRecvData* Packet) {
     batch.Add(h, Server->PackedLists[i]);
   }
   h.Command = cmdSongs;
-  AddStationMessage(batch, h, SongListText(), ip);
+  const cv::TPackedMessage& songs = PackedSongList(ip);
+  if (SongListPackedOk_) batch.Add(h, songs);
   batch.Send(*Server, id);
 }
 
@@ -338,7 +348,8 @@ void TNBStnCommSvrDispose::HandleSongListRequest(TNetRecvData* Packet) {
   if (conn == nullptr || !conn->IsOpen()) return;
   TPacketHeader h = Packet->Header;
   h.Command = cmdSongs;
-  SendStationMessage(h, SongListText(), Packet->ClientId, Packet->IP);
+  const cv::TPackedMessage& songs = PackedSongList(Packet->IP);
+  if (SongListPackedOk_) cv::SendPacked(*Server, h, songs, Packet->ClientId);
 }
 
 void TNBStnCommSvrDispose::HandleBuyGoods(TNetRecvData* Packet) {
@@ -468,8 +479,8 @@ void TNBStnCommSvrDispose::HandleSongRequest(TNetRecvData* Packet) {
 
   // One broadcast per accepted request: every seat gets the same list,
   // compressed once.
-  cv::TPackedMessage songs;
-  if (!songs.Pack(cmdSongs, SongListText(), "")) return;
+  const cv::TPackedMessage& songs = PackedSongList("");
+  if (!SongListPackedOk_) return;
   h.Command = cmdSongs;
   h.RetCode = 0;
   cv::TLockGuard lk(*ComputersById);

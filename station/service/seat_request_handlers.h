@@ -55,6 +55,10 @@ class TNBStnCommSvrDispose {
   // connection logged in with.
   bool CheckOwnName(const char* Head, TNetRecvData* Packet, const std::string& Name);
   std::string SongListText();
+  // The song queue as seats get it, packed; packed again only when the queue
+  // has changed since the last call (a login storm sends one unchanged queue
+  // a thousand times).
+  const cv::TPackedMessage& PackedSongList(const std::string& IP);
   void QueueRequestText(int Cmd, const std::string& Time, intptr_t Kind, int ClientId);
   void VoicePrompt(const std::string& Prefix, const std::string& Suffix, const std::string& Name);
   // The library's own name and category of the song File (T4). False when
@@ -79,6 +83,9 @@ class TNBStnCommSvrDispose {
   TIniFile32 Ini;
   cv::TSongLimits SongLimits;
   cv::TCallLimits CallLimits;
+  std::string SongListTextPacked_;  // the text SongListPacked_ holds
+  cv::TPackedMessage SongListPacked_;
+  bool SongListPackedOk_ = false;
   // Request texts this thread has appended to RequestTexts.
   uint64_t Appended = 0;
 };

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
@@ -440,6 +441,104 @@ TEST(CompletionPort, WorkerSetsKeepEachSocketOnOneThread) {
   EXPECT_EQ(lastThread[1].load(), lastThread[3].load());
   EXPECT_NE(lastThread[0].load(), lastThread[1].load());
   for (auto* h : handles) port.Retire(h);
+}
+
+}  // namespace
+
+namespace {
+
+// A thread that stops taking from the port (a worker at shutdown) may hold
+// work it took in a batch but has not returned yet: it goes to the others.
+TEST(CompletionPort, AThreadThatLeavesHandsBackWhatItTookButDidNotReturn) {
+  cv::TCompletionPort port;
+  constexpr int kPairs = 4;
+  TPair pairs[kPairs];
+  cv::TIoHandle* handles[kPairs];
+  cv::TOverlapped ovs[kPairs];
+  std::string data[kPairs];
+  iovec vecs[kPairs];
+  for (int i = 0; i < kPairs; ++i) {
+    int err = 0;
+    handles[i] = port.Associate(pairs[i].a, nullptr, err);
+    ASSERT_NE(handles[i], nullptr);
+    data[i] = Pattern(100 + i, i);
+    vecs[i] = iovec{data[i].data(), data[i].size()};
+    // Handed over by a thread outside the port: four sends wait for workers.
+    ASSERT_EQ(port.DeferSendV(handles[i], &ovs[i], &vecs[i], 1), 0);
+  }
+  std::vector<const cv::TOverlapped*> seen;
+  std::thread first([&] {
+    cv::TCompletion c;
+    ASSERT_TRUE(port.Get(c, 5000));
+    seen.push_back(c.Overlapped);
+    port.Leave();
+  });
+  first.join();
+  std::thread second([&] {
+    cv::TCompletion c;
+    for (int i = 1; i < kPairs; ++i) {
+      ASSERT_TRUE(port.Get(c, 5000)) << i;
+      EXPECT_TRUE(c.Success);
+      seen.push_back(c.Overlapped);
+    }
+    EXPECT_FALSE(port.Get(c, 50));
+  });
+  second.join();
+  std::sort(seen.begin(), seen.end());
+  ASSERT_EQ(seen.size(), size_t{kPairs});
+  for (int i = 0; i < kPairs; ++i) {
+    EXPECT_EQ(seen[i], &ovs[i]);
+    EXPECT_EQ(nettest::RecvN(pairs[i].b, data[i].size()), data[i]);
+  }
+  for (auto* h : handles) port.Retire(h);
+}
+
+// Posts from several threads at once, while the workers sleep, work or are
+// on their way: every one reaches a worker exactly once, and none waits for
+// a wake-up that nobody sends (the workers wait without a time limit).
+TEST(CompletionPort, EveryPostFromManyThreadsReachesAWorkerOnce) {
+  cv::TCompletionPort port;
+  constexpr int kWorkers = 4, kPosters = 4, kEach = 4000, kTotal = kPosters * kEach;
+  port.UseWorkerSets(kWorkers);
+  ASSERT_TRUE(port.Valid());
+  std::vector<std::atomic<int>> hits(kTotal);
+  std::atomic<int> total{0};
+  cv::TOverlapped stop;
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w)
+    workers.emplace_back([&] {
+      cv::TCompletion c;
+      while (port.Get(c, -1) && c.Overlapped != &stop) {
+        hits[c.Bytes].fetch_add(1);
+        total.fetch_add(1);
+      }
+      port.Leave();
+    });
+  std::vector<std::thread> posters;
+  for (int p = 0; p < kPosters; ++p)
+    posters.emplace_back([&, p] {
+      for (int i = 0; i < kEach; ++i) {
+        port.Post(static_cast<uint32_t>(p * kEach + i), nullptr, nullptr);
+        if (i % 512 == 0) std::this_thread::yield();  // let the workers fall asleep now and then
+      }
+    });
+  for (auto& t : posters) t.join();
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (total.load() < kTotal && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  EXPECT_EQ(total.load(), kTotal);
+  // Then one post at a time, each made while the workers fall asleep or have
+  // just done so: each needs its wake-up.
+  for (int i = 0; i < kEach && total.load() == kTotal + i; ++i) {
+    port.Post(static_cast<uint32_t>(i), nullptr, nullptr);
+    until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (total.load() < kTotal + i + 1 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    EXPECT_EQ(total.load(), kTotal + i + 1) << i;
+  }
+  for (int w = 0; w < kWorkers; ++w) port.Post(0, nullptr, &stop);
+  for (auto& t : workers) t.join();
+  int wrong = 0;
+  for (int i = 0; i < kTotal; ++i) wrong += hits[i].load() != (i < kEach ? 2 : 1);
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

@@ -37,8 +37,9 @@ TEST_F(LoginTest, LoginGivesTheSevenMessagesInOrderWithExactTexts) {
   const size_t packed = Log->Lines(cv::logCompressedSends).size();
   TSeatSocket other(Port);
   ASSERT_EQ(Login(other, "B007").size(), 7u);
-  // Only the login answer and the song list are compressed for the second seat.
-  EXPECT_EQ(Log->Lines(cv::logCompressedSends).size(), packed + 2);
+  // Only the login answer is compressed for the second seat: the song queue
+  // has not changed since the first seat got it packed.
+  EXPECT_EQ(Log->Lines(cv::logCompressedSends).size(), packed + 1);
 }
 
 TEST_F(LoginTest, EveryMessageGetsItsOwnMsgIdThoughItsDataIsShared) {
