@@ -8,6 +8,8 @@
 #include "base/clock.h"
 #include "base/log.h"
 #include "protocol/commands.h"
+#include "protocol/gbk_codec.h"
+#include "protocol/zlib_codec.h"
 
 namespace {
 
@@ -30,6 +32,12 @@ void TNetDataThread::Stop() {
 }
 
 void TNetDataThread::Execute() {
+  // Answers are converted to the wire's code page and compressed on this
+  // thread: its converters and compressors are set up now, not while the
+  // first seat of the day waits for its lists.
+  std::string warm;
+  cv::ZCompress(cv::Utf8ToGbk(cv::GbkToUtf8("x")), warm);
+  cv::ZCompress(std::string(4096, 'x'), warm);
   while (!Terminated()) {
     if (Server->Queue.WaitForEvent(5)) {
       Pending.Append(Server->Queue.PopAll());

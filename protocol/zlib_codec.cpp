@@ -26,11 +26,16 @@ class TInflater {
   bool Ready_ = false;
 };
 
-// Each thread keeps one deflate state too: compress2 sets up and frees some
-// 256 KB of state and window for every text, however short.
+// Each thread keeps deflate states too: compress2 sets up and frees some
+// 256 KB of state and window for every text, however short. A reset clears
+// the state's hash table, 64 KB at zlib's default memory level, which is more
+// work than compressing a login answer of a hundred bytes: short texts go
+// through a state with a small table (the stream is the same format).
 class TDeflater {
  public:
-  TDeflater() { Ready_ = deflateInit(&Stream_, Z_DEFAULT_COMPRESSION) == Z_OK; }
+  explicit TDeflater(int MemLevel) {
+    Ready_ = deflateInit2(&Stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, MemLevel, Z_DEFAULT_STRATEGY) == Z_OK;
+  }
   ~TDeflater() {
     if (Ready_) deflateEnd(&Stream_);
   }
@@ -46,8 +51,9 @@ class TDeflater {
 }  // namespace
 
 bool ZCompress(std::string_view In, std::string& Out) {
-  thread_local TDeflater deflater;
-  z_stream* zs = deflater.Fresh();
+  constexpr size_t kShortText = 2048;
+  thread_local TDeflater shortTexts(3), longTexts(8);
+  z_stream* zs = (In.size() <= kShortText ? shortTexts : longTexts).Fresh();
   if (zs == nullptr || In.size() > UINT32_MAX) {
     Out.clear();
     return false;
