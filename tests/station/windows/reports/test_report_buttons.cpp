@@ -32,8 +32,9 @@ TEST_F(TMainWindowTest, EveryReportButtonOpensItsReportModally) {
       if (opened == nullptr) return;
       seen = opened->windowTitle();
       modal = opened->isModal() && opened->parentWidget() == Window.get();
-      if (auto* sale = qobject_cast<TReportFrame*>(opened.data()); sale && seen == QStringLiteral("商品销售明细"))
+      if (auto* sale = qobject_cast<TReportFrame*>(opened.data()); sale && seen == QStringLiteral("商品销售明细")) {
         EXPECT_EQ(sale->findChild<TListGrid*>(QStringLiteral("GrdGood"))->DataRowCount(), 1) << "the station's rows";
+      }
       static_cast<QDialog*>(opened.data())->reject();
     });
     QTest::mouseClick(button, Qt::LeftButton);
