@@ -30,7 +30,10 @@
 // Other options: --scenario storm,stormz,steady,idle,idleraw,hostile (default: all but hostile)
 //   --duration S (steady, 30)  --hb S --buy S --song S --call S (steady: seconds
 //   between two requests of one seat, 0 = none; 25, 60, 600, 120)
-//   --hold S (idle, 5)  --workers N (seat engine threads, 0 = engine default)
+//   --hold S (idle, 5)  --workers N (seat engine threads; 0 = the engine's
+//   default of 2 x CPUs + 2, which is also the default except in storm: there
+//   the seats take 4, as many as the senders, since they share the machine
+//   with the station they measure and the reference's seats run on one)
 //   --senders N (storm: threads the seats send their logins from, 4)
 //   --repeat N (storm: runs, each on a fresh station and each with its own
 //   reference run; the median and the best of each are compared, 3)
@@ -53,6 +56,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cpu_count.h"
 #include "bench/load/seatload_hostile.h"
 #include "bench/load/seatload_seats.h"
 #include "protocol/commands.h"
@@ -61,6 +65,8 @@
 using namespace cvload;
 
 namespace {
+
+constexpr int kStormSeatWorkers = 4;
 
 struct TOptions {
   std::string Host = "127.0.0.1";
@@ -72,7 +78,7 @@ struct TOptions {
   int Duration = 30;
   double Hb = 25, Buy = 60, Song = 600, Call = 120;
   int Hold = 5;
-  int Workers = 0;
+  int Workers = -1;  // -1: the scenario's own choice
   int Senders = 4;
   int Repeat = 3;
   int Timeout = 120;
@@ -213,11 +219,16 @@ struct TStormRun {
   bool StationStat = false;
   double StationCpu = 0, StationBusiest = 0, StationRssMb = 0, SeatsCpu = 0;
   double Reference = -1;  // the same connections and bytes over plain loopback sockets
+  int SeatThreads = 0;
 };
 
 TStormRun Storm(const TOptions& O, TTarget& T, bool Inflate) {
   TStormRun run;
-  TSeatFarm farm(O.Host, T.Port(), O.Seats, "A", O.Workers);
+  // Inflating every part (stormz) is the seats' own work: there they get the
+  // engine's full team.
+  const int workers = O.Workers >= 0 ? O.Workers : Inflate ? 0 : kStormSeatWorkers;
+  TSeatFarm farm(O.Host, T.Port(), O.Seats, "A", workers);
+  run.SeatThreads = workers > 0 ? workers : GetCPUCount() * 2 + 2;
   farm.SetInflate(Inflate);
   int64_t c0 = NowUs();
   run.Connected = farm.ConnectAll();
@@ -284,6 +295,7 @@ void ReportStorm(const std::string& Sc, const TOptions& O, std::vector<TStormRun
   }
   R.Row(Sc, "seats", O.Seats, "", 0);
   R.Row(Sc, "runs", static_cast<double>(Runs.size()), "", 0);
+  R.Row(Sc, "seat_threads", m.SeatThreads, "", 0);
   R.Row(Sc, "connected", m.Connected, "", 0);
   R.Row(Sc, "connect_s", m.ConnectSeconds, "s");
   R.Row(Sc, "logged_in", m.Done, "", 0);
@@ -319,7 +331,7 @@ struct TEvent {
 };
 
 void Steady(const TOptions& O, TTarget& T, TReport& R, const std::string& sc = "steady") {
-  TSeatFarm farm(O.Host, T.Port(), O.Seats, "A", O.Workers);
+  TSeatFarm farm(O.Host, T.Port(), O.Seats, "A", std::max(O.Workers, 0));
   farm.SetTimeHeartbeats(O.Song <= 0);
   const int connected = ConnectAndLoginAll(farm, O);
   const int loggedIn = farm.LoggedIn();
@@ -452,7 +464,7 @@ void Idle(const TOptions& O, TTarget& T, TReport& R, bool Login) {
   // A moment for the fresh station to settle before its baseline.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const TProcStat p0 = T.Stat();
-  TSeatFarm farm(O.Host, T.Port(), O.Seats, "A", O.Workers);
+  TSeatFarm farm(O.Host, T.Port(), O.Seats, "A", std::max(O.Workers, 0));
   // Every connection the station accepted made a connection object, and a
   // refused seat's object waits in the station's pool for a minute: the
   // memory is spread over all of them, not over those still open.
