@@ -62,6 +62,13 @@ class TEngineEcho final : public IEchoServer {
   explicit TEngineEcho(int threads) : srv_(static_cast<uint16_t>(threads)) {
     srv_.SetMaxDataLen(32768);
     srv_.SetTimeOut(3600);
+    // The same socket options as the Asio server's: no Nagle delay.
+    srv_.SetOnConnect([this](const std::string&, int id) {
+      if (TSocketClient* c = srv_.FindClient(id)) {
+        int one = 1;
+        setsockopt(c->Socket.load(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      }
+    });
     srv_.SetOnCreateClient([] {
       auto* c = new TSocketClient;
       c->SetOnRead([c](char* buf, int len) {
