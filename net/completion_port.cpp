@@ -62,14 +62,17 @@ struct TCompletionPort::TThreadState {
 
 namespace {
 
-constexpr int kMaxEvents = 16;
+constexpr int kMaxEvents = 128;
 constexpr int kTakeAtOnce = 8;
+constexpr std::chrono::microseconds kLookAgain{50};
 constexpr uint64_t kWakeTag = ~uint64_t{0};
 std::atomic<uint64_t> portSerials{0};
 
 uint64_t Tag(uint32_t index, uint32_t gen) { return (uint64_t{gen} << 32) | index; }
 
 ssize_t GatherSend(int fd, const iovec* vec, int count) {
+  // One buffer needs no message header: a cheaper call.
+  if (count == 1) return ::send(fd, vec[0].iov_base, vec[0].iov_len, MSG_NOSIGNAL);
   msghdr m{};
   m.msg_iov = const_cast<iovec*>(vec);
   m.msg_iovlen = static_cast<size_t>(count);
@@ -247,8 +250,12 @@ bool TCompletionPort::Get(TCompletion& out, int timeoutMs) {
     t.Set = sets_.empty() ? -1 : sets_[claims_.fetch_add(1) % sets_.size()];
   }
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  const auto deadline = timeoutMs < 0 ? Clock::time_point{} : Clock::now() + std::chrono::milliseconds(timeoutMs);
+  // Counted as awake only from the moment it looks at the sockets and the
+  // posted items: a thread that returns what it already holds takes no part.
   TAwake awake(*this);
+  bool spun = false;
+  Clock::time_point spinEnd{};
   for (;;) {
     while (!t.Items.empty()) {
       const TLocalItem item = t.Items.front();
@@ -264,6 +271,7 @@ bool TCompletionPort::Get(TCompletion& out, int timeoutMs) {
       if (n > 1) t.Items.push_front(TLocalItem{done[1]});
       return true;
     }
+    awake.Enter();
     int left = -1;
     if (timeoutMs >= 0) {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -274,13 +282,28 @@ bool TCompletionPort::Get(TCompletion& out, int timeoutMs) {
     // once more, so a post made meanwhile either is seen here or wakes a
     // worker itself.
     bool posted = postedCount_.load() > 0;
-    if (!posted && left != 0) {
+    int wait = posted ? 0 : left;
+    if (wait != 0) {
+      // Before sleeping, keep looking for a short while: an answer that is
+      // on its way arrives without the cost of a sleep and a wake-up on
+      // either side.
+      const auto now = Clock::now();
+      if (!spun) {
+        spun = true;
+        spinEnd = now + kLookAgain;
+      }
+      if (now < spinEnd) wait = 0;
+    }
+    if (wait != 0) {
       awake.Leave();
       posted = postedCount_.load() > 0;
-      if (posted) awake.Enter();
+      if (posted) {
+        awake.Enter();
+        wait = 0;
+      }
     }
     epoll_event evs[kMaxEvents];
-    const int n = epoll_wait(t.Set, evs, kMaxEvents, posted ? 0 : left);
+    const int n = epoll_wait(t.Set, evs, kMaxEvents, wait);
     awake.Enter();
     if (n < 0 && errno != EINTR) return false;
     bool woken = false;
@@ -305,7 +328,9 @@ bool TCompletionPort::Get(TCompletion& out, int timeoutMs) {
 
 TCompletionPort::TAwake::~TAwake() {
   // This thread goes off to deal with its completion: posted work that
-  // waits needs a worker that is on its way.
+  // waits needs a worker that is on its way (a poster may have counted on
+  // this thread).
+  if (!in_) return;
   Leave();
   if (port_.postedCount_.load() > 0) port_.Wake();
 }

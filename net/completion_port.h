@@ -12,7 +12,10 @@
 // an aborted operation, a send handed over by another thread) travel through
 // a small locked queue and an eventfd that every set watches; one wake-up is
 // on its way at a time, and each worker it reaches passes it on while items
-// are left, so a burst of posts costs the poster one wake-up.
+// are left, so a burst of posts costs the poster one wake-up. A worker that
+// runs out of work keeps looking for a few tens of microseconds before it
+// sleeps: an answer already on its way then costs neither side a sleep and a
+// wake-up.
 //
 // Thread contract: every member is safe from any thread. A TIoHandle stays
 // valid (its memory) as long as the port; after Close no event and no I/O
@@ -159,11 +162,11 @@ class TCompletionPort {
   void Wake();
   // Wake, unless a thread is inside Get and not asleep.
   void WakeUnlessAwake();
-  // Counts the calling thread as awake inside Get while it is not asleep in
-  // the system.
+  // Counts the calling thread as awake inside Get from when it looks for
+  // work (sockets, posted items) until it sleeps in the system or returns.
   class TAwake {
    public:
-    explicit TAwake(TCompletionPort& port) : port_(port) { Enter(); }
+    explicit TAwake(TCompletionPort& port) : port_(port) {}
     ~TAwake();
     void Enter() {
       if (!in_) port_.awake_.fetch_add(1);

@@ -16,7 +16,8 @@
 //
 // Usage: bench_net_echo [--mode pingpong,echo,idle] [--threads N (4)]
 //          [--conns 1,100,1000] [--seconds S (3)] [--reps N (3)]
-//          [--block BYTES (4096)] [--idle-conns N (2000)]
+//          [--block BYTES (4096)] [--idle-conns N (2000)] [--only engine|asio]
+//   --only runs one server alone (for a profiler; no ratio).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -380,6 +381,7 @@ TStats Stats(std::vector<double> v) {
 
 // "median (min-max, spread %)": the spread is (max - min) / median.
 std::string Show(const TStats& s, const char* fmtOne) {
+  if (s.Max <= 0) return "-";  // not measured (--only)
   char a[64], b[64], c[64], out[256];
   std::snprintf(a, sizeof a, fmtOne, s.Median);
   std::snprintf(b, sizeof b, fmtOne, s.Min);
@@ -408,6 +410,7 @@ int main(int argc, char** argv) {
   std::string modes = "pingpong,echo,idle";
   int threads = 4, reps = 3, block = 4096, idleConns = 2000;
   double seconds = 3;
+  std::string only;
   std::vector<int> conns = {1, 100, 1000};
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i], v = argv[i + 1];
@@ -418,6 +421,7 @@ int main(int argc, char** argv) {
     else if (a == "--reps") reps = std::max(1, std::atoi(v.c_str()));
     else if (a == "--block") block = std::clamp(std::atoi(v.c_str()), 1, 1 << 20);
     else if (a == "--idle-conns") idleConns = std::max(1, std::atoi(v.c_str()));
+    else if (a == "--only" && (v == "engine" || v == "asio")) only = v;
     else {
       std::fprintf(stderr, "unknown option %s\n", a.c_str());
       return 2;
@@ -437,6 +441,7 @@ int main(int argc, char** argv) {
     for (int rep = 0; rep < reps; ++rep) {
       for (int k = 0; k < 2; ++k) {
         const bool engine = (rep % 2 == 0) == (k == 0);
+        if (!only.empty() && engine != (only == "engine")) continue;
         auto srv = MakeServer(engine, threads);
         (engine ? e : a).push_back(run(*srv));
       }
