@@ -160,13 +160,13 @@ std::string TNBStnCommSvrDispose::SongListText() {
   return cv::BuildListText(cv::secSongs, rows);
 }
 
-const cv::TPackedMessage& TNBStnCommSvrDispose::PackedSongList(const std::string& IP) {
+const cv::TPackedMessage* TNBStnCommSvrDispose::PackedSongList(const std::string& IP) {
   std::string text = SongListText();
   if (!SongListPackedOk_ || text != SongListTextPacked_) {
     SongListPackedOk_ = SongListPacked_.Pack(cmdSongs, text, IP);
     SongListTextPacked_ = std::move(text);
   }
-  return SongListPacked_;
+  return SongListPackedOk_ ? &SongListPacked_ : nullptr;
 }
 
 void TNBStnCommSvrDispose::QueueRequestText(int Cmd, const std::string& Time, intptr_t Kind, int ClientId) {
@@ -331,8 +331,7 @@ void TNBStnCommSvrDispose::HandleLogin(TNetRecvData* Packet) {
     batch.Add(h, Server->PackedLists[i]);
   }
   h.Command = cmdSongs;
-  const cv::TPackedMessage& songs = PackedSongList(ip);
-  if (SongListPackedOk_) batch.Add(h, songs);
+  if (const cv::TPackedMessage* songs = PackedSongList(ip)) batch.Add(h, *songs);
   batch.Send(*Server, id);
 }
 
@@ -348,8 +347,7 @@ void TNBStnCommSvrDispose::HandleSongListRequest(TNetRecvData* Packet) {
   if (conn == nullptr || !conn->IsOpen()) return;
   TPacketHeader h = Packet->Header;
   h.Command = cmdSongs;
-  const cv::TPackedMessage& songs = PackedSongList(Packet->IP);
-  if (SongListPackedOk_) cv::SendPacked(*Server, h, songs, Packet->ClientId);
+  if (const cv::TPackedMessage* songs = PackedSongList(Packet->IP)) cv::SendPacked(*Server, h, *songs, Packet->ClientId);
 }
 
 void TNBStnCommSvrDispose::HandleBuyGoods(TNetRecvData* Packet) {
@@ -479,14 +477,14 @@ void TNBStnCommSvrDispose::HandleSongRequest(TNetRecvData* Packet) {
 
   // One broadcast per accepted request: every seat gets the same list,
   // compressed once.
-  const cv::TPackedMessage& songs = PackedSongList("");
-  if (!SongListPackedOk_) return;
+  const cv::TPackedMessage* songs = PackedSongList("");
+  if (songs == nullptr) return;
   h.Command = cmdSongs;
   h.RetCode = 0;
   cv::TLockGuard lk(*ComputersById);
   for (int i = 0; i < ComputersById->List.Count(); ++i) {
     const auto* c = static_cast<const TComputer*>(ComputersById->List.GetItem(i));
-    cv::SendPacked(*Server, h, songs, c->ClientId);
+    cv::SendPacked(*Server, h, *songs, c->ClientId);
   }
 }
 

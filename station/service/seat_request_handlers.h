@@ -57,8 +57,8 @@ class TNBStnCommSvrDispose {
   std::string SongListText();
   // The song queue as seats get it, packed; packed again only when the queue
   // has changed since the last call (a login storm sends one unchanged queue
-  // a thousand times).
-  const cv::TPackedMessage& PackedSongList(const std::string& IP);
+  // a thousand times). nullptr when it could not be packed.
+  const cv::TPackedMessage* PackedSongList(const std::string& IP);
   void QueueRequestText(int Cmd, const std::string& Time, intptr_t Kind, int ClientId);
   void VoicePrompt(const std::string& Prefix, const std::string& Suffix, const std::string& Name);
   // The library's own name and category of the song File (T4). False when
