@@ -13,6 +13,7 @@
 #include "base/object_queue.h"
 #include "base/locked_maps.h"
 #include "base/locked_lists.h"
+#include "base/lock_guard.h"
 
 namespace {
 
@@ -373,6 +374,53 @@ TEST(SyncList, ListOperationsAndSharedUse) {
   l.Insert(0, P(7));
   EXPECT_EQ(l.Get(0), P(7));
   EXPECT_THROW(l.Put(l.Count(), P(1)), std::out_of_range);
+}
+
+// Records who is freed, in what order, so the tests see the list's ownership.
+struct TTracked {
+  TTracked(int Id, std::vector<int>& Freed) : Id(Id), Freed(Freed) {}
+  ~TTracked() { Freed.push_back(Id); }
+  int Id;
+  std::vector<int>& Freed;
+};
+
+TEST(SyncObjectList, OwnsItsItemsFromAddToDeleteClearOrItsOwnEnd) {
+  std::vector<int> freed;
+  {
+    TSyncObjectList<TTracked> l;
+    cv::TLockGuard<TSyncObjectList<TTracked>> hold(l);
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(l.Add(std::make_unique<TTracked>(i, freed)), i - 1);
+    l.Insert(0, std::make_unique<TTracked>(0, freed));
+    EXPECT_EQ(l.Get(0)->Id, 0);
+    EXPECT_EQ(l.IndexOf(l.Get(3)), 3);
+
+    l.Delete(1);  // frees 1
+    EXPECT_EQ(freed, std::vector<int>{1});
+    std::unique_ptr<TTracked> taken = l.Extract(0);  // hands 0 back, frees nothing
+    EXPECT_EQ(taken->Id, 0);
+    EXPECT_EQ(freed, std::vector<int>{1});
+    EXPECT_EQ(l.IndexOf(taken.get()), -1);
+
+    l.Truncate(2);  // 2 3 4 5 -> 2 3, frees the last first
+    EXPECT_EQ(freed, (std::vector<int>{1, 5, 4}));
+    l.Truncate(7);
+    EXPECT_EQ(l.Count(), 2);
+    EXPECT_THROW(l.Get(2), std::out_of_range);
+    EXPECT_THROW(l.Delete(-1), std::out_of_range);
+    EXPECT_THROW(l.Insert(3, std::make_unique<TTracked>(9, freed)), std::out_of_range);
+    EXPECT_EQ(freed, (std::vector<int>{1, 5, 4, 9})) << "an item refused by Insert is not leaked";
+    taken.reset();
+  }
+  // The list's end frees what it still held, last first.
+  EXPECT_EQ(freed, (std::vector<int>{1, 5, 4, 9, 0, 3, 2}));
+
+  TSyncObjectList<TTracked> cleared;
+  std::vector<int> freed2;
+  cv::TLockGuard<TSyncObjectList<TTracked>> hold(cleared);
+  for (int i = 0; i < 3; ++i) cleared.Add(std::make_unique<TTracked>(i, freed2));
+  cleared.Clear();
+  EXPECT_EQ(freed2, (std::vector<int>{2, 1, 0}));
+  EXPECT_EQ(cleared.Count(), 0);
 }
 
 }  // namespace
