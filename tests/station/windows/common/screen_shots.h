@@ -1,12 +1,24 @@
 #pragma once
-// The pictures the station windows' gui tests leave for a person to look at: each is saved as
-// build/screens/<name>.png, and a picture of one flat colour (nothing drawn) fails the test.
+// The pictures the station windows' gui tests leave for a person to look at, each saved as
+// build/screens/<name>.png, and the checks of what each must show (tests/support/
+// screen_checks.h): every text drawable in its font, none cut, none drawn over another, each
+// inked, and the picture not one flat colour. The station's list grids are read as they draw
+// their cells: an ellipsis is how a long name shows (its tool tip has the whole text), but an
+// action word must always show whole.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QString>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "station/windows/common/list_grid.h"
+#include "tests/support/screen_checks.h"
 
 #ifndef CV_BINARY_DIR
 #error "CV_BINARY_DIR must name the build folder (cv_add_test defines it)"
@@ -14,21 +26,54 @@
 
 namespace cvtest {
 
-// A picture that is not one flat colour.
-inline bool HasContent(const QImage& Image) {
-  if (Image.isNull()) return false;
-  const QRgb first = Image.pixel(0, 0);
-  for (int y = 0; y < Image.height(); y += 3)
-    for (int x = 0; x < Image.width(); x += 3)
-      if (Image.pixel(x, y) != first) return true;
-  return false;
+// The cells of a station list grid, where and how its delegate draws them.
+inline bool ReadListGrid(const QWidget& Widget, std::vector<TShownText>& Texts) {
+  const auto* grid = qobject_cast<const TListGrid*>(&Widget);
+  if (grid == nullptr) return false;
+  const QWidget& port = *grid->viewport();
+  for (int row = grid->FixedRows(); row < grid->RowCount(); ++row)
+    for (int col = 0; col < int(grid->Style().Columns.size()); ++col) {
+      const QString text = grid->Cells(col, row);
+      if (text.isEmpty()) continue;
+      const cv::TListColumn& column = grid->Style().Columns[size_t(col)];
+      // A row the grid shows only in part is one the operator scrolls to.
+      QRect place = grid->CellRect(col, row);
+      if (!port.rect().contains(place)) place = QRect();
+      const bool left = column.Align == cv::TCellAlign::Left;
+      if (left && !place.isEmpty()) place.setLeft(place.left() + column.Indent);
+      Texts.push_back({&port, text, grid->font(), place,
+                       int((left ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter), grid->CellRect(col, row),
+                       !column.Action});
+    }
+  return true;
 }
 
-inline void SaveScreen(const QImage& Image, const QString& Name) {
+inline TScreenCheck StationCheck(std::vector<QString> KnownCuts = {}) {
+  return TScreenCheck{{ReadListGrid}, std::move(KnownCuts)};
+}
+
+// Writes Picture to build/screens/<Name>.png.
+inline void WriteScreen(const QImage& Picture, const QString& Name) {
   QDir().mkpath(QStringLiteral(CV_BINARY_DIR "/screens"));
-  EXPECT_TRUE(HasContent(Image)) << Name.toStdString();
-  EXPECT_TRUE(Image.save(QStringLiteral(CV_BINARY_DIR "/screens/") + Name + QStringLiteral(".png"), "PNG"))
+  EXPECT_TRUE(Picture.save(QStringLiteral(CV_BINARY_DIR "/screens/") + Name + QStringLiteral(".png"), "PNG"))
       << Name.toStdString();
+}
+
+// Grabs Window (a window, or a part of one such as a toolbar band) once its pending layout and
+// painting are done, checks that it shows everything whole and writes its picture; returns the
+// picture.
+inline QImage SaveScreen(QWidget& Window, const QString& Name, const TScreenCheck& Check = StationCheck()) {
+  QApplication::processEvents();
+  const QImage picture = Window.grab().toImage();
+  EXPECT_TRUE(ShowsEverythingWhole(Window, picture, Check)) << Name.toStdString();
+  WriteScreen(picture, Name);
+  return picture;
+}
+
+// The shown columns of a list grid's data rows; the empty list has none.
+inline std::vector<std::vector<std::string>> GridRows(const TListGrid& Grid) {
+  if (Grid.IsEmptyList()) return {};
+  return ShownRows(Grid);
 }
 
 }  // namespace cvtest

@@ -6,7 +6,6 @@
 #include <signal.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -23,6 +22,7 @@
 #include "desktop/session_end.h"
 #include "station/windows/common/modal_window.h"
 #include "station/windows/main/lock_screen.h"
+#include "tests/station/windows/common/screen_shots.h"
 
 namespace {
 
@@ -230,19 +230,40 @@ TEST_F(TLockScreenTest, SigtermWhileLockedEndsTheProgramCleanly) {
   EXPECT_TRUE(Boxes.empty());
 }
 
-TEST_F(TLockScreenTest, Screenshots) {
+// The two faces of the window as the operator sees them (build/screens/lock.png and
+// lock_locked.png): the password never readable, every caption whole.
+TEST_F(TLockScreenTest, ScreenshotsWhileSettingThePasswordAndWhileLocked) {
   Open();
   Type(Window->Edit1, "abc");
-  QDir().mkpath(QStringLiteral(CV_BINARY_DIR "/screens"));
-  const QImage setting = Window->grab().toImage();
-  EXPECT_FALSE(setting.isNull());
-  EXPECT_TRUE(setting.save(QStringLiteral(CV_BINARY_DIR "/screens/lock.png"), "PNG"));
+  cvtest::SaveScreen(*Window, QStringLiteral("lock"));
+  EXPECT_EQ(Window->windowTitle(), "锁定工作站");
+  EXPECT_EQ(Window->Label1->text(), "输入密码，锁定工作站：");
+  EXPECT_EQ(Window->Label3->text(), "输入密码：");
+  EXPECT_EQ(Window->Label4->text(), "确认密码：");
+  EXPECT_EQ(Window->LabelButton1->Caption(), "锁定");
+  EXPECT_EQ(Window->LabelButton2->Caption(), "取消");
+  EXPECT_TRUE(Window->Image1->isVisible());
+  EXPECT_FALSE(Window->Image2->isVisible());
+  // Three marks, none of them what was typed.
+  const QString masked = Window->Edit1->displayText();
+  EXPECT_EQ(masked.size(), 3);
+  for (const QChar c : QStringLiteral("abc")) EXPECT_FALSE(masked.contains(c)) << masked.toStdString();
+
   Type(Window->Edit2, "abc");
   PressLock();
+  ASSERT_EQ(Window->Tag(), 1);
   Type(Window->Edit1, "ab");
-  const QImage locked = Window->grab().toImage();
-  EXPECT_NE(locked, setting);
-  EXPECT_TRUE(locked.save(QStringLiteral(CV_BINARY_DIR "/screens/lock_locked.png"), "PNG"));
+  cvtest::SaveScreen(*Window, QStringLiteral("lock_locked"));
+  EXPECT_EQ(Window->windowTitle(), "解除锁定");
+  EXPECT_EQ(Window->Label1->text(), "输入密码，解除锁定：");
+  EXPECT_EQ(Window->LabelButton1->Caption(), "解除锁定");
+  EXPECT_EQ(Window->LabelButton2->Caption(), "重启工作站");
+  EXPECT_FALSE(Window->Image1->isVisible());
+  EXPECT_TRUE(Window->Image2->isVisible());
+  EXPECT_FALSE(Window->Edit2->isVisible());
+  EXPECT_FALSE(Window->Label4->isVisible());
+  EXPECT_EQ(Window->Edit1->displayText().size(), 2);
+  EXPECT_FALSE(Window->Edit1->displayText().contains(QLatin1Char('a')));
 }
 
 }  // namespace
