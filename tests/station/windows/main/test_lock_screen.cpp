@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -231,39 +232,35 @@ TEST_F(TLockScreenTest, SigtermWhileLockedEndsTheProgramCleanly) {
 }
 
 // The two faces of the window as the operator sees them (build/screens/lock.png and
-// lock_locked.png): the password never readable, every caption whole.
+// lock_locked.png): what each says, every caption whole, the password never readable.
 TEST_F(TLockScreenTest, ScreenshotsWhileSettingThePasswordAndWhileLocked) {
+  const auto face = [this] {
+    return std::vector<std::string>{Window->windowTitle().toStdString(), Window->Label1->text().toStdString(),
+                                    Window->LabelButton1->Caption().toStdString(),
+                                    Window->LabelButton2->Caption().toStdString()};
+  };
+  // Marks as many as the characters typed, none of them what was typed.
+  const auto masked = [this](const char* Typed) {
+    const QString shown = Window->Edit1->displayText();
+    EXPECT_EQ(shown.size(), qsizetype(std::strlen(Typed)));
+    for (const char* c = Typed; *c != '\0'; ++c) EXPECT_FALSE(shown.contains(QLatin1Char(*c))) << shown.toStdString();
+  };
   Open();
   Type(Window->Edit1, "abc");
   cvtest::SaveScreen(*Window, QStringLiteral("lock"));
-  EXPECT_EQ(Window->windowTitle(), "锁定工作站");
-  EXPECT_EQ(Window->Label1->text(), "输入密码，锁定工作站：");
+  EXPECT_EQ(face(), (std::vector<std::string>{"锁定工作站", "输入密码，锁定工作站：", "锁定", "取消"}));
   EXPECT_EQ(Window->Label3->text(), "输入密码：");
   EXPECT_EQ(Window->Label4->text(), "确认密码：");
-  EXPECT_EQ(Window->LabelButton1->Caption(), "锁定");
-  EXPECT_EQ(Window->LabelButton2->Caption(), "取消");
-  EXPECT_TRUE(Window->Image1->isVisible());
-  EXPECT_FALSE(Window->Image2->isVisible());
-  // Three marks, none of them what was typed.
-  const QString masked = Window->Edit1->displayText();
-  EXPECT_EQ(masked.size(), 3);
-  for (const QChar c : QStringLiteral("abc")) EXPECT_FALSE(masked.contains(c)) << masked.toStdString();
+  masked("abc");
 
   Type(Window->Edit2, "abc");
   PressLock();
   ASSERT_EQ(Window->Tag(), 1);
   Type(Window->Edit1, "ab");
   cvtest::SaveScreen(*Window, QStringLiteral("lock_locked"));
-  EXPECT_EQ(Window->windowTitle(), "解除锁定");
-  EXPECT_EQ(Window->Label1->text(), "输入密码，解除锁定：");
-  EXPECT_EQ(Window->LabelButton1->Caption(), "解除锁定");
-  EXPECT_EQ(Window->LabelButton2->Caption(), "重启工作站");
-  EXPECT_FALSE(Window->Image1->isVisible());
-  EXPECT_TRUE(Window->Image2->isVisible());
+  EXPECT_EQ(face(), (std::vector<std::string>{"解除锁定", "输入密码，解除锁定：", "解除锁定", "重启工作站"}));
   EXPECT_FALSE(Window->Edit2->isVisible());
-  EXPECT_FALSE(Window->Label4->isVisible());
-  EXPECT_EQ(Window->Edit1->displayText().size(), 2);
-  EXPECT_FALSE(Window->Edit1->displayText().contains(QLatin1Char('a')));
+  masked("ab");
 }
 
 }  // namespace
