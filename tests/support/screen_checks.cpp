@@ -336,7 +336,8 @@ std::string CodePoints(const QList<char32_t>& Missing) {
 // At least two colours in R of the picture (in the window's coordinates).
 bool Inked(const QImage& Picture, const QRect& R) {
   const qreal ratio = Picture.devicePixelRatio();
-  const QRect px = QRect(QPoint(int(R.left() * ratio), int(R.top() * ratio)), QSize(int(R.width() * ratio), int(R.height() * ratio))) &
+  const QRect px = QRect(QPoint(int(R.left() * ratio), int(R.top() * ratio)),
+                         QSize(int(R.width() * ratio), int(R.height() * ratio))) &
                    Picture.rect();
   if (px.isEmpty()) return true;
   const QRgb first = Picture.pixel(px.topLeft());

@@ -75,10 +75,12 @@ struct TCase {
 };
 
 const TCase kCases[] = {
-    {"a label that fits", [](QWidget& W) { Label(&W, "Label1", QStringLiteral("共有22首歌曲"), {10, 10, Width("共有22首歌曲"), Height()}); },
-     ""},
+    {"a label that fits",
+     [](QWidget& W) { Label(&W, "Label1", QStringLiteral("共有22首歌曲"), {10, 10, Width("共有22首歌曲"), Height()}); }, ""},
     {"a label narrower than its text",
-     [](QWidget& W) { Label(&W, "Label1", QStringLiteral("共有22首歌曲"), {10, 10, Width("共有22首歌曲") - 8, Height()}); },
+     [](QWidget& W) {
+       Label(&W, "Label1", QStringLiteral("共有22首歌曲"), {10, 10, Width("共有22首歌曲") - 8, Height()});
+     },
      "frmTest/Label1 \"共有22首歌曲\" is cut"},
     {"a label lower than its text",
      [](QWidget& W) { Label(&W, "Label1", QStringLiteral("共计0.00"), {10, 10, 120, Height() - 5}); },

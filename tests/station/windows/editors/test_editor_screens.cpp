@@ -195,6 +195,7 @@ TEST_F(TEditorScreens, ConsumablesTaking) {
   EXPECT_EQ(names, QStringList({"加厚垃圾袋（大号）", "心相印抽纸", "洗洁精"}));
   // The search found the bags.
   EXPECT_EQ(w.ComboBox1->currentText(), "加厚垃圾袋（大号）");
+  EXPECT_EQ(w.Label5->text(), "卷");
   EXPECT_EQ(w.ComboBox2->currentText(), "2");
   EXPECT_EQ(w.DateTimePicker1->text(), "2026-12-14");
   EXPECT_EQ(w.ComboBox3->currentText(), "李建国");
