@@ -1,5 +1,8 @@
 #include "station/windows/reports/report_charts.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QGraphicsLayout>
 #include <QLegend>
 #include <QLegendMarker>
@@ -79,6 +82,16 @@ void TPieReportFrame::ShowPie(const std::vector<cv::TPieSlice>& Slices) {
   }
   // The legend names the groups; its markers follow the slices in order.
   const QList<QLegendMarker*> markers = chtItem->chart()->legend()->markers(FSeries);
-  for (qsizetype i = 0; i < markers.size() && size_t(i) < Slices.size(); ++i)
+  QLegend* legend = chtItem->chart()->legend();
+  const QFontMetrics metrics(legend->font());
+  int widest = 0;
+  for (qsizetype i = 0; i < markers.size() && size_t(i) < Slices.size(); ++i) {
     markers[i]->setLabel(cv::ChartText(Slices[size_t(i)].Name));
+    widest = std::max(widest, metrics.horizontalAdvance(Slices[size_t(i)].Name));
+  }
+  // Qt Charts gives a legend on the right only the width it asks for and shortens longer names
+  // with "..."; ask for the longest name's width beside its marker, up to half the chart, so a
+  // call problem's whole text shows.
+  const int marker = metrics.height();
+  legend->setMinimumWidth(std::min<qreal>(widest + 2 * marker + 16, chtItem->width() / 2));
 }

@@ -267,10 +267,8 @@ TEST_F(TReportTest, ScreenshotsOfTheEightReportsOnABusyMonth) {
     std::map<std::string, double> byProblem;
     for (const TCall& c : cafe.Calls)
       if (InMonth(c.Time)) byProblem[c.Problem] += 1;
-    // Known fault of the window: the legend, right of the 529-pixel chart, has room for about
-    // 150 pixels of a name, and Qt Charts shortens "耳机没有声音，麦克风也不能用" to
-    // "耳机没有声音，麦克风也不..."; that name is left out of the legend check until it shows whole.
-    ExpectPie(*w, byProblem, {"耳机没有声音，麦克风也不能用"});
+    // The longest problem, "耳机没有声音，麦克风也不能用", shows whole in the legend too.
+    ExpectPie(*w, byProblem);
   }
   {
     auto w = Open<TfrmStatWater>();
