@@ -15,6 +15,7 @@
 #include "desktop/program_folder.h"
 #include "desktop/session_end.h"
 #include "desktop/single_instance.h"
+#include "desktop/translation.h"
 #include "station/db/station_settings.h"
 #include "station/service/station_service.h"
 #include "station/windows/main/main_station_window.h"
@@ -39,6 +40,7 @@ int RunStationProgram(int argc, char** argv) {
   if (!instance.Claim()) return 0;
 
   SetNumberAndDateForms();
+  InstallChineseTranslation();
   SetApplicationTitle(kStationTitle);
   QApplication::setApplicationDisplayName(QString::fromUtf8(kStationTitle));
   std::srand(static_cast<unsigned>(std::time(nullptr)));
