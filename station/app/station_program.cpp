@@ -12,6 +12,7 @@
 
 #include "base/file_log.h"
 #include "base/message_box.h"
+#include "desktop/error_boundary.h"
 #include "desktop/program_folder.h"
 #include "desktop/session_end.h"
 #include "desktop/single_instance.h"
@@ -65,7 +66,7 @@ int RunStationProgram(int argc, char** argv) {
     options.ProgramDir = home;
     StartStationServer(options);
     window = std::make_unique<TfrmMainStation>(TMainStationContext::FromStation(home));
-    QObject::connect(&instance, &TSingleInstance::ActivateRequested, window.get(), &TfrmMainStation::BringToFront);
+    GuardedConnect(&instance, &TSingleInstance::ActivateRequested, window.get(), &TfrmMainStation::BringToFront);
     InstallSessionEndHandler();
     window->show();
     const int rc = QApplication::exec();
@@ -76,7 +77,7 @@ int RunStationProgram(int argc, char** argv) {
     ShowMessageBox(e.what(), MB_ICONERROR);
   } catch (...) {
     shutdown();
-    ShowMessageBox("未知错误", MB_ICONERROR);
+    ShowMessageBox(UnknownErrorText, MB_ICONERROR);
   }
   return 1;
 }

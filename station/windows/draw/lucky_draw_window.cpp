@@ -25,7 +25,7 @@
 #include "desktop/text_file.h"
 #include "protocol/records.h"
 #include "station/audio/filter_graph.h"
-#include "station/db/data_module.h"
+#include "station/db/database_work.h"
 #include "station/db/station_settings.h"
 #include "station/service/station_globals.h"
 #include "station/windows/common/clock_timer.h"
@@ -184,12 +184,14 @@ TfrmLuckDraw::TfrmLuckDraw(QWidget* Owner, TLuckDrawContext Context)
 TfrmLuckDraw::~TfrmLuckDraw() {
   // The session may end during a draw (the event loop ends past a window that refuses to
   // close): the draw ends here and the volumes still come back.
-  if (Drawing()) EndDraw();
-  Timer1->SetEnabled(false);
-  Timer2->SetEnabled(false);
-  if (FilterGraph) FilterGraph->ClearGraph();
-  if (FilterGraph1) FilterGraph1->ClearGraph();
-  RestoreVolumes();
+  cv::Guarded([&] {
+    if (Drawing()) EndDraw();
+    Timer1->SetEnabled(false);
+    Timer2->SetEnabled(false);
+    if (FilterGraph) FilterGraph->ClearGraph();
+    if (FilterGraph1) FilterGraph1->ClearGraph();
+    RestoreVolumes();
+  });
 }
 
 void TfrmLuckDraw::BuildLayout() {
@@ -532,17 +534,17 @@ bool TfrmLuckDraw::Winner(const std::string& Name) {
   if (FContext.DataModule == nullptr) {
     error = "没有数据库";
   } else {
-    cv::TLockGuard lock(*FContext.DataModule);
     try {
-      cv::TSqlQuery& q = FContext.DataModule->Query;
-      ResetQuery(q);
-      q.SetSQL("INSERT INTO T14(F1, F2, F3, F4, F5) VALUES(?, ?, ?, ?, ?)");
-      q.AddParam(award);
-      q.AddParam(Name);
-      q.AddParam(kind);
-      q.AddParam(prize);
-      q.AddParam(now);
-      q.ExecSQL();
+      cv::RunLocked(*FContext.DataModule, [&](cv::TSqlQuery& q) {
+        ResetQuery(q);
+        q.SetSQL("INSERT INTO T14(F1, F2, F3, F4, F5) VALUES(?, ?, ?, ?, ?)");
+        q.AddParam(award);
+        q.AddParam(Name);
+        q.AddParam(kind);
+        q.AddParam(prize);
+        q.AddParam(now);
+        q.ExecSQL();
+      });
     } catch (const std::exception& e) {
       error = e.what();
     }
