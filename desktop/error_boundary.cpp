@@ -6,6 +6,11 @@
 
 namespace cv {
 
+namespace {
+// Whether the boundary's box is open (UI thread only).
+bool BoxOpen = false;
+}  // namespace
+
 void ShowErrorText(const std::string& Text) { ShowMessageBox(Text, MB_ICONERROR); }
 
 bool Guarded(const std::function<void()>& Work) noexcept {
@@ -20,11 +25,14 @@ bool Guarded(const std::function<void()>& Work) noexcept {
   }
   // The box is shown after the handler's frames are gone, so nothing it held is held while the
   // box waits for the user.
+  if (BoxOpen) return false;
+  BoxOpen = true;
   try {
     ShowErrorText(text);
   } catch (...) {
     // A box that cannot be shown must not take the program down either.
   }
+  BoxOpen = false;
   return false;
 }
 

@@ -13,7 +13,14 @@
 //                              Guarded([&] { ... });
 //                            }
 // GuardedConnect takes the same arguments as QObject::connect with a context object; a slot may
-// take fewer arguments than the signal, as with connect.
+// take fewer arguments than the signal, as with connect. A callback that a control or player
+// calls from its own event handling (a page strip's change event, a player's end of stream) runs
+// its body inside Guarded as well.
+//
+// The box is modal: while it waits for the operator the event loop goes on, so timers keep
+// firing. An error that arrives while the boundary's box is open is not shown in a second box
+// stacked on the first (a timer failing on every tick would otherwise pile up boxes without end):
+// the operator reads one box per failure that he can answer.
 //
 // UI thread only (the box is modal).
 
@@ -35,7 +42,8 @@ inline constexpr const char* UnknownErrorText = "未知错误";
 void ShowErrorText(const std::string& Text);
 
 // Runs Work. An exception that leaves it is shown once with ShowErrorText (its what(), or
-// UnknownErrorText) and goes no further. Returns whether Work finished without one.
+// UnknownErrorText), unless the boundary's box is already open, and goes no further. Returns
+// whether Work finished without one.
 bool Guarded(const std::function<void()>& Work) noexcept;
 
 // QObject::connect(Sender, Signal, Context, Slot) with Slot run inside Guarded. Slot is a member

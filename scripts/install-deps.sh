@@ -15,7 +15,7 @@ PACKAGES=(
   gstreamer1.0-tools espeak-ng sox
   # windows
   qt6-base-dev qt6-base-dev-tools libqt6charts6-dev libqt6opengl6-dev libqt6svg6-dev libgl-dev
-  fonts-wqy-microhei xvfb xauth
+  fonts-wqy-microhei xvfb xauth qt6-translations-l10n
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev libasio-dev
   # tools used by tests and benchmarks

@@ -7,6 +7,7 @@
 #include "desktop/qt_message_box.h"
 #include "desktop/session_end.h"
 #include "desktop/single_instance.h"
+#include "desktop/translation.h"
 #include "seat/core/seat_config.h"
 #include "seat/core/seat_protocol.h"
 #include "seat/core/seat_state.h"
@@ -32,6 +33,7 @@ bool TSeatProgram::Start(int argc, char** argv) {
     return false;
   }
   SetApplicationTitle(CltAppTitle);
+  InstallChineseTranslation();
   InstallQtMessageBoxBackEnd();
   InstallSessionEndHandler();
 

@@ -12,9 +12,11 @@
 
 #include "base/file_log.h"
 #include "base/message_box.h"
+#include "desktop/error_boundary.h"
 #include "desktop/program_folder.h"
 #include "desktop/session_end.h"
 #include "desktop/single_instance.h"
+#include "desktop/translation.h"
 #include "station/db/station_settings.h"
 #include "station/service/station_service.h"
 #include "station/windows/main/main_station_window.h"
@@ -39,6 +41,7 @@ int RunStationProgram(int argc, char** argv) {
   if (!instance.Claim()) return 0;
 
   SetNumberAndDateForms();
+  InstallChineseTranslation();
   SetApplicationTitle(kStationTitle);
   QApplication::setApplicationDisplayName(QString::fromUtf8(kStationTitle));
   std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -63,7 +66,7 @@ int RunStationProgram(int argc, char** argv) {
     options.ProgramDir = home;
     StartStationServer(options);
     window = std::make_unique<TfrmMainStation>(TMainStationContext::FromStation(home));
-    QObject::connect(&instance, &TSingleInstance::ActivateRequested, window.get(), &TfrmMainStation::BringToFront);
+    GuardedConnect(&instance, &TSingleInstance::ActivateRequested, window.get(), &TfrmMainStation::BringToFront);
     InstallSessionEndHandler();
     window->show();
     const int rc = QApplication::exec();
@@ -74,7 +77,7 @@ int RunStationProgram(int argc, char** argv) {
     ShowMessageBox(e.what(), MB_ICONERROR);
   } catch (...) {
     shutdown();
-    ShowMessageBox("未知错误", MB_ICONERROR);
+    ShowMessageBox(UnknownErrorText, MB_ICONERROR);
   }
   return 1;
 }

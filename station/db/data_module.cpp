@@ -75,25 +75,3 @@ void TBaseDataModule::GetServicesText(std::string& Text) {
 void TBaseDataModule::GetCltOptsText(std::string& Text) {
   BuildList(Text, "Select F2 from T12 where F1=0 order by F0", "CltOpts", 0);
 }
-
-bool TBaseDataModule::RunTransaction(const std::function<void(cv::TSqlQuery&)>& Work, std::string& Error) {
-  cv::TLockGuard guard(*this);
-  bool begun = false;
-  try {
-    Connection.BeginTrans();
-    begun = true;
-    Work(Query);
-    Connection.CommitTrans();
-    return true;
-  } catch (const std::exception& e) {
-    Error = e.what();
-    if (begun) {
-      try {
-        Connection.RollbackTrans();
-      } catch (const std::exception&) {
-        // The connection keeps the first error; a failed rollback adds nothing to it.
-      }
-    }
-    return false;
-  }
-}

@@ -11,11 +11,14 @@
 // case, also when an error passes through. A result is valid only inside the
 // lock. While holding this lock a thread takes no other shared lock of the
 // station. Transactions (Connection.BeginTrans/CommitTrans/RollbackTrans) are
-// begun and ended inside one hold of the lock.
+// begun and ended inside one hold of the lock; station/db/database_work.h holds
+// the read and the write that every user goes through.
 //
-// Errors: statements throw cv::EDatabaseError carrying the engine's message.
+// Errors: statements throw cv::EDatabaseError carrying the engine's message, and
+// so does everything built on them. Open alone answers with a result: it is the
+// start-up's test whether the database file can be used at all, which the
+// program turns into its own message.
 
-#include <functional>
 #include <string>
 
 #include "base/recursive_lock.h"
@@ -44,11 +47,6 @@ class TBaseDataModule : public TQRSync {
   void GetGoodsText(std::string& Text);
   void GetServicesText(std::string& Text);
   void GetCltOptsText(std::string& Text);
-
-  // Runs Work inside one transaction under the module's lock: commits when
-  // Work returns, rolls back when it (or beginning the transaction) throws.
-  // True when committed; otherwise False with Error := the error's message.
-  bool RunTransaction(const std::function<void(cv::TSqlQuery&)>& Work, std::string& Error);
 
   std::string DBPath GUARDED_BY(this);  // the path of the last successful Open
   cv::TSqlConnection Connection GUARDED_BY(this);

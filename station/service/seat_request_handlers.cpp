@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "protocol/text_numbers.h"
 #include "protocol/zlib_codec.h"
 #include "protocol/answers.h"
+#include "station/db/database_work.h"
 
 namespace {
 
@@ -75,6 +77,18 @@ std::string BadPurchaseNumbers(const std::string& DueText, const std::string& Pa
     if (f.size() > 5 && (cv::TrimText(f[5]).empty() || !ReadAmount(f[5], v))) return fmt::format("商品行{}的金额不对", i);
   }
   return std::string();
+}
+
+// Runs Work in one transaction. A seat's answer says whether its request was stored, and why
+// not: the database's error is kept for the answer instead of ending the request.
+bool StoreInTransaction(TBaseDataModule& Db, const std::function<void(cv::TSqlQuery&)>& Work, std::string& Error) {
+  try {
+    cv::RunTransaction(Db, Work);
+    return true;
+  } catch (const std::exception& e) {
+    Error = e.what();
+    return false;
+  }
 }
 
 }  // namespace
@@ -403,7 +417,7 @@ void TNBStnCommSvrDispose::HandleBuyGoods(TNetRecvData* Packet) {
       error = fmt::format("商品行{}只有{}个字段，应有8个", i, fields);
   }
   if (error.empty()) {
-    stored = DataModule->RunTransaction(
+    stored = StoreInTransaction(*DataModule,
         [&](cv::TSqlQuery& q) {
           for (const std::string& line : raw) {
             const std::vector<std::string> f = cv::SplitCommaText(line);
@@ -519,7 +533,7 @@ void TNBStnCommSvrDispose::HandleServiceCall(TNetRecvData* Packet) {
   TPacketHeader h = Packet->Header;
   h.RetCode = 0;
   std::string error;
-  const bool stored = DataModule->RunTransaction(
+  const bool stored = StoreInTransaction(*DataModule,
       [&](cv::TSqlQuery& q) {
         ResetQuery(q);
         q.SetSQL(" Insert into T5(F1, F2, F3, F4) values(?, ?, ?, ?)");

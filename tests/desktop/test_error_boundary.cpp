@@ -2,10 +2,13 @@
 // error's own text is shown once, the handler's guards are released, and the loop goes on.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -13,6 +16,8 @@
 
 #include "base/message_box.h"
 #include "desktop/error_boundary.h"
+#include "desktop/qt_message_box.h"
+#include "desktop/translation.h"
 
 namespace {
 
@@ -89,6 +94,66 @@ TEST(ErrorBoundary, SlotsMayTakeFewerArgumentsThanTheSignal) {
   EXPECT_EQ(window.Clicks, 2);
   EXPECT_EQ(lambdaCalls, 2);
   EXPECT_EQ(boxes.Texts, (std::vector<std::string>{"按钮出错", "按钮出错"}));
+}
+
+// One handler's error box waits for the operator while another timer fails on every tick: the
+// loop goes on (that timer keeps firing) but no box is stacked on the open one. Once it is
+// closed, the next failure is shown again.
+TEST(ErrorBoundary, AnErrorWhileTheBoxIsOpenAddsNoSecondBox) {
+  TThrowingWindow window;
+  int failures = 0;
+  QTimer ticks;
+  cv::GuardedConnect(&ticks, &QTimer::timeout, &window, [&] {
+    ++failures;
+    throw std::runtime_error("数据库文件已损坏");
+  });
+  std::vector<std::string> texts;
+  cv::SetMessageBoxBackEnd([&](const std::string& Text, const std::string&, std::uint32_t) {
+    texts.push_back(Text);
+    // The operator reads the first box while the other timer fails three times.
+    if (texts.size() == 1) {
+      ticks.start(1);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return failures >= 3; }, 10000));
+    }
+    return cv::IDOK;
+  });
+  QTimer once;
+  once.setSingleShot(true);
+  cv::GuardedConnect(&once, &QTimer::timeout, &window, &TThrowingWindow::Fail);
+  once.start(0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return texts.size() >= 2; }, 10000)) << "a failure after the box closed";
+  ticks.stop();
+  cv::SetMessageBoxBackEnd(nullptr);
+  EXPECT_GE(failures, 3);
+  EXPECT_EQ(texts, (std::vector<std::string>{"磁盘已满", "数据库文件已损坏"}));
+}
+
+// The real box of both programs speaks Chinese once the toolkit's translation is in: Yes and
+// No read 是 and 否, OK reads 确定.
+TEST(ErrorBoundary, TheRealBoxesButtonsReadChinese) {
+  ASSERT_TRUE(cv::InstallChineseTranslation());
+  EXPECT_TRUE(cv::InstallChineseTranslation()) << "a second call changes nothing";
+  cv::InstallQtMessageBoxBackEnd();
+  std::vector<QString> buttons;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    for (QAbstractButton* b : box->buttons()) buttons.push_back(b->text().remove(QLatin1Char('&')));
+    box->done(QMessageBox::No);
+  });
+  poll.start(10);
+  EXPECT_EQ(ShowMessageBox("确认吗？", cv::MB_YESNO | cv::MB_ICONQUESTION), cv::IDNO);
+  const size_t question = buttons.size();
+  cv::ShowErrorText("磁盘已满");
+  poll.stop();
+  cv::SetMessageBoxBackEnd(nullptr);
+  ASSERT_EQ(question, 2u);
+  ASSERT_EQ(buttons.size(), 3u);
+  std::sort(buttons.begin(), buttons.begin() + 2);
+  EXPECT_TRUE(buttons[0].startsWith(QStringLiteral("否")) && buttons[1].startsWith(QStringLiteral("是")))
+      << buttons[0].toStdString() << " " << buttons[1].toStdString();
+  EXPECT_EQ(buttons[2], QStringLiteral("确定"));
 }
 
 }  // namespace

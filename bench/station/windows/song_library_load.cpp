@@ -155,9 +155,7 @@ void AddScenario(const TOptions& O) {
     std::vector<std::string> files;
     cv::CollectFiles(tree.string(), files);
     const auto t1 = TClock::now();
-    std::vector<cv::TSongFile> added;
-    std::string error;
-    if (!cv::AddSongFiles(db, files, added, error)) throw std::runtime_error(error);
+    const std::vector<cv::TSongFile> added = cv::AddSongFiles(db, files);
     const auto t2 = TClock::now();
     const size_t shellRows = ShellAdd(tree, shellDb);
     const auto t3 = TClock::now();

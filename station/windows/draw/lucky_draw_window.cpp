@@ -21,15 +21,15 @@
 #include "base/message_box.h"
 #include "controls/dialog_frame.h"
 #include "controls/label_button.h"
+#include "desktop/error_boundary.h"
 #include "desktop/text_file.h"
 #include "protocol/records.h"
 #include "station/audio/filter_graph.h"
-#include "station/db/data_module.h"
+#include "station/db/database_work.h"
 #include "station/db/station_settings.h"
 #include "station/service/station_globals.h"
 #include "station/windows/common/clock_timer.h"
 #include "station/windows/common/list_grid.h"
-#include "station/windows/common/modal_window.h"
 #include "station/windows/common/picture_button.h"
 #include "station/windows/common/station_font.h"
 #include "station/windows/common/station_pictures.h"
@@ -57,7 +57,7 @@ QString Q(const char* Text) { return QString::fromUtf8(Text); }
 class TTypingLimit : public QValidator {
  public:
   TTypingLimit(int MaxLength, QLineEdit* Edit) : QValidator(Edit), FMax(MaxLength), FLength(int(Edit->text().size())) {
-    QObject::connect(Edit, &QLineEdit::textChanged, this, [this](const QString& T) { FLength = int(T.size()); });
+    cv::GuardedConnect(Edit, &QLineEdit::textChanged, this, [this](const QString& T) { FLength = int(T.size()); });
   }
   State validate(QString& Input, int&) const override {
     const int n = int(Input.size());
@@ -184,12 +184,14 @@ TfrmLuckDraw::TfrmLuckDraw(QWidget* Owner, TLuckDrawContext Context)
 TfrmLuckDraw::~TfrmLuckDraw() {
   // The session may end during a draw (the event loop ends past a window that refuses to
   // close): the draw ends here and the volumes still come back.
-  if (Drawing()) EndDraw();
-  Timer1->SetEnabled(false);
-  Timer2->SetEnabled(false);
-  if (FilterGraph) FilterGraph->ClearGraph();
-  if (FilterGraph1) FilterGraph1->ClearGraph();
-  RestoreVolumes();
+  cv::Guarded([&] {
+    if (Drawing()) EndDraw();
+    Timer1->SetEnabled(false);
+    Timer2->SetEnabled(false);
+    if (FilterGraph) FilterGraph->ClearGraph();
+    if (FilterGraph1) FilterGraph1->ClearGraph();
+    RestoreVolumes();
+  });
 }
 
 void TfrmLuckDraw::BuildLayout() {
@@ -299,20 +301,20 @@ void TfrmLuckDraw::BuildLayout() {
   Timer1 = new TClockTimer(RollIntervalMs, this);
   Timer2 = new TClockTimer(VoiceIntervalMs, this);
 
-  connect(RadioButton1, &QRadioButton::clicked, this, &TfrmLuckDraw::RadioButton1Click);
-  connect(RadioButton2, &QRadioButton::clicked, this, &TfrmLuckDraw::RadioButton1Click);
-  connect(LabelButton1, &TLabelButton::OnClick, this, &TfrmLuckDraw::LabelButton1Click);
-  connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox2->setFocus(); });
-  connect(ComboBox2, &QComboBox::activated, this, [this] { ComboBox3->setFocus(); });
-  connect(ComboBox3, &QComboBox::activated, this, [this] {
+  cv::GuardedConnect(RadioButton1, &QRadioButton::clicked, this, &TfrmLuckDraw::RadioButton1Click);
+  cv::GuardedConnect(RadioButton2, &QRadioButton::clicked, this, &TfrmLuckDraw::RadioButton1Click);
+  cv::GuardedConnect(LabelButton1, &TLabelButton::OnClick, this, &TfrmLuckDraw::LabelButton1Click);
+  cv::GuardedConnect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox2->setFocus(); });
+  cv::GuardedConnect(ComboBox2, &QComboBox::activated, this, [this] { ComboBox3->setFocus(); });
+  cv::GuardedConnect(ComboBox3, &QComboBox::activated, this, [this] {
     ComboBox3->setFocus();
     ComboBox3->lineEdit()->home(false);  // a long prize shows its beginning
   });
-  connect(PNGStart, &TPNGButton::clicked, this, &TfrmLuckDraw::PNGStartClick);
-  connect(PNGStop, &TPNGButton::clicked, this, &TfrmLuckDraw::PNGStopClick);
-  connect(Timer1, &TClockTimer::Timeout, this, &TfrmLuckDraw::Timer1Timer);
-  connect(Timer2, &TClockTimer::Timeout, this, &TfrmLuckDraw::Timer2Timer);
-  connect(GrdCom, &TListGrid::ActionReleased, this, &TfrmLuckDraw::GrdComAction);
+  cv::GuardedConnect(PNGStart, &TPNGButton::clicked, this, &TfrmLuckDraw::PNGStartClick);
+  cv::GuardedConnect(PNGStop, &TPNGButton::clicked, this, &TfrmLuckDraw::PNGStopClick);
+  cv::GuardedConnect(Timer1, &TClockTimer::Timeout, this, &TfrmLuckDraw::Timer1Timer);
+  cv::GuardedConnect(Timer2, &TClockTimer::Timeout, this, &TfrmLuckDraw::Timer2Timer);
+  cv::GuardedConnect(GrdCom, &TListGrid::ActionReleased, this, &TfrmLuckDraw::GrdComAction);
 }
 
 void TfrmLuckDraw::FormCreate() {
@@ -324,11 +326,11 @@ void TfrmLuckDraw::FormCreate() {
   }
   if (FilterGraph) {
     FilterGraph->SetVolume(FSavedAnnounceVolume < 1 ? 10000 : FSavedAnnounceVolume * 100);
-    FilterGraph->OnDSEvent = [this](int Code, intptr_t, intptr_t) { FilterGraphDSEvent(Code); };
+    FilterGraph->OnDSEvent = [this](int Code, intptr_t, intptr_t) { cv::Guarded([&] { FilterGraphDSEvent(Code); }); };
   }
   if (FilterGraph1) {
     FilterGraph1->SetVolume(FSavedSongVolume < 1 ? 5000 : FSavedSongVolume * 100);
-    FilterGraph1->OnDSEvent = [this](int Code, intptr_t, intptr_t) { FilterGraph1DSEvent(Code); };
+    FilterGraph1->OnDSEvent = [this](int Code, intptr_t, intptr_t) { cv::Guarded([&] { FilterGraph1DSEvent(Code); }); };
   }
   // Without the file the prize is typed.
   for (const std::string& line : cv::ReadTextFileLines(FContext.ProgramDir + "/奖品.txt")) {
@@ -413,7 +415,7 @@ void TfrmLuckDraw::LoadMemberCards() {
   bool opened = false;
   const std::vector<std::string> lines = cv::ReadTextFileLines(path, &opened);
   if (!opened) {
-    cv::ShowOperationError("无法读取会员文件：" + path);
+    cv::ShowErrorText("无法读取会员文件：" + path);
     return;
   }
   const std::vector<std::string> cards = cv::MemberCards(lines);
@@ -532,17 +534,17 @@ bool TfrmLuckDraw::Winner(const std::string& Name) {
   if (FContext.DataModule == nullptr) {
     error = "没有数据库";
   } else {
-    cv::TLockGuard lock(*FContext.DataModule);
     try {
-      cv::TSqlQuery& q = FContext.DataModule->Query;
-      ResetQuery(q);
-      q.SetSQL("INSERT INTO T14(F1, F2, F3, F4, F5) VALUES(?, ?, ?, ?, ?)");
-      q.AddParam(award);
-      q.AddParam(Name);
-      q.AddParam(kind);
-      q.AddParam(prize);
-      q.AddParam(now);
-      q.ExecSQL();
+      cv::RunLocked(*FContext.DataModule, [&](cv::TSqlQuery& q) {
+        ResetQuery(q);
+        q.SetSQL("INSERT INTO T14(F1, F2, F3, F4, F5) VALUES(?, ?, ?, ?, ?)");
+        q.AddParam(award);
+        q.AddParam(Name);
+        q.AddParam(kind);
+        q.AddParam(prize);
+        q.AddParam(now);
+        q.ExecSQL();
+      });
     } catch (const std::exception& e) {
       error = e.what();
     }
@@ -551,7 +553,7 @@ bool TfrmLuckDraw::Winner(const std::string& Name) {
     // A winner that is not stored is neither counted nor spoken; the draw ends before the
     // operator reads why, so nothing rolls on behind the box.
     EndDraw();
-    cv::ShowOperationError(error);
+    cv::ShowErrorText(error);
     return true;
   }
   for (const std::string& file : cv::WinnerVoiceFiles(Name, card, FContext.SpeakFullSeatName, award))
@@ -617,7 +619,8 @@ void TfrmLuckDraw::reject() {
 
 void TfrmLuckDraw::done(int Result) {
   if (Drawing()) return;
-  RestoreVolumes();
+  // The window closes as asked even when a volume cannot be brought back.
+  cv::Guarded([&] { RestoreVolumes(); });
   QDialog::done(Result);
 }
 

@@ -5,6 +5,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "desktop/error_boundary.h"
 #include "protocol/text_numbers.h"
 #include "station/db/data_module.h"
 #include "station/windows/editors/editor_grid.h"
@@ -66,7 +67,7 @@ TfrmServiceSet::TfrmServiceSet(QWidget* Owner, TBaseDataModule& DataModule)
   for (int i = 0; i < 3; ++i) {
     auto* b = new QRadioButton(QString::fromUtf8(captions[i]), TypePanel);
     b->setObjectName(QStringLiteral("RadioButton%1").arg(i + 1));
-    connect(b, &QRadioButton::clicked, this, &TfrmServiceSet::RadioButton1Click);
+    cv::GuardedConnect(b, &QRadioButton::clicked, this, &TfrmServiceSet::RadioButton1Click);
     types->addWidget(b);
     *buttons[i] = b;
   }

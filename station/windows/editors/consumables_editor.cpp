@@ -8,6 +8,7 @@
 
 #include "base/message_box.h"
 #include "controls/label_button.h"
+#include "desktop/error_boundary.h"
 #include "protocol/text_numbers.h"
 #include "station/db/data_module.h"
 #include "station/windows/common/list_grid.h"
@@ -67,7 +68,7 @@ void TfrmCollarSet::BuildLayout() {
   GrdGood = new TListGrid(CollarStyle(), Body());
   GrdGood->setObjectName(QStringLiteral("GrdGood"));
   FRowChoice.Watch(GrdGood, this, [this] { GrdGoodClick(); });
-  connect(GrdGood, &TListGrid::DoubleClicked, this, [this](int) { LabelButton3Click(); });
+  cv::GuardedConnect(GrdGood, &TListGrid::DoubleClicked, this, [this](int) { LabelButton3Click(); });
   columns->addWidget(GrdGood, 1);
 
   cv::TCataloguePanel panel(Body(), 230, QStringLiteral("易耗品信息："));
@@ -89,9 +90,9 @@ void TfrmCollarSet::BuildLayout() {
   ComboBox3->setCurrentIndex(0);
   panel.AddRow("Label5", QStringLiteral("规定领用数量："), ComboBox3);
   panel.AddButtons(LabelButton1, LabelButton2, LabelButton3);
-  connect(LabelButton1, &TLabelButton::OnClick, this, &TfrmCollarSet::LabelButton1Click);
-  connect(LabelButton2, &TLabelButton::OnClick, this, &TfrmCollarSet::LabelButton2Click);
-  connect(LabelButton3, &TLabelButton::OnClick, this, &TfrmCollarSet::LabelButton3Click);
+  cv::GuardedConnect(LabelButton1, &TLabelButton::OnClick, this, &TfrmCollarSet::LabelButton1Click);
+  cv::GuardedConnect(LabelButton2, &TLabelButton::OnClick, this, &TfrmCollarSet::LabelButton2Click);
+  cv::GuardedConnect(LabelButton3, &TLabelButton::OnClick, this, &TfrmCollarSet::LabelButton3Click);
   Label8 = panel.AddNote("Label8", QStringLiteral("重要提示："));
   Label9 = panel.AddNote("Label9", QStringLiteral("  规定领用时间、规定领用数量均是计划数字，不是实际领用数值。"));
   panel.Finish();

@@ -14,6 +14,7 @@
 #include "base/clock.h"
 #include "base/message_box.h"
 #include "controls/label_button.h"
+#include "desktop/error_boundary.h"
 #include "desktop/text_file.h"
 #include "protocol/text_numbers.h"
 #include "station/db/data_module.h"
@@ -72,7 +73,7 @@ void TfrmTakeCollar::BuildLayout() {
   Label1 = cv::MakeLabel(Body(), "Label1", QStringLiteral("品名："));
   ComboBox1 = new QComboBox(Body());
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-  connect(ComboBox1, &QComboBox::activated, this, [this] {
+  cv::GuardedConnect(ComboBox1, &QComboBox::activated, this, [this] {
     ComboBox1Change();
     // The list was clicked: the quantity comes next.
     ComboBox2->lineEdit()->selectAll();
@@ -88,7 +89,7 @@ void TfrmTakeCollar::BuildLayout() {
   ComboBox2->lineEdit()->setMaxLength(5);
   ComboBox2->setCurrentIndex(0);
   cv::FilterTypedKeys(ComboBox2, cv::kDigitKeys);
-  connect(ComboBox2, &QComboBox::activated, this, [this] {
+  cv::GuardedConnect(ComboBox2, &QComboBox::activated, this, [this] {
     // An editable combo box also reports typed text that matches an item when it loses the
     // focus; only a choice made in the box itself (its list, the arrow keys) moves on.
     if (ComboBox2->hasFocus()) ComboBox2Click();
@@ -105,7 +106,7 @@ void TfrmTakeCollar::BuildLayout() {
   DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
   DateTimePicker1->setCalendarPopup(true);
   cv::UseStationDateFormat(DateTimePicker1);
-  connect(DateTimePicker1->calendarWidget(), &QCalendarWidget::clicked, this, &TfrmTakeCollar::DateTimePicker1Click);
+  cv::GuardedConnect(DateTimePicker1->calendarWidget(), &QCalendarWidget::clicked, this, &TfrmTakeCollar::DateTimePicker1Click);
   form->addWidget(Label6, 3, 0);
   form->addWidget(DateTimePicker1, 3, 1);
 
@@ -125,9 +126,9 @@ void TfrmTakeCollar::BuildLayout() {
   LabelButton1 = cv::MakeButton(Body(), "LabelButton1", QStringLiteral("保存关闭"), 72);
   LabelButton2 = cv::MakeButton(Body(), "LabelButton2", QStringLiteral("取消"), 72);
   for (TLabelButton* b : {LabelButton3, LabelButton1, LabelButton2}) buttons->addWidget(b);
-  connect(LabelButton1, &TLabelButton::OnClick, this, [this] { LabelButton1Click(0); });
-  connect(LabelButton3, &TLabelButton::OnClick, this, [this] { LabelButton1Click(1); });
-  connect(LabelButton2, &TLabelButton::OnClick, this, &QDialog::reject);
+  cv::GuardedConnect(LabelButton1, &TLabelButton::OnClick, this, [this] { LabelButton1Click(0); });
+  cv::GuardedConnect(LabelButton3, &TLabelButton::OnClick, this, [this] { LabelButton1Click(1); });
+  cv::GuardedConnect(LabelButton2, &TLabelButton::OnClick, this, &QDialog::reject);
   rows->addLayout(buttons);
 
   setTabOrder(Edit1, ComboBox1);
@@ -187,7 +188,7 @@ bool TfrmTakeCollar::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == Edit1 && Event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(Event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      Edit1Search();
+      cv::Guarded([&] { Edit1Search(); });
       return true;
     }
   }

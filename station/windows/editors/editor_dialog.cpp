@@ -7,6 +7,7 @@
 #include "base/message_box.h"
 #include "controls/dialog_frame.h"
 #include "controls/label_button.h"
+#include "desktop/error_boundary.h"
 #include "station/windows/common/station_font.h"
 
 namespace {
@@ -88,7 +89,7 @@ void TEditorDialog::done(int Result) {
   // Every way of closing comes here: the buttons, Esc (reject) and the close box (closeEvent).
   if (FRestartNote && Changed && !FNoteShown) {
     FNoteShown = true;
-    ShowMessageBox(cv::kRestartNote, cv::MB_ICONINFORMATION);
+    cv::Guarded([] { ShowMessageBox(cv::kRestartNote, cv::MB_ICONINFORMATION); });
   }
   QDialog::done(Result);
 }

@@ -1,4 +1,5 @@
 #include "station/windows/editors/editor_grid.h"
+#include "desktop/error_boundary.h"
 
 namespace cv {
 
@@ -18,8 +19,8 @@ TRowChoice::~TRowChoice() {
 
 void TRowChoice::Watch(TListGrid* Grid, QObject* Receiver, std::function<void()> Chosen) {
   FChosen = std::move(Chosen);
-  FRowChanged = QObject::connect(Grid, &TListGrid::RowChanged, Receiver, [this](int) { Choose(); });
-  FPressed = QObject::connect(Grid, &QAbstractItemView::pressed, Receiver, [this](const QModelIndex&) { Choose(); });
+  FRowChanged = cv::GuardedConnect(Grid, &TListGrid::RowChanged, Receiver, [this](int) { Choose(); });
+  FPressed = cv::GuardedConnect(Grid, &QAbstractItemView::pressed, Receiver, [this](const QModelIndex&) { Choose(); });
 }
 
 void TRowChoice::Choose() const {

@@ -12,6 +12,7 @@
 #include "base/message_box.h"
 #include "controls/label_button.h"
 #include "controls/page_strips.h"
+#include "desktop/error_boundary.h"
 #include "station/db/data_module.h"
 #include "station/windows/common/list_grid.h"
 #include "station/windows/common/typed_numbers.h"
@@ -82,7 +83,7 @@ void TfrmGoodSet::BuildLayout() {
   CheckBox1 = new QCheckBox(QStringLiteral("显示下架商品"), XWSkinTab1);
   CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
   tabRow->addWidget(CheckBox1);
-  connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
+  cv::GuardedConnect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
   rows->addWidget(XWSkinTab1);
 
   auto* columns = new QHBoxLayout;
@@ -96,8 +97,8 @@ void TfrmGoodSet::BuildLayout() {
                           Body());
   GrdGood->setObjectName(QStringLiteral("GrdGood"));
   FRowChoice.Watch(GrdGood, this, [this] { GrdGoodClick(); });
-  connect(GrdGood, &TListGrid::ActionReleased, this, &TfrmGoodSet::GrdGoodAction);
-  connect(GrdGood, &TListGrid::DoubleClicked, this, &TfrmGoodSet::GrdGoodDblClick);
+  cv::GuardedConnect(GrdGood, &TListGrid::ActionReleased, this, &TfrmGoodSet::GrdGoodAction);
+  cv::GuardedConnect(GrdGood, &TListGrid::DoubleClicked, this, &TfrmGoodSet::GrdGoodDblClick);
   columns->addWidget(GrdGood, 1);
 
   cv::TCataloguePanel panel(Body(), 226, QStringLiteral("商品信息："));
@@ -125,9 +126,9 @@ void TfrmGoodSet::BuildLayout() {
   ComboBox4->setCurrentIndex(0);
   panel.AddRow("Label7", QStringLiteral("促销："), ComboBox4);
   panel.AddButtons(LabelButton1, LabelButton2, LabelButton3);
-  connect(LabelButton1, &TLabelButton::OnClick, this, &TfrmGoodSet::LabelButton1Click);
-  connect(LabelButton2, &TLabelButton::OnClick, this, &TfrmGoodSet::LabelButton2Click);
-  connect(LabelButton3, &TLabelButton::OnClick, this, &TfrmGoodSet::LabelButton3Click);
+  cv::GuardedConnect(LabelButton1, &TLabelButton::OnClick, this, &TfrmGoodSet::LabelButton1Click);
+  cv::GuardedConnect(LabelButton2, &TLabelButton::OnClick, this, &TfrmGoodSet::LabelButton2Click);
+  cv::GuardedConnect(LabelButton3, &TLabelButton::OnClick, this, &TfrmGoodSet::LabelButton3Click);
   Label8 = panel.AddNote("Label8", QStringLiteral("重要提示："));
   Label9 = panel.AddNote(
       "Label9",

@@ -11,6 +11,7 @@
 #include "base/clock.h"
 #include "base/message_box.h"
 #include "controls/label_button.h"
+#include "desktop/error_boundary.h"
 #include "station/db/data_module.h"
 #include "station/windows/common/date_format.h"
 #include "station/windows/common/list_grid.h"
@@ -61,8 +62,8 @@ TfrmRecWater::TfrmRecWater(QWidget* Owner, TBaseDataModule& DataModule)
   LabelButton2 = cv::MakeButton(Body(), "LabelButton2", QStringLiteral("取消"), 64);
   bottom->addWidget(LabelButton1);
   bottom->addWidget(LabelButton2);
-  connect(LabelButton1, &TLabelButton::OnClick, this, &TfrmRecWater::LabelButton1Click);
-  connect(LabelButton2, &TLabelButton::OnClick, this, &QDialog::reject);
+  cv::GuardedConnect(LabelButton1, &TLabelButton::OnClick, this, &TfrmRecWater::LabelButton1Click);
+  cv::GuardedConnect(LabelButton2, &TLabelButton::OnClick, this, &QDialog::reject);
   rows->addLayout(bottom);
 
   Edit1 = new QLineEdit(Body());
@@ -76,7 +77,7 @@ TfrmRecWater::TfrmRecWater(QWidget* Owner, TBaseDataModule& DataModule)
   cv::FilterTypedKeys(Edit1, cv::kDigitKeys);
   Edit1->installEventFilter(this);
   Edit1->hide();
-  connect(Edit1, &QLineEdit::textChanged, this, &TfrmRecWater::Edit1Change);
+  cv::GuardedConnect(Edit1, &QLineEdit::textChanged, this, &TfrmRecWater::Edit1Change);
 
   FillGrid(GrdWater, kWater);
   FillGrid(GrdAmmeter, kElectricity);
@@ -97,7 +98,7 @@ TListGrid* TfrmRecWater::MakeGrid(const char* Name, const char* Title) {
   // The header and seven days, each 30 pixels and a grid line.
   grid->setFixedSize(145 + 102 + 2, (cv::kMeterDays + 1) * 31);
   grid->viewport()->installEventFilter(this);
-  connect(grid, &QAbstractItemView::pressed, this, [this, grid](const QModelIndex& Index) {
+  cv::GuardedConnect(grid, &QAbstractItemView::pressed, this, [this, grid](const QModelIndex& Index) {
     if (QGuiApplication::mouseButtons() & Qt::LeftButton) GrdWaterMouseDown(grid, Index.column(), Index.row() + 1);
   });
   return grid;
@@ -176,10 +177,10 @@ bool TfrmRecWater::eventFilter(QObject* Watched, QEvent* Event) {
       case Qt::Key_Down:
       case Qt::Key_Return:
       case Qt::Key_Enter:
-        MoveEditor(1);
+        cv::Guarded([&] { MoveEditor(1); });
         return true;
       case Qt::Key_Up:
-        MoveEditor(-1);
+        cv::Guarded([&] { MoveEditor(-1); });
         return true;
       default:
         break;
@@ -187,12 +188,12 @@ bool TfrmRecWater::eventFilter(QObject* Watched, QEvent* Event) {
   }
   if ((Watched == GrdWater->viewport() || Watched == GrdAmmeter->viewport()) &&
       Event->type() == QEvent::MouseButtonPress)
-    HideEditor();  // a press on an open reading cell shows it again (pressed)
+    cv::Guarded([&] { HideEditor(); });  // a press on an open reading cell shows it again (pressed)
   return TEditorDialog::eventFilter(Watched, Event);
 }
 
 void TfrmRecWater::mousePressEvent(QMouseEvent* Event) {
-  HideEditor();
+  cv::Guarded([&] { HideEditor(); });
   TEditorDialog::mousePressEvent(Event);
 }
 

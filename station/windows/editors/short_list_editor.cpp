@@ -10,6 +10,7 @@
 
 #include "base/clock.h"
 #include "base/message_box.h"
+#include "desktop/error_boundary.h"
 #include "station/db/data_module.h"
 #include "station/windows/common/station_pictures.h"
 #include "station/windows/editors/typed_input.h"
@@ -41,14 +42,14 @@ TShortListEditor::TShortListEditor(QWidget* Owner, TBaseDataModule& DataModule, 
   SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   SpeedButton1->setAutoRaise(true);
   SpeedButton1->setFocusPolicy(Qt::NoFocus);
-  connect(SpeedButton1, &QToolButton::clicked, this, &TShortListEditor::SpeedButton1Click);
+  cv::GuardedConnect(SpeedButton1, &QToolButton::clicked, this, &TShortListEditor::SpeedButton1Click);
   input->addWidget(SpeedButton1);
   FTopRows->addLayout(input);
 
   GrdNotice = new TListGrid(FKind.Grid, Body());
   GrdNotice->setObjectName(QStringLiteral("GrdNotice"));
-  connect(GrdNotice, &TListGrid::ActionReleased, this, &TShortListEditor::GrdNoticeAction);
-  connect(GrdNotice, &TListGrid::DoubleClicked, this, &TShortListEditor::GrdNoticeDblClick);
+  cv::GuardedConnect(GrdNotice, &TListGrid::ActionReleased, this, &TShortListEditor::GrdNoticeAction);
+  cv::GuardedConnect(GrdNotice, &TListGrid::DoubleClicked, this, &TShortListEditor::GrdNoticeDblClick);
   rows->addWidget(GrdNotice, 1);
   Edit1->setFocus();
 }

@@ -9,6 +9,7 @@
 #include "base/message_box.h"
 #include "controls/dialog_frame.h"
 #include "controls/label_button.h"
+#include "desktop/error_boundary.h"
 #include "station/windows/common/station_font.h"
 #include "station/windows/common/station_pictures.h"
 
@@ -79,8 +80,8 @@ TfrmLock::TfrmLock(QWidget* Owner) : QDialog(Owner) {
   XWSkinForm1->SetFormMode(fmTool);
   LabelButton1 = MakeButton(this, "LabelButton1", "锁定", 172);
   LabelButton2 = MakeButton(this, "LabelButton2", "取消", 270);
-  connect(LabelButton1, &TLabelButton::OnClick, this, &TfrmLock::LabelButton1Click);
-  connect(LabelButton2, &TLabelButton::OnClick, this, &TfrmLock::LabelButton2Click);
+  cv::GuardedConnect(LabelButton1, &TLabelButton::OnClick, this, &TfrmLock::LabelButton1Click);
+  cv::GuardedConnect(LabelButton2, &TLabelButton::OnClick, this, &TfrmLock::LabelButton2Click);
   Edit1->setFocus();
 }
 

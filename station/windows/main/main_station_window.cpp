@@ -7,8 +7,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include <exception>
-
 #include "base/clock.h"
 #include "base/message_box.h"
 #include "base/open_url.h"
@@ -18,6 +16,7 @@
 #include "controls/page_strips.h"
 #include "controls/status_bar.h"
 #include "controls/toolbar_pages.h"
+#include "desktop/error_boundary.h"
 #include "desktop/session_end.h"
 #include "desktop/window_message_sink.h"
 #include "station/db/station_settings.h"
@@ -25,7 +24,6 @@
 #include "station/service/station_service.h"
 #include "station/windows/common/file_dialogs.h"
 #include "station/windows/common/list_grid.h"
-#include "station/windows/common/modal_window.h"
 #include "station/windows/common/picture_button.h"
 #include "station/windows/common/station_font.h"
 #include "station/windows/common/station_pictures.h"
@@ -220,10 +218,10 @@ void TfrmMainStation::BuildLayout() {
   XWStatusBar1 = new TXWStatusBar(this);
   XWStatusBar1->setObjectName(QStringLiteral("XWStatusBar1"));
 
-  connect(GrdAskGood, &TListGrid::ActionReleased, this, &TfrmMainStation::GrdAskGoodAction);
-  connect(GrdAskGood, &TListGrid::DoubleClicked, this, &TfrmMainStation::GrdAskGoodDblClick);
-  connect(GrdAskService, &TListGrid::ActionReleased, this, &TfrmMainStation::GrdAskServiceAction);
-  connect(GrdAskService, &TListGrid::DoubleClicked, this, &TfrmMainStation::GrdAskServiceDblClick);
+  cv::GuardedConnect(GrdAskGood, &TListGrid::ActionReleased, this, &TfrmMainStation::GrdAskGoodAction);
+  cv::GuardedConnect(GrdAskGood, &TListGrid::DoubleClicked, this, &TfrmMainStation::GrdAskGoodDblClick);
+  cv::GuardedConnect(GrdAskService, &TListGrid::ActionReleased, this, &TfrmMainStation::GrdAskServiceAction);
+  cv::GuardedConnect(GrdAskService, &TListGrid::DoubleClicked, this, &TfrmMainStation::GrdAskServiceDblClick);
   SongPlayback = std::make_unique<TSongPlayback>(*this);
   StaffCalls = std::make_unique<TStaffCalls>(*this);
   Recordings = std::make_unique<TRecordings>(*this);
@@ -241,7 +239,8 @@ void TfrmMainStation::resizeEvent(QResizeEvent* Event) {
 }
 
 void TfrmMainStation::FormCreate() {
-  try {
+  // An error ends the creation at its step: the window opens as far as it was built.
+  cv::Guarded([&] {
     const std::string title = cv::ApplicationTitle().empty() ? cv::kStationTitle : cv::ApplicationTitle();
     setWindowTitle(QString::fromStdString(title));
     FConfig = cv::ReadStationConfig(FContext.ProgramDir);
@@ -249,15 +248,14 @@ void TfrmMainStation::FormCreate() {
     BuildToolbar();
     BuildStatusBar();
     for (const char* tab : {"购买请求(0)", "服务请求(0)", "歌曲点播(0)"}) XWSkinTab1->AddTab(QString::fromUtf8(tab));
-    XWSkinTab1->SetTabChangeEvent([this](QObject* Sender, int Index) { XWSkinTab1TabChangeEvent(Sender, Index); });
+    XWSkinTab1->SetTabChangeEvent(
+        [this](QObject* Sender, int Index) { cv::Guarded([&] { XWSkinTab1TabChangeEvent(Sender, Index); }); });
     LoadServiceCalls();
     LoadPurchases();
     LoadAnnouncements();
     XWSkinTab1TabChangeEvent(XWSkinTab1, 0);
     SongPlayback->LoadVolumes();
-  } catch (const std::exception& e) {
-    cv::ShowOperationError(e.what());
-  }
+  });
 }
 
 void TfrmMainStation::StartServer() {
@@ -307,7 +305,7 @@ void TfrmMainStation::BringToFront() {
 
 bool TfrmMainStation::event(QEvent* Event) {
   if (Event->type() == static_cast<QEvent::Type>(WM_REQUESTARRIVED)) {
-    WMRequestArrived();
+    cv::Guarded([&] { WMRequestArrived(); });
     return true;
   }
   return QWidget::event(Event);
@@ -318,12 +316,13 @@ void TfrmMainStation::closeEvent(QCloseEvent* Event) {
     Event->accept();
     return;
   }
-  const bool songsWaiting = GrdSong->RowCount() > 1 && !GrdSong->Cells(0, 1).isEmpty();
-  const char* question = songsWaiting
-                             ? "关闭工作站可能导致顾客点播的歌曲丢失，请确认是否继续关闭工作站？"
-                             : "关闭工作站会导致顾客无法购买商品、点播歌曲、呼叫服务，请确认是否继续关闭工作站？";
-  if (ShowMessageBox(question, cv::MB_YESNO | cv::MB_ICONQUESTION | cv::MB_DEFBUTTON2) == cv::IDYES)
-    Event->accept();
-  else
-    Event->ignore();
+  // Only Yes closes: an error while asking keeps the station running.
+  Event->ignore();
+  cv::Guarded([&] {
+    const bool songsWaiting = GrdSong->RowCount() > 1 && !GrdSong->Cells(0, 1).isEmpty();
+    const char* question = songsWaiting
+                               ? "关闭工作站可能导致顾客点播的歌曲丢失，请确认是否继续关闭工作站？"
+                               : "关闭工作站会导致顾客无法购买商品、点播歌曲、呼叫服务，请确认是否继续关闭工作站？";
+    if (ShowMessageBox(question, cv::MB_YESNO | cv::MB_ICONQUESTION | cv::MB_DEFBUTTON2) == cv::IDYES) Event->accept();
+  });
 }

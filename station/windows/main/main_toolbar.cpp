@@ -9,6 +9,7 @@
 #include "controls/page_strips.h"
 #include "controls/status_bar.h"
 #include "controls/toolbar_pages.h"
+#include "desktop/error_boundary.h"
 #include "station/windows/common/picture_button.h"
 #include "station/windows/common/station_pictures.h"
 #include "station/windows/main/main_station_window.h"
@@ -41,7 +42,7 @@ void TfrmMainStation::BuildToolbar() {
         button->SetCaption(QString::fromUtf8(def->Caption));
         pngMove->Watch(button);
         void (*open)(TfrmMainStation&) = def->Open;
-        connect(button, &TPNGButton::clicked, this, [this, open] { open(*this); });
+        cv::GuardedConnect(button, &TPNGButton::clicked, this, [this, open] { open(*this); });
         ToolbarButtons.push_back(button);
       }
       controls.push_back(button);
@@ -49,7 +50,8 @@ void TfrmMainStation::BuildToolbar() {
     BtnPages->AddPage(int(p), controls);
     XWSkinPage1->AddPage(QString::fromUtf8(pages[p].Caption));
   }
-  XWSkinPage1->SetPageChangeEvent([this](QObject* Sender, int Index) { XWSkinPage1PageChangeEvent(Sender, Index); });
+  XWSkinPage1->SetPageChangeEvent(
+      [this](QObject* Sender, int Index) { cv::Guarded([&] { XWSkinPage1PageChangeEvent(Sender, Index); }); });
   XWSkinPage1PageChangeEvent(XWSkinPage1, 0);
 }
 

@@ -10,11 +10,11 @@
 #include "base/clock.h"
 #include "base/message_box.h"
 #include "controls/nav_bar.h"
+#include "desktop/error_boundary.h"
 #include "station/audio/audio_output.h"
-#include "station/db/data_module.h"
 #include "station/db/station_settings.h"
 #include "station/windows/common/list_grid.h"
-#include "station/windows/common/modal_window.h"
+#include "station/windows/common/window_database.h"
 #include "station/windows/main/main_station_window.h"
 #include "station/windows/main/request_rows.h"
 
@@ -62,16 +62,16 @@ TRecordings::TRecordings(TfrmMainStation& Window) : QObject(nullptr), W(Window) 
   SpeedButton1 = button("增加", "SpeedButton1");
   W.XWNavBar1->installEventFilter(this);
   PlaceButtons();
-  connect(SpeedButton1, &QToolButton::clicked, this, &TRecordings::SpeedButton1Click);
-  connect(SpeedButton2, &QToolButton::clicked, this, &TRecordings::SpeedButton2Click);
-  connect(W.GrdBroadcase, &TListGrid::ActionReleased, this, &TRecordings::GrdBroadcaseAction);
-  connect(W.GrdBroadcase, &TListGrid::DoubleClicked, this, &TRecordings::GrdBroadcaseDblClick);
+  cv::GuardedConnect(SpeedButton1, &QToolButton::clicked, this, &TRecordings::SpeedButton1Click);
+  cv::GuardedConnect(SpeedButton2, &QToolButton::clicked, this, &TRecordings::SpeedButton2Click);
+  cv::GuardedConnect(W.GrdBroadcase, &TListGrid::ActionReleased, this, &TRecordings::GrdBroadcaseAction);
+  cv::GuardedConnect(W.GrdBroadcase, &TListGrid::DoubleClicked, this, &TRecordings::GrdBroadcaseDblClick);
 }
 
 TRecordings::~TRecordings() = default;
 
 bool TRecordings::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == W.XWNavBar1 && Event->type() == QEvent::Resize) PlaceButtons();
+  if (Watched == W.XWNavBar1 && Event->type() == QEvent::Resize) cv::Guarded([&] { PlaceButtons(); });
   return false;
 }
 
@@ -125,19 +125,14 @@ void TRecordings::SpeedButton1Click() {
     }
   }
   if (W.Context().DataModule == nullptr) return;
-  std::string error;
-  if (!W.Context().DataModule->RunTransaction(
-          [&](cv::TSqlQuery& q) {
-            ResetQuery(q);
-            q.SetSQL("Insert into T9(F1, F2) values(?, ?)");
-            q.AddParam(place.Title);
-            q.AddParam(place.File);
-            q.ExecSQL();
-          },
-          error)) {
-    cv::ShowOperationError(error);
+  if (!cv::WriteDatabase(*W.Context().DataModule, [&](cv::TSqlQuery& q) {
+        ResetQuery(q);
+        q.SetSQL("Insert into T9(F1, F2) values(?, ?)");
+        q.AddParam(place.Title);
+        q.AddParam(place.File);
+        q.ExecSQL();
+      }))
     return;
-  }
   grid->AppendRows({cv::AnnouncementRowFromRecord(place.Title, place.File)});
 }
 
@@ -148,17 +143,12 @@ void TRecordings::SpeedButton2Click() {
   if (title.isEmpty() || W.Context().DataModule == nullptr) return;
   if (ShowMessageBox("确实要将【" + title.toStdString() + "】删除？", cv::MB_YESNO | cv::MB_ICONQUESTION) != cv::IDYES)
     return;
-  std::string error;
-  if (!W.Context().DataModule->RunTransaction(
-          [&](cv::TSqlQuery& q) {
-            ResetQuery(q);
-            q.SetSQL("Delete from T9 where F1=?");
-            q.AddParam(title.toStdString());
-            q.ExecSQL();
-          },
-          error)) {
-    cv::ShowOperationError(error);
+  if (!cv::WriteDatabase(*W.Context().DataModule, [&](cv::TSqlQuery& q) {
+        ResetQuery(q);
+        q.SetSQL("Delete from T9 where F1=?");
+        q.AddParam(title.toStdString());
+        q.ExecSQL();
+      }))
     return;
-  }
   grid->RemoveRow(row);
 }

@@ -11,34 +11,14 @@
 #include "base/locked_lists.h"
 #include "base/window_messages.h"
 #include "protocol/commands.h"
-#include "station/db/data_module.h"
 #include "station/service/seat_server.h"
 #include "station/windows/common/list_grid.h"
-#include "station/windows/common/modal_window.h"
+#include "station/windows/common/window_database.h"
 #include "station/windows/main/main_station_window.h"
 #include "protocol/text_numbers.h"
 #include "station/windows/main/request_rows.h"
 
 namespace {
-
-// Every record of Sql (run under the module's lock), each field as text.
-std::vector<std::vector<std::string>> SelectRecords(TBaseDataModule& Module, const char* Sql) {
-  std::vector<std::vector<std::string>> records;
-  std::lock_guard lock(Module);
-  cv::TSqlQuery& q = Module.Query;
-  ResetQuery(q);
-  q.SetSQL(Sql);
-  q.Open();
-  records.reserve(size_t(q.RecordCount()));
-  for (q.First(); !q.Eof(); q.Next()) {
-    std::vector<std::string> r;
-    r.reserve(size_t(q.FieldCount()));
-    for (int f = 0; f < q.FieldCount(); ++f) r.push_back(q.AsString(f));
-    records.push_back(std::move(r));
-  }
-  q.Close();
-  return records;
-}
 
 std::string Text(const QStringList& Row, int Col) { return Row.value(Col).toStdString(); }
 
@@ -47,7 +27,7 @@ std::string Text(const QStringList& Row, int Col) { return Row.value(Col).toStdS
 void TfrmMainStation::LoadServiceCalls() {
   if (FContext.DataModule == nullptr) return;
   std::vector<QStringList> rows;
-  for (const auto& r : SelectRecords(*FContext.DataModule, "Select F0, F1, F2, F3, F4 from T5 where F5=0 order by F0"))
+  for (const auto& r : cv::ReadRecords(*FContext.DataModule, "Select F0, F1, F2, F3, F4 from T5 where F5=0 order by F0"))
     rows.push_back(cv::ServiceRowFromRecord(r));
   GrdAskService->LoadRows(std::move(rows));
   UpdateTabCaption(1);
@@ -56,8 +36,8 @@ void TfrmMainStation::LoadServiceCalls() {
 void TfrmMainStation::LoadPurchases() {
   if (FContext.DataModule == nullptr) return;
   std::vector<QStringList> rows;
-  for (const auto& r : SelectRecords(*FContext.DataModule,
-                                     "Select F0, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11 from T1 order by F0"))
+  for (const auto& r : cv::ReadRecords(*FContext.DataModule,
+                                       "Select F0, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11 from T1 order by F0"))
     rows.push_back(cv::PurchaseRowFromRecord(r));
   GrdAskGood->LoadRows(std::move(rows));
   UpdateTabCaption(0);
@@ -66,7 +46,7 @@ void TfrmMainStation::LoadPurchases() {
 void TfrmMainStation::LoadAnnouncements() {
   if (FContext.DataModule == nullptr) return;
   std::vector<QStringList> rows;
-  for (const auto& r : SelectRecords(*FContext.DataModule, "Select F1, F2 from T9 order by F0"))
+  for (const auto& r : cv::ReadRecords(*FContext.DataModule, "Select F1, F2 from T9 order by F0"))
     rows.push_back(cv::AnnouncementRowFromRecord(r[0], r[1]));
   GrdBroadcase->LoadRows(std::move(rows));
 }
@@ -123,11 +103,7 @@ bool TfrmMainStation::SettleRow(TListGrid* Grid, int Tab, int Row,
                                 const std::function<void(cv::TSqlQuery&, const QStringList&)>& Work) {
   if (FContext.DataModule == nullptr || !Grid->Occupied(Row)) return false;
   const QStringList v = Grid->RowValues(Row);
-  std::string error;
-  if (!FContext.DataModule->RunTransaction([&](cv::TSqlQuery& q) { Work(q, v); }, error)) {
-    cv::ShowOperationError(error);
-    return false;
-  }
+  if (!cv::WriteDatabase(*FContext.DataModule, [&](cv::TSqlQuery& q) { Work(q, v); })) return false;
   Grid->RemoveRow(Row);
   UpdateTabCaption(Tab);
   return true;

@@ -14,6 +14,7 @@
 
 #include "base/log.h"
 #include "controls/label_button.h"
+#include "desktop/error_boundary.h"
 #include "station/audio/announcement_schedule.h"
 #include "station/audio/audio_output.h"
 #include "station/db/station_settings.h"
@@ -21,7 +22,6 @@
 #include "station/service/station_globals.h"
 #include "station/windows/common/clock_timer.h"
 #include "station/windows/common/list_grid.h"
-#include "station/windows/common/modal_window.h"
 #include "station/windows/main/main_station_window.h"
 #include "station/windows/main/request_rows.h"
 #include "station/windows/main/volume_file.h"
@@ -112,13 +112,13 @@ TSongPlayback::TSongPlayback(TfrmMainStation& Window) : QObject(nullptr), W(Wind
   row->addWidget(TrackBar1);
   W.SongPanelBar->insertWidget(0, Panel2);
 
-  connect(LabelButton3, &TLabelButton::OnClick, this, &TSongPlayback::LabelButton3Click);
-  connect(LabelButton4, &TLabelButton::OnClick, this, &TSongPlayback::LabelButton4Click);
-  connect(EdClockVol, &QSlider::valueChanged, this, &TSongPlayback::EdClockVolChange);
-  connect(TrackBar1, &QSlider::valueChanged, this, &TSongPlayback::TrackBar1Change);
-  connect(EdClockVol, &QSlider::sliderReleased, this, [this] { SaveVolume(0, EdClockVol); });
-  connect(TrackBar1, &QSlider::sliderReleased, this, [this] { SaveVolume(1, TrackBar1); });
-  connect(W.GrdSong, &TListGrid::ActionReleased, this, &TSongPlayback::GrdSongAction);
+  cv::GuardedConnect(LabelButton3, &TLabelButton::OnClick, this, &TSongPlayback::LabelButton3Click);
+  cv::GuardedConnect(LabelButton4, &TLabelButton::OnClick, this, &TSongPlayback::LabelButton4Click);
+  cv::GuardedConnect(EdClockVol, &QSlider::valueChanged, this, &TSongPlayback::EdClockVolChange);
+  cv::GuardedConnect(TrackBar1, &QSlider::valueChanged, this, &TSongPlayback::TrackBar1Change);
+  cv::GuardedConnect(EdClockVol, &QSlider::sliderReleased, this, [this] { SaveVolume(0, EdClockVol); });
+  cv::GuardedConnect(TrackBar1, &QSlider::sliderReleased, this, [this] { SaveVolume(1, TrackBar1); });
+  cv::GuardedConnect(W.GrdSong, &TListGrid::ActionReleased, this, &TSongPlayback::GrdSongAction);
 
   MakeSongChain = [this](const QStringList& Row) {
     static const TStationSettings kNoSettings;
@@ -129,7 +129,7 @@ TSongPlayback::TSongPlayback(TfrmMainStation& Window) : QObject(nullptr), W(Wind
 
   Timer = new TClockTimer(kTickMs, this);
   Timer->setObjectName(QStringLiteral("Timer"));
-  connect(Timer, &TClockTimer::Timeout, this, &TSongPlayback::TimerTimer);
+  cv::GuardedConnect(Timer, &TClockTimer::Timeout, this, &TSongPlayback::TimerTimer);
   Timer->SetEnabled(true);
 }
 
@@ -242,11 +242,7 @@ void TSongPlayback::TrackBar1Change() {
 }
 
 void TSongPlayback::SaveVolume(int Line, const QSlider* Slider) {
-  try {
-    cv::WriteVolumeLine(W.Context().ProgramDir, Line, cv::LimitVolume(Slider->value()));
-  } catch (const std::exception& e) {
-    cv::ShowOperationError(e.what());
-  }
+  cv::WriteVolumeLine(W.Context().ProgramDir, Line, cv::LimitVolume(Slider->value()));
 }
 
 void TSongPlayback::LoadVolumes() {

@@ -93,6 +93,7 @@ class TSongPlayback : public QObject {
   void SetPlayState(const char* State);
   // Stops the music player and drops what it still had to play of the list's songs.
   void StopMusicPlayer();
+  // Writes line Line of vs.dat; throws when it cannot (the control's handler shows why).
   void SaveVolume(int Line, const QSlider* Slider);
 
   TfrmMainStation& W;

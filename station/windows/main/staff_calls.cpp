@@ -11,6 +11,7 @@
 #include "base/clock.h"
 #include "controls/label_button.h"
 #include "controls/nav_bar.h"
+#include "desktop/error_boundary.h"
 #include "station/audio/announcement_schedule.h"
 #include "station/audio/audio_output.h"
 #include "station/windows/main/main_station_window.h"
@@ -143,11 +144,11 @@ TStaffCalls::TStaffCalls(TfrmMainStation& Window) : QObject(nullptr), W(Window) 
   W.RightPanel->insertWidget(0, XWNavBar3);
   W.RightPanel->insertWidget(1, XWNavBar2);
 
-  connect(LabelButton1, &TLabelButton::OnClick, this, &TStaffCalls::LabelButton1Click);
-  connect(LabelButton2, &TLabelButton::OnClick, this, &TStaffCalls::LabelButton2Click);
-  connect(ComboBox1, &QComboBox::activated, this, [this] { SelectAndFocus(Edit1); });
+  cv::GuardedConnect(LabelButton1, &TLabelButton::OnClick, this, &TStaffCalls::LabelButton1Click);
+  cv::GuardedConnect(LabelButton2, &TLabelButton::OnClick, this, &TStaffCalls::LabelButton2Click);
+  cv::GuardedConnect(ComboBox1, &QComboBox::activated, this, [this] { SelectAndFocus(Edit1); });
   for (QRadioButton* r : {RadioButton1, RadioButton2})
-    connect(r, &QRadioButton::clicked, this, [this] { SelectAndFocus(Edit2); });
+    cv::GuardedConnect(r, &QRadioButton::clicked, this, [this] { SelectAndFocus(Edit2); });
   Edit1->installEventFilter(this);
   Edit2->installEventFilter(this);
 }

@@ -4,13 +4,10 @@
 #include <QLabel>
 #include <QRadioButton>
 
-#include <exception>
-
-#include "base/lock_guard.h"
 #include "controls/dialog_frame.h"
 #include "controls/page_strips.h"
-#include "station/db/data_module.h"
-#include "station/windows/common/modal_window.h"
+#include "desktop/error_boundary.h"
+#include "station/db/database_work.h"
 #include "station/windows/common/station_font.h"
 
 namespace {
@@ -59,32 +56,11 @@ cv::TPeriodBounds TReportFrame::CurrentBounds() const { return cv::PeriodBounds(
 
 void TReportFrame::XWSkinTab1TabChangeEvent(QObject*, int) {
   // Errors end the refresh here: they never cross the event loop, and the window stays open.
-  try {
-    Refresh(CurrentBounds());
-  } catch (const std::exception& e) {
-    cv::ShowOperationError(e.what());
-  }
+  cv::Guarded([&] { Refresh(CurrentBounds()); });
 }
 
 cv::TReportRows TReportFrame::ReadRows(const std::string& Sql, const cv::TPeriodBounds& Bounds) {
-  cv::TReportRows rows;
-  cv::TLockGuard lock(FDataModule);
-  cv::TSqlQuery& q = FDataModule.Query;
-  ResetQuery(q);
-  q.SetSQL(Sql);
-  q.AddParam(Bounds.A);
-  q.AddParam(Bounds.B);
-  q.Open();
-  rows.reserve(size_t(q.RecordCount()));
-  const int fields = q.FieldCount();
-  for (; !q.Eof(); q.Next()) {
-    std::vector<std::string>& row = rows.emplace_back();
-    row.reserve(size_t(fields));
-    for (int f = 0; f < fields; ++f) row.push_back(q.AsString(f));
-  }
-  // The station's one query keeps no report's rows once they are copied out.
-  ResetQuery(q);
-  return rows;
+  return cv::ReadRecords(FDataModule, Sql, {Bounds.A, Bounds.B});
 }
 
 void TReportFrame::MakeLabel(int Left, int Top, const char* DesignCaption, const QColor& Colour) {
@@ -132,7 +108,7 @@ void TReportFrame::MakeOptions(const char* Caption2, int Left2, int Width2, cons
   RadioButton2->setChecked(true);
   // Only a change of the option re-queries: a click on the option already chosen changes nothing.
   for (QRadioButton* b : {RadioButton1, RadioButton2})
-    connect(b, &QRadioButton::toggled, this, [this](bool Checked) {
+    cv::GuardedConnect(b, &QRadioButton::toggled, this, [this](bool Checked) {
       if (Checked) XWSkinTab1TabChangeEvent(XWSkinTab1, XWSkinTab1->Index());
     });
 }

@@ -9,8 +9,8 @@
 // A refresh computes the period, reads the rows of its statement under the data module's lock
 // (one statement; the rows are copied out and the lock let go before anything is shown), then
 // fills the grid or chart. An error (the database, a field that does not convert) ends that
-// refresh: what was shown before the error stays, and the operator sees "操作失败：" + the
-// error's text; the window stays usable. The window never writes to the database.
+// refresh: what was shown before the error stays, and the operator sees the error's own text;
+// the window stays usable. The window never writes to the database.
 //
 // Main (GUI) thread only. The data module and the clock must outlive the window.
 

@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "desktop/error_boundary.h"
+
 namespace cv {
 
 TKeyCharFilter::TKeyCharFilter(QLineEdit* Box, std::function<bool(QChar)> Allowed, std::function<void()> OnEnter)
@@ -24,7 +26,7 @@ bool TKeyCharFilter::eventFilter(QObject*, QEvent* Event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
       if (OnEnter_) {
-        OnEnter_();
+        Guarded([&] { OnEnter_(); });
         return true;
       }
       return !Allowed_(QChar(u'\r'));

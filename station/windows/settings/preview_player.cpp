@@ -4,6 +4,8 @@
 #include <exception>
 #include <utility>
 
+#include "desktop/error_boundary.h"
+
 namespace cv {
 
 TPreviewPlayer::TPreviewPlayer(TGraphFactory MakeGraph, int Volume)
@@ -25,8 +27,10 @@ void TPreviewPlayer::Play(const std::string& FileName) {
     if (!Graph_) return;
     Graph_->SetVolume(Volume_ * 100);
     Graph_->OnDSEvent = [this](int Code, intptr_t, intptr_t) {
-      if (Code == EC_ERRORABORT) Drop();
-      else if (Code == EC_COMPLETE) Graph_->Stop();
+      Guarded([&] {
+        if (Code == EC_ERRORABORT) Drop();
+        else if (Code == EC_COMPLETE) Graph_->Stop();
+      });
     };
   }
   try {

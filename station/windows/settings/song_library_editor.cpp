@@ -2,13 +2,12 @@
 
 #include <QLabel>
 
-#include <exception>
 #include <stdexcept>
 #include <utility>
 
 #include "base/message_box.h"
+#include "desktop/error_boundary.h"
 #include "station/windows/common/list_grid.h"
-#include "station/windows/common/modal_window.h"
 #include "station/windows/common/picture_button.h"
 #include "station/windows/common/station_pictures.h"
 #include "station/windows/settings/preview_player.h"
@@ -92,7 +91,7 @@ void TfrmSongMgr::BuildLayout() {
     b->move(x, 34);
     x += b->width() + 8;
     pngMove->Watch(b);
-    connect(b, &TPNGButton::clicked, this, d.Click);
+    cv::GuardedConnect(b, &TPNGButton::clicked, this, d.Click);
     *d.Button = b;
   }
 
@@ -106,8 +105,8 @@ void TfrmSongMgr::BuildLayout() {
   GrdSong->setObjectName(QStringLiteral("GrdSong"));
   GrdSong->setToolTip(QStringLiteral("鼠标双击可以播放当前歌曲"));
   GrdSong->setGeometry(10, 98, 714, 440);
-  connect(GrdSong, &TListGrid::ActionReleased, this, &TfrmSongMgr::GrdSongAction);
-  connect(GrdSong, &TListGrid::DoubleClicked, this, &TfrmSongMgr::GrdSongDblClick);
+  cv::GuardedConnect(GrdSong, &TListGrid::ActionReleased, this, &TfrmSongMgr::GrdSongAction);
+  cv::GuardedConnect(GrdSong, &TListGrid::DoubleClicked, this, &TfrmSongMgr::GrdSongDblClick);
 }
 
 bool TfrmSongMgr::Refresh() {
@@ -121,13 +120,7 @@ void TfrmSongMgr::ShowCount() {
   Label1->setText(QStringLiteral("共有%1首歌曲").arg(GrdSong->DataRowCount()));
 }
 
-void TfrmSongMgr::PNGSetNoticeClick() {
-  try {
-    Refresh();
-  } catch (const std::exception& e) {
-    cv::ShowOperationError(e.what());
-  }
-}
+void TfrmSongMgr::PNGSetNoticeClick() { Refresh(); }
 
 void TfrmSongMgr::PNGSetStationClick() {
   if (!FContext.Dialogs) return;
@@ -154,12 +147,7 @@ void TfrmSongMgr::PNGSetSongClick() {
 
 void TfrmSongMgr::AddSongs(const std::vector<std::string>& Files) {
   if (Files.empty() || FContext.DataModule == nullptr) return;
-  std::vector<cv::TSongFile> added;
-  std::string error;
-  if (!cv::AddSongFiles(*FContext.DataModule, Files, added, error)) {
-    cv::ShowOperationError(error);
-    return;
-  }
+  const std::vector<cv::TSongFile> added = cv::AddSongFiles(*FContext.DataModule, Files);
   if (added.empty()) return;
   FNote.Changed();
   GrdSong->AppendRows(RowsOf(added));
@@ -175,11 +163,7 @@ void TfrmSongMgr::PNGSetClientClick() {
     return;
   std::vector<std::string> files;
   for (int r = top; r <= bottom; ++r) files.push_back(GrdSong->Cells(sgFile, r).toStdString());
-  std::string error;
-  if (!cv::DeleteSongFiles(*FContext.DataModule, files, error)) {
-    cv::ShowOperationError(error);
-    return;
-  }
+  cv::DeleteSongFiles(*FContext.DataModule, files);
   FNote.Changed();
   GrdSong->RemoveRows(top, bottom);
   ShowCount();
@@ -187,11 +171,7 @@ void TfrmSongMgr::PNGSetClientClick() {
 
 void TfrmSongMgr::GrdSongAction(int Col, int Row) {
   if (Col != sgDelete || FContext.DataModule == nullptr) return;
-  std::string error;
-  if (!cv::DeleteSongFiles(*FContext.DataModule, {GrdSong->Cells(sgFile, Row).toStdString()}, error)) {
-    cv::ShowOperationError(error);
-    return;
-  }
+  cv::DeleteSongFiles(*FContext.DataModule, {GrdSong->Cells(sgFile, Row).toStdString()});
   FNote.Changed();
   GrdSong->RemoveRow(Row);
   ShowCount();
@@ -200,6 +180,6 @@ void TfrmSongMgr::GrdSongAction(int Col, int Row) {
 void TfrmSongMgr::GrdSongDblClick(int Row) { FPreview->Play(GrdSong->Cells(sgFile, Row).toStdString()); }
 
 void TfrmSongMgr::done(int Result) {
-  FNote.Closing();
+  cv::Guarded([&] { FNote.Closing(); });
   QDialog::done(Result);
 }

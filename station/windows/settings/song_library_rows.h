@@ -20,14 +20,13 @@ namespace cv {
 std::vector<TSongFile> ReadSongLibrary(TBaseDataModule& Db);
 
 // Adds the song of each file (SongFileOf) that T4 does not hold yet under the same path, in the
-// order given, all in one transaction. True when it committed: Added holds the songs inserted,
-// in that order (a path already present, or given twice, is skipped without a word). False when
-// the database refused: nothing of the batch is stored, Added is empty and Error says why.
-bool AddSongFiles(TBaseDataModule& Db, const std::vector<std::string>& Files, std::vector<TSongFile>& Added,
-                  std::string& Error);
+// order given, all in one transaction, and returns the songs inserted, in that order (a path
+// already present, or given twice, is skipped without a word). When the database refuses, nothing
+// of the batch is stored and EDatabaseError is thrown.
+std::vector<TSongFile> AddSongFiles(TBaseDataModule& Db, const std::vector<std::string>& Files);
 
-// Deletes the songs of these paths in one transaction; true when it committed, else nothing is
-// deleted and Error says why.
-bool DeleteSongFiles(TBaseDataModule& Db, const std::vector<std::string>& Files, std::string& Error);
+// Deletes the songs of these paths in one transaction; when the database refuses, nothing is
+// deleted and EDatabaseError is thrown.
+void DeleteSongFiles(TBaseDataModule& Db, const std::vector<std::string>& Files);
 
 }  // namespace cv

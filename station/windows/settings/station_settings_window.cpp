@@ -13,15 +13,15 @@
 #include <utility>
 #include <vector>
 
-#include "base/lock_guard.h"
 #include "base/message_box.h"
 #include "controls/label_button.h"
 #include "controls/skin_pictures.h"
+#include "desktop/error_boundary.h"
 #include "station/audio/sound_chain.h"
 #include "station/db/data_module.h"
 #include "station/db/station_settings.h"
-#include "station/windows/common/modal_window.h"
 #include "station/windows/common/station_pictures.h"
+#include "station/windows/common/window_database.h"
 #include "station/windows/settings/key_char_filter.h"
 #include "station/windows/settings/sound_folder_path.h"
 #include "station/windows/settings/tool_window.h"
@@ -101,12 +101,12 @@ void TfrmStationSet::BuildLayout() {
   LabelButton1->setObjectName(QStringLiteral("LabelButton1"));
   LabelButton1->SetCaption(QStringLiteral("保存"));
   LabelButton1->setGeometry(width() - 12 - 140, 446, 64, 24);
-  connect(LabelButton1, &TLabelButton::OnClick, this, &TfrmStationSet::LabelButton1Click);
+  cv::GuardedConnect(LabelButton1, &TLabelButton::OnClick, this, &TfrmStationSet::LabelButton1Click);
   LabelButton2 = new TLabelButton(this);
   LabelButton2->setObjectName(QStringLiteral("LabelButton2"));
   LabelButton2->SetCaption(QStringLiteral("放弃"));
   LabelButton2->setGeometry(width() - 12 - 64, 446, 64, 24);
-  connect(LabelButton2, &TLabelButton::OnClick, this, &TfrmStationSet::LabelButton2Click);
+  cv::GuardedConnect(LabelButton2, &TLabelButton::OnClick, this, &TfrmStationSet::LabelButton2Click);
 }
 
 void TfrmStationSet::BuildPromptGroup() {
@@ -141,7 +141,7 @@ void TfrmStationSet::BuildPromptGroup() {
       b->setToolTip(QString::fromUtf8(s.Hint));
       b->setGeometry(x, y, 24, 22);
       x += 26;
-      connect(b, &QToolButton::clicked, this, [this, s, id] { (this->*s.Click)(id); });
+      cv::GuardedConnect(b, &QToolButton::clicked, this, [this, s, id] { (this->*s.Click)(id); });
     }
   }
 }
@@ -197,15 +197,13 @@ QCheckBox* TfrmStationSet::HourBox(int Id) const {
 
 void TfrmStationSet::FormCreate() {
   std::vector<std::pair<int64_t, std::string>> rows;
-  {
-    cv::TLockGuard lock(*FContext.DataModule);
-    cv::TSqlQuery& q = FContext.DataModule->Query;
+  cv::RunLocked(*FContext.DataModule, [&](cv::TSqlQuery& q) {
     ResetQuery(q);
     q.SetSQL("Select F0, F2 from T12 where F1=0");
     q.Open();
     for (q.First(); !q.Eof(); q.Next()) rows.emplace_back(q.AsInteger(0), q.AsString(1));
     q.Close();
-  }
+  });
   for (const auto& [id, value] : rows) {
     const QString text = QString::fromStdString(value);
     const bool on = value == "1";
@@ -271,9 +269,7 @@ void TfrmStationSet::LabelButton1Click() {
     std::string value;
     if (ValueOf(id, value)) values.emplace_back(id, std::move(value));
   }
-  std::string error;
-  const bool committed = FContext.DataModule->RunTransaction(
-      [&](cv::TSqlQuery& q) {
+  if (!cv::WriteDatabase(*FContext.DataModule, [&](cv::TSqlQuery& q) {
         for (const auto& [id, value] : values) {
           ResetQuery(q);
           // Only rows that exist are changed: the window never makes a settings row.
@@ -282,12 +278,8 @@ void TfrmStationSet::LabelButton1Click() {
           q.AddParam(id);
           q.ExecSQL();
         }
-      },
-      error);
-  if (!committed) {
-    cv::ShowOperationError(error);
+      }))
     return;
-  }
   ShowMessageBox(cv::kRestartNote, cv::MB_ICONINFORMATION);
   accept();
 }

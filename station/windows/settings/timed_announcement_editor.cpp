@@ -9,14 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "base/lock_guard.h"
 #include "base/message_box.h"
 #include "controls/label_button.h"
+#include "desktop/error_boundary.h"
 #include "station/db/data_module.h"
 #include "station/db/station_settings.h"
 #include "station/windows/common/list_grid.h"
-#include "station/windows/common/modal_window.h"
 #include "station/windows/common/typed_numbers.h"
+#include "station/windows/common/window_database.h"
 #include "station/windows/settings/announcement_times.h"
 #include "station/windows/settings/key_char_filter.h"
 #include "station/windows/settings/preview_player.h"
@@ -83,8 +83,8 @@ void TfrmBCTimer::BuildLayout() {
   GrdBCTimer = new TListGrid(TimerStyle(), this);
   GrdBCTimer->setObjectName(QStringLiteral("GrdBCTimer"));
   GrdBCTimer->setGeometry(10, 34, 478, 316);
-  connect(GrdBCTimer, &TListGrid::ActionReleased, this, &TfrmBCTimer::GrdBCTimerAction);
-  connect(GrdBCTimer, &TListGrid::DoubleClicked, this, &TfrmBCTimer::GrdBCTimerDblClick);
+  cv::GuardedConnect(GrdBCTimer, &TListGrid::ActionReleased, this, &TfrmBCTimer::GrdBCTimerAction);
+  cv::GuardedConnect(GrdBCTimer, &TListGrid::DoubleClicked, this, &TfrmBCTimer::GrdBCTimerDblClick);
 
   const int y = 362;
   Label1 = MakeLabel(this, "Label1", "播音时间：", 12, y);
@@ -99,7 +99,7 @@ void TfrmBCTimer::BuildLayout() {
   LabelButton1->setObjectName(QStringLiteral("LabelButton1"));
   LabelButton1->SetCaption(QStringLiteral("添加"));
   LabelButton1->setGeometry(width() - 12 - 60, y, 60, 22);
-  connect(LabelButton1, &TLabelButton::OnClick, this, &TfrmBCTimer::LabelButton1Click);
+  cv::GuardedConnect(LabelButton1, &TLabelButton::OnClick, this, &TfrmBCTimer::LabelButton1Click);
 
   for (int h = 0; h < 24; ++h) ComboBox1->addItem(QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0')));
   for (int m = 0; m < 60; ++m) ComboBox2->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
@@ -117,24 +117,15 @@ void TfrmBCTimer::BuildLayout() {
     return c == QChar(8) || c == QChar(13) || c == QLatin1Char('&') || c == QLatin1Char('(') ||
            (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
   });
-  connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox2->setFocus(); });
-  connect(ComboBox3, &QComboBox::activated, this, [this] { ComboBox1->setFocus(); });
+  cv::GuardedConnect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox2->setFocus(); });
+  cv::GuardedConnect(ComboBox3, &QComboBox::activated, this, [this] { ComboBox1->setFocus(); });
 }
 
 void TfrmBCTimer::LoadTimerList() {
   std::vector<QStringList> rows;
-  {
-    cv::TLockGuard lock(*FContext.DataModule);
-    cv::TSqlQuery& q = FContext.DataModule->Query;
-    ResetQuery(q);
-    q.SetSQL("Select F1, F2, '播放', '删除', F3 from T8 order by F1");
-    q.Open();
-    for (q.First(); !q.Eof(); q.Next()) {
-      QStringList row;
-      for (int f = 0; f < btValues; ++f) row << QString::fromStdString(q.AsString(f));
-      rows.push_back(std::move(row));
-    }
-    q.Close();
+  for (const cv::TRecord& r : cv::ReadRecords(*FContext.DataModule, "Select F1, F2, '播放', '删除', F3 from T8 order by F1")) {
+    QStringList& row = rows.emplace_back();
+    for (const std::string& f : r) row << QString::fromStdString(f);
   }
   GrdBCTimer->LoadRows(std::move(rows));
 }
@@ -174,9 +165,7 @@ void TfrmBCTimer::LabelButton1Click() {
       times.push_back(time);
   }
   if (times.empty()) return;
-  std::string error;
-  const bool committed = FContext.DataModule->RunTransaction(
-      [&](cv::TSqlQuery& q) {
+  if (!cv::WriteDatabase(*FContext.DataModule, [&](cv::TSqlQuery& q) {
         for (const std::string& time : times) {
           ResetQuery(q);
           q.SetSQL("Insert into T8(F1, F2, F3) values(?, ?, ?)");
@@ -185,18 +174,10 @@ void TfrmBCTimer::LabelButton1Click() {
           q.AddParam(stored);
           q.ExecSQL();
         }
-      },
-      error);
-  if (!committed) {
-    cv::ShowOperationError(error);
+      }))
     return;
-  }
   FNote.Changed();
-  try {
-    LoadTimerList();
-  } catch (const std::exception& e) {
-    cv::ShowOperationError(e.what());
-  }
+  LoadTimerList();
 }
 
 void TfrmBCTimer::GrdBCTimerAction(int Col, int Row) {
@@ -205,17 +186,13 @@ void TfrmBCTimer::GrdBCTimerAction(int Col, int Row) {
     return;
   }
   if (Col != btDelete) return;
-  try {
-    cv::TLockGuard lock(*FContext.DataModule);
-    cv::TSqlQuery& q = FContext.DataModule->Query;
-    ResetQuery(q);
-    q.SetSQL("Delete from T8 where F1=?");
-    q.AddParam(GrdBCTimer->Cells(btTime, Row).toStdString());
-    q.ExecSQL();
-  } catch (const std::exception& e) {
-    cv::ShowOperationError(e.what());
+  if (!cv::WriteDatabase(*FContext.DataModule, [&](cv::TSqlQuery& q) {
+        ResetQuery(q);
+        q.SetSQL("Delete from T8 where F1=?");
+        q.AddParam(GrdBCTimer->Cells(btTime, Row).toStdString());
+        q.ExecSQL();
+      }))
     return;
-  }
   FNote.Changed();
   GrdBCTimer->RemoveRow(Row);
 }
@@ -231,6 +208,6 @@ void TfrmBCTimer::PlayRow(int Row) {
 }
 
 void TfrmBCTimer::done(int Result) {
-  FNote.Closing();
+  cv::Guarded([&] { FNote.Closing(); });
   QDialog::done(Result);
 }

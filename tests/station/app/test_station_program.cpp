@@ -1,6 +1,7 @@
 // The station program's start and end, run in the test's own process (and, for a second start,
 // the real CVStation next to it): a database that does not open, an error that escapes the
-// start-up, a second start that brings the first forward, and a stop signal.
+// start-up, the closing question in Chinese, a second start that brings the first forward, and a
+// stop signal.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -9,6 +10,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -21,6 +24,7 @@
 
 #include "base/clock.h"
 #include "base/message_box.h"
+#include "desktop/qt_message_box.h"
 #include "desktop/single_instance.h"
 #include "station/app/station_program.h"
 #include "station/db/station_settings.h"
@@ -28,6 +32,7 @@
 #include "station/windows/main/main_station_window.h"
 #include "tests/net/net_test_util.h"
 #include "tests/station/db/db_fixture.h"
+#include "tests/station/windows/common/screen_shots.h"
 
 namespace {
 
@@ -94,6 +99,44 @@ TEST_F(StationProgramTest, AnErrorThatEscapesTheStartUpStopsTheServiceAndIsShown
   EXPECT_EQ(StnServer, nullptr);
   EXPECT_EQ(StnDataModule, nullptr);
   EXPECT_EQ(MainWindow(), nullptr);
+}
+
+// The station's closing question on the real message box: its buttons read 是 and 否 (the
+// toolkit's own Chinese texts, loaded by the program), and 否 keeps the station running.
+TEST_F(StationProgramTest, TheClosingQuestionsButtonsReadChinese) {
+  MakeHome();
+  cv::InstallQtMessageBoxBackEnd();
+  QString question, yes, no;
+  bool stillOpen = false;
+  QTimer::singleShot(0, [&] {
+    TfrmMainStation* w = MainWindow();
+    ASSERT_NE(w, nullptr);
+    // The box is looked for from its own loop, then answered with 否.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      poll.stop();
+      question = box->text();
+      yes = box->button(QMessageBox::Yes)->text().remove(QLatin1Char('&'));
+      no = box->button(QMessageBox::No)->text().remove(QLatin1Char('&'));
+      cvtest::SaveScreen(box->grab().toImage(), QStringLiteral("station_closing_question"));
+      box->button(QMessageBox::No)->click();
+    });
+    poll.start(10);
+    w->close();
+    stillOpen = w->isVisible();
+    QCoreApplication::exit(0);
+  });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  guard.start(60000);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(question, "关闭工作站会导致顾客无法购买商品、点播歌曲、呼叫服务，请确认是否继续关闭工作站？");
+  EXPECT_TRUE(yes.startsWith(QStringLiteral("是")) && !yes.contains(QStringLiteral("Yes"))) << yes.toStdString();
+  EXPECT_TRUE(no.startsWith(QStringLiteral("否")) && !no.contains(QStringLiteral("No"))) << no.toStdString();
+  EXPECT_TRUE(stillOpen) << "否 keeps the station running";
 }
 
 // The station runs; a second start ends at once with status 0 and brings the first window

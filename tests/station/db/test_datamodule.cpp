@@ -1,13 +1,18 @@
-// The list payloads seats receive at login, byte for byte, and the module's
-// lock around failing statements.
+// The list payloads seats receive at login, byte for byte, the module's lock
+// around failing statements, and the read and write every user goes through.
 
 #include <chrono>
+#include <filesystem>
 #include <future>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "tests/station/db/db_fixture.h"
 #include "protocol/ini_text.h"
 #include "station/db/chinese_collation.h"
 #include "station/db/data_module.h"
+#include "station/db/database_work.h"
 
 namespace {
 
@@ -190,6 +195,76 @@ TEST_F(DataModuleTest, ResetQueryDropsTextParametersAndRows) {
   EXPECT_EQ(Dm.Query.ParamCount(), 0u);
   EXPECT_FALSE(Dm.Query.Active());
   EXPECT_EQ(Dm.Query.RecordCount(), 0);
+}
+
+// ---- the one read and the one write (database_work.h): rows copied out as text, and every
+// error passed on with the engine's own message after the transaction is rolled back, the query
+// reset and the lock let go.
+
+using Rows = std::vector<std::vector<std::string>>;
+
+Rows T6(const std::filesystem::path& Db) { return cv::test::QueryRows(Db, "SELECT F1 FROM T6 ORDER BY F0"); }
+
+void AddNotice(cv::TSqlQuery& Q, const std::string& Text) {
+  ResetQuery(Q);
+  Q.SetSQL("Insert into T6(F1) values(?)");
+  Q.AddParam(Text);
+  Q.ExecSQL();
+}
+
+TEST_F(DataModuleTest, ReadRecordsCopiesEveryFieldAsText) {
+  Exec("INSERT INTO T13(F1, F2, F3, F5) VALUES ('2026-12-14', '1530', '2026-12-14 20:00:00:000', 1);");
+  EXPECT_EQ(cv::ReadRecords(Dm, "Select F1, F2, F4, F5 from T13 where F5=?", {"1"}),
+            Rows({{"2026-12-14", "1530", "", "1"}}));
+  EXPECT_TRUE(cv::ReadRecords(Dm, "Select F1 from T13 where F5=?", {"0"}).empty());
+  EXPECT_FALSE(Dm.Query.Active()) << "the shared query keeps no rows once they are copied out";
+}
+
+// A write is all or nothing, and its error is the engine's own, passed to the caller.
+TEST_F(DataModuleTest, AFailedWriteStoresNothingAndPassesTheEnginesErrorOn) {
+  Exec("CREATE TRIGGER full BEFORE INSERT ON T6 WHEN NEW.F1 = '坏' BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
+  try {
+    cv::RunTransaction(Dm, [](cv::TSqlQuery& q) {
+      AddNotice(q, "第一条");
+      AddNotice(q, "坏");
+    });
+    ADD_FAILURE() << "the refused write reports no error";
+  } catch (const cv::EDatabaseError& e) {
+    EXPECT_STREQ(e.what(), "database or disk is full");
+  }
+  EXPECT_TRUE(T6(DbPath()).empty()) << "the row before the refused one is gone too";
+  EXPECT_TRUE(LockIsFree());
+  EXPECT_FALSE(Dm.Connection.InTransaction());
+  EXPECT_TRUE(Dm.Query.SQL().empty()) << "the query is reset for its next user";
+
+  cv::RunTransaction(Dm, [](cv::TSqlQuery& q) { AddNotice(q, "第二条"); });
+  EXPECT_EQ(T6(DbPath()), Rows({{"第二条"}}));
+}
+
+// An error of the caller's own work (not the database's) ends the write the same way.
+TEST_F(DataModuleTest, AnErrorOfTheWorkItselfRollsBackAndPassesOn) {
+  EXPECT_THROW(cv::RunTransaction(Dm,
+                                  [](cv::TSqlQuery& q) {
+                                    AddNotice(q, "写了一半");
+                                    throw std::runtime_error("行数据不完整");
+                                  }),
+               std::runtime_error);
+  EXPECT_TRUE(T6(DbPath()).empty());
+  EXPECT_TRUE(LockIsFree());
+  EXPECT_FALSE(Dm.Connection.InTransaction());
+}
+
+TEST_F(DataModuleTest, AFailedReadPassesOnWithTheLockFreeAndTheQueryReset) {
+  Exec("DROP TABLE T6;");
+  try {
+    cv::ReadRecords(Dm, "Select F1 from T6");
+    ADD_FAILURE() << "the read reports no error";
+  } catch (const cv::EDatabaseError& e) {
+    EXPECT_STREQ(e.what(), "no such table: T6");
+  }
+  EXPECT_TRUE(LockIsFree());
+  EXPECT_TRUE(Dm.Query.SQL().empty());
+  EXPECT_EQ(cv::ReadRecords(Dm, "Select count(*) from T3"), Rows({{"0"}})) << "the next read works";
 }
 
 }  // namespace

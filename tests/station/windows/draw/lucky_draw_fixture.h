@@ -80,6 +80,13 @@ class TLuckyDrawTest : public cv::test::TDbFixture {
 
   // Opens the window (shown, not modal) with what the test has set up.
   void Open(uint64_t Seed = 20261214) {
+    Window = std::make_unique<TfrmLuckDraw>(nullptr, Context(Seed));
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  }
+
+  // What the window works with: the test's database, seats, volumes, players and member files.
+  TLuckDrawContext Context(uint64_t Seed = 20261214) {
     TLuckDrawContext c;
     c.DataModule = &Module;
     c.Computers = &Seats;
@@ -99,9 +106,7 @@ class TLuckyDrawTest : public cv::test::TDbFixture {
     };
     c.Random = cv::SeededRandom(Seed);
     c.ChooseMemberFile = [this](QWidget*) { return MemberFile; };
-    Window = std::make_unique<TfrmLuckDraw>(nullptr, c);
-    Window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    return c;
   }
 
   // ---- what the operator does ----

@@ -487,7 +487,7 @@ TEST_F(TLuckyDrawTest, AWinnerThatCannotBeStoredEndsTheDrawWithOneBoxAndIsNotCou
   };
   Stop();
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0].Text, "操作失败：database or disk is full");
+  EXPECT_EQ(Boxes[0].Text, "database or disk is full");
   EXPECT_EQ(Boxes[0].Flags, cv::MB_ICONERROR);
   EXPECT_FALSE(drawingAtBox) << "the roll is stopped before the box";
   EXPECT_FALSE(tunePlayingAtBox);

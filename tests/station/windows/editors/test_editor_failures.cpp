@@ -54,8 +54,7 @@ TEST_F(TEditorFailureTest, ALockedDatabaseFileEndsTheOperationAndTheWindowGoesOn
   SetText(w.ComboBox3, QStringLiteral("6"));
   Press(w.LabelButton1);
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0].Text.rfind("操作失败：", 0), 0u) << Boxes[0].Text;
-  EXPECT_NE(Boxes[0].Text.find("locked"), std::string::npos) << Boxes[0].Text;
+  EXPECT_EQ(Boxes[0].Text.rfind("database is locked", 0), 0u) << "the error's own text: " << Boxes[0].Text;
   EXPECT_EQ(Boxes[0].Flags & 0xF0, cv::MB_ICONERROR);
   EXPECT_EQ(Column(w.GrdGood, cv::gcName), std::vector<std::string>({"可口可乐"}));
 
@@ -102,7 +101,7 @@ TEST_F(TEditorFailureTest, MeterReadingsThatCannotBeReadOpenNoDay) {
   TFileLock lock(DbPath(), /*Exclusive=*/true);
   TfrmRecWater& w = Open<TfrmRecWater>();
   ASSERT_EQ(Boxes.size(), 2u);
-  EXPECT_EQ(Boxes[0].Text.rfind("操作失败：", 0), 0u) << Boxes[0].Text;
+  EXPECT_EQ(Boxes[0].Text.find("操作失败"), std::string::npos) << "the error's own text: " << Boxes[0].Text;
   for (TListGrid* grid : {w.GrdWater, w.GrdAmmeter})
     for (int r = 1; r <= cv::kMeterDays; ++r) {
       EXPECT_EQ(grid->Cells(cv::mcLock, r), "1");

@@ -147,8 +147,7 @@ TEST_F(TMeterTest, ASavingIsOneTransaction) {
   Answers = {cv::IDYES};
   QTest::mouseClick(w.LabelButton1, Qt::LeftButton);
   ASSERT_EQ(Boxes.size(), 2u);
-  EXPECT_EQ(Boxes[1].Text.rfind("操作失败：", 0), 0u) << Boxes[1].Text;
-  EXPECT_NE(Boxes[1].Text.find("disk I/O error"), std::string::npos);
+  EXPECT_EQ(Boxes[1].Text, "disk I/O error") << "the error's own text, nothing added";
   EXPECT_TRUE(w.isVisible());
   EXPECT_TRUE(Rows("SELECT * FROM T13").empty()) << "the water row before the failure is not kept";
 

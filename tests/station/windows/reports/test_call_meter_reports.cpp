@@ -118,13 +118,13 @@ TEST_F(TReportTest, AMeterReadingThatDoesNotConvertStopsTheRefreshAndKeepsThePoi
   PickTab(*w, 3);  // 上月
   EXPECT_EQ(Points(*w), (std::vector<TPoint>{{"2026-11-02", 20}}));
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0], "操作失败：'8 3O' is not a valid integer value");
+  EXPECT_EQ(Boxes[0], "'8 3O' is not a valid integer value");
   // A date that is no date stops it as well; the window goes on working.
   Exec("UPDATE T13 SET F1 = '2026-12-02x' WHERE F2 = '1090';");
   PickTab(*w, 2);
   EXPECT_EQ(Points(*w), (std::vector<TPoint>{{"2026-12-02", 30}}));
   ASSERT_EQ(Boxes.size(), 2u);
-  EXPECT_EQ(Boxes[1], "操作失败：'2026-12-02x' is not a valid date");
+  EXPECT_EQ(Boxes[1], "'2026-12-02x' is not a valid date");
   PickTab(*w, 0);
   EXPECT_TRUE(Points(*w).empty());
   EXPECT_EQ(Boxes.size(), 2u);

@@ -76,7 +76,7 @@ TEST_F(TReportTest, ConsumablesWithAPlanThatDoesNotReadLeaveTheListAsItWas) {
   Exec("UPDATE T11 SET F9 = NULL WHERE F2 = '拖把';");
   PickTab(*w, 2);
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0], "操作失败：'' is not a valid integer value");
+  EXPECT_EQ(Boxes[0], "'' is not a valid integer value");
   EXPECT_EQ(w->GrdGood->DataRowCount(), 3);
   EXPECT_EQ(w->Label1->text(), "共有 1 项物品超出警戒线");
 }

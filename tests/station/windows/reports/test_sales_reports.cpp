@@ -222,8 +222,7 @@ TEST_F(TReportTest, ADatabaseErrorIsShownAndTheWindowStaysOpen) {
   Exec("DROP TABLE T2;");
   PickTab(*w, 1);
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0].rfind("操作失败：", 0), 0u) << Boxes[0];
-  EXPECT_NE(Boxes[0].find("T2"), std::string::npos) << Boxes[0];
+  EXPECT_EQ(Boxes[0], "no such table: T2") << "the error's own text, nothing added";
   EXPECT_EQ(w->GrdGood->DataRowCount(), 3) << "what was shown stays";
   EXPECT_EQ(w->Label1->text(), "共计127.50");
   EXPECT_TRUE(w->isVisible());

@@ -145,7 +145,7 @@ TEST_F(SongLibraryTest, ADatabaseErrorStoresNoneOfTheBatchAndIsShown) {
   Dialogs->Folders.push_back(QString::fromStdString((ProgramDir() / "歌曲库").string()));
   QTest::mouseClick(w->PNGSetSong, Qt::LeftButton);
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0].Text, "操作失败：database or disk is full");
+  EXPECT_EQ(Boxes[0].Text, "database or disk is full");
   EXPECT_EQ(Boxes[0].Flags & 0xF0, cv::MB_ICONERROR);
   EXPECT_TRUE(T4().empty());
   EXPECT_EQ(Count(*w), "共有0首歌曲");

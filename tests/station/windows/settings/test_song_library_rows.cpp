@@ -26,13 +26,8 @@ class SongLibraryRowsTest : public cv::test::TDbFixture {
 };
 
 TEST_F(SongLibraryRowsTest, ABatchAddsEveryNewPathOnceInOrder) {
-  std::vector<cv::TSongFile> added;
-  std::string error;
-  ASSERT_TRUE(cv::AddSongFiles(Db,
-                               {"/歌曲/流行/青花瓷.mp3", "/歌曲/流行/稻香.mp3", "/歌曲/英文/.DS_Store",
-                                "/歌曲/流行/青花瓷.mp3", "/在根目录.mp3"},
-                               added, error))
-      << error;
+  std::vector<cv::TSongFile> added = cv::AddSongFiles(
+      Db, {"/歌曲/流行/青花瓷.mp3", "/歌曲/流行/稻香.mp3", "/歌曲/英文/.DS_Store", "/歌曲/流行/青花瓷.mp3", "/在根目录.mp3"});
   EXPECT_EQ(added, std::vector<cv::TSongFile>({{"青花瓷", "流行", "/歌曲/流行/青花瓷.mp3"},
                                                {".DS_Store", "英文", "/歌曲/英文/.DS_Store"},
                                                {"在根目录", "", "/在根目录.mp3"}}));
@@ -41,41 +36,38 @@ TEST_F(SongLibraryRowsTest, ABatchAddsEveryNewPathOnceInOrder) {
                                                          {".DS_Store", "英文", "/歌曲/英文/.DS_Store"},
                                                          {"在根目录", "", "/在根目录.mp3"}}));
   // The same batch again adds nothing and says nothing.
-  ASSERT_TRUE(cv::AddSongFiles(Db, {"/歌曲/流行/青花瓷.mp3", "/在根目录.mp3"}, added, error));
-  EXPECT_TRUE(added.empty());
+  EXPECT_TRUE(cv::AddSongFiles(Db, {"/歌曲/流行/青花瓷.mp3", "/在根目录.mp3"}).empty());
   EXPECT_EQ(T4().size(), 4u);
 }
 
 TEST_F(SongLibraryRowsTest, ARefusedRowStoresNoneOfTheBatch) {
   Exec("CREATE TRIGGER full BEFORE INSERT ON T4 WHEN NEW.F1 = '坏' BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
-  std::vector<cv::TSongFile> added = {{"old", "", "/x"}};
-  std::string error;
-  EXPECT_FALSE(cv::AddSongFiles(Db, {"/歌曲/a.mp3", "/歌曲/b.mp3", "/歌曲/坏.mp3", "/歌曲/c.mp3"}, added, error));
-  EXPECT_NE(error.find("database or disk is full"), std::string::npos) << error;
-  EXPECT_TRUE(added.empty());
+  try {
+    cv::AddSongFiles(Db, {"/歌曲/a.mp3", "/歌曲/b.mp3", "/歌曲/坏.mp3", "/歌曲/c.mp3"});
+    ADD_FAILURE() << "the refused batch reports no error";
+  } catch (const cv::EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("database or disk is full"), std::string::npos) << e.what();
+  }
   EXPECT_EQ(T4().size(), 1u) << "the rows before the refused one are gone too";
   // The connection is usable afterwards.
-  ASSERT_TRUE(cv::AddSongFiles(Db, {"/歌曲/a.mp3"}, added, error)) << error;
+  EXPECT_EQ(cv::AddSongFiles(Db, {"/歌曲/a.mp3"}).size(), 1u);
   EXPECT_EQ(T4().size(), 2u);
 }
 
 TEST_F(SongLibraryRowsTest, DeletesByPathAllOrNothing) {
-  std::vector<cv::TSongFile> added;
-  std::string error;
-  ASSERT_TRUE(cv::AddSongFiles(Db, {"/歌曲/a.mp3", "/歌曲/b.mp3", "/歌曲/c.mp3"}, added, error));
-  ASSERT_TRUE(cv::DeleteSongFiles(Db, {"/歌曲/a.mp3", "/歌曲/流行/稻香.mp3", "/歌曲/不在库里.mp3"}, error));
+  ASSERT_EQ(cv::AddSongFiles(Db, {"/歌曲/a.mp3", "/歌曲/b.mp3", "/歌曲/c.mp3"}).size(), 3u);
+  cv::DeleteSongFiles(Db, {"/歌曲/a.mp3", "/歌曲/流行/稻香.mp3", "/歌曲/不在库里.mp3"});
   EXPECT_EQ(T4(), (std::vector<std::vector<std::string>>{{"b", "歌曲", "/歌曲/b.mp3"}, {"c", "歌曲", "/歌曲/c.mp3"}}));
   Exec("CREATE TRIGGER keep BEFORE DELETE ON T4 WHEN OLD.F1 = 'c' BEGIN SELECT RAISE(ABORT, 'locked'); END");
-  EXPECT_FALSE(cv::DeleteSongFiles(Db, {"/歌曲/b.mp3", "/歌曲/c.mp3"}, error));
+  EXPECT_THROW(cv::DeleteSongFiles(Db, {"/歌曲/b.mp3", "/歌曲/c.mp3"}), cv::EDatabaseError);
   EXPECT_EQ(T4().size(), 2u);
 }
 
 TEST_F(SongLibraryRowsTest, TheListIsByCategoryThenNameInTheChineseOrder) {
-  std::vector<cv::TSongFile> added;
-  std::string error;
-  ASSERT_TRUE(cv::AddSongFiles(Db, {"/歌曲/流行/爱情转移.mp3", "/歌曲/英文/Yesterday.mp3", "/歌曲/经典/月亮代表我的心.mp3",
-                                    "/歌曲/流行/Beautiful.mp3"},
-                               added, error));
+  ASSERT_EQ(cv::AddSongFiles(Db, {"/歌曲/流行/爱情转移.mp3", "/歌曲/英文/Yesterday.mp3",
+                                  "/歌曲/经典/月亮代表我的心.mp3", "/歌曲/流行/Beautiful.mp3"})
+                .size(),
+            4u);
   std::vector<std::string> order;
   for (const cv::TSongFile& s : cv::ReadSongLibrary(Db)) order.push_back(s.Category + "/" + s.Name);
   // 经典 (jing) < 流行 (liu) < 英文 (ying); in 流行, 爱 (ai) < 稻 (dao), Latin after Chinese.

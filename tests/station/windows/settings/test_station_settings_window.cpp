@@ -236,7 +236,7 @@ TEST_F(StationSettingsTest, TheSettingsAreSavedInOneTransaction) {
   Tick(w->CheckBox1);
   Tick(w->HourBox(11));
   Save(*w);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>({"操作失败：database is locked"}));
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>({"database is locked"}));
   EXPECT_EQ(T12(), before) << "the forty rows before the refused one are not kept either";
   EXPECT_TRUE(w->isVisible()) << "the window stays open";
 }

@@ -199,7 +199,7 @@ TEST_F(TimedAnnouncementTest, ADatabaseErrorStoresNoneOfTheBatch) {
   Exec("CREATE TRIGGER full BEFORE INSERT ON T8 WHEN NEW.F1 = '23:00' BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
   auto w = Open();
   Add(*w, 22, 0, QStringLiteral("30"), file);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>({"操作失败：disk I/O error"}));
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>({"disk I/O error"}));
   EXPECT_TRUE(T8Times().empty());
   EXPECT_EQ(w->GrdBCTimer->RowCount(), 2);
   EXPECT_FALSE(w->Changed());

@@ -1,0 +1,15 @@
+#include "station/windows/common/window_database.h"
+
+#include "desktop/error_boundary.h"
+
+namespace cv {
+
+bool ReadDatabase(TBaseDataModule& Module, const std::function<void(TSqlQuery&)>& Work) {
+  return Guarded([&] { RunLocked(Module, Work); });
+}
+
+bool WriteDatabase(TBaseDataModule& Module, const std::function<void(TSqlQuery&)>& Work) {
+  return Guarded([&] { RunTransaction(Module, Work); });
+}
+
+}  // namespace cv
