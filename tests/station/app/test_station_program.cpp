@@ -120,7 +120,7 @@ TEST_F(StationProgramTest, TheClosingQuestionsButtonsReadChinese) {
       question = box->text();
       yes = box->button(QMessageBox::Yes)->text().remove(QLatin1Char('&'));
       no = box->button(QMessageBox::No)->text().remove(QLatin1Char('&'));
-      cvtest::SaveScreen(box->grab().toImage(), QStringLiteral("station_closing_question"));
+      cvtest::SaveScreen(*box, QStringLiteral("station_closing_question"));
       box->button(QMessageBox::No)->click();
     });
     poll.start(10);
