@@ -9,7 +9,18 @@ std::atomic<long> g_live{0};
 
 TBasePlayAudio::TBasePlayAudio() { g_live.fetch_add(1, std::memory_order_relaxed); }
 
-TBasePlayAudio::~TBasePlayAudio() { g_live.fetch_sub(1, std::memory_order_relaxed); }
+TBasePlayAudio::~TBasePlayAudio() {
+  // Each item behind is unlinked before it goes, so its own destructor finds
+  // nothing more to free: a long chain costs no deep recursion.
+  TBasePlayAudio* item = Next;
+  while (item != nullptr) {
+    TBasePlayAudio* after = item->Next;
+    item->Next = nullptr;
+    delete item;  // owned through Next, a raw link that every caller walks
+    item = after;
+  }
+  g_live.fetch_sub(1, std::memory_order_relaxed);
+}
 
 long TBasePlayAudio::LiveCount() { return g_live.load(std::memory_order_relaxed); }
 
@@ -49,11 +60,7 @@ TPlayAudioFile* NewPlayAudioFile() {
 }
 
 void FreeAudioChain(TBasePlayAudio* Item) {
-  while (Item != nullptr) {
-    TBasePlayAudio* next = Item->Next;
-    delete Item;
-    Item = next;
-  }
+  const TAudioChain chain(Item);  // the whole chain goes with it
 }
 
 TBasePlayAudio* MakeAudioChain(const std::vector<std::string>& Files) {

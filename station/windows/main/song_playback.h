@@ -8,10 +8,18 @@
 // "2" paused by the operator; no other row has one. Song rows and the entries of the song queue
 // go together: row r stands for entry r - 1.
 //
+// What the tick guards:
+//  - No song starts while an announcement plays (a song requested during a closing-time notice
+//    waits for its end).
+//  - No song is lost to a sound output that does not work (no sound card, a sound server out of
+//    reach): the music player holds row 1's song back and the row shows it as waiting (no play
+//    state); each tick asks for another try, and the song plays as soon as the output works. While
+//    the output is away the status bar says so; its loss is told once in a message box and each
+//    change of it is logged.
+//
 // What the operator's controls guard:
 //  - "暂停" while an announcement has paused the song pauses it for the operator (it stays paused
-//    after the announcement); "继续" while an announcement speaks lets the song resume when the
-//    announcement ends rather than over it.
+//    after the announcement); "继续" plays it again at once, announcement or not.
 //  - Cancelling a waiting song removes that request only; only cancelling row 1 stops the player,
 //    so the song that plays (another customer's) goes on.
 //  - A volume file that cannot be written is reported once per change: a drag of a slider is
@@ -74,6 +82,9 @@ class TSongPlayback : public QObject {
   // The pause flag ("暂停" shown at 0, "继续" at 1): while 1 the tick starts nothing.
   int PauseFlag() const { return FPauseFlag; }
 
+  // The status bar's words while the sound output does not work.
+  static constexpr const char* kNoOutputStatus = "声音输出不可用，点播的歌曲等待中";
+
   QWidget* Panel2 = nullptr;
   QLabel* Label1 = nullptr;  // the hint
   TLabelButton* LabelButton3 = nullptr;  // "清空"
@@ -94,7 +105,12 @@ class TSongPlayback : public QObject {
   // Stops the music player and drops what it still had to play of the list's songs.
   void StopMusicPlayer();
   void SaveVolume(int Line, const QSlider* Slider);
+  // Follows the sound output's state: the status bar, the log and (once per loss) a box.
+  void ShowOutputState();
+  void SetOutputStatus(const QString& Text);
 
   TfrmMainStation& W;
   int FPauseFlag = 0;
+  std::string FOutputFault;  // what the status bar and the log last said of the output
+  int FStatusPanel = -1;     // the status bar's panel of the output's state, -1 while none
 };

@@ -233,7 +233,7 @@ TEST_F(TRightPanelTest, ARecordingPlaysOncePerClickOrDoubleClick) {
   {
     std::lock_guard lock(*Audio->AnnounceQueue);
     ASSERT_EQ(Audio->AnnounceQueue->Count(), 1);
-    EXPECT_EQ(Audio->AnnounceQueue->ItemAs<TBasePlayAudio>(0)->Name, "sub\\关门");
+    EXPECT_EQ(Audio->AnnounceQueue->Get(0)->Name, "sub\\关门");
   }
   EXPECT_EQ(Announcements(), std::vector<std::vector<std::string>>{{(SoundDir() / "sub" / "关门.wav").string()}});
   DropAnnouncements();
