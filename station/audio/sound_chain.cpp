@@ -25,6 +25,9 @@ TBasePlayAudio::~TBasePlayAudio() {
 long TBasePlayAudio::LiveCount() { return g_live.load(std::memory_order_relaxed); }
 
 TBasePlayAudio* TBasePlayAudio::Clone() const {
+  // Raw, as every maker of chains here: a new item goes straight into a chain (Append), and
+  // whole chains are handed over as raw heads (AddAnnouncement, AddSong) by the service and the
+  // windows alike.
   auto* c = new TPlayAudioFile;
   c->Name = Name;
   c->FileName = FileName;
@@ -48,13 +51,13 @@ void TBasePlayAudio::Append(TBasePlayAudio* Item) {
 }
 
 TBasePlayAudio* NewBasePlayAudio() {
-  auto* p = new TBasePlayAudio;
+  auto* p = new TBasePlayAudio;  // raw: a chain's head, owned by whoever it is handed to (see Clone)
   p->Tail = p;
   return p;
 }
 
 TPlayAudioFile* NewPlayAudioFile() {
-  auto* p = new TPlayAudioFile;
+  auto* p = new TPlayAudioFile;  // raw, as NewBasePlayAudio
   p->Tail = p;
   return p;
 }
@@ -65,14 +68,14 @@ void FreeAudioChain(TBasePlayAudio* Item) {
 
 TBasePlayAudio* MakeAudioChain(const std::vector<std::string>& Files) {
   if (Files.empty()) return nullptr;
-  TBasePlayAudio* head = NewBasePlayAudio();
+  TAudioChain head(NewBasePlayAudio());
   head->FileName = Files.front();
   for (size_t i = 1; i < Files.size(); ++i) {
     TBasePlayAudio* item = head->Clone();
     item->FileName = Files[i];
     head->Append(item);
   }
-  return head;
+  return head.release();
 }
 
 std::vector<std::string> CharacterSoundFiles(const std::string& Folder, std::string_view Text) {
