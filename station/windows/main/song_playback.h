@@ -4,8 +4,9 @@
 // music player, row 1 first, each song after an optional spoken prompt naming its seat, and
 // drops a row once the player has finished its song.
 //
-// Row 1's play state (its hidden value sgState): "" waiting, "1" handed to the player (playing),
-// "2" paused by the operator; no other row has one. Song rows and the entries of the song queue
+// Row 1's play state (its hidden value sgState): "" waiting (also while the player holds its song
+// back for the sound output), "1" handed to the player (playing), "2" paused by the operator; no
+// other row has one. Song rows and the entries of the song queue
 // go together: row r stands for entry r - 1.
 //
 // What the tick guards:
@@ -63,9 +64,10 @@ class TSongPlayback : public QObject {
   explicit TSongPlayback(TfrmMainStation& Window);
   ~TSongPlayback() override;
 
-  // The tick: starts row 1's song when the music player is idle, after dropping the row the
-  // player has just finished. The timer is off while it runs and on again on every way out, so
-  // the next tick comes a second after this one ended.
+  // The tick: follows the sound output's state, then starts row 1's song when the music player
+  // is idle and no announcement plays, after dropping the row the player has just finished (or
+  // asks for another try of a song held back for the output). The timer is off while it runs and
+  // on again on every way out, so the next tick comes a second after this one ended.
   void TimerTimer();
   // "暂停"/"继续".
   void LabelButton4Click();
