@@ -3,14 +3,6 @@
 #include "station/db/data_module.h"
 #include "station/db/station_settings.h"
 
-namespace {
-
-TBasePlayAudio* ItemAt(const TSyncList& List, int Index) REQUIRES(List) {
-  return static_cast<TBasePlayAudio*>(List.Get(Index));
-}
-
-}  // namespace
-
 std::string SoundFolderOf(const std::string& ProgramDir) {
   return cv::ProgramFilePath(ProgramDir, "\\其它播音\\");
 }
@@ -36,8 +28,8 @@ TBasePlayAudio* MakeSayTimeChain(const TPlayAudioFile& Item, const std::string& 
     for (const auto& f : NumberWordFiles(Minute)) files.push_back(Folder + f);
     files.push_back(Folder + "分.wav");
   }
-  TBasePlayAudio* head = Item.Clone();
-  head->Tail = head;
+  TAudioChain head(Item.Clone());
+  head->Tail = head.get();
   head->FileName = files.front();
   for (size_t i = 1; i < files.size(); ++i) {
     TBasePlayAudio* next = Item.Clone();
@@ -45,41 +37,36 @@ TBasePlayAudio* MakeSayTimeChain(const TPlayAudioFile& Item, const std::string& 
     head->Append(next);
   }
   head->Append(Item.Clone());  // the announcement itself, with its own file
-  return head;
+  return head.release();
 }
 
-void CheckSchedule(const std::string& Folder, TSyncList& Schedule, TSyncList& Queue) {
+void CheckSchedule(const std::string& Folder, TAudioSchedule& Schedule, TAudioQueue& Queue) {
   const cv::TLocalTime now = cv::Now();
   const std::string shortKey = cv::FormatHourMinute(now);
   const std::string fullKey = cv::FormatDate(now) + " " + shortKey;
-  std::vector<TBasePlayAudio*> due;
+  std::vector<TAudioChain> due;
   {
     cv::TLockGuard lock(Schedule);
     for (int i = 0; i < Schedule.Count(); ++i) {
-      auto* item = static_cast<TPlayAudioFile*>(ItemAt(Schedule, i));
+      const TPlayAudioFile* item = Schedule.Get(i);
       const std::string& key = item->Daily ? shortKey : fullKey;
       if (item->Time.find(key) == std::string::npos) continue;
-      TBasePlayAudio* chain;
+      TAudioChain chain;
       if (item->SayTime) {
-        chain = MakeSayTimeChain(*item, Folder, now.Hour, now.Minute);
+        chain.reset(MakeSayTimeChain(*item, Folder, now.Hour, now.Minute));
       } else {
-        chain = item->Clone();
-        chain->Tail = chain;
+        chain.reset(item->Clone());
+        chain->Tail = chain.get();
       }
-      due.push_back(chain);
+      due.push_back(std::move(chain));
     }
   }
   if (due.empty()) return;
   cv::TLockGuard lock(Queue);
-  for (TBasePlayAudio* chain : due) Queue.Add(chain);
+  for (TAudioChain& chain : due) Queue.Add(std::move(chain));
 }
 
-void FreeChainList(TSyncList& List) {
-  for (int i = List.Count() - 1; i >= 0; --i) FreeAudioChain(ItemAt(List, i));
-  List.Clear();
-}
-
-void LoadScheduleFrom(TBaseDataModule& Db, const std::string& ProgramDir, TSyncList& Schedule) {
+void LoadScheduleFrom(TBaseDataModule& Db, const std::string& ProgramDir, TAudioSchedule& Schedule) {
   struct TRow {
     std::string Time, Title, File, Flag;
   };
@@ -97,15 +84,15 @@ void LoadScheduleFrom(TBaseDataModule& Db, const std::string& ProgramDir, TSyncL
   }
   const std::string today = cv::FormatDate(cv::Now());
   cv::TLockGuard lock(Schedule);
-  FreeChainList(Schedule);
+  Schedule.Clear();
   for (const TRow& row : rows) {
-    TPlayAudioFile* item = NewPlayAudioFile();
+    std::unique_ptr<TPlayAudioFile> item(NewPlayAudioFile());
     item->Time = today + " " + row.Time;
     item->Daily = true;
     item->Level = 100;
     item->FileName = cv::ProgramFilePath(ProgramDir, row.File);
     item->SayTime = row.Flag == "1";
     item->Name = row.Title;
-    Schedule.Add(static_cast<TBasePlayAudio*>(item));
+    Schedule.Add(std::move(item));
   }
 }

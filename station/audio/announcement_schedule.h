@@ -2,16 +2,14 @@
 // The daily announcement schedule: which items are due in a minute, the
 // spoken time of day, and loading the schedule from the database (T8).
 //
-// Lists used here are TSyncList of TBasePlayAudio* (stored upcast): the
-// schedule holds TPlayAudioFile items and owns them; a queue holds chain
-// heads and owns the chains. No function holds two of these locks at once.
+// The schedule (TAudioSchedule) owns its TPlayAudioFile items; a queue
+// (TAudioQueue) owns the chains it holds. No function holds two of these
+// locks at once.
 
 #include <string>
 #include <vector>
 
 #include "base/clock.h"
-#include "base/locked_lists.h"
-#include "base/thread_annotations.h"
 #include "station/audio/sound_chain.h"
 
 class TBaseDataModule;
@@ -38,15 +36,11 @@ TBasePlayAudio* MakeSayTimeChain(const TPlayAudioFile& Item, const std::string& 
 // "yyyy-mm-dd hh:mm" otherwise) occurs in its Time. A chain is one Clone of
 // the item, or the spoken-time chain when the item's SayTime is set. Takes
 // Schedule's lock, then (after releasing it) Queue's.
-void CheckSchedule(const std::string& Folder, TSyncList& Schedule, TSyncList& Queue);
-
-// Frees every item of List with FreeAudioChain, last to first, and empties
-// it; the caller holds List's lock.
-void FreeChainList(TSyncList& List) REQUIRES(List);
+void CheckSchedule(const std::string& Folder, TAudioSchedule& Schedule, TAudioQueue& Queue);
 
 // Rebuilds Schedule from T8 of Db: one daily item per row (Time: today's date
 // and F1, Name F2, FileName the program file F3, Level 100, SayTime when F4 is
 // 1). The rows are read under Db's lock, the schedule is rebuilt under its
 // own. A database error propagates with both locks released and the schedule
 // untouched.
-void LoadScheduleFrom(TBaseDataModule& Db, const std::string& ProgramDir, TSyncList& Schedule);
+void LoadScheduleFrom(TBaseDataModule& Db, const std::string& ProgramDir, TAudioSchedule& Schedule);

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "base/lock_guard.h"
 #include "station/audio/announcement_schedule.h"
 #include "station/db/station_settings.h"
 
@@ -11,63 +12,44 @@ namespace {
 
 constexpr int kTickMs = 10;
 
-void FreeQueue(TSyncList* List) {
-  if (List == nullptr) return;
-  {
-    cv::TLockGuard lock(*List);
-    FreeChainList(*List);
-  }
-  delete List;
-}
-
 }  // namespace
 
 TAudioPlayAuto::TAudioPlayAuto(std::string ProgramDir, TGraphFactory MakeGraph)
     : ProgramDir(std::move(ProgramDir)) {
   if (!MakeGraph) MakeGraph = [] { return std::make_unique<cv::TFilterGraph>(); };
-  try {
-    Build(MakeGraph);
-  } catch (...) {
-    Release();  // frees what was made before the failure
-    throw;
-  }
-}
+  auto report = [this](const std::string& Fault) { FOutputFault = Fault; };
 
-void TAudioPlayAuto::Build(const TGraphFactory& MakeGraph) {
-
-  MusicQueue = new TSyncList;
-  MusicPlayer = new TfrmPlayAudio(MakeGraph());
+  MusicQueue = std::make_unique<TAudioQueue>();
+  MusicPlayer = std::make_unique<TfrmPlayAudio>(MakeGraph());
   MusicPlayer->Tag = 1;
-  MusicPlayer->Queue = MusicQueue;
+  MusicPlayer->Queue = MusicQueue.get();
   MusicPlayer->Partner = nullptr;
+  // A requested song is never lost to a missing sound output: it waits for it.
+  MusicPlayer->WaitForOutput = true;
+  MusicPlayer->OnOutputState = report;
   MusicPlayer->Timer->setInterval(kTickMs);
   MusicPlayer->Timer->start();
 
-  AnnounceQueue = new TSyncList;
-  Schedule = new TSyncList;
-  Engine = new TPlayAudioEngine(SoundFolderOf(this->ProgramDir), Schedule, AnnounceQueue);
+  AnnounceQueue = std::make_unique<TAudioQueue>();
+  Schedule = std::make_unique<TAudioSchedule>();
+  Engine = std::make_unique<TPlayAudioEngine>(SoundFolderOf(this->ProgramDir), Schedule.get(), AnnounceQueue.get());
 
-  AnnouncePlayer = new TfrmPlayAudio(MakeGraph());
+  AnnouncePlayer = std::make_unique<TfrmPlayAudio>(MakeGraph());
   AnnouncePlayer->Tag = 0;
-  AnnouncePlayer->Queue = AnnounceQueue;
-  AnnouncePlayer->Partner = MusicPlayer;
+  AnnouncePlayer->Queue = AnnounceQueue.get();
+  AnnouncePlayer->Partner = MusicPlayer.get();
+  AnnouncePlayer->OnOutputState = report;
   AnnouncePlayer->Timer->setInterval(kTickMs);
   AnnouncePlayer->Timer->start();
 }
 
-TAudioPlayAuto::~TAudioPlayAuto() { Release(); }
-
-void TAudioPlayAuto::Release() {
-  delete Engine;  // ends the thread before the lists it uses go
-  delete AnnouncePlayer;
-  FreeQueue(Schedule);
-  FreeQueue(AnnounceQueue);
-  delete MusicPlayer;
-  FreeQueue(MusicQueue);
-  Engine = nullptr;
-  AnnouncePlayer = nullptr;
-  Schedule = AnnounceQueue = MusicQueue = nullptr;
-  MusicPlayer = nullptr;
+TAudioPlayAuto::~TAudioPlayAuto() {
+  Engine.reset();  // ends the thread before the lists it uses go
+  AnnouncePlayer.reset();
+  Schedule.reset();
+  AnnounceQueue.reset();
+  MusicPlayer.reset();
+  MusicQueue.reset();
 }
 
 void TAudioPlayAuto::LoadSchedule() {
@@ -76,13 +58,15 @@ void TAudioPlayAuto::LoadSchedule() {
 }
 
 void TAudioPlayAuto::AddAnnouncement(TBasePlayAudio* Chain) {
-  if (Chain == nullptr) return;
+  TAudioChain owned(Chain);
+  if (owned == nullptr) return;
   cv::TLockGuard lock(*AnnounceQueue);
-  AnnounceQueue->Add(Chain);
+  AnnounceQueue->Add(std::move(owned));
 }
 
 void TAudioPlayAuto::AddSong(TBasePlayAudio* Chain) {
-  if (Chain == nullptr) return;
+  TAudioChain owned(Chain);
+  if (owned == nullptr) return;
   cv::TLockGuard lock(*MusicQueue);
-  MusicQueue->Add(Chain);
+  MusicQueue->Add(std::move(owned));
 }

@@ -9,7 +9,13 @@
 // thread; AddSong is called from the user-interface thread. Each holds the
 // queue's lock only for the one append.
 // Ownership: everything below is owned; a chain handed in belongs to the
-// queue from then on and the caller must not touch it again.
+// queue from then on and the caller must not touch it again. The members are
+// declared so that destruction frees them in the order the destructor
+// spells out: the schedule thread first, then each player before the queue
+// it takes from.
+//
+// The music player holds a song back while the sound output does not work
+// (see TfrmPlayAudio); OutputFault says what the players last found.
 
 #include <functional>
 #include <memory>
@@ -18,7 +24,6 @@
 #include "station/audio/audio_player.h"
 #include "station/audio/sound_chain.h"
 #include "station/audio/schedule_thread.h"
-#include "base/locked_lists.h"
 
 class TAudioPlayAuto {
  public:
@@ -43,16 +48,20 @@ class TAudioPlayAuto {
   void AddAnnouncement(TBasePlayAudio* Chain);
   void AddSong(TBasePlayAudio* Chain);
 
-  TSyncList* MusicQueue = nullptr;
-  TfrmPlayAudio* MusicPlayer = nullptr;
-  TfrmPlayAudio* AnnouncePlayer = nullptr;
-  TSyncList* Schedule = nullptr;  // TPlayAudioFile items
-  TSyncList* AnnounceQueue = nullptr;
-  TPlayAudioEngine* Engine = nullptr;
+  // Why the sound output did not work when a player last tried to start a
+  // file; empty when that file started (or nothing was tried yet).
+  const std::string& OutputFault() const { return FOutputFault; }
 
   const std::string ProgramDir;
 
+  // In the order of construction; destroyed from the last.
+  std::unique_ptr<TAudioQueue> MusicQueue;
+  std::unique_ptr<TfrmPlayAudio> MusicPlayer;
+  std::unique_ptr<TAudioQueue> AnnounceQueue;
+  std::unique_ptr<TAudioSchedule> Schedule;
+  std::unique_ptr<TPlayAudioEngine> Engine;  // over Schedule and AnnounceQueue
+  std::unique_ptr<TfrmPlayAudio> AnnouncePlayer;
+
  private:
-  void Build(const TGraphFactory& MakeGraph);
-  void Release();
+  std::string FOutputFault;
 };

@@ -3,6 +3,9 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <utility>
+
+#include "base/lock_guard.h"
 
 namespace {
 
@@ -34,8 +37,8 @@ TfrmPlayAudio::~TfrmPlayAudio() {
 }
 
 void TfrmPlayAudio::ClearChain() {
-  FreeAudioChain(CurrentChain);
-  CurrentChain = nullptr;
+  CurrentChain.reset();
+  FWaiting = false;
 }
 
 bool TfrmPlayAudio::Busy() const {
@@ -54,10 +57,8 @@ void TfrmPlayAudio::OperatorPause() {
 
 void TfrmPlayAudio::OperatorContinue() {
   if (Partner == nullptr || !Partner->FilterGraph->Active() || Partner->FilterGraph->State() != cv::gsPaused) return;
-  if (Busy()) {
-    PausedPartner = true;
-    return;
-  }
+  // The song is the operator's from now on: the end of the announcement has nothing to resume.
+  PausedPartner = false;
   ResumePartner();
 }
 
@@ -65,22 +66,21 @@ void TfrmPlayAudio::ResumePartner() {
   if (!Partner->FilterGraph->Active()) return;
   try {
     Partner->FilterGraph->Play();
-  } catch (const cv::EFilterGraph&) {
+  } catch (const cv::ENoSoundOutput& e) {
+    // The song the output lost is held back like one it could not start.
+    Partner->FileFailed(Partner->PlayingAgain(), true, e.what());
+  } catch (const cv::EFilterGraph& e) {
     // A song that cannot run again is dropped like a file that failed, so
     // the music player goes on instead of staying paused.
-    Partner->FilterGraph->SetActive(false);
-    Partner->FilterGraph->ClearGraph();
-    Partner->Timer->start();
+    Partner->FileFailed(nullptr, false, e.what());
   }
 }
 
 void TfrmPlayAudio::TimerTimer() {
+  if (FWaiting) return;
   if (CurrentChain == nullptr && Queue != nullptr) {
     cv::TLockGuard lock(*Queue);
-    if (Queue->Count() > 0) {
-      CurrentChain = static_cast<TBasePlayAudio*>(Queue->Get(0));
-      Queue->Delete(0);
-    }
+    if (Queue->Count() > 0) CurrentChain = Queue->Extract(0);
   }
   const bool announcer = Tag == 0 && Partner != nullptr;
   if (CurrentChain == nullptr) {
@@ -97,32 +97,67 @@ void TfrmPlayAudio::TimerTimer() {
   }
 
   Timer->stop();
-  TBasePlayAudio* item = CurrentChain;
-  CurrentChain = item->Next;
-  if (IsPlayableFile(item->FileName)) {
-    try {
-      if (!FilterGraph->Active()) FilterGraph->SetActive(true);
-      FilterGraph->ClearGraph();
-      FilterGraph->RenderFile(item->FileName);
-      FilterGraph->Play();
-    } catch (const cv::EFilterGraph&) {
-      FilterGraph->SetActive(false);
-      FilterGraph->ClearGraph();
-      Timer->start();
-    }
-  } else {
+  TAudioChain item = std::move(CurrentChain);
+  CurrentChain.reset(item->Next);
+  item->Next = nullptr;  // freed on its own once started
+  if (!IsPlayableFile(item->FileName)) {
     Timer->start();
+    return;
   }
-  delete item;
+  try {
+    if (!FilterGraph->Active()) FilterGraph->SetActive(true);
+    FilterGraph->ClearGraph();
+    FilterGraph->RenderFile(item->FileName);
+    FilterGraph->Play();
+  } catch (const cv::ENoSoundOutput& e) {
+    FileFailed(std::move(item), true, e.what());
+    return;
+  } catch (const cv::EFilterGraph& e) {
+    FileFailed(nullptr, false, e.what());
+    return;
+  }
+  FPlayingFile = item->FileName;
+  FPlayingName = item->Name;
+  ReportOutput(std::string());
+}
+
+void TfrmPlayAudio::FileFailed(TAudioChain Item, bool NoOutput, const std::string& Fault) {
+  FilterGraph->SetActive(false);
+  FilterGraph->ClearGraph();
+  FPlayingFile.clear();
+  FPlayingName.clear();
+  if (NoOutput) {
+    ReportOutput(Fault);
+    if (WaitForOutput && Item != nullptr) {
+      Item->Next = CurrentChain.release();
+      CurrentChain = std::move(Item);
+      FWaiting = true;
+    }
+  }
+  Timer->start();
+}
+
+TAudioChain TfrmPlayAudio::PlayingAgain() const {
+  if (FPlayingFile.empty()) return nullptr;
+  TAudioChain again(NewBasePlayAudio());
+  again->FileName = FPlayingFile;
+  again->Name = FPlayingName;
+  return again;
+}
+
+void TfrmPlayAudio::ReportOutput(const std::string& Fault) {
+  if (OnOutputState) OnOutputState(Fault);
 }
 
 void TfrmPlayAudio::FilterGraphDSEvent(int EventCode, intptr_t, intptr_t) {
   if (EventCode == cv::EC_COMPLETE) {
     FilterGraph->Stop();
+    FPlayingFile.clear();
+    FPlayingName.clear();
     Timer->start();
   } else if (EventCode == cv::EC_ERRORABORT) {
-    FilterGraph->SetActive(false);
-    FilterGraph->ClearGraph();
-    Timer->start();
+    FileFailed(nullptr, false, std::string());
+  } else if (EventCode == cv::EC_DEVICE_LOST) {
+    FileFailed(PlayingAgain(), true, "the sound output failed while playing");
   }
 }

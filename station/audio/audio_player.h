@@ -4,21 +4,29 @@
 // player (Tag 1) and the announcement player (Tag 0), which pauses its
 // partner's song while it speaks and resumes it after its last chain.
 //
+// A file the sound output cannot play (no device, a sound server out of
+// reach) is skipped like a broken file, unless the player waits for the
+// output (the music player): then the file is held back, first of the chain,
+// until its owner asks for another try, so that no song is lost while the
+// output is away; a file the output lost part-way is held back whole. Every
+// try tells OnOutputState how the output did.
+//
 // Thread contract: everything here, the timer and the graph's events belong
 // to the user-interface thread (the one that made the player; it must run a
 // Qt event loop). Only Queue is shared: other threads append chains under its
 // lock, the player takes the first chain under the same lock.
 // Ownership: the player owns its graph and CurrentChain (each item is freed
-// once started); Queue and Partner are not owned.
+// once started); Queue and Partner are not owned. Timer is a child QObject.
 
 #include <QObject>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "station/audio/filter_graph.h"
 #include "station/audio/sound_chain.h"
-#include "base/locked_lists.h"
 
 class QTimer;
 
@@ -32,26 +40,33 @@ class TfrmPlayAudio : public QObject {
   TfrmPlayAudio& operator=(const TfrmPlayAudio&) = delete;
 
   // One tick: start the next file, or (nothing left) resume the partner.
+  // While a file is held back for the output, nothing.
   void TimerTimer();
   // The graph's event: the file ended, or it failed while playing and is
-  // skipped like a file that cannot be rendered; either way the next tick
-  // goes on with the next item.
+  // skipped like a file that cannot be rendered (or held back, when the
+  // output failed and the player waits for it); either way the next tick
+  // goes on.
   void FilterGraphDSEvent(int EventCode, intptr_t Param1, intptr_t Param2);
-  // Frees every item still to come; the file playing now plays on.
+  // Frees every item still to come (a file held back too); the file playing
+  // now plays on.
   void ClearChain();
   // In the middle of its work: a file loaded and playing or paused, items of
   // a chain still to come, or a chain waiting in its queue that the next tick
   // takes.
   bool Busy() const;
 
+  // Whether a file is held back until the sound output works again.
+  bool WaitingForOutput() const { return FWaiting; }
+  // The next tick tries the file held back again.
+  void RetryOutput() { FWaiting = false; }
+
   // The operator's pause and continue of the partner's song, called on the
   // announcement player. OperatorPause pauses a playing song; a song that
   // this player paused for an announcement stays paused and is no longer this
   // player's to resume, so the pause holds after the announcement.
   void OperatorPause();
-  // OperatorContinue plays a paused song again at once, or, while this player
-  // is busy with an announcement, takes it over to resume when the
-  // announcement ends, so it never plays over the announcement.
+  // OperatorContinue plays a paused song again at once, also while this
+  // player speaks (its next file pauses the song again, as any file does).
   void OperatorContinue();
 
   std::unique_ptr<cv::IFilterGraph> FilterGraph;
@@ -59,10 +74,25 @@ class TfrmPlayAudio : public QObject {
 
   int Tag = 0;                      // 1 music player, 0 announcement player
   bool PausedPartner = false;       // this player paused Partner's song
-  TBasePlayAudio* CurrentChain = nullptr;
+  TAudioChain CurrentChain;         // the items still to come
   TfrmPlayAudio* Partner = nullptr;  // the music player, on the announcement player
-  TSyncList* Queue = nullptr;        // chains (TBasePlayAudio* heads) to play
+  TAudioQueue* Queue = nullptr;      // chains to play
+  // Hold a file back while the sound output does not work, rather than skip it.
+  bool WaitForOutput = false;
+  // Called on every try to start a file that got as far as the output: the
+  // fault's text when the output did not work, empty when the file started.
+  std::function<void(const std::string& Fault)> OnOutputState;
 
  private:
   void ResumePartner();
+  // The file of Item could not play: the graph goes; Item is held back when
+  // NoOutput and the player waits for the output, else dropped.
+  void FileFailed(TAudioChain Item, bool NoOutput, const std::string& Fault);
+  void ReportOutput(const std::string& Fault);
+  // A new item of the file playing now, to start it over; nullptr when none plays.
+  TAudioChain PlayingAgain() const;
+
+  bool FWaiting = false;
+  // The file playing now, to be held back whole when the output loses it.
+  std::string FPlayingFile, FPlayingName;
 };

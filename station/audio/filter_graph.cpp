@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <utility>
 
 namespace cv {
 
@@ -33,12 +36,44 @@ void InitGStreamer() {
   });
 }
 
+// The text of an error or warning message, its ownership released.
+std::string MessageText(GstMessage* Msg) {
+  GError* err = nullptr;
+  if (GST_MESSAGE_TYPE(Msg) == GST_MESSAGE_ERROR) {
+    gst_message_parse_error(Msg, &err, nullptr);
+  } else {
+    gst_message_parse_warning(Msg, &err, nullptr);
+  }
+  std::string text = err != nullptr && err->message != nullptr ? err->message : "unknown error";
+  if (err != nullptr) g_error_free(err);
+  return text;
+}
+
+bool IsResourceWarning(GstMessage* Msg) {
+  GError* err = nullptr;
+  gst_message_parse_warning(Msg, &err, nullptr);
+  const bool resource = err != nullptr && err->domain == GST_RESOURCE_ERROR;
+  if (err != nullptr) g_error_free(err);
+  return resource;
+}
+
+// Only a regular file is handed to GStreamer: opening a named pipe waits for a writer, and a
+// device may never answer.
+bool IsRegularFile(const std::string& FileName) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(std::filesystem::path(FileName), ec);
+}
+
 }  // namespace
 
 struct TFilterGraph::TImpl {
   TFilterGraph* owner = nullptr;
   std::string sink;
   GstElement* pipeline = nullptr;  // the playbin while active
+  // The playbin's audio sink while active (a reference of ours): the configured description made
+  // into a bin, or the system's default output. Set before the bus handler is installed and
+  // cleared after it is removed, so the streaming threads only read it.
+  GstElement* audioSink = nullptr;
   int state = gsInactive;
   int volume = 10000;
   // Bumped whenever the loaded file stops counting (stop, clear, new file);
@@ -49,14 +84,25 @@ struct TFilterGraph::TImpl {
   // Lives on the owner's thread: events are queued to it, and its
   // destruction discards those still waiting.
   QObject context;
+  // What the audio sink last reported against itself (an error, or a warning about its device),
+  // written by whichever thread posted it; RenderFile and Play clear it before they start and
+  // read it after.
+  std::mutex faultMutex;
+  std::string sinkFault;
 
   static GstBusSyncReply OnBus(GstBus*, GstMessage* msg, gpointer data) {
     auto* self = static_cast<TImpl*>(data);
     int code = 0;
-    if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS) {
+    const GstMessageType type = GST_MESSAGE_TYPE(msg);
+    if (type == GST_MESSAGE_EOS) {
       code = EC_COMPLETE;
-    } else if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR) {
-      code = EC_ERRORABORT;
+    } else if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_WARNING) {
+      const bool fromSink = self->audioSink != nullptr &&
+                            gst_object_has_as_ancestor(GST_MESSAGE_SRC(msg), GST_OBJECT(self->audioSink));
+      // The default output reports that it found no device as a resource warning before it
+      // stands in a silent sink.
+      if (fromSink && (type == GST_MESSAGE_ERROR || IsResourceWarning(msg))) self->NoteSinkFault(MessageText(msg));
+      if (type == GST_MESSAGE_ERROR) code = fromSink ? EC_DEVICE_LOST : EC_ERRORABORT;
     }
     if (code != 0) {
       const uint64_t gen = self->generation.load();
@@ -65,6 +111,44 @@ struct TFilterGraph::TImpl {
     }
     gst_message_unref(msg);
     return GST_BUS_DROP;
+  }
+
+  void NoteSinkFault(std::string Text) {
+    std::lock_guard lock(faultMutex);
+    if (sinkFault.empty()) sinkFault = std::move(Text);
+  }
+
+  std::string TakeSinkFault() {
+    std::lock_guard lock(faultMutex);
+    return std::exchange(sinkFault, std::string());
+  }
+
+  // Whether the system's default output stood in a silent sink because no device would open.
+  bool FellBackToSilence() const {
+    if (!sink.empty() || audioSink == nullptr || !GST_IS_BIN(audioSink)) return false;
+    bool silent = false;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(audioSink));
+    GValue item = G_VALUE_INIT;
+    bool more = true;
+    while (more && !silent) {
+      switch (gst_iterator_next(it, &item)) {
+        case GST_ITERATOR_OK: {
+          GstElementFactory* f = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&item)));
+          silent = f != nullptr && std::strcmp(GST_OBJECT_NAME(f), "fakesink") == 0;
+          g_value_reset(&item);
+          break;
+        }
+        case GST_ITERATOR_RESYNC:
+          gst_iterator_resync(it);
+          break;
+        default:
+          more = false;
+          break;
+      }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return silent;
   }
 
   void Deliver(uint64_t gen, int code) {
@@ -89,9 +173,17 @@ struct TFilterGraph::TImpl {
     GstElement* p = gst_element_factory_make("playbin", nullptr);
     if (p == nullptr) throw EFilterGraph("GStreamer has no playbin");
     g_object_set(p, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, nullptr);
-    if (!sink.empty()) {
+    GstElement* s = nullptr;
+    if (sink.empty()) {
+      // Made here rather than left to playbin, so that what it chose can be looked at.
+      s = gst_element_factory_make("autoaudiosink", nullptr);
+      if (s == nullptr) {
+        gst_object_unref(p);
+        throw ENoSoundOutput("GStreamer has no autoaudiosink");
+      }
+    } else {
       GError* err = nullptr;
-      GstElement* s = gst_parse_bin_from_description(sink.c_str(), TRUE, &err);
+      s = gst_parse_bin_from_description(sink.c_str(), TRUE, &err);
       if (s == nullptr) {
         std::string text = err != nullptr ? err->message : "unknown error";
         if (err != nullptr) g_error_free(err);
@@ -99,8 +191,9 @@ struct TFilterGraph::TImpl {
         throw EFilterGraph("audio sink \"" + sink + "\": " + text);
       }
       if (err != nullptr) g_error_free(err);  // a warning; the sink was made
-      g_object_set(p, "audio-sink", s, nullptr);
     }
+    audioSink = GST_ELEMENT(gst_object_ref_sink(s));
+    g_object_set(p, "audio-sink", audioSink, nullptr);
     GstBus* bus = gst_element_get_bus(p);
     gst_bus_set_sync_handler(bus, &TImpl::OnBus, this, nullptr);
     gst_object_unref(bus);
@@ -116,6 +209,9 @@ struct TFilterGraph::TImpl {
     gst_object_unref(bus);
     gst_object_unref(pipeline);
     pipeline = nullptr;
+    gst_object_unref(audioSink);
+    audioSink = nullptr;
+    TakeSinkFault();
   }
 };
 
@@ -157,6 +253,8 @@ void TFilterGraph::RenderFile(const std::string& FileName) {
   if (d->pipeline == nullptr) throw EFilterGraph("the filter graph is not active");
   d->Halt(GST_STATE_NULL);
   d->state = gsStopped;
+  if (!IsRegularFile(FileName)) throw EFilterGraph("cannot render \"" + FileName + "\": not a regular file");
+  d->TakeSinkFault();
   GError* err = nullptr;
   gchar* uri = gst_filename_to_uri(FileName.c_str(), &err);
   if (uri == nullptr) {
@@ -171,16 +269,23 @@ void TFilterGraph::RenderFile(const std::string& FileName) {
   if (r != GST_STATE_CHANGE_FAILURE) {
     r = gst_element_get_state(d->pipeline, nullptr, nullptr, kRenderTimeout);
   }
-  if (r == GST_STATE_CHANGE_FAILURE || r == GST_STATE_CHANGE_ASYNC) {
+  const bool rendered = r != GST_STATE_CHANGE_FAILURE && r != GST_STATE_CHANGE_ASYNC;
+  std::string fault = d->TakeSinkFault();
+  if (fault.empty() && rendered && d->FellBackToSilence()) fault = "no sound device: the default output is silent";
+  if (!rendered || !fault.empty()) {
     // The errors it posted belong to this failure, not to a later file.
     d->Halt(GST_STATE_NULL);
+    if (!fault.empty()) throw ENoSoundOutput(fault);
     throw EFilterGraph("cannot render \"" + FileName + "\"");
   }
 }
 
 void TFilterGraph::Play() {
   if (d->pipeline == nullptr) throw EFilterGraph("the filter graph is not active");
+  d->TakeSinkFault();
   if (gst_element_set_state(d->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    const std::string fault = d->TakeSinkFault();
+    if (!fault.empty()) throw ENoSoundOutput(fault);
     throw EFilterGraph("the filter graph cannot run");
   }
   d->state = gsPlaying;

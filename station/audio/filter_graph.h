@@ -17,8 +17,9 @@
 namespace cv {
 
 // Event codes delivered through OnDSEvent.
-inline constexpr int EC_COMPLETE = 1;    // the file played to its end
-inline constexpr int EC_ERRORABORT = 3;  // playing failed part-way (broken file, lost device)
+inline constexpr int EC_COMPLETE = 1;       // the file played to its end
+inline constexpr int EC_ERRORABORT = 3;     // playing failed part-way (a broken file)
+inline constexpr int EC_DEVICE_LOST = 0x1F;  // the sound output failed while the file played
 
 // Logical states, as State() reports them.
 inline constexpr int gsInactive = 0;
@@ -30,6 +31,14 @@ inline constexpr int gsPlaying = 3;
 class EFilterGraph : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// Raised by RenderFile and Play when the sound output is not a working device: its sink cannot
+// open or reports a device fault, or the system's default output fell back to a silent stand-in.
+// The file is not to blame: it may play once the output works again. The text says why.
+class ENoSoundOutput : public EFilterGraph {
+ public:
+  using EFilterGraph::EFilterGraph;
 };
 
 class IFilterGraph {
@@ -45,10 +54,13 @@ class IFilterGraph {
   virtual int State() const = 0;
   // Drops the loaded file; the graph stays active (state gsStopped).
   virtual void ClearGraph() = 0;
-  // Loads a file, ready to run (state gsStopped). Throws EFilterGraph when
-  // the graph is inactive or the file cannot be decoded.
+  // Loads a file, ready to run (state gsStopped). Throws ENoSoundOutput when
+  // the sound output does not work, else EFilterGraph when the graph is
+  // inactive or the file is not a regular file (a pipe or a device is never
+  // opened: it could block for good) or cannot be decoded.
   virtual void RenderFile(const std::string& FileName) = 0;
-  // Throws EFilterGraph when the graph cannot run.
+  // Throws ENoSoundOutput when the sound output fails, EFilterGraph when the
+  // graph cannot run for another reason.
   virtual void Play() = 0;
   // Both do nothing on an inactive graph.
   virtual void Pause() = 0;
@@ -57,16 +69,18 @@ class IFilterGraph {
   virtual int Volume() const = 0;
   virtual void SetVolume(int Value) = 0;
 
-  // Called on the graph's thread for EC_COMPLETE and EC_ERRORABORT of the
-  // file loaded now; an event of a file that was stopped, cleared or replaced
-  // in the meantime is never delivered.
+  // Called on the graph's thread for EC_COMPLETE, EC_ERRORABORT and
+  // EC_DEVICE_LOST of the file loaded now; an event of a file that was
+  // stopped, cleared or replaced in the meantime is never delivered.
   TDSEvent OnDSEvent;
 };
 
 // The GStreamer graph. The sink is a gst-launch description of the audio
-// output ("fakesink sync=true" in tests); empty means the system's default
-// output. Logical state is kept here, not read back from GStreamer, so it
-// changes only through the calls above.
+// output ("fakesink sync=true" in tests), taken as it is; empty means the
+// system's default output (autoaudiosink), which counts as not working when
+// it finds no device and stands in a silent sink. Logical state is kept
+// here, not read back from GStreamer, so it changes only through the calls
+// above.
 class TFilterGraph final : public IFilterGraph {
  public:
   explicit TFilterGraph(std::string AudioSink = ConfiguredAudioSink());

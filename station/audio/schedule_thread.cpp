@@ -3,7 +3,7 @@
 #include "station/audio/announcement_schedule.h"
 #include "base/clock.h"
 
-TPlayAudioEngine::TPlayAudioEngine(std::string Folder, TSyncList* Schedule, TSyncList* Queue,
+TPlayAudioEngine::TPlayAudioEngine(std::string Folder, TAudioSchedule* Schedule, TAudioQueue* Queue,
                                    std::uint32_t WaitMs)
     : Folder(std::move(Folder)), Schedule_(Schedule), Queue_(Queue), WaitMs_(WaitMs) {
   Start();  // the class is final: nothing is left to construct

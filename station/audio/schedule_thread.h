@@ -4,20 +4,21 @@
 //
 // Thread contract: created and destroyed by the audio output on the
 // user-interface thread; the thread itself reads Schedule and appends to
-// Queue, each under its own lock. Neither list is owned.
+// Queue, each under its own lock. Neither list is owned: both must outlive
+// the engine, whose destruction ends the thread.
 
 #include <cstdint>
 #include <string>
 
 #include "base/event.h"
 #include "base/thread.h"
-#include "base/locked_lists.h"
+#include "station/audio/sound_chain.h"
 
 class TPlayAudioEngine final : public cv::TThread {
  public:
   // Starts the thread at once. WaitMs is how long it sleeps between looks at
   // the clock (tests shorten it); it acts only when the minute has changed.
-  TPlayAudioEngine(std::string Folder, TSyncList* Schedule, TSyncList* Queue,
+  TPlayAudioEngine(std::string Folder, TAudioSchedule* Schedule, TAudioQueue* Queue,
                    std::uint32_t WaitMs = 1000);
   // Asks the thread to end, wakes it and waits for it.
   ~TPlayAudioEngine() override;
@@ -28,8 +29,8 @@ class TPlayAudioEngine final : public cv::TThread {
   void Execute() override;
 
  private:
-  TSyncList* Schedule_;
-  TSyncList* Queue_;
+  TAudioSchedule* Schedule_;
+  TAudioQueue* Queue_;
   const std::uint32_t WaitMs_;
   cv::TEvent Event_{false, false};  // auto-reset; set only to end the thread
   std::string LastMinute_;          // "hh:mm" of the last check; the thread's own

@@ -9,11 +9,25 @@ std::atomic<long> g_live{0};
 
 TBasePlayAudio::TBasePlayAudio() { g_live.fetch_add(1, std::memory_order_relaxed); }
 
-TBasePlayAudio::~TBasePlayAudio() { g_live.fetch_sub(1, std::memory_order_relaxed); }
+TBasePlayAudio::~TBasePlayAudio() {
+  // Each item behind is unlinked before it goes, so its own destructor finds
+  // nothing more to free: a long chain costs no deep recursion.
+  TBasePlayAudio* item = Next;
+  while (item != nullptr) {
+    TBasePlayAudio* after = item->Next;
+    item->Next = nullptr;
+    delete item;  // owned through Next, a raw link that every caller walks
+    item = after;
+  }
+  g_live.fetch_sub(1, std::memory_order_relaxed);
+}
 
 long TBasePlayAudio::LiveCount() { return g_live.load(std::memory_order_relaxed); }
 
 TBasePlayAudio* TBasePlayAudio::Clone() const {
+  // Raw, as every maker of chains here: a new item goes straight into a chain (Append), and
+  // whole chains are handed over as raw heads (AddAnnouncement, AddSong) by the service and the
+  // windows alike.
   auto* c = new TPlayAudioFile;
   c->Name = Name;
   c->FileName = FileName;
@@ -37,35 +51,31 @@ void TBasePlayAudio::Append(TBasePlayAudio* Item) {
 }
 
 TBasePlayAudio* NewBasePlayAudio() {
-  auto* p = new TBasePlayAudio;
+  auto* p = new TBasePlayAudio;  // raw: a chain's head, owned by whoever it is handed to (see Clone)
   p->Tail = p;
   return p;
 }
 
 TPlayAudioFile* NewPlayAudioFile() {
-  auto* p = new TPlayAudioFile;
+  auto* p = new TPlayAudioFile;  // raw, as NewBasePlayAudio
   p->Tail = p;
   return p;
 }
 
 void FreeAudioChain(TBasePlayAudio* Item) {
-  while (Item != nullptr) {
-    TBasePlayAudio* next = Item->Next;
-    delete Item;
-    Item = next;
-  }
+  const TAudioChain chain(Item);  // the whole chain goes with it
 }
 
 TBasePlayAudio* MakeAudioChain(const std::vector<std::string>& Files) {
   if (Files.empty()) return nullptr;
-  TBasePlayAudio* head = NewBasePlayAudio();
+  TAudioChain head(NewBasePlayAudio());
   head->FileName = Files.front();
   for (size_t i = 1; i < Files.size(); ++i) {
     TBasePlayAudio* item = head->Clone();
     item->FileName = Files[i];
     head->Append(item);
   }
-  return head;
+  return head.release();
 }
 
 std::vector<std::string> CharacterSoundFiles(const std::string& Folder, std::string_view Text) {

@@ -5,20 +5,27 @@
 //
 // Ownership: a chain belongs to whoever holds its head: its maker, then the
 // queue it was added to, then the player that took it, which frees each item
-// after starting it. FreeAudioChain frees a whole chain.
+// after starting it. Every item owns the items behind it, so freeing a head
+// (delete, FreeAudioChain, a std::unique_ptr<TBasePlayAudio> or a TAudioQueue
+// letting it go) frees the whole chain; an item taken off the front is
+// unlinked (Next cleared) before it is freed on its own.
 //
 // Thread contract: a chain is used by one thread at a time; it crosses
 // threads only through a locked queue. The live-instance counter is atomic.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/locked_lists.h"
 
 // One item of a chain. The chain's head carries Tail (its last item) so that
 // Append is constant-time; every other item has Tail == nullptr.
 class TBasePlayAudio {
  public:
   TBasePlayAudio();
+  // Frees the items behind this one (one by one, never by recursion).
   virtual ~TBasePlayAudio();
   TBasePlayAudio(const TBasePlayAudio&) = delete;
   TBasePlayAudio& operator=(const TBasePlayAudio&) = delete;
@@ -28,7 +35,7 @@ class TBasePlayAudio {
   std::string FileName;  // full path of the file this item plays
   int Level = -1;        // 100 for schedule items; carried along by Clone
   bool Flag = false;     // carried along by Clone
-  TBasePlayAudio* Next = nullptr;
+  TBasePlayAudio* Next = nullptr;  // owned: the rest of the chain
 
   // Returns a new TPlayAudioFile (caller owns it) with this item's Name,
   // FileName, Level and Flag; its Next and Tail are nullptr. Callers take a
@@ -52,12 +59,20 @@ class TPlayAudioFile : public TBasePlayAudio {
   bool SayTime = false;  // speak the time of day before the item's own file
 };
 
+// A whole chain held by its head.
+using TAudioChain = std::unique_ptr<TBasePlayAudio>;
+// Chains waiting for a player, owned by the list; the schedule's items (each
+// alone, never linked).
+using TAudioQueue = TSyncObjectList<TBasePlayAudio>;
+using TAudioSchedule = TSyncObjectList<TPlayAudioFile>;
+
 // A new chain head: Tail is the item itself, everything else as declared.
 // The caller owns it.
 TBasePlayAudio* NewBasePlayAudio();
 // The same as a TPlayAudioFile with empty Time and Daily, SayTime false.
 TPlayAudioFile* NewPlayAudioFile();
-// Frees Item and every item that follows it by Next; nullptr is allowed.
+// Frees Item and every item that follows it by Next (delete Item does the
+// same); nullptr is allowed. For the callers that hand chains on as raw heads.
 void FreeAudioChain(TBasePlayAudio* Item);
 
 // A chain that plays Files in order: the head made by NewBasePlayAudio, every

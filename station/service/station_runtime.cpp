@@ -30,14 +30,6 @@ class TStnAudioAnnouncer final : public cv::IAnnouncementSink {
 
 }  // namespace
 
-void TStationRuntime::TAudioDeleter::operator()(TAudioPlayAuto* Audio) const {
-#ifdef CV_HAVE_STNAUDIO
-  delete Audio;
-#else
-  (void)Audio;  // never made without the audio library
-#endif
-}
-
 TStationRuntime::~TStationRuntime() { Shutdown(); }
 
 void TStationRuntime::CreateDataModule() {
@@ -64,7 +56,7 @@ void TStationRuntime::Start(const TStationStartOptions& Options) {
         return std::make_unique<cv::TFilterGraph>(sink);
       };
     }
-    Audio_.reset(new TAudioPlayAuto(Options.ProgramDir, graphs));
+    Audio_ = std::make_unique<TAudioPlayAuto>(Options.ProgramDir, graphs);
     StnAudio = Audio_.get();
     StnAudio->LoadSchedule();
   }
@@ -104,7 +96,9 @@ void TStationRuntime::Shutdown() {
   Server_.reset();
   Announcer_.reset();
   StnAudio = nullptr;
+#ifdef CV_HAVE_STNAUDIO
   Audio_.reset();
+#endif
   ComputersById = nullptr;
   ComputersById_.reset();
   ComputersByName = nullptr;

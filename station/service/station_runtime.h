@@ -44,10 +44,6 @@ class TStationRuntime {
   void Shutdown();
 
  private:
-  struct TAudioDeleter {
-    void operator()(TAudioPlayAuto* Audio) const;
-  };
-
   // Declared in the reverse order of Shutdown, so that plain destruction
   // would free them in the same order.
   std::unique_ptr<TBaseDataModule> DataModule_;
@@ -55,7 +51,9 @@ class TStationRuntime {
   std::unique_ptr<TSyncStringList> RequestTexts_;
   std::unique_ptr<TStrHashList> ComputersByName_;
   std::unique_ptr<TIntHashList> ComputersById_;
-  std::unique_ptr<TAudioPlayAuto, TAudioDeleter> Audio_;
+#ifdef CV_HAVE_STNAUDIO
+  std::unique_ptr<TAudioPlayAuto> Audio_;  // only where the sound output is built
+#endif
   std::unique_ptr<cv::IAnnouncementSink> Announcer_;
   std::unique_ptr<TNBStnCommSvrNetServer> Server_;
 };

@@ -15,7 +15,6 @@
 #include "tests/station/audio/audio_test_util.h"
 #include "tests/station/db/db_fixture.h"
 #include "station/audio/audio_player.h"
-#include "station/audio/announcement_schedule.h"
 
 namespace {
 
@@ -24,7 +23,7 @@ using cv::test::TGraphStep;
 struct TRig {
   cv::test::TTempProgramDir Dir;
   std::shared_ptr<std::vector<TGraphStep>> Log = std::make_shared<std::vector<TGraphStep>>();
-  TSyncList Queue;
+  TAudioQueue Queue;
   std::unique_ptr<TfrmPlayAudio> Player;
   std::vector<std::string> Files;
 
@@ -39,11 +38,7 @@ struct TRig {
     Player->Timer->setInterval(10);
     Player->Timer->start();
   }
-  ~TRig() {
-    Player.reset();
-    std::lock_guard lock(Queue);
-    FreeChainList(Queue);
-  }
+  ~TRig() { Player.reset(); }
   // Plays the whole chain; returns false when it did not finish in time.
   bool PlayChain() {
     Log->clear();
@@ -56,7 +51,7 @@ struct TRig {
     }
     {
       std::lock_guard lock(Queue);
-      Queue.Add(head);
+      Queue.Add(TAudioChain(head));
     }
     Log->push_back({"queued", cv::test::SteadyMs(), -1});
     const size_t want = Files.size();

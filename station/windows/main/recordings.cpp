@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,30 +21,20 @@
 
 namespace cv {
 
-namespace {
-namespace fs = std::filesystem;
-constexpr const char* kSoundFolderName = "其它播音";
-}  // namespace
-
-bool RecordingPlaceOf(const std::string& ProgramDir, const std::string& ChosenFile, TRecordingPlace& Place) {
-  std::error_code ec;
-  const fs::path folder = fs::canonical(fs::path(ProgramDir) / kSoundFolderName, ec);
-  if (ec) return false;
-  const fs::path file = fs::canonical(fs::path(ChosenFile), ec);
-  if (ec || !fs::is_regular_file(file, ec)) return false;
-  const fs::path relative = file.lexically_relative(folder);
-  if (relative.empty()) return false;
-  for (const fs::path& part : relative)
-    if (part == ".." || part == ".") return false;
-  std::string stored = std::string("\\") + kSoundFolderName;
-  std::string title;
-  fs::path titlePath = relative;
-  titlePath.replace_extension();
-  for (const fs::path& part : relative) stored += "\\" + part.string();
-  for (const fs::path& part : titlePath) title += (title.empty() ? "" : "\\") + part.string();
+TSoundFileCheck RecordingPlaceOf(const std::string& ProgramDir, const std::string& ChosenFile, TRecordingPlace& Place) {
+  std::string stored;
+  const TSoundFileCheck check = CheckSoundFile(ProgramDir, kPromptFolder, ChosenFile, stored);
+  if (check != TSoundFileCheck::Stored) return check;
+  // The title is the path below the folder without its extension; no name in it holds '\', so
+  // the separators can go to '/' and back.
+  const std::string prefix = std::string("\\") + kPromptFolder + "\\";
+  std::string below = stored.substr(prefix.size());
+  std::replace(below.begin(), below.end(), '\\', '/');
+  std::string title = std::filesystem::path(below).replace_extension().generic_string();
+  std::replace(title.begin(), title.end(), '/', '\\');
   Place.File = stored;
   Place.Title = title;
-  return true;
+  return check;
 }
 
 }  // namespace cv
@@ -108,7 +99,12 @@ void TRecordings::SpeedButton1Click() {
   const std::string chosen = W.Context().ChooseSoundFile(&W, folder);
   if (chosen.empty()) return;
   cv::TRecordingPlace place;
-  if (!cv::RecordingPlaceOf(W.Context().ProgramDir, chosen, place)) {
+  const cv::TSoundFileCheck check = cv::RecordingPlaceOf(W.Context().ProgramDir, chosen, place);
+  if (check == cv::TSoundFileCheck::Backslash || check == cv::TSoundFileCheck::NotRegular) {
+    ShowMessageBox(cv::RefusedSoundFileText(check, chosen), cv::MB_ICONINFORMATION);
+    return;
+  }
+  if (check != cv::TSoundFileCheck::Stored) {
     if (ShowMessageBox("请您先将语音文件拷贝到安装目录下的文件夹【其它播音】下！，需要立即打开这个文件夹吗？",
                        cv::MB_YESNO | cv::MB_ICONQUESTION) == cv::IDYES &&
         W.Context().OpenFolder)

@@ -5,9 +5,10 @@
 // "其它播音", "删除" drops the selected recording from the list (its file stays).
 //
 // A recording is stored as the Windows-form path relative to the program folder
-// ("\其它播音\sub\关门.wav") with the title "sub\关门"; only a file that really lies inside the
-// program's sound folder (after resolving links and "..") is taken. For any other file the
-// operator is offered the sound folder in the desktop's file manager.
+// ("\其它播音\sub\关门.wav") with the title "sub\关门"; only a regular file that really lies inside
+// the program's sound folder (after resolving links and "..") and whose names hold no '\' is
+// taken. For a file outside the operator is offered the sound folder in the desktop's file
+// manager; a file inside that cannot be taken is refused with a message that says why.
 //
 // User-interface thread only. Made and owned by TfrmMainStation, whose GrdBroadcase it serves;
 // every statement takes the data module's lock, and no message box is shown while it is held.
@@ -15,6 +16,8 @@
 #include <QObject>
 
 #include <string>
+
+#include "station/windows/settings/sound_folder_path.h"
 
 class QToolButton;
 class TfrmMainStation;
@@ -27,10 +30,9 @@ struct TRecordingPlace {
   std::string Title;  // "sub\关门"
 };
 
-// The place of ChosenFile when it lies inside ProgramDir's sound folder "其它播音": both paths
-// resolved (links, "." and ".."), the file strictly below the folder (a sibling folder whose name
-// begins the same is outside). False when it does not, or when either path does not exist.
-bool RecordingPlaceOf(const std::string& ProgramDir, const std::string& ChosenFile, TRecordingPlace& Place);
+// What ChosenFile is to ProgramDir's sound folder "其它播音" (CheckSoundFile: both paths resolved,
+// the file strictly below the folder); Place is set only when it can be stored (Stored).
+TSoundFileCheck RecordingPlaceOf(const std::string& ProgramDir, const std::string& ChosenFile, TRecordingPlace& Place);
 
 }  // namespace cv
 

@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <exception>
-#include <mutex>
 
+#include "base/lock_guard.h"
 #include "base/log.h"
+#include "base/message_box.h"
 #include "controls/label_button.h"
+#include "controls/status_bar.h"
 #include "desktop/error_boundary.h"
 #include "station/audio/announcement_schedule.h"
 #include "station/audio/audio_output.h"
@@ -138,6 +140,7 @@ TSongPlayback::~TSongPlayback() = default;
 void TSongPlayback::TimerTimer() {
   Timer->SetEnabled(false);
   try {
+    ShowOutputState();
     Tick();
   } catch (const std::exception& e) {
     // Row 1 stays marked as handed over, so the next tick drops it like a song the player
@@ -151,17 +154,64 @@ void TSongPlayback::TimerTimer() {
 
 void TSongPlayback::Tick() {
   TAudioPlayAuto* audio = W.Context().Audio;
-  if (FPauseFlag == 1 || audio == nullptr) return;
-  if (audio->MusicPlayer->Busy()) return;
+  if (audio == nullptr) return;
+  TfrmPlayAudio& music = *audio->MusicPlayer;
   TListGrid* grid = W.GrdSong;
+  const QString state = grid->Cells(cv::sgState, 1);
+  if (music.WaitingForOutput()) {
+    // Row 1's song waits in the player until the sound output works: it is not playing.
+    if (state == QLatin1String("1")) SetPlayState("");
+    if (FPauseFlag == 0 && !audio->AnnouncePlayer->Busy()) music.RetryOutput();
+    return;
+  }
+  if (FPauseFlag == 1) return;
+  // A song never starts over an announcement: it waits for the end of it.
+  if (music.Busy() || audio->AnnouncePlayer->Busy()) {
+    // The song that waited for the output has started now that the output works.
+    if (state.isEmpty() && music.Busy()) SetPlayState("1");
+    return;
+  }
   if (grid->IsEmptyList()) return;
-  if (grid->Cells(cv::sgState, 1) == QLatin1String("1")) {
+  if (state == QLatin1String("1")) {
     RemoveSong(1);
     grid->SetRow(1);
     if (grid->IsEmptyList()) return;
   }
   SetPlayState("1");
   audio->AddSong(MakeSongChain(grid->RowValues(1)));
+}
+
+void TSongPlayback::ShowOutputState() {
+  const TAudioPlayAuto* audio = W.Context().Audio;
+  const std::string fault = audio != nullptr ? audio->OutputFault() : std::string();
+  if (fault == FOutputFault) return;
+  const bool began = FOutputFault.empty();
+  FOutputFault = fault;
+  if (fault.empty()) {
+    SetOutputStatus(QString());
+    WriteLog("声音输出已恢复", cv::logRequests);
+    return;
+  }
+  SetOutputStatus(QString::fromUtf8(kNoOutputStatus));
+  WriteLog("声音输出不可用：" + cv::EscapeForLog(fault), cv::logRequests);
+  if (began)
+    ShowMessageBox("声音输出不可用：" + fault + "\n点播的歌曲留在列表中，声音输出恢复后自动继续播放。",
+                   cv::MB_ICONWARNING);
+}
+
+void TSongPlayback::SetOutputStatus(const QString& Text) {
+  TXWStatusBar* bar = W.XWStatusBar1;
+  if (bar == nullptr) return;
+  if (Text.isEmpty()) {
+    if (FStatusPanel >= 0) bar->SetCount(FStatusPanel);
+    FStatusPanel = -1;
+    return;
+  }
+  if (FStatusPanel < 0) {
+    FStatusPanel = bar->Count();
+    bar->SetCount(FStatusPanel + 1);
+  }
+  bar->SetPanelText(FStatusPanel, Text);
 }
 
 void TSongPlayback::RemoveSong(int Row) {
@@ -179,7 +229,7 @@ void TSongPlayback::LabelButton4Click() {
   LabelButton4->SetCaption(QString::fromUtf8(FPauseFlag == 1 ? "继续" : "暂停"));
   TAudioPlayAuto* audio = W.Context().Audio;
   if (audio == nullptr || !audio->MusicPlayer->FilterGraph->Active()) return;
-  TfrmPlayAudio* announcer = audio->AnnouncePlayer;
+  TfrmPlayAudio* announcer = audio->AnnouncePlayer.get();
   const int state = audio->MusicPlayer->FilterGraph->State();
   // A song the announcement paused is paused for the operator when he asks for a pause, never
   // started over the announcement.
@@ -212,7 +262,7 @@ void TSongPlayback::LabelButton3Click() {
 void TSongPlayback::StopMusicPlayer() {
   TAudioPlayAuto* audio = W.Context().Audio;
   if (audio == nullptr) return;
-  TfrmPlayAudio* music = audio->MusicPlayer;
+  TfrmPlayAudio* music = audio->MusicPlayer.get();
   cv::IFilterGraph& graph = *music->FilterGraph;
   if (graph.Active() && (graph.State() == cv::gsPaused || graph.State() == cv::gsPlaying)) graph.Stop();
   music->ClearChain();
@@ -221,8 +271,8 @@ void TSongPlayback::StopMusicPlayer() {
   music->Timer->start();
   // A chain the tick handed over that the player has not taken yet is the dropped song's too.
   {
-    std::lock_guard lock(*audio->MusicQueue);
-    FreeChainList(*audio->MusicQueue);
+    cv::TLockGuard lock(*audio->MusicQueue);
+    audio->MusicQueue->Clear();
   }
   // The song the announcement paused is gone: there is nothing to resume, and a song started
   // meanwhile is paused by the announcement's next file like any other.

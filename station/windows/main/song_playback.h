@@ -4,14 +4,23 @@
 // music player, row 1 first, each song after an optional spoken prompt naming its seat, and
 // drops a row once the player has finished its song.
 //
-// Row 1's play state (its hidden value sgState): "" waiting, "1" handed to the player (playing),
-// "2" paused by the operator; no other row has one. Song rows and the entries of the song queue
+// Row 1's play state (its hidden value sgState): "" waiting (also while the player holds its song
+// back for the sound output), "1" handed to the player (playing), "2" paused by the operator; no
+// other row has one. Song rows and the entries of the song queue
 // go together: row r stands for entry r - 1.
+//
+// What the tick guards:
+//  - No song starts while an announcement plays (a song requested during a closing-time notice
+//    waits for its end).
+//  - No song is lost to a sound output that does not work (no sound card, a sound server out of
+//    reach): the music player holds row 1's song back and the row shows it as waiting (no play
+//    state); each tick asks for another try, and the song plays as soon as the output works. While
+//    the output is away the status bar says so; its loss is told once in a message box and each
+//    change of it is logged.
 //
 // What the operator's controls guard:
 //  - "暂停" while an announcement has paused the song pauses it for the operator (it stays paused
-//    after the announcement); "继续" while an announcement speaks lets the song resume when the
-//    announcement ends rather than over it.
+//    after the announcement); "继续" plays it again at once, announcement or not.
 //  - Cancelling a waiting song removes that request only; only cancelling row 1 stops the player,
 //    so the song that plays (another customer's) goes on.
 //  - A volume file that cannot be written is reported once per change: a drag of a slider is
@@ -55,9 +64,10 @@ class TSongPlayback : public QObject {
   explicit TSongPlayback(TfrmMainStation& Window);
   ~TSongPlayback() override;
 
-  // The tick: starts row 1's song when the music player is idle, after dropping the row the
-  // player has just finished. The timer is off while it runs and on again on every way out, so
-  // the next tick comes a second after this one ended.
+  // The tick: follows the sound output's state, then starts row 1's song when the music player
+  // is idle and no announcement plays, after dropping the row the player has just finished (or
+  // asks for another try of a song held back for the output). The timer is off while it runs and
+  // on again on every way out, so the next tick comes a second after this one ended.
   void TimerTimer();
   // "暂停"/"继续".
   void LabelButton4Click();
@@ -73,6 +83,9 @@ class TSongPlayback : public QObject {
 
   // The pause flag ("暂停" shown at 0, "继续" at 1): while 1 the tick starts nothing.
   int PauseFlag() const { return FPauseFlag; }
+
+  // The status bar's words while the sound output does not work.
+  static constexpr const char* kNoOutputStatus = "声音输出不可用，点播的歌曲等待中";
 
   QWidget* Panel2 = nullptr;
   QLabel* Label1 = nullptr;  // the hint
@@ -95,7 +108,12 @@ class TSongPlayback : public QObject {
   void StopMusicPlayer();
   // Writes line Line of vs.dat; throws when it cannot (the control's handler shows why).
   void SaveVolume(int Line, const QSlider* Slider);
+  // Follows the sound output's state: the status bar, the log and (once per loss) a box.
+  void ShowOutputState();
+  void SetOutputStatus(const QString& Text);
 
   TfrmMainStation& W;
   int FPauseFlag = 0;
+  std::string FOutputFault;  // what the status bar and the log last said of the output
+  int FStatusPanel = -1;     // the status bar's panel of the output's state, -1 while none
 };

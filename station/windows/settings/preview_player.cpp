@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <utility>
 
 #include "desktop/error_boundary.h"
@@ -16,7 +17,10 @@ TPreviewPlayer::~TPreviewPlayer() {
 }
 
 void TPreviewPlayer::Play(const std::string& FileName) {
-  if (FileName.empty()) return;
+  // Opening a named pipe waits for a writer and a device may never answer: only a regular file
+  // (or a link to one) is played, so the window never hangs on a preview.
+  std::error_code ec;
+  if (FileName.empty() || !std::filesystem::is_regular_file(std::filesystem::path(FileName), ec)) return;
   if (!Graph_) {
     if (!MakeGraph_) return;
     try {

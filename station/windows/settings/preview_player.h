@@ -2,7 +2,7 @@
 // The preview player of the song library and timed-announcement windows: plays one file for the
 // operator to hear, straight on its own filter graph, past the station's players, so it neither
 // waits for nor pauses the song queue. A file that cannot be played leaves the graph inactive and
-// empty without a word.
+// empty without a word; what is no regular file (a named pipe, a device) is not even tried.
 //
 // Used by TfrmSongMgr and TfrmBCTimer. Thread contract: the thread of the graph (the
 // user-interface thread) only. The graph is made at the first preview.

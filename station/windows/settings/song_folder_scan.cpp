@@ -64,13 +64,85 @@ bool TSongTextCheck::Fits(std::string_view Text) {
   return Back_ == Text;
 }
 
+// ---- what an add leaves out ----
+
+namespace {
+
+enum class TEntryKind { Folder, Regular, Other };
+
+// A link counts as what it leads to; a link that leads nowhere is neither file nor folder.
+TEntryKind KindOf(int DirFd, const dirent& Entry) {
+  if (Entry.d_type == DT_DIR) return TEntryKind::Folder;
+  if (Entry.d_type == DT_REG) return TEntryKind::Regular;
+  if (Entry.d_type != DT_LNK && Entry.d_type != DT_UNKNOWN) return TEntryKind::Other;
+  struct stat st {};
+  if (fstatat(DirFd, Entry.d_name, &st, 0) != 0) return TEntryKind::Other;
+  return S_ISDIR(st.st_mode) ? TEntryKind::Folder : S_ISREG(st.st_mode) ? TEntryKind::Regular : TEntryKind::Other;
+}
+
+// Why a name (or a whole path) cannot travel as a song's, or false when it can.
+bool NameRefused(TSongTextCheck& Check, std::string_view Name, TSkipReason& Reason) {
+  if (Name.find('\\') != std::string_view::npos) {
+    Reason = TSkipReason::Backslash;
+    return true;
+  }
+  if (!Check.Fits(Name)) {
+    Reason = TSkipReason::NotCarried;
+    return true;
+  }
+  return false;
+}
+
+const char* ReasonText(TSkipReason Reason) {
+  switch (Reason) {
+    case TSkipReason::Backslash:
+      return "名称中含有“\\”";
+    case TSkipReason::NotCarried:
+      return "名称中含有客户端点歌列表无法传送的字符";
+    case TSkipReason::NotRegular:
+      return "不是普通文件";
+  }
+  return "";
+}
+
+}  // namespace
+
+bool CheckSongFile(TSongTextCheck& Check, const std::string& Path, TSkipReason& Reason) {
+  if (NameRefused(Check, Path, Reason)) return false;
+  struct stat st {};
+  if (stat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    Reason = TSkipReason::NotRegular;
+    return false;
+  }
+  return true;
+}
+
+std::string SkippedFilesText(const std::vector<TSkippedFile>& Skipped, std::string_view Base, size_t Shown) {
+  if (Skipped.empty()) return std::string();
+  while (Base.size() > 1 && Base.back() == '/') Base.remove_suffix(1);
+  std::string text = "有" + std::to_string(Skipped.size()) + "个文件未添加：";
+  for (size_t i = 0; i < Skipped.size() && i < Shown; ++i) {
+    const TSkippedFile& f = Skipped[i];
+    std::string_view path = f.Path;
+    if (!Base.empty() && path.size() > Base.size() && path.substr(0, Base.size()) == Base && path[Base.size()] == '/')
+      path.remove_prefix(Base.size() + 1);
+    std::string name(path);
+    for (char& c : name)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    if (f.Folder) name += "（文件夹及其中的文件）";
+    text += "\n" + name + "：" + ReasonText(f.Reason);
+  }
+  if (Skipped.size() > Shown) text += "\n……";
+  return text;
+}
+
 // ---- the folder walk ----
 
 namespace {
 
 class TFolderWalk {
  public:
-  explicit TFolderWalk(std::vector<std::string>& List) : List_(List) {}
+  TFolderWalk(std::vector<std::string>& List, std::vector<TSkippedFile>* Skipped) : List_(List), Skipped_(Skipped) {}
 
   // Folder ends with '/'.
   void Walk(const std::string& Folder) {
@@ -87,8 +159,15 @@ class TFolderWalk {
     while (const dirent* e = readdir(dir)) {
       const std::string_view name = e->d_name;
       if (name == "." || name == "..") continue;
-      if (!Check_.Fits(name)) continue;
-      entries.emplace_back(std::string(name), IsFolder(dirfd(dir), *e));
+      const TEntryKind kind = KindOf(dirfd(dir), *e);
+      TSkipReason reason{};
+      if (NameRefused(Check_, name, reason)) {
+        Skip(Folder + std::string(name), reason, kind == TEntryKind::Folder);
+      } else if (kind == TEntryKind::Other) {
+        Skip(Folder + std::string(name), TSkipReason::NotRegular, false);
+      } else {
+        entries.emplace_back(std::string(name), kind == TEntryKind::Folder);
+      }
     }
     closedir(dir);
     for (const auto& [name, folder] : entries) {
@@ -101,27 +180,27 @@ class TFolderWalk {
 
   TSongTextCheck& Check() { return Check_; }
 
- private:
-  // A link counts as what it leads to; a link that leads nowhere is a file, as the file system
-  // lists it.
-  static bool IsFolder(int DirFd, const dirent& Entry) {
-    if (Entry.d_type == DT_DIR) return true;
-    if (Entry.d_type == DT_REG) return false;
-    struct stat st {};
-    return fstatat(DirFd, Entry.d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+  void Skip(std::string Path, TSkipReason Reason, bool Folder) {
+    if (Skipped_ != nullptr) Skipped_->push_back({std::move(Path), Reason, Folder});
   }
 
+ private:
   std::vector<std::string>& List_;
+  std::vector<TSkippedFile>* Skipped_;
   std::set<std::pair<dev_t, ino_t>> Walked_;
   TSongTextCheck Check_;
 };
 
 }  // namespace
 
-void CollectFiles(const std::string& Folder, std::vector<std::string>& List) {
+void CollectFiles(const std::string& Folder, std::vector<std::string>& List, std::vector<TSkippedFile>* Skipped) {
   if (Folder.empty()) return;
-  TFolderWalk walk(List);
-  if (!walk.Check().Fits(Folder)) return;
+  TFolderWalk walk(List, Skipped);
+  TSkipReason reason{};
+  if (NameRefused(walk.Check(), Folder, reason)) {
+    walk.Skip(Folder, reason, true);
+    return;
+  }
   walk.Walk(Folder.back() == '/' ? Folder : Folder + '/');
 }
 

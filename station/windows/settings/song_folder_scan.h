@@ -1,8 +1,8 @@
 #pragma once
 // Finding the songs of a folder tree for the song library: every file below a folder
-// (CollectFiles), the song name and category that a file becomes (SongFileOf), and the test that
+// (CollectFiles), the song name and category that a file becomes (SongFileOf), the test that
 // a path can travel in the seats' song list and come back unchanged in a song request
-// (TSongTextCheck).
+// (TSongTextCheck), and what is left out of an add and why (CheckSongFile, SkippedFilesText).
 //
 // Plain C++ without Qt, so that the song library editor, its tests and its benchmark share it.
 // Thread contract: the free functions keep no state between calls and may run on any thread; a
@@ -52,12 +52,41 @@ class TSongTextCheck {
   std::string Gbk_, Back_;
 };
 
-// Appends to List the full path of every file below Folder, depth first, each folder's entries
-// in the order the file system gives them. Every kind of entry counts, hidden ones included;
-// links are followed, but each folder (known by its device and inode) is walked once, so a link
-// back to a folder above it ends nothing and loops nothing. A folder that cannot be read is
-// skipped with everything below it; a name that TSongTextCheck refuses is skipped, and with a
-// folder's name everything below it. Folder may end with '/' or not.
-void CollectFiles(const std::string& Folder, std::vector<std::string>& List);
+// Why a file is not a song.
+enum class TSkipReason {
+  Backslash,   // a name holds '\', the separator of the paths the station stores and sends
+  NotCarried,  // a name the seats' song list cannot carry (TSongTextCheck)
+  NotRegular   // a named pipe, a device, a socket, a link that leads nowhere: nothing to play
+};
+
+// A file, or a folder with everything below it, that an add left out.
+struct TSkippedFile {
+  std::string Path;  // full path
+  TSkipReason Reason;
+  bool Folder = false;
+
+  friend bool operator==(const TSkippedFile&, const TSkippedFile&) = default;
+};
+
+// Whether the file at Path (chosen by the operator) can be a song; false with the reason when
+// not: any name of the path holding '\', a path Check refuses, or no regular file (links are
+// followed).
+bool CheckSongFile(TSongTextCheck& Check, const std::string& Path, TSkipReason& Reason);
+
+// The operator's note on what an add left out: the count, then the first Shown of them, each
+// with its reason ("……" when there are more). A path below Base ("/music" or "/music/") is shown
+// relative to it; control characters of a name are shown as '?'. Empty when nothing was left out.
+std::string SkippedFilesText(const std::vector<TSkippedFile>& Skipped, std::string_view Base, size_t Shown = 5);
+
+// Appends to List the full path of every regular file below Folder (and of every link to one),
+// depth first, each folder's entries in the order the file system gives them; hidden ones count
+// too. Links to folders are followed, but each folder (known by its device and inode) is walked
+// once, so a link back to a folder above it ends nothing and loops nothing. A folder that cannot
+// be read is skipped with everything below it. Left out, and added to Skipped when it is given:
+// a name holding '\' or refused by TSongTextCheck (a folder's with everything below it, the
+// chosen folder's own path included), and every entry that is no regular file or folder (named
+// pipes, devices, sockets, links that lead nowhere). Folder may end with '/' or not.
+void CollectFiles(const std::string& Folder, std::vector<std::string>& List,
+                  std::vector<TSkippedFile>* Skipped = nullptr);
 
 }  // namespace cv

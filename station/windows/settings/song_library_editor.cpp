@@ -126,14 +126,21 @@ void TfrmSongMgr::PNGSetStationClick() {
   if (!FContext.Dialogs) return;
   const QStringList chosen =
       FContext.Dialogs->ChooseFiles(this, QString(), QStringLiteral("mp3文件|*.mp3|wma文件|*.wma|所有文件|*.*"), true);
-  // A path the seats' song list cannot carry would never come back in a request: not a song.
+  if (chosen.isEmpty()) return;
+  // A path the seats' song list cannot carry would never come back in a request, and a pipe or
+  // a device has nothing to play: not songs.
   cv::TSongTextCheck check;
   std::vector<std::string> files;
+  std::vector<cv::TSkippedFile> skipped;
   for (const QString& f : chosen) {
     std::string path = f.toStdString();
-    if (check.Fits(path)) files.push_back(std::move(path));
+    cv::TSkipReason reason{};
+    if (cv::CheckSongFile(check, path, reason))
+      files.push_back(std::move(path));
+    else
+      skipped.push_back({std::move(path), reason, false});
   }
-  AddSongs(files);
+  AddBatch(files, skipped, std::string());
 }
 
 void TfrmSongMgr::PNGSetSongClick() {
@@ -141,8 +148,17 @@ void TfrmSongMgr::PNGSetSongClick() {
   const QString folder = FContext.Dialogs->ChooseFolder(this, QStringLiteral("选择歌曲文件夹"));
   if (folder.isEmpty()) return;
   std::vector<std::string> files;
-  cv::CollectFiles(folder.toStdString(), files);
-  AddSongs(files);
+  std::vector<cv::TSkippedFile> skipped;
+  cv::CollectFiles(folder.toStdString(), files, &skipped);
+  AddBatch(files, skipped, folder.toStdString());
+}
+
+void TfrmSongMgr::AddBatch(const std::vector<std::string>& Files, const std::vector<cv::TSkippedFile>& Skipped,
+                           const std::string& Base) {
+  // A database error leaves through the handler's boundary: nothing of the add was stored, and
+  // the operator sees that box only.
+  AddSongs(Files);
+  if (!Skipped.empty()) ShowMessageBox(cv::SkippedFilesText(Skipped, Base), cv::MB_ICONINFORMATION);
 }
 
 void TfrmSongMgr::AddSongs(const std::vector<std::string>& Files) {

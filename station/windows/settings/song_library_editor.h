@@ -8,7 +8,9 @@
 //
 // A batch of songs (the chosen files, or a whole folder tree) is stored in one transaction: all
 // of it or, when the database refuses, none of it (the error is shown); the grid changes only
-// after the commit.
+// after the commit. What an add leaves out (names with '\', names the seats' song list cannot
+// carry, anything but regular files) is told in one message after it, with the count and the
+// first few names; a song already in the library is skipped without a word.
 //
 // Main (GUI) thread only. Modal, owned by the main window; the data module is shared with the
 // service thread and taken for one statement or one transaction at a time.
@@ -30,6 +32,7 @@ class TXWSkinForm;
 
 namespace cv {
 class TPreviewPlayer;
+struct TSkippedFile;
 struct TSongFile;
 }  // namespace cv
 
@@ -53,7 +56,8 @@ class TfrmSongMgr : public QDialog {
   // Previews the file of Row.
   void GrdSongDblClick(int Row);
 
-  // Adds the songs of Files as one batch (the shared step of both add commands).
+  // Adds the songs of Files as one batch (the shared step of both add commands). A database
+  // error throws to the caller's boundary with nothing stored.
   void AddSongs(const std::vector<std::string>& Files);
 
   cv::TPreviewPlayer& Preview() { return *FPreview; }
@@ -73,6 +77,9 @@ class TfrmSongMgr : public QDialog {
   void done(int Result) override;
 
  private:
+  // AddSongs, then the note on Skipped (paths shown below Base) once the batch is stored.
+  void AddBatch(const std::vector<std::string>& Files, const std::vector<cv::TSkippedFile>& Skipped,
+                const std::string& Base);
   void BuildLayout();
   void ShowCount();
   bool Refresh();

@@ -31,7 +31,12 @@ bool ChooseSoundFile(QWidget* Parent, const TSettingsWindowContext& Context, con
       Context.Dialogs->ChooseFiles(Parent, folder, QStringLiteral("wav文件|*.wav|mp3文件|*.mp3|wma文件|*.wma|所有文件|*.*"), false);
   if (files.isEmpty()) return false;
   Chosen = files.front().toStdString();
-  if (StoredSoundPath(Context.ProgramDir, Folder, Chosen, Stored)) return true;
+  const TSoundFileCheck check = CheckSoundFile(Context.ProgramDir, Folder, Chosen, Stored);
+  if (check == TSoundFileCheck::Stored) return true;
+  if (check != TSoundFileCheck::Outside) {
+    ShowMessageBox(RefusedSoundFileText(check, Chosen), MB_ICONINFORMATION);
+    return false;
+  }
   if (ShowMessageBox(std::string("请您先将语音文件拷贝到安装目录下的文件夹【") + Folder + "】下！，需要立即打开这个文件夹吗？",
                      MB_YESNO | MB_ICONQUESTION) == IDYES)
     Context.Dialogs->OpenFolder(folder);

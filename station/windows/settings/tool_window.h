@@ -24,8 +24,9 @@ TXWSkinForm* SetUpToolWindow(QDialog& Window, const char* Name, const char* Capt
 // Lets the operator choose a sound file, the chooser starting in the program folder's Folder
 // (kPromptFolder or kTimedFolder). A file outside that folder is refused with the question
 // whether to open the folder, so that the file can be copied there; Yes opens it in the file
-// manager. True when a file inside was chosen: Chosen is its path, Stored the form the database
-// keeps it in. False when cancelled or refused.
+// manager. A file inside whose name holds '\' (it could never be found again) or that is no
+// regular file is refused with a message saying so. True when a file inside was chosen: Chosen
+// is its path, Stored the form the database keeps it in. False when cancelled or refused.
 bool ChooseSoundFile(QWidget* Parent, const TSettingsWindowContext& Context, const char* Folder, std::string& Chosen,
                      std::string& Stored);
 

@@ -17,6 +17,7 @@ class TFakeGraph final : public IFilterGraph {
   std::vector<std::string> Log;
   std::set<std::string> FailRender;  // files whose rendering throws
   bool FailPlay = false;
+  bool NoOutput = false;  // rendering throws ENoSoundOutput, as with no sound device
 
   bool Active() const override { return Active_; }
   void SetActive(bool v) override {
@@ -33,6 +34,7 @@ class TFakeGraph final : public IFilterGraph {
   void RenderFile(const std::string& f) override {
     Log.push_back("render " + f);
     if (!Active_ || FailRender.count(f) != 0) throw EFilterGraph("cannot render " + f);
+    if (NoOutput) throw ENoSoundOutput("no sound device");
     State_ = gsStopped;
   }
   void Play() override {
@@ -55,6 +57,7 @@ class TFakeGraph final : public IFilterGraph {
 
   void Complete() { OnDSEvent(EC_COMPLETE, 0, 0); }
   void FailWhilePlaying() { OnDSEvent(EC_ERRORABORT, 0, 0); }
+  void LoseDevice() { OnDSEvent(EC_DEVICE_LOST, 0, 0); }
   int Count(const std::string& line) const {
     int n = 0;
     for (const auto& l : Log) n += l == line;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,33 @@ TEST(Chain, AppendBuildsInOrderAndFreeReleasesEveryItem) {
   FreeAudioChain(h);
   EXPECT_EQ(TBasePlayAudio::LiveCount(), before);
   FreeAudioChain(nullptr);
+  EXPECT_EQ(TBasePlayAudio::LiveCount(), before);
+}
+
+// A chain belongs to whoever holds its head: letting the head go frees every item, however long
+// the chain (one by one, not by recursion), and an item unlinked from the front goes alone.
+TEST(Chain, AChainHeldByItsHeadGoesWhole) {
+  const long before = TBasePlayAudio::LiveCount();
+  {
+    TAudioChain chain(MakeAudioChain({"a.wav", "b.wav", "c.wav"}));
+    EXPECT_EQ(TBasePlayAudio::LiveCount(), before + 3);
+    TAudioChain first = std::move(chain);
+    chain.reset(first->Next);
+    first->Next = nullptr;
+    first.reset();
+    EXPECT_EQ(TBasePlayAudio::LiveCount(), before + 2);
+    EXPECT_EQ(Files(chain.get()), (std::vector<std::string>{"b.wav", "c.wav"}));
+  }
+  EXPECT_EQ(TBasePlayAudio::LiveCount(), before);
+  {
+    TAudioQueue queue;
+    std::lock_guard lock(queue);
+    TAudioChain longOne(NewBasePlayAudio());
+    for (int i = 0; i < 200000; ++i) longOne->Append(NewBasePlayAudio());
+    queue.Add(std::move(longOne));
+    queue.Add(TAudioChain(MakeAudioChain({"x.wav", "y.wav"})));
+    EXPECT_EQ(TBasePlayAudio::LiveCount(), before + 200003);
+  }
   EXPECT_EQ(TBasePlayAudio::LiveCount(), before);
 }
 

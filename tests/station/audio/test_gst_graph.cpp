@@ -1,10 +1,25 @@
 // The GStreamer filter graph on its own: states, volume, render failures and
-// the completion event, into a fakesink.
+// the completion event, into a fakesink; a sound output that does not work
+// (a sink that cannot open, the default output without a device); files that
+// are not regular files.
+
+#include <gst/gst.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/station/audio/audio_test_util.h"
 #include "tests/station/db/db_fixture.h"
@@ -59,13 +74,18 @@ TEST_F(GstGraphTest, FilesThatCannotBeDecodedDoNotRender) {
   std::ofstream(Path("junk.wav")) << "this is not a sound file at all";
   cv::TFilterGraph g(kSink);
   g.SetActive(true);
-  int events = 0;
-  g.OnDSEvent = [&](int, intptr_t, intptr_t) { ++events; };
+  std::vector<int> codes;
+  g.OnDSEvent = [&](int code, intptr_t, intptr_t) { codes.push_back(code); };
   EXPECT_THROW(g.RenderFile(Path("junk.wav").string()), cv::EFilterGraph);
   EXPECT_THROW(g.RenderFile(Path("missing.wav").string()), cv::EFilterGraph);
-  // The errors of those failures never reach the handler afterwards.
-  cv::test::RunUntil([] { return false; }, 100);
-  EXPECT_EQ(events, 0);
+  // The errors of those failures never reach the handler afterwards. Events reach the graph's
+  // thread in the order they were posted, so once the completion of a good file played after
+  // them has arrived, any of theirs would have arrived before it.
+  cv::test::WriteWav(Path("good.wav"), 60);
+  g.RenderFile(Path("good.wav").string());
+  g.Play();
+  ASSERT_TRUE(cv::test::RunUntil([&] { return !codes.empty(); }, 30000));
+  EXPECT_EQ(codes, std::vector<int>{cv::EC_COMPLETE});
 }
 
 TEST_F(GstGraphTest, BadSinkDescriptionIsReportedWhenActivated) {
@@ -85,13 +105,126 @@ TEST_F(GstGraphTest, CompletionArrivesOnTheOwnThreadAndOnlyForTheCurrentFile) {
   g.Play();
   ASSERT_TRUE(cv::test::RunUntil([&] { return !codes.empty(); }, 3000));
   EXPECT_EQ(codes, std::vector<int>{cv::EC_COMPLETE});
-  // A file stopped before its end reports nothing, even once it would have ended.
+  // A file stopped before its end reports nothing, even once it would have ended: a longer file
+  // started after it on a second graph ends later, and its completion arrives after anything
+  // the first could have posted.
   codes.clear();
+  cv::test::WriteWav(Path("longer.wav"), 400);
+  cv::TFilterGraph marker(kSink);
+  marker.SetActive(true);
+  bool markerDone = false;
+  marker.OnDSEvent = [&](int, intptr_t, intptr_t) { markerDone = true; };
   g.RenderFile(Path("b.wav").string());
   g.Play();
   g.Stop();
-  cv::test::RunUntil([] { return false; }, 250);
+  marker.RenderFile(Path("longer.wav").string());
+  marker.Play();
+  ASSERT_TRUE(cv::test::RunUntil([&] { return markerDone; }, 30000));
   EXPECT_TRUE(codes.empty());
+}
+
+// A sink that cannot open is a sound output that does not work, not a broken file.
+TEST_F(GstGraphTest, ASinkThatCannotOpenIsNoSoundOutput) {
+  cv::test::WriteWav(Path("t.wav"), 300);
+  cv::TFilterGraph g("pulsesink server=/nonexistent");
+  g.SetActive(true);
+  EXPECT_THROW(g.RenderFile(Path("t.wav").string()), cv::ENoSoundOutput);
+  // A broken file on a working sink is still a broken file.
+  std::ofstream(Path("junk.wav")) << "this is not a sound file at all";
+  cv::TFilterGraph ok(kSink);
+  ok.SetActive(true);
+  try {
+    ok.RenderFile(Path("junk.wav").string());
+    ADD_FAILURE() << "a broken file rendered";
+  } catch (const cv::ENoSoundOutput& e) {
+    ADD_FAILURE() << "blamed on the output: " << e.what();
+  } catch (const cv::EFilterGraph&) {
+  }
+}
+
+// Leaves the system's default output nothing that can open while it lives: every audio sink but
+// the pulse sink is ranked out of the automatic choice, and the pulse sink is pointed at a
+// server that does not exist. The default output then stands in a silent sink, as on a station
+// without a sound card or with its sound server out of reach.
+class TNoSoundDevice {
+ public:
+  TNoSoundDevice() {
+    cv::TFilterGraph init(kSink);  // GStreamer is started by the first graph
+    if (const char* s = std::getenv("PULSE_SERVER")) OldServer_ = s, HadServer_ = true;
+    setenv("PULSE_SERVER", "/nonexistent", 1);
+    GList* list = gst_registry_get_feature_list(gst_registry_get(), GST_TYPE_ELEMENT_FACTORY);
+    for (GList* l = list; l != nullptr; l = l->next) {
+      auto* f = GST_ELEMENT_FACTORY(l->data);
+      const std::string name = GST_OBJECT_NAME(f);
+      if (name == "pulsesink" || name == "fakesink" ||
+          !gst_element_factory_list_is_type(f, GST_ELEMENT_FACTORY_TYPE_SINK | GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO))
+        continue;
+      Ranks_.emplace_back(name, gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(f)));
+      gst_plugin_feature_set_rank(GST_PLUGIN_FEATURE(f), GST_RANK_NONE);
+    }
+    gst_plugin_feature_list_free(list);
+  }
+  ~TNoSoundDevice() {
+    for (const auto& [name, rank] : Ranks_)
+      if (GstPluginFeature* f = gst_registry_lookup_feature(gst_registry_get(), name.c_str())) {
+        gst_plugin_feature_set_rank(f, rank);
+        gst_object_unref(f);
+      }
+    if (HadServer_)
+      setenv("PULSE_SERVER", OldServer_.c_str(), 1);
+    else
+      unsetenv("PULSE_SERVER");
+  }
+
+ private:
+  std::vector<std::pair<std::string, guint>> Ranks_;
+  std::string OldServer_;
+  bool HadServer_ = false;
+};
+
+// The default output that finds no device plays into a silent stand-in "in real time": that is
+// no output, and the file is not played.
+TEST_F(GstGraphTest, DefaultOutputWithoutADeviceIsNoSoundOutput) {
+  cv::test::WriteWav(Path("t.wav"), 300);
+  TNoSoundDevice none;
+  cv::TFilterGraph g("");
+  g.SetActive(true);
+  EXPECT_THROW(g.RenderFile(Path("t.wav").string()), cv::ENoSoundOutput);
+  EXPECT_EQ(g.State(), cv::gsStopped);
+  // A sink chosen by name is taken at its word, a fake one included.
+  cv::TFilterGraph chosen("fakesink");
+  chosen.SetActive(true);
+  EXPECT_NO_THROW(chosen.RenderFile(Path("t.wav").string()));
+}
+
+// A named pipe is never opened: opening it would wait for a writer (for good, in a window). A
+// helper opens the writing end after a while, so that a graph that did open it comes back and
+// the test fails rather than hangs.
+TEST_F(GstGraphTest, ANamedPipeIsRefusedWithoutBeingOpened) {
+  const std::string pipe = Path("pipe.mp3").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::mutex m;
+  std::condition_variable done;
+  bool finished = false;
+  std::atomic<bool> released{false};
+  std::thread helper([&] {
+    std::unique_lock lock(m);
+    if (done.wait_for(lock, std::chrono::seconds(20), [&] { return finished; })) return;
+    released = true;
+    const int fd = open(pipe.c_str(), O_WRONLY);
+    if (fd >= 0) close(fd);
+  });
+  cv::TFilterGraph g(kSink);
+  g.SetActive(true);
+  EXPECT_THROW(g.RenderFile(pipe), cv::EFilterGraph);
+  {
+    std::lock_guard lock(m);
+    finished = true;
+  }
+  done.notify_all();
+  helper.join();
+  EXPECT_FALSE(released) << "the graph waited on the pipe";
+  EXPECT_THROW(g.RenderFile(Dir.Path().string()), cv::EFilterGraph) << "a folder";
 }
 
 }  // namespace

@@ -87,8 +87,7 @@ TEST(GstPlayback, AnnouncementPausesTheSongAndItResumesWhereItStopped) {
 
   // And the song goes on from there rather than from its start.
   const int64_t before = music.Inner.PositionMs();
-  cv::test::RunUntil([] { return false; }, 150);
-  EXPECT_GT(music.Inner.PositionMs(), before);
+  EXPECT_TRUE(cv::test::RunUntil([&] { return music.Inner.PositionMs() > before; }, 30000));
   EXPECT_EQ(music.State(), cv::gsPlaying);
 }
 

@@ -40,9 +40,9 @@ class PlayerTest : public ::testing::Test {
   void TearDown() override {
     Announce.reset();
     Music.reset();
-    for (TSyncList* q : {&MusicQueue, &AnnounceQueue}) {
+    for (TAudioQueue* q : {&MusicQueue, &AnnounceQueue}) {
       std::lock_guard lock(*q);
-      FreeChainList(*q);
+      q->Clear();
     }
     EXPECT_EQ(TBasePlayAudio::LiveCount(), Live) << "a chain item was not freed";
   }
@@ -56,9 +56,9 @@ class PlayerTest : public ::testing::Test {
   std::string Missing(const std::string& name) { return (Dir.Path() / name).string(); }
 
   static TBasePlayAudio* Chain(const std::vector<std::string>& files) { return MakeAudioChain(files); }
-  static void Add(TSyncList& q, TBasePlayAudio* chain) {
+  static void Add(TAudioQueue& q, TBasePlayAudio* chain) {
     std::lock_guard lock(q);
-    q.Add(chain);
+    q.Add(TAudioChain(chain));
   }
   void StartSong() {
     MusicGraph->SetActive(true);
@@ -89,7 +89,7 @@ class PlayerTest : public ::testing::Test {
 
   long Live = 0;
   cv::test::TTempProgramDir Dir;
-  TSyncList MusicQueue, AnnounceQueue;
+  TAudioQueue MusicQueue, AnnounceQueue;
   TFakeGraph* MusicGraph = nullptr;
   TFakeGraph* AnnounceGraph = nullptr;
   std::unique_ptr<TfrmPlayAudio> Music, Announce;
@@ -197,8 +197,9 @@ TEST_F(PlayerTest, OperatorsPauseDuringAnAnnouncementOutlastsIt) {
   EXPECT_EQ(MusicGraph->State(), cv::gsPlaying);
 }
 
-// The operator's "continue" while an announcement speaks: the song waits for its end.
-TEST_F(PlayerTest, OperatorsContinueDuringAnAnnouncementWaitsForItsEnd) {
+// The operator's "continue" while an announcement speaks plays the song at once; the
+// announcement's next file pauses it again, as any file does, and its end resumes it.
+TEST_F(PlayerTest, OperatorsContinueDuringAnAnnouncementPlaysAtOnce) {
   StartSong();
   Announce->OperatorPause();
   EXPECT_EQ(MusicGraph->Log, (std::vector<std::string>{"pause"}));
@@ -206,11 +207,13 @@ TEST_F(PlayerTest, OperatorsContinueDuringAnAnnouncementWaitsForItsEnd) {
   Announce->TimerTimer();
   EXPECT_FALSE(Announce->PausedPartner) << "the announcement found the song paused already";
   Announce->OperatorContinue();
-  EXPECT_TRUE(Announce->PausedPartner);
-  EXPECT_EQ(MusicGraph->State(), cv::gsPaused) << "not over the announcement";
-  AnnounceGraph->Complete();
-  RunAnnouncer();
   EXPECT_EQ(MusicGraph->Log, (std::vector<std::string>{"pause", "play"}));
+  EXPECT_EQ(MusicGraph->State(), cv::gsPlaying) << "at once, not after the announcement";
+  AnnounceGraph->Complete();
+  Announce->TimerTimer();  // b
+  EXPECT_EQ(MusicGraph->Log, (std::vector<std::string>{"pause", "play", "pause"}));
+  RunAnnouncer();
+  EXPECT_EQ(MusicGraph->Log, (std::vector<std::string>{"pause", "play", "pause", "play"}));
   EXPECT_EQ(MusicGraph->State(), cv::gsPlaying);
 }
 
@@ -269,6 +272,80 @@ TEST_F(PlayerTest, ClearChainFreesTheRestButTheFilePlayingPlaysOn) {
   EXPECT_TRUE(MusicGraph->Log.back() == "play");
 }
 
+// ---- a sound output that does not work ----
+
+// The music player holds a song back while there is no sound output: nothing is dropped, nothing
+// is tried again until it is asked to, and the song starts once the output works.
+TEST_F(PlayerTest, MusicPlayerHoldsTheSongBackUntilTheOutputWorks) {
+  std::vector<std::string> reports;
+  Music->WaitForOutput = true;
+  Music->OnOutputState = [&](const std::string& Fault) { reports.push_back(Fault); };
+  const std::string prompt = File("提示.wav"), song = File("song.mp3");
+  MusicGraph->NoOutput = true;
+  Add(MusicQueue, Chain({prompt, song}));
+  Music->TimerTimer();
+  EXPECT_TRUE(Music->WaitingForOutput());
+  EXPECT_TRUE(Music->Busy());
+  EXPECT_EQ(reports, std::vector<std::string>{"no sound device"});
+  EXPECT_EQ(TBasePlayAudio::LiveCount(), Live + 2) << "both items kept";
+  EXPECT_TRUE(Music->Timer->isActive());
+  for (int i = 0; i < 5; ++i) Music->TimerTimer();
+  EXPECT_EQ(MusicGraph->Rendered(), std::vector<std::string>{prompt}) << "no try before it is asked for";
+  Music->RetryOutput();
+  Music->TimerTimer();
+  EXPECT_EQ(MusicGraph->Rendered(), (std::vector<std::string>{prompt, prompt}));
+  EXPECT_TRUE(Music->WaitingForOutput());
+  MusicGraph->NoOutput = false;
+  Music->RetryOutput();
+  Music->TimerTimer();
+  EXPECT_FALSE(Music->WaitingForOutput());
+  EXPECT_EQ(MusicGraph->State(), cv::gsPlaying);
+  EXPECT_EQ(reports.back(), "") << "the output works again";
+  MusicGraph->Complete();
+  Music->TimerTimer();
+  EXPECT_EQ(MusicGraph->Rendered(), (std::vector<std::string>{prompt, prompt, prompt, song}));
+}
+
+// A song the output loses part-way is held back whole and starts over once the output works.
+TEST_F(PlayerTest, SongTheOutputLosesStartsOverOnceItWorks) {
+  Music->WaitForOutput = true;
+  const std::string song = File("song.mp3");
+  Add(MusicQueue, Chain({song}));
+  Music->TimerTimer();
+  ASSERT_EQ(MusicGraph->State(), cv::gsPlaying);
+  MusicGraph->LoseDevice();
+  EXPECT_FALSE(MusicGraph->Active());
+  EXPECT_TRUE(Music->WaitingForOutput());
+  ASSERT_NE(Music->CurrentChain, nullptr);
+  EXPECT_EQ(Music->CurrentChain->FileName, song);
+  Music->RetryOutput();
+  Music->TimerTimer();
+  EXPECT_EQ(MusicGraph->Rendered(), (std::vector<std::string>{song, song}));
+  EXPECT_EQ(MusicGraph->State(), cv::gsPlaying);
+  // Dropping the song (a cancel) ends the wait as well.
+  MusicGraph->LoseDevice();
+  ASSERT_TRUE(Music->WaitingForOutput());
+  Music->ClearChain();
+  EXPECT_FALSE(Music->WaitingForOutput());
+  EXPECT_FALSE(Music->Busy());
+}
+
+// The announcement player does not wait: without an output its chains pass (they are of the
+// moment), it says so, and the song it paused is given back.
+TEST_F(PlayerTest, AnnouncementsPassWhenThereIsNoOutput) {
+  std::vector<std::string> reports;
+  Announce->OnOutputState = [&](const std::string& Fault) { reports.push_back(Fault); };
+  StartSong();
+  AnnounceGraph->NoOutput = true;
+  Add(AnnounceQueue, Chain({File("a.wav"), File("b.wav")}));
+  RunAnnouncer();
+  EXPECT_FALSE(Announce->WaitingForOutput());
+  EXPECT_FALSE(Announce->Busy());
+  EXPECT_EQ(AnnounceGraph->Rendered().size(), 2u);
+  EXPECT_EQ(reports, (std::vector<std::string>{"no sound device", "no sound device"}));
+  EXPECT_EQ(MusicGraph->Log, (std::vector<std::string>{"pause", "play"}));
+}
+
 // The audio output with fake graphs, run by its own 10 ms timers.
 class AudioOutputTest : public ::testing::Test {
  protected:
@@ -296,7 +373,7 @@ TEST_F(AudioOutputTest, AnnouncementWhileASongPlaysPausesAndResumesIt) {
     TFakeGraph& music = *Graphs[0];
     TFakeGraph& announce = *Graphs[1];
     EXPECT_EQ(audio.MusicPlayer->Tag, 1);
-    EXPECT_EQ(audio.AnnouncePlayer->Partner, audio.MusicPlayer);
+    EXPECT_EQ(audio.AnnouncePlayer->Partner, audio.MusicPlayer.get());
     EXPECT_EQ(audio.AnnouncePlayer->Timer->interval(), 10);
 
     TBasePlayAudio* song = NewBasePlayAudio();
@@ -327,6 +404,26 @@ TEST_F(AudioOutputTest, AnnouncementWhileASongPlaysPausesAndResumesIt) {
     audio.AddAnnouncement(more);
   }
   EXPECT_EQ(TBasePlayAudio::LiveCount(), live);
+}
+
+// The output's state is what the players last found, whichever of them tried; the music player
+// is the one that waits.
+TEST_F(AudioOutputTest, OutputFaultIsWhatThePlayersLastFound) {
+  TAudioPlayAuto audio(Dir.Path().string(), Factory());
+  TFakeGraph& music = *Graphs[0];
+  TFakeGraph& announce = *Graphs[1];
+  for (TfrmPlayAudio* p : {audio.MusicPlayer.get(), audio.AnnouncePlayer.get()}) p->Timer->stop();
+  EXPECT_TRUE(audio.MusicPlayer->WaitForOutput);
+  EXPECT_FALSE(audio.AnnouncePlayer->WaitForOutput);
+  EXPECT_EQ(audio.OutputFault(), "");
+  announce.NoOutput = true;
+  audio.AddAnnouncement(MakeAudioChain({File("a.wav")}));
+  audio.AnnouncePlayer->TimerTimer();
+  EXPECT_EQ(audio.OutputFault(), "no sound device");
+  audio.AddSong(MakeAudioChain({File("song.mp3")}));
+  audio.MusicPlayer->TimerTimer();
+  EXPECT_EQ(audio.OutputFault(), "") << "the music player found it working";
+  EXPECT_EQ(music.State(), cv::gsPlaying);
 }
 
 }  // namespace

@@ -18,16 +18,10 @@ class ScheduleLoadTest : public cv::test::TDbFixture {
     TDbFixture::SetUp();
     ASSERT_TRUE(Db.Open(DbPath().string()));
   }
-  void TearDown() override {
-    std::lock_guard lock(Schedule);
-    FreeChainList(Schedule);
-  }
-  TPlayAudioFile* Item(int i) {
-    return static_cast<TPlayAudioFile*>(Schedule.ItemAs<TBasePlayAudio>(i));
-  }
+  TPlayAudioFile* Item(int i) { return Schedule.Get(i); }
 
   TBaseDataModule Db;
-  TSyncList Schedule;
+  TAudioSchedule Schedule;
   cv::TFakeClock Clock{0, {2026, 12, 14, 7, 59, 0, 0, 1}};
   cv::TClockOverride Override{Clock};
 };
@@ -36,6 +30,7 @@ TEST_F(ScheduleLoadTest, EveryRowBecomesADailyItemInTableOrder) {
   Exec("INSERT INTO T8(F1, F2, F3, F4) VALUES ('08:00', '开门', '\\定时播音\\开门.wav', 0),"
        "('08:00', '早安', '\\定时播音\\早安.mp3', 1), ('21:30', '关门', '', 0)");
   LoadScheduleFrom(Db, ProgramDir().string() + "/", Schedule);
+  std::lock_guard lock(Schedule);
   ASSERT_EQ(Schedule.Count(), 3);
   const std::string dir = ProgramDir().string();
   EXPECT_EQ(Item(0)->Time, "2026-12-14 08:00");
@@ -50,14 +45,14 @@ TEST_F(ScheduleLoadTest, EveryRowBecomesADailyItemInTableOrder) {
   EXPECT_TRUE(std::filesystem::is_directory(Item(2)->FileName)) << Item(2)->FileName;
 
   // Two items at 08:00 give two chains at 08:00, in table order.
-  TSyncList queue;
+  TAudioQueue queue;
   Clock.SetNow({2026, 12, 15, 8, 0, 5, 0, 2});
   CheckSchedule("/s/", Schedule, queue);
+  std::lock_guard q(queue);
   ASSERT_EQ(queue.Count(), 2);
-  EXPECT_EQ(queue.ItemAs<TBasePlayAudio>(0)->Name, "开门");
-  EXPECT_EQ(queue.ItemAs<TBasePlayAudio>(1)->Name, "早安");
-  EXPECT_EQ(queue.ItemAs<TBasePlayAudio>(1)->FileName, "/s/提示.wav");
-  FreeChainList(queue);
+  EXPECT_EQ(queue.Get(0)->Name, "开门");
+  EXPECT_EQ(queue.Get(1)->Name, "早安");
+  EXPECT_EQ(queue.Get(1)->FileName, "/s/提示.wav");
 }
 
 TEST_F(ScheduleLoadTest, ReloadFreesTheOldItems) {
@@ -65,6 +60,7 @@ TEST_F(ScheduleLoadTest, ReloadFreesTheOldItems) {
   LoadScheduleFrom(Db, ProgramDir().string(), Schedule);
   const long live = TBasePlayAudio::LiveCount();
   LoadScheduleFrom(Db, ProgramDir().string(), Schedule);
+  std::lock_guard lock(Schedule);
   EXPECT_EQ(Schedule.Count(), 1);
   EXPECT_EQ(TBasePlayAudio::LiveCount(), live);
 }
@@ -76,7 +72,10 @@ TEST_F(ScheduleLoadTest, MissingTableFailsAndLeavesTheScheduleAndLocksAlone) {
   Exec("DROP TABLE T8");
   ASSERT_TRUE(Db.Open(DbPath().string()));
   EXPECT_THROW(LoadScheduleFrom(Db, ProgramDir().string(), Schedule), cv::EDatabaseError);
-  EXPECT_EQ(Schedule.Count(), 1);
+  {
+    std::lock_guard lock(Schedule);
+    EXPECT_EQ(Schedule.Count(), 1);
+  }
   // Both locks were released: another thread can take them.
   std::thread other([&] {
     std::lock_guard a(Db);

@@ -54,7 +54,7 @@ class TPlaybackTest : public TMainWindowTest {
     });
     Music = Graphs.at(0);
     Announce = Graphs.at(1);
-    for (TfrmPlayAudio* p : {Audio->MusicPlayer, Audio->AnnouncePlayer}) p->Timer->setInterval(kNeverMs);
+    for (TfrmPlayAudio* p : {Audio->MusicPlayer.get(), Audio->AnnouncePlayer.get()}) p->Timer->setInterval(kNeverMs);
     Adjust = [this](TMainStationContext& c) {
       c.Audio = Audio.get();
       c.Settings = &Settings;
@@ -118,10 +118,10 @@ class TPlaybackTest : public TMainWindowTest {
     return r;
   }
   // The chains waiting in a player's queue, each as its file names.
-  static std::vector<std::vector<std::string>> Waiting(TSyncList& Q) {
+  static std::vector<std::vector<std::string>> Waiting(TAudioQueue& Q) {
     std::vector<std::vector<std::string>> r;
     std::lock_guard lock(Q);
-    for (int i = 0; i < Q.Count(); ++i) r.push_back(ChainFiles(Q.ItemAs<TBasePlayAudio>(i)));
+    for (int i = 0; i < Q.Count(); ++i) r.push_back(ChainFiles(Q.Get(i)));
     return r;
   }
   std::vector<std::vector<std::string>> SongsHanded() { return Waiting(*Audio->MusicQueue); }
@@ -129,7 +129,7 @@ class TPlaybackTest : public TMainWindowTest {
   // Drops what waits in the announcement queue (after a test has read it).
   void DropAnnouncements() {
     std::lock_guard lock(*Audio->AnnounceQueue);
-    FreeChainList(*Audio->AnnounceQueue);
+    Audio->AnnounceQueue->Clear();
   }
   // The files the music player has rendered, by name without folder.
   std::vector<std::string> Rendered() {

@@ -1,6 +1,7 @@
 // The whole road of a requested song on real GStreamer players into a clocked fakesink: a seat
 // requests two songs over loopback, the main window plays the first, then the second, and a
-// staff call pauses the second song and lets it go on from where it stopped.
+// staff call pauses the second song and lets it go on from where it stopped. And a sound output
+// whose sink cannot open: the song stays in the list.
 #include "tests/station/windows/main/main_window_fixture.h"
 
 #include <QLineEdit>
@@ -9,7 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "base/log.h"
 #include "controls/label_button.h"
+#include "controls/status_bar.h"
 #include "station/audio/audio_output.h"
 #include "station/windows/common/clock_timer.h"
 #include "station/windows/main/request_rows.h"
@@ -50,8 +53,8 @@ TEST_F(TGstPlaybackTest, RequestedSongsPlayInTurnAndAStaffCallPausesTheSecond) {
     Clock->Advance(20);
     Window->SongPlayback->Timer->Poll();
   };
-  cv::TFilterGraph& music = Graph(StnAudio->MusicPlayer);
-  cv::TFilterGraph& announce = Graph(StnAudio->AnnouncePlayer);
+  cv::TFilterGraph& music = Graph(StnAudio->MusicPlayer.get());
+  cv::TFilterGraph& announce = Graph(StnAudio->AnnouncePlayer.get());
 
   // Each song as row 1 is given to the player, in order (recorded as it happens, so a busy
   // machine cannot make the test miss a short song).
@@ -108,6 +111,51 @@ TEST_F(TGstPlaybackTest, RequestedSongsPlayInTurnAndAStaffCallPausesTheSecond) {
   EXPECT_EQ(Caption(2), "歌曲点播(0)");
   std::lock_guard lock(*SongQueue);
   EXPECT_EQ(SongQueue->Count(), 0);
+}
+
+// A station whose sound output cannot open (here a pulse sink pointed at a sound server that
+// does not exist): a requested song is not played into nothing and dropped. It stays in the list,
+// not marked playing; the status bar and the log say why, a box says it once.
+TEST_F(TGstPlaybackTest, ASongWaitsInTheListWhileTheSinkCannotOpen) {
+  auto log = std::make_shared<cv::TMemoryLogWriter>(4);
+  cv::TLogWriterOverride logGuard(log);
+  const fs::path songs = ProgramDir() / "歌曲";
+  fs::create_directories(songs);
+  const std::string song = (songs / "first.wav").string();
+  cv::test::WriteWav(song, 500, 330);
+  AudioSink = "pulsesink server=/nonexistent";
+  Open();
+  ASSERT_NE(StnAudio, nullptr);
+  {
+    std::lock_guard lock(*RequestTexts);
+    RequestTexts->Add("\r\n[[Inf]]\r\nsCom=A018\r\nsName=first\r\nsFile=" + song +
+                      "\r\nsType=流行\r\nCmd=10203\r\ndtNow=2026-12-14 09:30:00:000\r\n");
+  }
+  Window->WMRequestArrived();
+  ASSERT_EQ(Row1(), "first|");
+  auto step = [&] {
+    Clock->Advance(20);
+    Window->SongPlayback->Timer->Poll();
+  };
+  const QString outage = QStringLiteral("声音输出不可用");
+  // Ten seconds of the song tick (on the fake clock) and of the players' own timers.
+  int ticks = 0;
+  ASSERT_TRUE(cv::test::RunUntil(
+      [&] {
+        step();
+        return ++ticks >= 500 && Window->XWStatusBar1->Text().contains(outage);
+      },
+      60000))
+      << Window->XWStatusBar1->Text().toStdString();
+  EXPECT_EQ(Row1(), "first|") << "in the list, not playing";
+  EXPECT_EQ(Caption(2), "歌曲点播(1)");
+  {
+    std::lock_guard lock(*SongQueue);
+    EXPECT_EQ(SongQueue->Count(), 1);
+  }
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].Text.find("声音输出不可用"), std::string::npos) << Boxes[0].Text;
+  EXPECT_TRUE(log->Contains(cv::logRequests, "声音输出不可用")) << "the log says so";
 }
 
 }  // namespace

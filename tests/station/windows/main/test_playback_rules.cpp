@@ -1,6 +1,8 @@
 // The rules behind the song panel and the right-hand panel that need no window: vs.dat, the
 // files of a song's, a staff call's and a free-machine announcement's chain, the machine number
 // keys, and where a chosen recording lies.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -127,39 +129,47 @@ TEST(StaffCalls, MachineNumberKeys) {
   EXPECT_FALSE(cv::MachineNumberKey(QChar(0x4E2D), true));  // 中
 }
 
-// Only a file really inside the program's sound folder is a recording; its stored path and title
-// keep the backslash form whatever the depth.
+// Only a regular file really inside the program's sound folder, with no '\\' in its names, is a
+// recording; its stored path and title keep the backslash form whatever the depth.
 TEST(Recordings, APlaceOnlyInsideTheSoundFolder) {
+  using cv::TSoundFileCheck;
   cv::test::TTempProgramDir dir;
   const fs::path home = dir.Path();
   fs::create_directories(home / "其它播音" / "sub");
+  fs::create_directories(home / "其它播音" / "a\\b");
   fs::create_directories(home / "其它播音2");
   for (const fs::path& p : {home / "其它播音" / "开门.wav", home / "其它播音" / "sub" / "关门.wav",
-                            home / "其它播音2" / "x.wav", home / "y.wav", home / "其它播音" / "a.b.mp3"})
+                            home / "其它播音2" / "x.wav", home / "y.wav", home / "其它播音" / "a.b.mp3",
+                            home / "其它播音" / "AC\\DC.wav", home / "其它播音" / "a\\b" / "c.wav"})
     std::ofstream(p) << "x";
   fs::create_symlink(home / "y.wav", home / "其它播音" / "link.wav");
+  ASSERT_EQ(mkfifo((home / "其它播音" / "pipe.wav").c_str(), 0600), 0);
   struct TCase {
     fs::path Chosen;
-    bool Inside;
+    TSoundFileCheck Check;
     const char* File;
     const char* Title;
   };
   const TCase cases[] = {
-      {home / "其它播音" / "开门.wav", true, "\\其它播音\\开门.wav", "开门"},
-      {home / "其它播音" / "sub" / "关门.wav", true, "\\其它播音\\sub\\关门.wav", "sub\\关门"},
-      {home / "其它播音" / "a.b.mp3", true, "\\其它播音\\a.b.mp3", "a.b"},
-      {home / "其它播音" / "sub" / ".." / "开门.wav", true, "\\其它播音\\开门.wav", "开门"},
-      {home / "其它播音2" / "x.wav", false, "", ""},
-      {home / "其它播音" / ".." / "y.wav", false, "", ""},
-      {home / "其它播音" / "link.wav", false, "", ""},
-      {home / "y.wav", false, "", ""},
-      {home / "其它播音" / "none.wav", false, "", ""},
-      {home / "其它播音", false, "", ""},
+      {home / "其它播音" / "开门.wav", TSoundFileCheck::Stored, "\\其它播音\\开门.wav", "开门"},
+      {home / "其它播音" / "sub" / "关门.wav", TSoundFileCheck::Stored, "\\其它播音\\sub\\关门.wav", "sub\\关门"},
+      {home / "其它播音" / "a.b.mp3", TSoundFileCheck::Stored, "\\其它播音\\a.b.mp3", "a.b"},
+      {home / "其它播音" / "sub" / ".." / "开门.wav", TSoundFileCheck::Stored, "\\其它播音\\开门.wav", "开门"},
+      {home / "其它播音2" / "x.wav", TSoundFileCheck::Outside, "", ""},
+      {home / "其它播音" / ".." / "y.wav", TSoundFileCheck::Outside, "", ""},
+      {home / "其它播音" / "link.wav", TSoundFileCheck::Outside, "", ""},
+      {home / "y.wav", TSoundFileCheck::Outside, "", ""},
+      {home / "其它播音" / "none.wav", TSoundFileCheck::Outside, "", ""},
+      {home / "其它播音", TSoundFileCheck::Outside, "", ""},
+      // Stored as "\其它播音\AC\DC.wav" it would name the file DC.wav of a folder AC.
+      {home / "其它播音" / "AC\\DC.wav", TSoundFileCheck::Backslash, "", ""},
+      {home / "其它播音" / "a\\b" / "c.wav", TSoundFileCheck::Backslash, "", ""},
+      {home / "其它播音" / "pipe.wav", TSoundFileCheck::NotRegular, "", ""},
   };
   for (const TCase& c : cases) {
     cv::TRecordingPlace place;
-    ASSERT_EQ(cv::RecordingPlaceOf(home.string(), c.Chosen.string(), place), c.Inside) << c.Chosen;
-    if (!c.Inside) continue;
+    ASSERT_EQ(cv::RecordingPlaceOf(home.string(), c.Chosen.string(), place), c.Check) << c.Chosen;
+    if (c.Check != TSoundFileCheck::Stored) continue;
     EXPECT_EQ(place.File, c.File);
     EXPECT_EQ(place.Title, c.Title);
   }

@@ -3,6 +3,8 @@
 // recordings list (adding from the sound folder only, refusing a second copy, deleting, playing).
 #include "tests/station/windows/main/playback_fixture.h"
 
+#include <sys/stat.h>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -168,6 +170,28 @@ TEST_F(TRightPanelTest, AFileFromOutsideTheSoundFolderIsNotAdded) {
   EXPECT_EQ(Boxes.size(), 2u);
 }
 
+// A recording whose name holds '\\' would be stored as another path and never play; a named pipe
+// has nothing to play. Each is refused with a message saying why, without the offer to open the
+// folder.
+TEST_F(TRightPanelTest, ARecordingThatCouldNeverPlayIsRefusedWithItsReason) {
+  const fs::path backslash = SoundDir() / "AC\\DC.wav";
+  std::ofstream(backslash) << "x";
+  const fs::path pipe = SoundDir() / "pipe.wav";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  OpenWindow();
+  Chosen = backslash.string();
+  QTest::mouseClick(Named<QToolButton>("SpeedButton1"), Qt::LeftButton);
+  Chosen = pipe.string();
+  QTest::mouseClick(Named<QToolButton>("SpeedButton1"), Qt::LeftButton);
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[0].Text, "文件名中含有“\\”，这样的文件无法播放，请先将它改名：" + backslash.string());
+  EXPECT_EQ(Boxes[1].Text, "这不是一个普通的声音文件，无法播放：" + pipe.string());
+  EXPECT_EQ(Boxes[0].Flags & 0xF0, cv::MB_ICONINFORMATION);
+  EXPECT_TRUE(OpenedFolders.empty());
+  EXPECT_TRUE(T9().empty());
+  EXPECT_TRUE(List()->IsEmptyList());
+}
+
 TEST_F(TRightPanelTest, AddingKeepsTheStoredFormAndRefusesASecondCopy) {
   fs::create_directories(SoundDir() / "sub");
   for (const fs::path& p : {SoundDir() / "开门.wav", SoundDir() / "sub" / "关门.wav"}) std::ofstream(p) << "x";
@@ -233,7 +257,7 @@ TEST_F(TRightPanelTest, ARecordingPlaysOncePerClickOrDoubleClick) {
   {
     std::lock_guard lock(*Audio->AnnounceQueue);
     ASSERT_EQ(Audio->AnnounceQueue->Count(), 1);
-    EXPECT_EQ(Audio->AnnounceQueue->ItemAs<TBasePlayAudio>(0)->Name, "sub\\关门");
+    EXPECT_EQ(Audio->AnnounceQueue->Get(0)->Name, "sub\\关门");
   }
   EXPECT_EQ(Announcements(), std::vector<std::vector<std::string>>{{(SoundDir() / "sub" / "关门.wav").string()}});
   DropAnnouncements();

@@ -1,15 +1,20 @@
 // The song panel over fake graphs with every tick driven by hand: what one tick of the song list
-// does in each state of row 1 and the music player, the spoken prompt before a song, the
-// operator's pause against an announcement's, cancelling, clearing, and the volumes with vs.dat.
+// does in each state of row 1 and the music player, the spoken prompt before a song, no song over
+// an announcement, the operator's pause against an announcement's, a sound output that does not
+// work, cancelling, clearing, and the volumes with vs.dat.
 #include "tests/station/windows/main/playback_fixture.h"
 
+#include <QFontMetrics>
 #include <QSlider>
 #include <QTest>
 
 #include <stdexcept>
 
+#include "base/log.h"
 #include "controls/label_button.h"
+#include "controls/status_bar.h"
 #include "station/windows/draw/lucky_draw_window.h"
+#include "tests/station/windows/common/screen_shots.h"
 
 namespace mwtest {
 namespace {
@@ -242,8 +247,8 @@ TEST_F(TSongPanelTest, OperatorsPauseDuringAnAnnouncementHoldsAfterIt) {
   EXPECT_EQ(SongRows().front(), "A|1");
 }
 
-// "继续" while an announcement speaks: the song resumes when it ends, not over it.
-TEST_F(TSongPanelTest, ContinueDuringAnAnnouncementResumesAfterIt) {
+// "继续" while an announcement speaks plays the song again at once.
+TEST_F(TSongPanelTest, ContinueDuringAnAnnouncementResumesAtOnce) {
   OpenWithThreeSongs();
   StartRow1();
   PressPause();
@@ -251,10 +256,87 @@ TEST_F(TSongPanelTest, ContinueDuringAnAnnouncementResumesAfterIt) {
   PressPause();
   EXPECT_EQ(PauseCaption(), "暂停");
   EXPECT_EQ(SongRows().front(), "A|1");
-  EXPECT_EQ(Music->State(), cv::gsPaused);
+  EXPECT_EQ(Music->State(), cv::gsPlaying);
   Announce->Complete();
   AnnounceTick();
   EXPECT_EQ(Music->State(), cv::gsPlaying);
+  EXPECT_EQ(Music->Count("play"), 2) << "played once more, by the operator";
+}
+
+// A one-file announcement while no song plays (a recording, a timed notice): the next song waits
+// for its end instead of playing over it.
+TEST_F(TSongPanelTest, NoSongStartsOverAnAnnouncement) {
+  OpenWithThreeSongs();
+  AnnouncementStarts();
+  ASSERT_EQ(Announce->State(), cv::gsPlaying);
+  Tick();
+  MusicTick();
+  EXPECT_EQ(SongRows(), (std::vector<std::string>{"A|", "B|", "C|"}));
+  EXPECT_TRUE(Music->Rendered().empty());
+  // One still waiting to be taken holds the songs back as well.
+  Announce->Complete();
+  Audio->AddAnnouncement(MakeAudioChain({Sound("a.wav")}));
+  Tick();
+  EXPECT_EQ(SongRows().front(), "A|");
+  AnnounceTick();
+  Announce->Complete();
+  AnnounceTick();  // nothing left
+  Tick();
+  EXPECT_EQ(SongRows().front(), "A|1");
+  MusicTick();
+  EXPECT_EQ(Music->State(), cv::gsPlaying);
+  EXPECT_EQ(Rendered(), std::vector<std::string>{"A"});
+}
+
+// Without a working sound output no song is lost: row 1 stays in the list, not marked playing,
+// the status bar says why while it lasts, a box says it once, the log has it; every tick asks
+// for another try and the song plays as soon as the output works again.
+TEST_F(TSongPanelTest, WithoutASoundOutputTheSongWaitsInTheList) {
+  auto log = std::make_shared<cv::TMemoryLogWriter>(4);
+  cv::TLogWriterOverride logGuard(log);
+  OpenWithThreeSongs();
+  const QString before = Window->XWStatusBar1->Text();
+  Music->NoOutput = true;
+  StartRow1();
+  for (int i = 0; i < 3; ++i) {
+    Tick();
+    EXPECT_EQ(SongRows(), (std::vector<std::string>{"A|", "B|", "C|"}));
+    EXPECT_EQ(QueueNames(), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(Caption(2), "歌曲点播(3)");
+    MusicTick();  // the try the tick asked for
+  }
+  EXPECT_EQ(Rendered(), (std::vector<std::string>{"A", "A", "A", "A"}));
+  EXPECT_TRUE(Window->XWStatusBar1->Text().contains(QString::fromUtf8(TSongPlayback::kNoOutputStatus)));
+  // The words fit beside the version and the start time; the picture is left for a person.
+  {
+    const TXWStatusBar* bar = Window->XWStatusBar1;
+    const QFontMetrics fm(bar->font());
+    std::vector<int> widths;
+    for (int i = 0; i < bar->Count(); ++i) widths.push_back(fm.horizontalAdvance(bar->PanelText(i)));
+    const cv::TStatusLayout layout = cv::StatusBarLayout(widths, bar->LeftPixel(), bar->SpacePixel());
+    EXPECT_LE(layout.TextX.back() + widths.back(), bar->width()) << "cut at the right";
+    for (const QChar c : QString::fromUtf8(TSongPlayback::kNoOutputStatus))
+      EXPECT_TRUE(fm.inFontUcs4(c.unicode())) << "no glyph for U+" << std::hex << int(c.unicode());
+    cvtest::SaveScreen(*Window, QStringLiteral("main_window_no_sound_output"));
+  }
+  ASSERT_EQ(Boxes.size(), 1u) << "told once";
+  EXPECT_NE(Boxes[0].Text.find("声音输出不可用：no sound device"), std::string::npos) << Boxes[0].Text;
+  EXPECT_EQ(Boxes[0].Flags & 0xF0, cv::MB_ICONWARNING);
+  EXPECT_TRUE(log->Contains(cv::logRequests, "声音输出不可用：no sound device"));
+
+  // The output is back: the song plays from the next try on and is shown playing.
+  Music->NoOutput = false;
+  Tick();
+  MusicTick();
+  EXPECT_EQ(Music->State(), cv::gsPlaying);
+  Tick();
+  EXPECT_EQ(SongRows(), (std::vector<std::string>{"A|1", "B|", "C|"}));
+  EXPECT_EQ(Window->XWStatusBar1->Text(), before);
+  EXPECT_TRUE(log->Contains(cv::logRequests, "声音输出已恢复"));
+  Music->Complete();
+  Tick();
+  EXPECT_EQ(SongRows(), (std::vector<std::string>{"B|1", "C|"}));
+  EXPECT_EQ(Boxes.size(), 1u);
 }
 
 TEST_F(TSongPanelTest, TwoCancelsWithin800MsCancelOneSong) {

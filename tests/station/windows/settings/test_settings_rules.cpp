@@ -1,5 +1,7 @@
 // The rules under the timed-announcement and settings windows: the times of a batch and where a
 // chosen sound file may come from, with the form the database keeps it in.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -90,6 +92,42 @@ TEST_F(SoundFolderPathTest, FilesOutsideTheFolderAreRefused) {
   // Missing files and a missing folder.
   EXPECT_EQ(Stored(cv::kPromptFolder, Dir() + "/其它播音/不存在.wav"), "refused");
   EXPECT_EQ(Stored(cv::kTimedFolder, File("外面/x.wav")), "refused");
+}
+
+// A file inside whose names hold '\\' would be stored as another path ("\\其它播音\\AC\\DC.wav" is
+// DC.wav of a folder AC), and a named pipe or a device has nothing to play: neither is stored,
+// and the check says which it is.
+TEST_F(SoundFolderPathTest, BackslashNamesAndNonRegularFilesInsideAreRefusedWithTheirReason) {
+  using cv::TSoundFileCheck;
+  const std::string pipe = Dir() + "/其它播音/pipe.wav";
+  File("其它播音/门铃.wav");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", Home.Path() / "其它播音/null.wav");
+  struct TCase {
+    std::string Chosen;
+    const char* Folder;
+    TSoundFileCheck Check;
+  };
+  const TCase cases[] = {
+      {File("其它播音/AC\\DC.wav"), cv::kPromptFolder, TSoundFileCheck::Backslash},
+      {File("定时播音/a\\b/开门.wav"), cv::kTimedFolder, TSoundFileCheck::Backslash},
+      {pipe, cv::kPromptFolder, TSoundFileCheck::NotRegular},
+      {Dir() + "/其它播音/null.wav", cv::kPromptFolder, TSoundFileCheck::Outside},  // the link leads out
+      {File("其它播音/门铃.wav"), cv::kPromptFolder, TSoundFileCheck::Stored},
+      {File("别处/AC\\DC.wav"), cv::kPromptFolder, TSoundFileCheck::Outside},
+  };
+  for (const TCase& c : cases) {
+    std::string stored = "untouched";
+    EXPECT_EQ(cv::CheckSoundFile(Dir(), c.Folder, c.Chosen, stored), c.Check) << c.Chosen;
+    if (c.Check != TSoundFileCheck::Stored) {
+      EXPECT_EQ(stored, "untouched") << c.Chosen;
+    }
+    EXPECT_EQ(Stored(c.Folder, c.Chosen) != "refused", c.Check == TSoundFileCheck::Stored) << c.Chosen;
+  }
+  EXPECT_EQ(cv::RefusedSoundFileText(TSoundFileCheck::Backslash, "/p/AC\\DC.wav"),
+            "文件名中含有“\\”，这样的文件无法播放，请先将它改名：/p/AC\\DC.wav");
+  EXPECT_EQ(cv::RefusedSoundFileText(TSoundFileCheck::NotRegular, "/p/pipe.wav"),
+            "这不是一个普通的声音文件，无法播放：/p/pipe.wav");
 }
 
 TEST_F(SoundFolderPathTest, AProgramFolderReachedByALinkStillHoldsItsFiles) {

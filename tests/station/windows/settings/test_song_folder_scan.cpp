@@ -1,6 +1,9 @@
 // What the folder scan of the song library finds, and the song each file becomes: names,
-// categories, the names the seats' song list cannot carry, links that loop, unreadable folders.
+// categories, the names the seats' song list cannot carry, names with '\', what is no regular
+// file, links that loop, unreadable folders; and the note on what an add left out.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -81,9 +84,22 @@ class CollectFilesTest : public ::testing::Test {
   }
   std::vector<std::string> Collect(const std::string& Folder) {
     std::vector<std::string> list;
-    cv::CollectFiles(Folder, list);
+    Skipped.clear();
+    cv::CollectFiles(Folder, list, &Skipped);
     return list;
   }
+  // "path below the root|reason|folder" of every entry left out by the last Collect, sorted.
+  std::vector<std::string> SkippedHere() const {
+    std::vector<std::string> r;
+    for (const cv::TSkippedFile& f : Skipped) {
+      const std::string rel = f.Path.substr(std::min(f.Path.size(), Root().string().size() + 1));
+      r.push_back(rel + "|" + std::to_string(int(f.Reason)) + (f.Folder ? "|folder" : ""));
+    }
+    std::sort(r.begin(), r.end());
+    return r;
+  }
+
+  std::vector<cv::TSkippedFile> Skipped;
   static std::vector<std::string> Sorted(std::vector<std::string> V) {
     std::sort(V.begin(), V.end());
     return V;
@@ -125,16 +141,16 @@ TEST_F(CollectFilesTest, LinksBackUpTheTreeAreWalkedOnceAndNeverLoop) {
   fs::create_directory_symlink(Root(), Root() / "流行/现场/回到顶层");      // to the folder chosen
   fs::create_directory_symlink(Root() / "流行", Root() / "流行/自己");       // to its own parent
   fs::create_directory_symlink(Root() / "流行/现场", Root() / "现场的捷径");  // a second way in
-  fs::create_directory_symlink(Root() / "nowhere", Root() / "断开的链接");  // leads nowhere: a file
+  fs::create_directory_symlink(Root() / "nowhere", Root() / "断开的链接");  // leads nowhere
   const std::vector<std::string> list = Collect(Root().string());
-  // Each folder once, by whichever path reached it first; the dangling link is listed as an entry.
+  // Each folder once, by whichever path reached it first; the dangling link has nothing to play.
   EXPECT_EQ(std::count(list.begin(), list.end(), song), 1);
-  EXPECT_EQ(list.size(), 3u);
+  EXPECT_EQ(list.size(), 2u);
   const int deepOnes = int(std::count_if(list.begin(), list.end(), [](const std::string& f) {
     return f.size() >= 13 && f.compare(f.size() - 13, 13, "青花瓷.mp3") == 0;
   }));
   EXPECT_EQ(deepOnes, 1);
-  EXPECT_NE(std::find(list.begin(), list.end(), (Root() / "断开的链接").string()), list.end());
+  EXPECT_EQ(SkippedHere(), std::vector<std::string>{"断开的链接|2"});
 }
 
 TEST_F(CollectFilesTest, NamesTheSongListCannotCarryAreSkippedAndEverythingBelowThem) {
@@ -145,9 +161,93 @@ TEST_F(CollectFilesTest, NamesTheSongListCannotCarryAreSkippedAndEverythingBelow
   File("bad\rfolder/inside.mp3");
   File("\xf0\x9f\x8e\xb5/inside.mp3");
   EXPECT_EQ(Collect(Root().string()), std::vector<std::string>({kept}));
+  EXPECT_EQ(SkippedHere(), (std::vector<std::string>{"bad\rfolder|1|folder", "流行/party \xf0\x9f\x8e\x89.mp3|1",
+                                                     "流行/two\nlines.mp3|1", "流行/\xff\xfe.mp3|1",
+                                                     "\xf0\x9f\x8e\xb5|1|folder"}));
   // A chosen folder whose own path cannot travel gives nothing at all.
   File("\xf0\x9f\x8e\xb5/more.mp3");
   EXPECT_TRUE(Collect((Root() / "\xf0\x9f\x8e\xb5").string()).empty());
+  ASSERT_EQ(Skipped.size(), 1u);
+  EXPECT_TRUE(Skipped[0].Folder);
+}
+
+// The station stores and sends paths with '\' between their names: a name holding one would
+// come back as another path. Such files are left out, a folder with everything below it.
+TEST_F(CollectFilesTest, NamesWithABackslashAreLeftOut) {
+  const std::string kept = File("摇滚/Back in Black.mp3");
+  File("摇滚/AC\\DC - Thunderstruck.mp3");
+  File("AC\\DC/Highway to Hell.mp3");
+  EXPECT_EQ(Collect(Root().string()), std::vector<std::string>({kept}));
+  EXPECT_EQ(SkippedHere(), (std::vector<std::string>{"AC\\DC|0|folder", "摇滚/AC\\DC - Thunderstruck.mp3|0"}));
+  EXPECT_TRUE(Collect((Root() / "AC\\DC").string()).empty()) << "the chosen folder itself";
+  ASSERT_EQ(Skipped.size(), 1u);
+  EXPECT_EQ(Skipped[0].Reason, cv::TSkipReason::Backslash);
+}
+
+// Only regular files, and links to them, are songs: a named pipe (which a preview would wait on
+// for good), a socket, a link to a device or to a pipe are left out.
+TEST_F(CollectFilesTest, OnlyRegularFilesAndLinksToThemAreListed) {
+  const std::string song = File("流行/稻香.mp3");
+  const std::string link = (Root() / "流行/稻香-link.mp3").string();
+  fs::create_symlink(song, link);
+  const std::string pipe = (Root() / "流行/pipe.mp3").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_symlink(pipe, Root() / "流行/pipe-link.mp3");
+  fs::create_symlink("/dev/null", Root() / "流行/null.mp3");
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string socketPath = (Root() / "流行/socket.mp3").string();
+  ASSERT_LT(socketPath.size(), sizeof(addr.sun_path));
+  std::copy(socketPath.begin(), socketPath.end(), addr.sun_path);
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)), 0);
+  close(sock);
+  EXPECT_EQ(Sorted(Collect(Root().string())), Sorted({song, link}));
+  EXPECT_EQ(SkippedHere(), (std::vector<std::string>{"流行/null.mp3|2", "流行/pipe-link.mp3|2", "流行/pipe.mp3|2",
+                                                     "流行/socket.mp3|2"}));
+}
+
+TEST(SkippedFilesText, CountThenTheFirstFewEachWithItsReason) {
+  using cv::TSkipReason;
+  EXPECT_EQ(cv::SkippedFilesText({}, "/歌曲"), "");
+  const std::vector<cv::TSkippedFile> few = {
+      {"/歌曲/摇滚/AC\\DC.mp3", TSkipReason::Backslash, false},
+      {"/歌曲/two\nlines.mp3", TSkipReason::NotCarried, false},
+      {"/歌曲/AC\\DC", TSkipReason::Backslash, true},
+      {"/别处/pipe.mp3", TSkipReason::NotRegular, false},
+  };
+  EXPECT_EQ(cv::SkippedFilesText(few, "/歌曲/"),
+            "有4个文件未添加：\n"
+            "摇滚/AC\\DC.mp3：名称中含有“\\”\n"
+            "two?lines.mp3：名称中含有客户端点歌列表无法传送的字符\n"
+            "AC\\DC（文件夹及其中的文件）：名称中含有“\\”\n"
+            "/别处/pipe.mp3：不是普通文件");
+  std::vector<cv::TSkippedFile> many;
+  for (int i = 0; i < 12; ++i) many.push_back({"/m/" + std::to_string(i) + ".mp3", TSkipReason::NotRegular, false});
+  const std::string text = cv::SkippedFilesText(many, "/m");
+  EXPECT_EQ(text.rfind("有12个文件未添加：\n0.mp3：不是普通文件\n", 0), 0u) << text;
+  EXPECT_NE(text.find("\n4.mp3：不是普通文件\n……"), std::string::npos) << text;
+  EXPECT_EQ(text.find("5.mp3"), std::string::npos) << "five names, no more";
+}
+
+// A chosen file is a song when its path can travel and it is a regular file (or a link to one).
+TEST_F(CollectFilesTest, ChosenFilesAreCheckedLikeTheScan) {
+  cv::TSongTextCheck check;
+  cv::TSkipReason reason{};
+  const std::string song = File("稻香.mp3");
+  EXPECT_TRUE(cv::CheckSongFile(check, song, reason));
+  EXPECT_FALSE(cv::CheckSongFile(check, File("AC\\DC.mp3"), reason));
+  EXPECT_EQ(reason, cv::TSkipReason::Backslash);
+  EXPECT_FALSE(cv::CheckSongFile(check, File("two\nlines.mp3"), reason));
+  EXPECT_EQ(reason, cv::TSkipReason::NotCarried);
+  const std::string pipe = (Root() / "pipe.mp3").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(cv::CheckSongFile(check, pipe, reason));
+  EXPECT_EQ(reason, cv::TSkipReason::NotRegular);
+  EXPECT_FALSE(cv::CheckSongFile(check, (Root() / "gone.mp3").string(), reason));
+  EXPECT_EQ(reason, cv::TSkipReason::NotRegular);
+  EXPECT_FALSE(cv::CheckSongFile(check, Root().string(), reason)) << "a folder";
 }
 
 // Runs as another user while the guard lives when the test runs as root, so that a folder

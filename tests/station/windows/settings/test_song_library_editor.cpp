@@ -1,7 +1,10 @@
 // The song library editor as the operator uses it: the list and its count, adding a folder tree
-// and chosen files (one batch, one transaction), deleting by link and by selection, previewing,
-// and the restart note however the window closes.
+// and chosen files (one batch, one transaction, one note on what was left out), deleting by link
+// and by selection, previewing (regular files only), and the restart note however the window
+// closes.
 #include "tests/station/windows/settings/settings_fixture.h"
+
+#include <sys/stat.h>
 
 #include <QHeaderView>
 #include <QLabel>
@@ -91,7 +94,11 @@ TEST_F(SongLibraryTest, AddingAFolderTreeAddsEveryFileOnceAndSkipsWhatCannotTrav
   Dialogs->Folders.push_back(QString::fromStdString(tree.string()));
   QTest::mouseClick(w->PNGSetSong, Qt::LeftButton);
   EXPECT_EQ(Dialogs->FolderCaptions, std::vector<QString>({"选择歌曲文件夹"}));
-  EXPECT_TRUE(Boxes.empty()) << "a song already there is skipped without a word";
+  // One note for the add: the file the song list cannot carry. A song already there is skipped
+  // without a word.
+  ASSERT_EQ(BoxTexts(), std::vector<std::string>({"有1个文件未添加：\n流行/two?lines.mp3：名称中含有客户端点歌列表无法传送的字符"}));
+  EXPECT_EQ(Boxes[0].Flags & 0xF0, cv::MB_ICONINFORMATION);
+  Boxes.clear();
   std::vector<std::vector<std::string>> want = {{".隐藏", "流行", hidden},
                                                 {".DS_Store", "流行", dsStore},
                                                 {"在根目录", "歌曲库", root},
@@ -105,12 +112,12 @@ TEST_F(SongLibraryTest, AddingAFolderTreeAddsEveryFileOnceAndSkipsWhatCannotTrav
   EXPECT_EQ(Column(w->GrdSong, 0)[0], "稻香") << "new songs go below the list";
   EXPECT_TRUE(w->Changed());
 
-  // The same tree again adds nothing.
+  // The same tree again adds nothing; its note comes again, once.
   Dialogs->Folders.push_back(QString::fromStdString(tree.string()));
   QTest::mouseClick(w->PNGSetSong, Qt::LeftButton);
   EXPECT_EQ(T4().size(), 5u);
   EXPECT_EQ(Count(*w), "共有5首歌曲");
-  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(Boxes.size(), 1u);
 
   // A cancelled folder picker does nothing.
   QTest::mouseClick(w->PNGSetSong, Qt::LeftButton);
@@ -134,6 +141,33 @@ TEST_F(SongLibraryTest, ChosenFilesFillTheEmptyListFirst) {
   EXPECT_EQ(Column(w->GrdSong, 0), std::vector<std::string>({"稻香", "青花瓷"}));
   EXPECT_EQ(Count(*w), "共有2首歌曲");
   EXPECT_EQ(T4().size(), 2u);
+}
+
+// Chosen files that cannot be songs are left out and named in one note after the others are
+// added: a name with '\\', a name the song list cannot carry, a named pipe.
+TEST_F(SongLibraryTest, ChosenFilesThatCannotBeSongsAreNamedInOneNote) {
+  const std::string good = MakeFile("下载/稻香.mp3");
+  const std::string backslash = MakeFile("下载/AC\\DC.mp3");
+  const std::string lines = MakeFile("下载/two\nlines.mp3");
+  const std::string pipe = (ProgramDir() / "下载/pipe.mp3").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  auto w = Open();
+  Dialogs->Files.push_back({QString::fromStdString(backslash), QString::fromStdString(good),
+                            QString::fromStdString(lines), QString::fromStdString(pipe)});
+  QTest::mouseClick(w->PNGSetStation, Qt::LeftButton);
+  EXPECT_EQ(T4(), (std::vector<std::vector<std::string>>{{"稻香", "下载", good}}));
+  EXPECT_EQ(Column(w->GrdSong, 0), std::vector<std::string>({"稻香"}));
+  ASSERT_EQ(Boxes.size(), 1u);
+  std::string name = lines;
+  std::replace(name.begin(), name.end(), '\n', '?');
+  EXPECT_EQ(Boxes[0].Text, "有3个文件未添加：\n" + backslash + "：名称中含有“\\”\n" + name +
+                               "：名称中含有客户端点歌列表无法传送的字符\n" + pipe + "：不是普通文件");
+  // Nothing that can be a song: the note alone, nothing stored.
+  Boxes.clear();
+  Dialogs->Files.push_back({QString::fromStdString(pipe)});
+  QTest::mouseClick(w->PNGSetStation, Qt::LeftButton);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>({"有1个文件未添加：\n" + pipe + "：不是普通文件"}));
+  EXPECT_EQ(T4().size(), 1u);
 }
 
 TEST_F(SongLibraryTest, ADatabaseErrorStoresNoneOfTheBatchAndIsShown) {
@@ -227,7 +261,8 @@ TEST_F(SongLibraryTest, DeletingTheSelectedRowsAsksFirstWithNoAsTheDefault) {
 
 TEST_F(SongLibraryTest, ADoubleClickPreviewsTheSongOnItsOwnGraph) {
   const std::string song = MakeFile("歌曲/稻香.mp3");
-  Exec("INSERT INTO T4(F1, F2, F3) VALUES('稻香', '歌曲', '" + song + "'), ('坏', '歌曲', '/坏.mp3')");
+  const std::string bad = MakeFile("歌曲/坏.mp3");
+  Exec("INSERT INTO T4(F1, F2, F3) VALUES('稻香', '歌曲', '" + song + "'), ('坏', '歌曲', '" + bad + "')");
   auto w = Open();
   ASSERT_EQ(w->GrdSong->Cells(0, 1), "稻香");
   DoubleClick(w->GrdSong, Cell(w->GrdSong, 0, 1));
@@ -235,11 +270,32 @@ TEST_F(SongLibraryTest, ADoubleClickPreviewsTheSongOnItsOwnGraph) {
   EXPECT_EQ(Graph->Volume(), 3500) << "the main window's song volume";
   EXPECT_EQ(Graph->Log, std::vector<std::string>({"active 1", "clear", "render " + song, "play"}));
   // A file that cannot be rendered leaves the graph inactive, without a word.
-  Graph->FailRender.insert("/坏.mp3");
+  Graph->FailRender.insert(bad);
   Clock->Advance(1000);
   DoubleClick(w->GrdSong, Cell(w->GrdSong, 0, 2));
   EXPECT_FALSE(Graph->Active());
   EXPECT_EQ(Graph->Log.back(), "active 0");
+  EXPECT_TRUE(Boxes.empty());
+}
+
+// A preview never opens what is no regular file: a named pipe would keep the window waiting for a
+// writer for good. Such a row (stored before the scan left pipes out) plays nothing.
+TEST_F(SongLibraryTest, APreviewPlaysOnlyRegularFiles) {
+  const std::string pipe = (ProgramDir() / "pipe.mp3").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string song = MakeFile("歌曲/稻香.mp3");
+  Exec("INSERT INTO T4(F1, F2, F3) VALUES('a pipe', '歌曲', '" + pipe + "'), ('b 稻香', '歌曲', '" + song +
+       "'), ('c gone', '歌曲', '/gone.mp3')");
+  auto w = Open();
+  ASSERT_EQ(w->GrdSong->Cells(0, 1), "a pipe");
+  DoubleClick(w->GrdSong, Cell(w->GrdSong, 0, 1));
+  Clock->Advance(1000);
+  DoubleClick(w->GrdSong, Cell(w->GrdSong, 0, 3));
+  EXPECT_EQ(Graph, nullptr) << "no graph was even made";
+  Clock->Advance(1000);
+  DoubleClick(w->GrdSong, Cell(w->GrdSong, 0, 2));
+  ASSERT_NE(Graph, nullptr);
+  EXPECT_EQ(Graph->Rendered(), std::vector<std::string>({song}));
   EXPECT_TRUE(Boxes.empty());
 }
 

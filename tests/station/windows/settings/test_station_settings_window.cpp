@@ -216,6 +216,19 @@ TEST_F(StationSettingsTest, PromptFilesComeFromTheirFolderOnly) {
   EXPECT_EQ(Value(3), "\\其它播音\\男声\\请网管到.wav");
 }
 
+// A prompt file whose name holds '\\' is refused with a message saying so; the edit keeps its
+// file.
+TEST_F(StationSettingsTest, APromptFileWhoseNameHoldsABackslashIsRefused) {
+  const std::string file = MakeFile("其它播音/男声\\女声.wav");
+  auto w = Open();
+  const QString before = w->PromptEdit(3)->text();
+  Dialogs->Files.push_back({QString::fromStdString(file)});
+  QTest::mouseClick(Speed(*w, 5), Qt::LeftButton);
+  ASSERT_EQ(BoxTexts(), std::vector<std::string>({"文件名中含有“\\”，这样的文件无法播放，请先将它改名：" + file}));
+  EXPECT_TRUE(Dialogs->Opened.empty());
+  EXPECT_EQ(w->PromptEdit(3)->text(), before);
+}
+
 TEST_F(StationSettingsTest, TheTestButtonPlaysAnExistingPromptOnTheAnnouncementPlayer) {
   const std::string bell = MakeFile("其它播音/门铃.wav");
   Exec("UPDATE T12 SET F2 = '\\其它播音\\门铃.wav' WHERE F0 = 7; UPDATE T12 SET F2 = '\\其它播音\\没有.wav' WHERE F0 = 8;"

@@ -151,6 +151,19 @@ TEST_F(TimedAnnouncementTest, AFileOutsideTheFolderIsRefusedWithTheOfferToOpenIt
   EXPECT_TRUE(Boxes.empty());
 }
 
+// A file of the folder whose name holds '\\' could never be found again from its stored path: it
+// is refused with a message saying so, and nothing is written.
+TEST_F(TimedAnnouncementTest, AFileWhoseNameHoldsABackslashIsRefused) {
+  const std::string file = MakeFile("定时播音/AC\\DC.wav");
+  auto w = Open();
+  Add(*w, 9, 0, QStringLiteral("0"), file);
+  ASSERT_EQ(BoxTexts(), std::vector<std::string>({"文件名中含有“\\”，这样的文件无法播放，请先将它改名：" + file}));
+  EXPECT_EQ(Boxes[0].Flags & 0xF0, cv::MB_ICONINFORMATION);
+  EXPECT_TRUE(Dialogs->Opened.empty());
+  EXPECT_TRUE(T8Times().empty());
+  EXPECT_FALSE(w->Changed());
+}
+
 TEST_F(TimedAnnouncementTest, AFileInASubfolderKeepsItsSubfolder) {
   const std::string file = MakeFile("定时播音/早上/开门营业.mp3");
   auto w = Open();
