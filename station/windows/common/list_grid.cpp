@@ -497,12 +497,7 @@ void TListGrid::mouseReleaseEvent(QMouseEvent* Event) {
   int col = 0, row = 0;
   if (!CellAt(pos, col, row) || !IsActionColumn(col) || !Occupied(row)) return;
   if (!ActionHitArea(col, row, Cells(col, row)).contains(pos)) return;
-  const uint32_t now = cv::GetTickCount();
-  if (FStyle.Guarded) {
-    if (!FGuard.Pass(now)) return;
-  } else {
-    FGuard.Note(now);
-  }
+  if (!FGuard.Pass(cv::GetTickCount())) return;
   FActed = true;
   viewport()->unsetCursor();
   emit ActionReleased(col, row);
@@ -515,8 +510,19 @@ void TListGrid::mouseDoubleClickEvent(QMouseEvent* Event) {
                     Event->button(), Event->buttons(), Event->modifiers());
   QTableView::mousePressEvent(&press);
   FEndingDoubleClick = true;
-  if (FActed && !FGuard.Elapsed(cv::GetTickCount())) return;
+  // A grid without action words has no row actions to keep apart.
+  if (std::none_of(FStyle.Columns.begin(), FStyle.Columns.end(), [](const cv::TListColumn& C) { return C.Action; })) {
+    emit DoubleClicked(Row());
+    return;
+  }
+  const uint32_t now = cv::GetTickCount();
+  if (FActed && !FGuard.Elapsed(now)) return;
+  const uint32_t before = FGuard.Tag;
   emit DoubleClicked(Row());
+  // An owner that asked a question first has taken its answer through the guard; for any
+  // other owner the double click itself was the action.
+  if (FGuard.Tag == before) FGuard.Note(now);
+  FActed = true;
 }
 
 void TListGrid::leaveEvent(QEvent* Event) {

@@ -83,7 +83,6 @@ cv::TListGridStyle SeatStyle() {
   remove.Action = true;
   s.Columns = {Col("机器", 106), Col("登录时间", 69), remove};
   s.ValuesPerRow = 3;
-  s.Guarded = true;
   return s;
 }
 

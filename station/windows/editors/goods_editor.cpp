@@ -38,7 +38,6 @@ cv::TListGridStyle GoodsStyle(const std::function<QColor(int, int)>& WordColour)
   s.Columns[cv::gcShelf].MeasureWord = kOffWord;
   s.ValuesPerRow = cv::GoodsValues;
   s.KeyColumn = cv::gcName;
-  s.Guarded = true;
   s.ActionColor = WordColour;
   return s;
 }

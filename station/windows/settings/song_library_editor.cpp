@@ -38,7 +38,6 @@ cv::TListGridStyle SongStyle() {
   s.ValuesPerRow = sgValues;
   s.KeyColumn = sgName;
   s.RangeSelect = true;
-  s.Guarded = true;
   return s;
 }
 

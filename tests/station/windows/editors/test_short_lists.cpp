@@ -83,6 +83,7 @@ TEST_F(TShortListTest, AWordDeletesAtOnceAndADoubleClickAsksFirst) {
   EXPECT_EQ(Boxes[0].Flags & 0xFFF, cv::MB_YESNO | cv::MB_ICONQUESTION | cv::MB_DEFBUTTON2);
   EXPECT_EQ(w.GrdNotice->DataRowCount(), 2);
   Boxes.clear();
+  Clock->Advance(800);  // a double click answered No is still the grid's gesture for 800 ms
   Answers = {cv::IDYES};
   DoubleClick(w.GrdNotice, CellCentre(w.GrdNotice, 1, 1));
   EXPECT_EQ(Rows("SELECT F1 FROM T6"), TRows({{"公告1"}}));
