@@ -179,12 +179,11 @@ class TListGridDelegate : public QStyledItemDelegate {
     P->fillRect(QRect(line.right(), line.top(), 1, line.height()), cv::kGridLine);
     P->fillRect(QRect(line.left(), line.bottom(), line.width(), 1), cv::kGridLine);
 
-    // Under the bar every word is drawn in the highlight colour so that it stays readable.
-    QColor colour = bar ? QColor() : column.Color;
+    QColor colour = column.Color;
     if (column.Action && s.ActionColor && !bar) colour = s.ActionColor(col, row);
     if (!colour.isValid()) colour = column.Action && !bar ? cv::kActionBlue : (bar ? cv::kHighlightText : cv::kWindowText);
     if (s.RowTextColor) {
-      const QColor rowColour = s.RowTextColor(row, bar);
+      const QColor rowColour = s.RowTextColor(row);
       if (rowColour.isValid()) colour = rowColour;
     }
 

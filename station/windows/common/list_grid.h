@@ -11,9 +11,10 @@
 //  - Look. The header is painted from the picture "listheader" with centred text; a selected
 //    data cell gets the shaded blue selection bar (DarkenColor), unless it lies in an action
 //    column of an occupied row, which stays white like every unselected cell; text is drawn on
-//    one line, vertically centred, centred or left-aligned with an indent, in the column's own
-//    colour (white under the bar, else the column's colour or black); a text wider than its
-//    cell shows its beginning and an ellipsis, and the whole text as the cell's tool tip.
+//    one line, vertically centred, centred or left-aligned with an indent, in the row's or the
+//    column's own colour, on the bar as well (else white under the bar and black elsewhere); a
+//    text wider than its cell shows its beginning and an ellipsis, and the whole text as the
+//    cell's tool tip.
 //  - Actions. In an action column the cell's text is a link: the pointer becomes a hand only
 //    over the word of an occupied data row; releasing any mouse button inside that word's hit
 //    area is a row action (ActionReleased). A double click emits DoubleClicked for the current
@@ -71,8 +72,8 @@ struct TListColumn {
   int Width = 64;
   TCellAlign Align = TCellAlign::Center;
   int Indent = 2;  // left-aligned text starts this far in
-  // Colour of the text off the selection bar (under it every text is white); invalid: black,
-  // and blue for an action word.
+  // Colour of the column's text, on the selection bar too (a red quantity stays red there);
+  // invalid: black off the bar, white on it, and blue for an action word.
   QColor Color;
   bool Action = false;
   // The word the pointer test measures; empty: the cell's own text.
@@ -95,9 +96,9 @@ struct TListGridStyle {
   // A picture drawn before the text of a left-aligned cell, vertically centred at its indent,
   // the text then starting 2 pixels after it; a null image draws none.
   std::function<QImage(int Col, int Row)> CellPicture;
-  // Colour of every text of a data row (a row that a report flags in red), OnBar telling whether
-  // it is drawn on the selection bar; invalid or empty: the colours above.
-  std::function<QColor(int Row, bool OnBar)> RowTextColor;
+  // Colour of every text of a data row (a row that a report flags in red), on the selection bar
+  // too; invalid or empty: the colours above.
+  std::function<QColor(int Row)> RowTextColor;
 };
 
 class TListGridModel;

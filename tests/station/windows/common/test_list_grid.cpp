@@ -431,13 +431,12 @@ TEST_F(ListGridTest, GridWithoutHeaderCountsRowsFromZero) {
   EXPECT_EQ(actions[0][1].toInt(), 0);
 }
 
-// Reports flag whole rows: every text of a flagged row takes the row's colour, one on the
-// selection bar and one off it, while the other rows keep their columns' colours.
-TEST_F(ListGridTest, AFlaggedRowTakesItsColoursOnAndOffTheSelectionBar) {
+// Reports flag whole rows: every text of a flagged row takes the row's colour, on the selection
+// bar as well, while the other rows keep their columns' colours.
+TEST_F(ListGridTest, AFlaggedRowKeepsItsColourOnTheSelectionBar) {
   cv::TListGridStyle s = TestStyle();
-  s.RowTextColor = [this](int Row, bool OnBar) {
-    if (grid->Cells(3, Row) != QLatin1String("1")) return QColor();
-    return OnBar ? QColor(255, 190, 190) : QColor(255, 0, 0);
+  s.RowTextColor = [this](int Row) {
+    return grid->Cells(3, Row) == QLatin1String("1") ? QColor(255, 0, 0) : QColor();
   };
   Make(s);
   const QString wide = QStringLiteral("■■■■");
@@ -451,13 +450,34 @@ TEST_F(ListGridTest, AFlaggedRowTakesItsColoursOnAndOffTheSelectionBar) {
       for (int x = c.left(); x <= c.right(); ++x) found.insert(Pixel(shot, x, y));
     return found;
   };
-  const QRgb red = qRgb(255, 0, 0) & 0xFFFFFF, lightRed = qRgb(255, 190, 190) & 0xFFFFFF, black = 0;
-  EXPECT_TRUE(inks(1).count(lightRed)) << "flagged and selected";
-  EXPECT_FALSE(inks(1).count(qRgb(255, 255, 255) & 0xFFFFFF)) << "no white text on the bar";
-  EXPECT_FALSE(inks(3).count(lightRed)) << "off the bar";
+  const QRgb red = qRgb(255, 0, 0) & 0xFFFFFF, white = 0xFFFFFF, black = 0;
+  EXPECT_TRUE(inks(1).count(red)) << "flagged and selected";
+  EXPECT_FALSE(inks(1).count(white)) << "no white text on the bar";
   EXPECT_TRUE(inks(3).count(red)) << "flagged";
   EXPECT_TRUE(inks(2).count(black)) << "not flagged: the column's colour";
   EXPECT_FALSE(inks(2).count(red));
+}
+
+// A column with a colour of its own (the purchase list's red quantity) keeps it on the bar;
+// the other columns of the selected row are white there.
+TEST_F(ListGridTest, AColumnColourHoldsOnTheSelectionBar) {
+  Make(TestStyle());
+  const QString wide = QStringLiteral("■■");
+  grid->LoadRows({{wide, wide, QStringLiteral("删除")}, {wide, wide, QStringLiteral("删除")}});
+  grid->SetRow(1);
+  const QImage shot = cvtest::Grab(grid->viewport());
+  auto inks = [&](int Col, int Row) {
+    std::set<QRgb> found;
+    const QRect c = grid->CellRect(Col, Row);
+    for (int y = c.top(); y <= c.bottom(); ++y)
+      for (int x = c.left(); x <= c.right(); ++x) found.insert(Pixel(shot, x, y));
+    return found;
+  };
+  const QRgb red = qRgb(255, 0, 0) & 0xFFFFFF, white = 0xFFFFFF;
+  EXPECT_TRUE(inks(1, 1).count(red)) << "on the bar";
+  EXPECT_FALSE(inks(1, 1).count(white));
+  EXPECT_TRUE(inks(1, 2).count(red)) << "off the bar";
+  EXPECT_TRUE(inks(0, 1).count(white)) << "a column without a colour: white on the bar";
 }
 
 TEST_F(ListGridTest, ColumnTitleCanBeReplaced) {
