@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
-#include <QValidator>
 
 #include <exception>
 #include <filesystem>
@@ -21,6 +20,7 @@
 #include "base/message_box.h"
 #include "controls/dialog_frame.h"
 #include "controls/label_button.h"
+#include "controls/text_limit.h"
 #include "desktop/text_file.h"
 #include "protocol/records.h"
 #include "station/audio/filter_graph.h"
@@ -50,24 +50,6 @@ const char* const kCardKind = "会员卡号";
 
 QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 QString Q(const char* Text) { return QString::fromUtf8(Text); }
-
-// A typed text of at most MaxLength characters, as an edit box's typing limit: a longer text
-// from the list may stand and be shortened, but typing never makes a text longer than the
-// limit grow.
-class TTypingLimit : public QValidator {
- public:
-  TTypingLimit(int MaxLength, QLineEdit* Edit) : QValidator(Edit), FMax(MaxLength), FLength(int(Edit->text().size())) {
-    QObject::connect(Edit, &QLineEdit::textChanged, this, [this](const QString& T) { FLength = int(T.size()); });
-  }
-  State validate(QString& Input, int&) const override {
-    const int n = int(Input.size());
-    return n <= FMax || n <= FLength ? Acceptable : Invalid;
-  }
-
- private:
-  int FMax;
-  int FLength;  // of the text before the change being validated
-};
 
 cv::TListColumn Col(const char* Title, int Width, cv::TCellAlign Align = cv::TCellAlign::Center) {
   cv::TListColumn c;
@@ -234,14 +216,14 @@ void TfrmLuckDraw::BuildLayout() {
   ComboBox2->setInsertPolicy(QComboBox::NoInsert);
   for (int i = 1; i <= 20; ++i) ComboBox2->addItem(QString::number(i));
   ComboBox2->setCurrentIndex(0);
-  ComboBox2->lineEdit()->setMaxLength(3);
+  cv::SetMaxLength(ComboBox2, 3);
   ComboBox2->setGeometry(372, 11, 48, 24);
   Label4 = MakeLabel(GroupBox1, "Label4", "奖品：", 430, 15);
   ComboBox3 = new QComboBox(GroupBox1);
   ComboBox3->setObjectName(QStringLiteral("ComboBox3"));
   ComboBox3->setEditable(true);
   ComboBox3->setInsertPolicy(QComboBox::NoInsert);
-  ComboBox3->lineEdit()->setValidator(new TTypingLimit(3, ComboBox3->lineEdit()));
+  cv::SetMaxLength(ComboBox3, 3);  // a longer prize comes from the list
   ComboBox3->setGeometry(466, 11, 142, 24);
 
   Panel1 = new QLabel(this);

@@ -14,6 +14,7 @@
 #include "base/clock.h"
 #include "base/message_box.h"
 #include "controls/label_button.h"
+#include "controls/text_limit.h"
 #include "desktop/text_file.h"
 #include "protocol/text_numbers.h"
 #include "station/db/data_module.h"
@@ -85,7 +86,7 @@ void TfrmTakeCollar::BuildLayout() {
   ComboBox2 = new QComboBox(Body());
   ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
   cv::MakeTypingCombo(ComboBox2, cv::CountChoices());
-  ComboBox2->lineEdit()->setMaxLength(5);
+  cv::SetMaxLength(ComboBox2, 5);
   ComboBox2->setCurrentIndex(0);
   cv::FilterTypedKeys(ComboBox2, cv::kDigitKeys);
   connect(ComboBox2, &QComboBox::activated, this, [this] {
@@ -113,7 +114,7 @@ void TfrmTakeCollar::BuildLayout() {
   ComboBox3 = new QComboBox(Body());
   ComboBox3->setObjectName(QStringLiteral("ComboBox3"));
   cv::MakeTypingCombo(ComboBox3, {});
-  cv::LimitLength(ComboBox3, 5);
+  cv::SetMaxLength(ComboBox3, 5);
   form->addWidget(Label7, 4, 0);
   form->addWidget(ComboBox3, 4, 1);
   rows->addStretch(1);

@@ -12,6 +12,7 @@
 #include "base/message_box.h"
 #include "controls/label_button.h"
 #include "controls/page_strips.h"
+#include "controls/text_limit.h"
 #include "station/db/data_module.h"
 #include "station/windows/common/list_grid.h"
 #include "station/windows/common/typed_numbers.h"
@@ -113,7 +114,7 @@ void TfrmGoodSet::BuildLayout() {
   Edit2 = panel.NameBox(40);
   panel.AddRow("Label4", QStringLiteral("品名："), Edit2);
   ComboBox2 = panel.UnitBox("ComboBox2");
-  cv::LimitLength(ComboBox2, 10);
+  cv::SetMaxLength(ComboBox2, 10);
   panel.AddRow("Label5", QStringLiteral("单位："), ComboBox2);
   ComboBox3 = panel.CountBox("ComboBox3");
   ComboBox3->setEditText(QString());
