@@ -21,6 +21,7 @@
 #include "controls/dialog_frame.h"
 #include "controls/label_button.h"
 #include "controls/text_limit.h"
+#include "desktop/error_boundary.h"
 #include "desktop/text_file.h"
 #include "protocol/records.h"
 #include "station/audio/filter_graph.h"
@@ -311,14 +312,16 @@ void TfrmLuckDraw::FormCreate() {
     FilterGraph1->SetVolume(FSavedSongVolume < 1 ? 5000 : FSavedSongVolume * 100);
     FilterGraph1->OnDSEvent = [this](int Code, intptr_t, intptr_t) { FilterGraph1DSEvent(Code); };
   }
-  // Without the file the prize is typed.
-  for (const std::string& line : cv::ReadTextFileLines(FContext.ProgramDir + "/奖品.txt")) {
+  const cv::TTextFile prizes = cv::ReadTextFile(FContext.ProgramDir + "/奖品.txt");
+  for (const std::string& line : prizes.Lines) {
     const QString prize = Q(line).trimmed();
     if (!prize.isEmpty()) ComboBox3->addItem(prize);
   }
   ComboBox3->setCurrentIndex(-1);
   RadioButton1Click();
   Timer2->SetEnabled(true);
+  // Without the list the prize is typed.
+  if (!prizes.Error.empty()) cv::ShowErrorText(prizes.Error);
 }
 
 bool TfrmLuckDraw::Drawing() const { return Timer1->Enabled(); }

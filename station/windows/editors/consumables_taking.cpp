@@ -15,6 +15,7 @@
 #include "base/message_box.h"
 #include "controls/label_button.h"
 #include "controls/text_limit.h"
+#include "desktop/error_boundary.h"
 #include "desktop/text_file.h"
 #include "protocol/text_numbers.h"
 #include "station/db/data_module.h"
@@ -157,12 +158,15 @@ void TfrmTakeCollar::LoadCatalogue() {
 }
 
 void TfrmTakeCollar::LoadEmployees(const std::string& ProgramDir) {
-  for (const std::string& line : cv::ReadTextFileLines(ProgramDir + "/" + cv::kEmployeeFile)) {
+  const cv::TTextFile file = cv::ReadTextFile(ProgramDir + "/" + cv::kEmployeeFile);
+  for (const std::string& line : file.Lines) {
     const QString name = QString::fromStdString(line).trimmed();
     if (!name.isEmpty()) ComboBox3->addItem(name);
   }
   ComboBox3->setCurrentIndex(-1);
   ComboBox3->setEditText(QString());
+  // Without the list a taking can still be recorded: the name is typed.
+  if (!file.Error.empty()) cv::ShowErrorText(file.Error);
 }
 
 const TCollar* TfrmTakeCollar::Chosen() const {

@@ -58,6 +58,8 @@ class TLuckyDrawTest : public cv::test::TDbFixture {
       return cv::DefaultButtonOf(Flags);
     });
     ASSERT_TRUE(Module.Open(DbPath().string()));
+    // The prize list the café keeps beside the station; a test without it removes it.
+    std::ofstream(ProgramDir() / "奖品.txt", std::ios::binary) << "网费50元\r\n";
   }
 
   void TearDown() override {

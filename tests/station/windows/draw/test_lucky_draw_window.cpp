@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QSlider>
 
+#include <utility>
+
 namespace drawtest {
 namespace {
 
@@ -109,6 +111,30 @@ TEST_F(TLuckyDrawTest, PrizesComeFromThePrizeFile) {
   EXPECT_EQ(Window->ComboBox3->currentText(), "移");
   TypePrize("U盘");
   EXPECT_EQ(Window->ComboBox3->currentText(), "U盘");
+}
+
+// A prize list that is missing or cannot be read is reported, and the window opens all the
+// same with an empty list: the prize is typed.
+TEST_F(TLuckyDrawTest, AMissingOrUnreadablePrizeFileIsReportedAndTheListIsEmpty) {
+  const std::filesystem::path file = ProgramDir() / "奖品.txt";
+  const std::pair<const char*, const char*> cases[] = {{"missing", "文件不存在"}, {"a folder", "这是一个文件夹"}};
+  Online("A018", "19:02");
+  for (const auto& [what, cause] : cases) {
+    SCOPED_TRACE(what);
+    std::filesystem::remove_all(file);
+    if (std::string(what) == "a folder") std::filesystem::create_directory(file);
+    Boxes.clear();
+    Open();
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, "无法读取文件“" + file.string() + "”：" + cause);
+    EXPECT_EQ(Boxes[0].Flags, cv::MB_ICONERROR);
+    EXPECT_EQ(Window->ComboBox3->count(), 0);
+    LoadCandidates();
+    TypePrize("茶");
+    Start();
+    EXPECT_TRUE(Window->Drawing()) << "the draw runs with the typed prize";
+    Window.reset();
+  }
 }
 
 // ---------------------------------------------------------------- checks before a draw
