@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "controls/text_limit.h"
+#include "tests/controls/widget_util.h"
 
 namespace {
 
@@ -62,17 +63,7 @@ class TextLimitBoxTest : public ::testing::Test {
   }
   // A paste replaces the selection (if any) at the cursor.
   static void Paste(QLineEdit* Edit, const QString& Text) { Edit->insert(Text); }
-  static void Type(QLineEdit* Edit, const QString& Text) {
-    for (const QChar c : Text) {
-      if (c.unicode() < 0x80) {
-        QTest::keyClick(Edit, char(c.unicode()));
-      } else {
-        QInputMethodEvent commit;
-        commit.setCommitString(QString(c));
-        QApplication::sendEvent(Edit, &commit);
-      }
-    }
-  }
+  static void Type(QLineEdit* Edit, const QString& Text) { cvtest::TypeText(Edit, Text); }
 
   std::unique_ptr<QWidget> window;
   QLineEdit* edit = nullptr;
