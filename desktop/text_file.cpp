@@ -1,9 +1,12 @@
 #include "desktop/text_file.h"
 
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <utility>
 
 namespace cv {
 
@@ -86,16 +89,41 @@ std::vector<std::string> SplitTextLines(std::string_view Text) {
   return lines;
 }
 
-std::vector<std::string> ReadTextFileLines(const std::string& Path, bool* Opened) {
-  std::ifstream f(Path, std::ios::binary);
-  if (Opened != nullptr) *Opened = static_cast<bool>(f);
-  if (!f) return {};
-  std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (f.bad()) {
-    if (Opened != nullptr) *Opened = false;
-    return {};
+TTextFile ReadTextFile(const std::string& Path) {
+  TTextFile out;
+  const auto fail = [&](const char* Cause) {
+    out.Error = "无法读取文件“" + Path + "”：" + Cause;
+    return out;
+  };
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(errno == ENOENT || errno == ENOTDIR ? "文件不存在" : errno == EACCES ? "没有读取权限" : "无法打开");
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return fail("这是一个文件夹");
   }
-  return SplitTextLines(DecodeLegacyText(bytes));
+  std::string bytes;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      bytes.append(buf, size_t(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      ::close(fd);
+      return fail("读取出错");
+    }
+  }
+  ::close(fd);
+  out.Lines = SplitTextLines(DecodeLegacyText(bytes));
+  return out;
+}
+
+std::vector<std::string> ReadTextFileLines(const std::string& Path, bool* Opened) {
+  TTextFile f = ReadTextFile(Path);
+  if (Opened != nullptr) *Opened = f.Error.empty();
+  return std::move(f.Lines);
 }
 
 }  // namespace cv

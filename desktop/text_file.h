@@ -25,6 +25,17 @@ std::string DecodeLegacyText(std::string_view Bytes);
 // text gives no lines.
 std::vector<std::string> SplitTextLines(std::string_view Text);
 
+// What reading a text file gave: its lines (see SplitTextLines), or why it
+// could not be read.
+struct TTextFile {
+  std::vector<std::string> Lines;
+  // Empty when the file was read; otherwise the message for the operator,
+  // naming the file and the cause (missing, a folder, no permission, a read
+  // error), and there are no lines.
+  std::string Error;
+};
+TTextFile ReadTextFile(const std::string& Path);
+
 // The lines of the file at Path (see SplitTextLines). A file that does not
 // exist or cannot be read gives no lines; *Opened (when given) tells which.
 std::vector<std::string> ReadTextFileLines(const std::string& Path, bool* Opened = nullptr);

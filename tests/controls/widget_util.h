@@ -1,10 +1,13 @@
 #pragma once
 // Helpers of the widget tests: mouse events with an explicit button state (a move with the left
-// button held, which Qt Test cannot send to a widget directly), and pixels of grabbed images.
+// button held, which Qt Test cannot send to a widget directly), typing as a keyboard and an input
+// method deliver it, and pixels of grabbed images.
 
 #include <QApplication>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <QWidget>
 
 namespace cvtest {
@@ -18,6 +21,20 @@ inline void SendMouse(QWidget* w, QEvent::Type type, QPoint local, Qt::MouseButt
 
 inline void MoveHeld(QWidget* w, QPoint local) {
   SendMouse(w, QEvent::MouseMove, local, Qt::NoButton, Qt::LeftButton);
+}
+
+// Types Text into Box at its cursor: letters and digits as keys, other characters (Chinese) as
+// an input method commits them, one at a time.
+inline void TypeText(QWidget* Box, const QString& Text) {
+  for (const QChar c : Text) {
+    if (c.unicode() < 0x80) {
+      QTest::keyClick(Box, char(c.unicode()));
+    } else {
+      QInputMethodEvent commit;
+      commit.setCommitString(QString(c));
+      QApplication::sendEvent(Box, &commit);
+    }
+  }
 }
 
 inline QRgb Pixel(const QImage& img, int x, int y) { return img.pixel(x, y) & 0xFFFFFF; }

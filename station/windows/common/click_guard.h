@@ -4,8 +4,9 @@
 // tick wraps at 2^32 like the platform's, so the difference is taken modulo 2^32; Tag starts at
 // 0 as the control's Tag did.
 //
-// Used by the list grid (its row actions and double clicks) and by any window whose Part calls
-// an action guarded. A value type; the owner's thread only (the UI thread).
+// Used by every list grid (its row actions and double clicks) and by the announcement buttons
+// of the main window, so that an impatient second click does not act, or speak, twice. A value
+// type; the owner's thread only (the UI thread).
 
 #include <cstdint>
 

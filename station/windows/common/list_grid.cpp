@@ -179,12 +179,11 @@ class TListGridDelegate : public QStyledItemDelegate {
     P->fillRect(QRect(line.right(), line.top(), 1, line.height()), cv::kGridLine);
     P->fillRect(QRect(line.left(), line.bottom(), line.width(), 1), cv::kGridLine);
 
-    // Under the bar every word is drawn in the highlight colour so that it stays readable.
-    QColor colour = bar ? QColor() : column.Color;
+    QColor colour = column.Color;
     if (column.Action && s.ActionColor && !bar) colour = s.ActionColor(col, row);
     if (!colour.isValid()) colour = column.Action && !bar ? cv::kActionBlue : (bar ? cv::kHighlightText : cv::kWindowText);
     if (s.RowTextColor) {
-      const QColor rowColour = s.RowTextColor(row, bar);
+      const QColor rowColour = s.RowTextColor(row);
       if (rowColour.isValid()) colour = rowColour;
     }
 
@@ -497,12 +496,7 @@ void TListGrid::mouseReleaseEvent(QMouseEvent* Event) {
   int col = 0, row = 0;
   if (!CellAt(pos, col, row) || !IsActionColumn(col) || !Occupied(row)) return;
   if (!ActionHitArea(col, row, Cells(col, row)).contains(pos)) return;
-  const uint32_t now = cv::GetTickCount();
-  if (FStyle.Guarded) {
-    if (!FGuard.Pass(now)) return;
-  } else {
-    FGuard.Note(now);
-  }
+  if (!FGuard.Pass(cv::GetTickCount())) return;
   FActed = true;
   viewport()->unsetCursor();
   emit ActionReleased(col, row);
@@ -515,8 +509,19 @@ void TListGrid::mouseDoubleClickEvent(QMouseEvent* Event) {
                     Event->button(), Event->buttons(), Event->modifiers());
   QTableView::mousePressEvent(&press);
   FEndingDoubleClick = true;
-  if (FActed && !FGuard.Elapsed(cv::GetTickCount())) return;
+  // A grid without action words has no row actions to keep apart.
+  if (std::none_of(FStyle.Columns.begin(), FStyle.Columns.end(), [](const cv::TListColumn& C) { return C.Action; })) {
+    emit DoubleClicked(Row());
+    return;
+  }
+  const uint32_t now = cv::GetTickCount();
+  if (FActed && !FGuard.Elapsed(now)) return;
+  const uint32_t before = FGuard.Tag;
   emit DoubleClicked(Row());
+  // An owner that asked a question first has taken its answer through the guard; for any
+  // other owner the double click itself was the action.
+  if (FGuard.Tag == before) FGuard.Note(now);
+  FActed = true;
 }
 
 void TListGrid::leaveEvent(QEvent* Event) {

@@ -11,18 +11,23 @@
 //  - Look. The header is painted from the picture "listheader" with centred text; a selected
 //    data cell gets the shaded blue selection bar (DarkenColor), unless it lies in an action
 //    column of an occupied row, which stays white like every unselected cell; text is drawn on
-//    one line, vertically centred, centred or left-aligned with an indent, in the column's own
-//    colour (white under the bar, else the column's colour or black); a text wider than its
-//    cell shows its beginning and an ellipsis, and the whole text as the cell's tool tip.
+//    one line, vertically centred, centred or left-aligned with an indent, in the row's or the
+//    column's own colour, on the bar as well (else white under the bar and black elsewhere); a
+//    text wider than its cell shows its beginning and an ellipsis, and the whole text as the
+//    cell's tool tip.
 //  - Actions. In an action column the cell's text is a link: the pointer becomes a hand only
 //    over the word of an occupied data row; releasing any mouse button inside that word's hit
-//    area emits ActionReleased. A double click emits DoubleClicked for the current row.
-//  - Double clicks never act twice: a double click within 800 ms of a row action (by the
-//    grid's guard Tag) is dropped, and the release that ends a double click is never a row
-//    action, because the row under the pointer may by then be the one that moved up into the
-//    place of the row just acted on.
-//  - Guarded grids (Guarded true) let a row action through only when the click guard passes;
-//    the owner applies Guard() to a double click's action itself when its Part says so.
+//    area is a row action (ActionReleased). A double click emits DoubleClicked for the current
+//    row.
+//  - One action per grid with action words per 800 ms, whatever mix of presses, releases and
+//    double clicks arrives (a triple click, a double click followed by a click): every row
+//    action passes the grid's click guard, and a double click within 800 ms of the last action
+//    is dropped. A double click is an action of its own: an owner that asks a question before
+//    acting takes a Yes through Guard() itself; otherwise (a No included) the grid records the
+//    double click once DoubleClicked has been handled. The release that ends a double click is
+//    never a row action either, because the row under the pointer may by then be the one that
+//    moved up into the place of the row just acted on. A grid without action words passes
+//    every double click on.
 //
 // Main (GUI) thread only. A child widget owned by its parent. Row numbers in the API are the
 // string grid's (header included); values are plain text and are never read as rich text.
@@ -67,8 +72,8 @@ struct TListColumn {
   int Width = 64;
   TCellAlign Align = TCellAlign::Center;
   int Indent = 2;  // left-aligned text starts this far in
-  // Colour of the text off the selection bar (under it every text is white); invalid: black,
-  // and blue for an action word.
+  // Colour of the column's text, on the selection bar too (a red quantity stays red there);
+  // invalid: black off the bar, white on it, and blue for an action word.
   QColor Color;
   bool Action = false;
   // The word the pointer test measures; empty: the cell's own text.
@@ -86,15 +91,14 @@ struct TListGridStyle {
   int KeyColumn = 0;          // value that makes a row occupied
   int RenumberColumn = -1;    // kept as 1, 2, 3, ... when rows are removed; -1 none
   int RowHeight = 20;         // of a cell, without its grid line
-  bool Guarded = false;       // row actions pass the click guard
   // Colour of an action word in a row (e.g. by a hidden flag); empty: the column's colour.
   std::function<QColor(int Col, int Row)> ActionColor;
   // A picture drawn before the text of a left-aligned cell, vertically centred at its indent,
   // the text then starting 2 pixels after it; a null image draws none.
   std::function<QImage(int Col, int Row)> CellPicture;
-  // Colour of every text of a data row (a row that a report flags in red), OnBar telling whether
-  // it is drawn on the selection bar; invalid or empty: the colours above.
-  std::function<QColor(int Row, bool OnBar)> RowTextColor;
+  // Colour of every text of a data row (a row that a report flags in red), on the selection bar
+  // too; invalid or empty: the colours above.
+  std::function<QColor(int Row)> RowTextColor;
 };
 
 class TListGridModel;
@@ -165,10 +169,11 @@ class TListGrid : public QTableView {
   cv::TClickGuard& Guard() { return FGuard; }
 
  signals:
-  // A row action: a release on the action word of an occupied data row (past the guard when
-  // the grid is guarded). The grid's cursor is the default cursor again.
+  // A row action: a release on the action word of an occupied data row, past the click guard.
+  // The grid's cursor is the default cursor again.
   void ActionReleased(int Col, int Row);
-  // A double click on the grid, anywhere, with the current row.
+  // A double click on the grid, anywhere, with the current row; in a grid with action words,
+  // not within 800 ms of its last action.
   void DoubleClicked(int Row);
   // The current row changed (keyboard or mouse).
   void RowChanged(int Row);
@@ -194,7 +199,7 @@ class TListGrid : public QTableView {
   std::unique_ptr<cv::TListGridModel> FModel;
   cv::TClickGuard FGuard;
   bool FEndingDoubleClick = false;  // the next release ends a double click
-  bool FActed = false;              // a row action has been carried out
+  bool FActed = false;              // the guard has let an action through
 };
 
 // The header row of a list grid: sections painted from the header picture with centred titles.

@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
-#include <QValidator>
 
 #include <exception>
 #include <filesystem>
@@ -21,6 +20,7 @@
 #include "base/message_box.h"
 #include "controls/dialog_frame.h"
 #include "controls/label_button.h"
+#include "controls/text_limit.h"
 #include "desktop/error_boundary.h"
 #include "desktop/text_file.h"
 #include "protocol/records.h"
@@ -51,24 +51,6 @@ const char* const kCardKind = "会员卡号";
 QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 QString Q(const char* Text) { return QString::fromUtf8(Text); }
 
-// A typed text of at most MaxLength characters, as an edit box's typing limit: a longer text
-// from the list may stand and be shortened, but typing never makes a text longer than the
-// limit grow.
-class TTypingLimit : public QValidator {
- public:
-  TTypingLimit(int MaxLength, QLineEdit* Edit) : QValidator(Edit), FMax(MaxLength), FLength(int(Edit->text().size())) {
-    cv::GuardedConnect(Edit, &QLineEdit::textChanged, this, [this](const QString& T) { FLength = int(T.size()); });
-  }
-  State validate(QString& Input, int&) const override {
-    const int n = int(Input.size());
-    return n <= FMax || n <= FLength ? Acceptable : Invalid;
-  }
-
- private:
-  int FMax;
-  int FLength;  // of the text before the change being validated
-};
-
 cv::TListColumn Col(const char* Title, int Width, cv::TCellAlign Align = cv::TCellAlign::Center) {
   cv::TListColumn c;
   c.Title = Q(Title);
@@ -83,7 +65,6 @@ cv::TListGridStyle SeatStyle() {
   remove.Action = true;
   s.Columns = {Col("机器", 106), Col("登录时间", 69), remove};
   s.ValuesPerRow = 3;
-  s.Guarded = true;
   return s;
 }
 
@@ -237,14 +218,14 @@ void TfrmLuckDraw::BuildLayout() {
   ComboBox2->setInsertPolicy(QComboBox::NoInsert);
   for (int i = 1; i <= 20; ++i) ComboBox2->addItem(QString::number(i));
   ComboBox2->setCurrentIndex(0);
-  ComboBox2->lineEdit()->setMaxLength(3);
+  cv::SetMaxLength(ComboBox2, 3);
   ComboBox2->setGeometry(372, 11, 48, 24);
   Label4 = MakeLabel(GroupBox1, "Label4", "奖品：", 430, 15);
   ComboBox3 = new QComboBox(GroupBox1);
   ComboBox3->setObjectName(QStringLiteral("ComboBox3"));
   ComboBox3->setEditable(true);
   ComboBox3->setInsertPolicy(QComboBox::NoInsert);
-  ComboBox3->lineEdit()->setValidator(new TTypingLimit(3, ComboBox3->lineEdit()));
+  cv::SetMaxLength(ComboBox3, 3);  // a longer prize comes from the list
   ComboBox3->setGeometry(466, 11, 142, 24);
 
   Panel1 = new QLabel(this);
@@ -332,14 +313,16 @@ void TfrmLuckDraw::FormCreate() {
     FilterGraph1->SetVolume(FSavedSongVolume < 1 ? 5000 : FSavedSongVolume * 100);
     FilterGraph1->OnDSEvent = [this](int Code, intptr_t, intptr_t) { cv::Guarded([&] { FilterGraph1DSEvent(Code); }); };
   }
-  // Without the file the prize is typed.
-  for (const std::string& line : cv::ReadTextFileLines(FContext.ProgramDir + "/奖品.txt")) {
+  const cv::TTextFile prizes = cv::ReadTextFile(FContext.ProgramDir + "/奖品.txt");
+  for (const std::string& line : prizes.Lines) {
     const QString prize = Q(line).trimmed();
     if (!prize.isEmpty()) ComboBox3->addItem(prize);
   }
   ComboBox3->setCurrentIndex(-1);
   RadioButton1Click();
   Timer2->SetEnabled(true);
+  // Without the list the prize is typed.
+  if (!prizes.Error.empty()) cv::ShowErrorText(prizes.Error);
 }
 
 bool TfrmLuckDraw::Drawing() const { return Timer1->Enabled(); }

@@ -29,7 +29,6 @@ cv::TShortListKind ServiceKind() {
   k.Grid.ValuesPerRow = ServiceValues;
   k.Grid.KeyColumn = scNumber;
   k.Grid.RenumberColumn = scNumber;
-  k.Grid.Guarded = true;
   k.IdColumn = scId;
   k.ListSql = "Select F1, F2, F0 from T7 order by F0 limit 10";
   k.DeleteSql = "Delete from T7 where F0=?";

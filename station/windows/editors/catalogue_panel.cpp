@@ -9,6 +9,7 @@
 
 #include "controls/label_button.h"
 #include "station/windows/editors/editor_dialog.h"
+#include "controls/text_limit.h"
 #include "station/windows/editors/typed_input.h"
 
 namespace cv {
@@ -71,7 +72,7 @@ void TCataloguePanel::Finish() { FRows->addStretch(1); }
 QLineEdit* TCataloguePanel::BarcodeBox() {
   auto* e = new QLineEdit(GroupBox1);
   e->setObjectName(QStringLiteral("Edit1"));
-  e->setMaxLength(20);
+  SetMaxLength(e, 20);
   FilterTypedKeys(e, kDigitKeys);
   return e;
 }
@@ -79,7 +80,7 @@ QLineEdit* TCataloguePanel::BarcodeBox() {
 QLineEdit* TCataloguePanel::NameBox(int MaxLength) {
   auto* e = new QLineEdit(GroupBox1);
   e->setObjectName(QStringLiteral("Edit2"));
-  LimitLength(e, MaxLength);
+  SetMaxLength(e, MaxLength);
   return e;
 }
 
@@ -95,7 +96,7 @@ QComboBox* TCataloguePanel::CountBox(const char* Name) {
   auto* b = new QComboBox(GroupBox1);
   b->setObjectName(QString::fromLatin1(Name));
   MakeTypingCombo(b, CountChoices());
-  b->lineEdit()->setMaxLength(5);
+  SetMaxLength(b, 5);
   FilterTypedKeys(b, kFractionKeys);
   return b;
 }

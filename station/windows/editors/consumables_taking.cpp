@@ -14,6 +14,7 @@
 #include "base/clock.h"
 #include "base/message_box.h"
 #include "controls/label_button.h"
+#include "controls/text_limit.h"
 #include "desktop/error_boundary.h"
 #include "desktop/text_file.h"
 #include "protocol/text_numbers.h"
@@ -86,7 +87,7 @@ void TfrmTakeCollar::BuildLayout() {
   ComboBox2 = new QComboBox(Body());
   ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
   cv::MakeTypingCombo(ComboBox2, cv::CountChoices());
-  ComboBox2->lineEdit()->setMaxLength(5);
+  cv::SetMaxLength(ComboBox2, 5);
   ComboBox2->setCurrentIndex(0);
   cv::FilterTypedKeys(ComboBox2, cv::kDigitKeys);
   cv::GuardedConnect(ComboBox2, &QComboBox::activated, this, [this] {
@@ -114,7 +115,7 @@ void TfrmTakeCollar::BuildLayout() {
   ComboBox3 = new QComboBox(Body());
   ComboBox3->setObjectName(QStringLiteral("ComboBox3"));
   cv::MakeTypingCombo(ComboBox3, {});
-  cv::LimitLength(ComboBox3, 5);
+  cv::SetMaxLength(ComboBox3, 5);
   form->addWidget(Label7, 4, 0);
   form->addWidget(ComboBox3, 4, 1);
   rows->addStretch(1);
@@ -157,12 +158,15 @@ void TfrmTakeCollar::LoadCatalogue() {
 }
 
 void TfrmTakeCollar::LoadEmployees(const std::string& ProgramDir) {
-  for (const std::string& line : cv::ReadTextFileLines(ProgramDir + "/" + cv::kEmployeeFile)) {
+  const cv::TTextFile file = cv::ReadTextFile(ProgramDir + "/" + cv::kEmployeeFile);
+  for (const std::string& line : file.Lines) {
     const QString name = QString::fromStdString(line).trimmed();
     if (!name.isEmpty()) ComboBox3->addItem(name);
   }
   ComboBox3->setCurrentIndex(-1);
   ComboBox3->setEditText(QString());
+  // Without the list a taking can still be recorded: the name is typed.
+  if (!file.Error.empty()) cv::ShowErrorText(file.Error);
 }
 
 const TCollar* TfrmTakeCollar::Chosen() const {

@@ -12,6 +12,7 @@
 #include "base/message_box.h"
 #include "controls/label_button.h"
 #include "controls/page_strips.h"
+#include "controls/text_limit.h"
 #include "desktop/error_boundary.h"
 #include "station/db/data_module.h"
 #include "station/windows/common/list_grid.h"
@@ -39,7 +40,6 @@ cv::TListGridStyle GoodsStyle(const std::function<QColor(int, int)>& WordColour)
   s.Columns[cv::gcShelf].MeasureWord = kOffWord;
   s.ValuesPerRow = cv::GoodsValues;
   s.KeyColumn = cv::gcName;
-  s.Guarded = true;
   s.ActionColor = WordColour;
   return s;
 }
@@ -115,7 +115,7 @@ void TfrmGoodSet::BuildLayout() {
   Edit2 = panel.NameBox(40);
   panel.AddRow("Label4", QStringLiteral("品名："), Edit2);
   ComboBox2 = panel.UnitBox("ComboBox2");
-  cv::LimitLength(ComboBox2, 10);
+  cv::SetMaxLength(ComboBox2, 10);
   panel.AddRow("Label5", QStringLiteral("单位："), ComboBox2);
   ComboBox3 = panel.CountBox("ComboBox3");
   ComboBox3->setEditText(QString());

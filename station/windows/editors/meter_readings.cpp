@@ -11,6 +11,7 @@
 #include "base/clock.h"
 #include "base/message_box.h"
 #include "controls/label_button.h"
+#include "controls/text_limit.h"
 #include "desktop/error_boundary.h"
 #include "station/db/data_module.h"
 #include "station/windows/common/date_format.h"
@@ -68,7 +69,7 @@ TfrmRecWater::TfrmRecWater(QWidget* Owner, TBaseDataModule& DataModule)
 
   Edit1 = new QLineEdit(Body());
   Edit1->setObjectName(QStringLiteral("Edit1"));
-  Edit1->setMaxLength(cv::kMaxReadingDigits);
+  cv::SetMaxLength(Edit1, cv::kMaxReadingDigits);
   Edit1->setFixedSize(103, 30);
   Edit1->setFont(cv::StationFont(16));
   QPalette blue = Edit1->palette();

@@ -22,7 +22,6 @@ cv::TShortListKind NoticeKind() {
   k.Grid.ValuesPerRow = NoticeValues;
   k.Grid.KeyColumn = ncNumber;
   k.Grid.RenumberColumn = ncNumber;
-  k.Grid.Guarded = true;
   k.IdColumn = ncId;
   k.ListSql = "Select F0, F1 from T6 order by F0 desc limit 10";
   k.DeleteSql = "Delete from T6 where F0=?";

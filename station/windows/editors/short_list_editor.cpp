@@ -10,6 +10,7 @@
 
 #include "base/clock.h"
 #include "base/message_box.h"
+#include "controls/text_limit.h"
 #include "desktop/error_boundary.h"
 #include "station/db/data_module.h"
 #include "station/windows/common/station_pictures.h"
@@ -33,7 +34,7 @@ TShortListEditor::TShortListEditor(QWidget* Owner, TBaseDataModule& DataModule, 
   input->addWidget(Label2);
   Edit1 = new QLineEdit(Body());
   Edit1->setObjectName(QStringLiteral("Edit1"));
-  cv::LimitLength(Edit1, FKind.MaxLength);
+  cv::SetMaxLength(Edit1, FKind.MaxLength);
   input->addWidget(Edit1, 1);
   SpeedButton1 = new QToolButton(Body());
   SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));

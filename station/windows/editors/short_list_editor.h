@@ -30,7 +30,7 @@ namespace cv {
 struct TShortListKind {
   const char* Caption = "";
   int ClientHeight = 0;
-  int MaxLength = 0;  // of the input line, in characters as the operator sees them
+  int MaxLength = 0;  // of the input line, in bytes of code page 936 (controls/text_limit.h)
   const char* EmptyMessage = "";
   const char* FullMessage = "";
   const char* DeleteQuestion = "";

@@ -3,8 +3,6 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTextBoundaryFinder>
-#include <QValidator>
 
 namespace cv {
 
@@ -29,23 +27,7 @@ class TTypedKeyFilter : public QObject {
   QString Allowed_;
 };
 
-class TLengthLimit : public QValidator {
- public:
-  TLengthLimit(int Max, QObject* Parent) : QValidator(Parent), Max_(Max) {}
-  State validate(QString& Input, int&) const override { return VisibleLength(Input) <= Max_ ? Acceptable : Invalid; }
-
- private:
-  int Max_;
-};
-
 }  // namespace
-
-int VisibleLength(const QString& Text) {
-  QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, Text);
-  int n = 0;
-  while (f.toNextBoundary() > 0) ++n;
-  return n;
-}
 
 void FilterTypedKeys(QWidget* Box, const QString& Allowed) {
   auto* filter = new TTypedKeyFilter(Allowed, Box);
@@ -57,10 +39,6 @@ void FilterTypedKeys(QWidget* Box, const QString& Allowed) {
     combo->lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, false);
   }
 }
-
-void LimitLength(QLineEdit* Edit, int Max) { Edit->setValidator(new TLengthLimit(Max, Edit)); }
-
-void LimitLength(QComboBox* Box, int Max) { Box->setValidator(new TLengthLimit(Max, Box)); }
 
 void MakeTypingCombo(QComboBox* Box, const QStringList& Items) {
   Box->setEditable(true);

@@ -5,8 +5,7 @@
 //    (arrows, Tab, Esc, Backspace, Enter, shortcuts) pass. The filter only eases typing: what
 //    a box holds is still read strictly when it is used (typed_numbers.h), because text can
 //    also be pasted.
-//  - length limits in characters as the operator sees them (a Chinese character, a letter or
-//    an emoji with its modifiers each count one), for typing and pasting alike;
+//  - (length limits are those of controls/text_limit.h, in bytes of code page 936);
 //  - editable combo boxes that never add what is typed to their list.
 //
 // Main (GUI) thread only.
@@ -25,17 +24,9 @@ namespace cv {
 inline const QString kDigitKeys = QStringLiteral("0123456789&(");
 inline const QString kFractionKeys = QStringLiteral("0123456789&(.");
 
-// Characters as the operator sees them (grapheme clusters).
-int VisibleLength(const QString& Text);
-
 // Installs the key filter on Box (a line edit or a combo box and its line edit); the input
 // method is switched off there, since it would type around the filter.
 void FilterTypedKeys(QWidget* Box, const QString& Allowed);
-// Refuses an edit of Edit (typed or pasted) that would make its text longer than Max visible
-// characters. Text set by the program is not limited.
-void LimitLength(QLineEdit* Edit, int Max);
-void LimitLength(QComboBox* Box, int Max);
-
 // Makes Box an editable combo box with Items whose typed text is never added to its list.
 void MakeTypingCombo(QComboBox* Box, const QStringList& Items);
 

@@ -40,6 +40,8 @@ QLineEdit* MakeEdit(QWidget* Parent, const char* Name, int Y) {
   auto* e = new QLineEdit(Parent);
   e->setObjectName(QString::fromLatin1(Name));
   e->setEchoMode(QLineEdit::Password);
+  // The mask is the star the operator knows from the old boxes, not the style's dot.
+  e->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
   e->setGeometry(172, Y, 186, 22);
   return e;
 }

@@ -91,7 +91,6 @@ cv::TListGridStyle SongStyle() {
   s.ValuesPerRow = cv::SongValues;
   s.RowSelect = false;
   s.SelectionBar = false;
-  s.Guarded = true;
   return s;
 }
 
@@ -100,7 +99,6 @@ cv::TListGridStyle AnnouncementStyle() {
   s.Columns = {ActionCol("", 71), Col("", 192, cv::TCellAlign::Left, 2)};
   s.ValuesPerRow = cv::AnnouncementValues;
   s.HeaderRow = false;
-  s.Guarded = true;
   return s;
 }
 

@@ -166,6 +166,7 @@ void TfrmMainStation::GrdAskGoodDblClick(int Row) {
   const std::string question =
       "【" + Text(v, cv::pcGoods) + "】 数量：" + Text(v, cv::pcQuantity) + "，确认已付款吗?";
   if (ShowMessageBox(question, cv::MB_YESNO | cv::MB_ICONQUESTION | cv::MB_DEFBUTTON2) != cv::IDYES) return;
+  if (!GrdAskGood->Guard().Pass(cv::GetTickCount())) return;
   // Requests that arrived while the question was open only add rows; the line asked about is
   // paid only when it still stands where it stood.
   if (GrdAskGood->RowValues(Row) != v) return;

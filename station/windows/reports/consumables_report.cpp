@@ -20,10 +20,8 @@ TfrmStatCollar::TfrmStatCollar(QWidget* Owner, TBaseDataModule& DataModule, cv::
                       {"规定领用数量", 103},
                       {"理论领用数量", 102},
                       {"实际领用数量", 128}},
-                     1, [this](int Row, bool OnBar) {
-                       // Red stays red on the blue selection bar, light enough to be read there.
-                       if (GrdGood->Cells(FlagColumn, Row) != QLatin1String("1")) return QColor();
-                       return OnBar ? QColor(255, 190, 190) : QColor(255, 0, 0);
+                     1, [this](int Row) {
+                       return GrdGood->Cells(FlagColumn, Row) == QLatin1String("1") ? QColor(255, 0, 0) : QColor();
                      });
   MakeLabel(629, 12, "Label1", QColor(0, 0, 128));
   FormCreate();

@@ -39,7 +39,7 @@ TConsumablePlan ConsumablePlan(int64_t Planned, int64_t Interval, int Days, int6
     case 1: p.IntervalText = "每天"; break;
     case 7: p.IntervalText = "每周"; break;
     case 30: p.IntervalText = "每月"; break;
-    default: p.IntervalText = fmt::format("每{}天", Interval); break;
+    default: break;  // an interval the catalogue does not offer has no name
   }
   p.Theoretical = Planned * Days / Interval;
   p.Over = Taken - *p.Theoretical >= 1;

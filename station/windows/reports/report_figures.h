@@ -34,7 +34,7 @@ std::string FormatTwoDecimals(TCurrency Amount);
 
 // The consumables plan of one item over a period of Days days.
 struct TConsumablePlan {
-  std::string IntervalText;                 // "每天", "每周", "每月", "每N天"; empty for N <= 0
+  std::string IntervalText;                 // "每天", "每周", "每月"; empty for any other interval
   std::optional<int64_t> Theoretical;       // Planned x Days / Interval, truncated; none for N <= 0
   bool Over = false;                        // Taken is at least one more than Theoretical
 };

@@ -114,7 +114,7 @@ void TReportFrame::MakeOptions(const char* Caption2, int Left2, int Width2, cons
 }
 
 TListGrid* TReportFrame::MakeGrid(const std::vector<cv::TReportColumn>& Columns, int Hidden,
-                                  std::function<QColor(int Row, bool OnBar)> RowTextColor) {
+                                  std::function<QColor(int Row)> RowTextColor) {
   cv::TListGridStyle s;
   for (const cv::TReportColumn& c : Columns) {
     cv::TListColumn col;

@@ -94,7 +94,7 @@ class TReportFrame : public QDialog {
                    const QColor& Colour);
   // GrdGood at 18, 54, 650 x 354 with the report's columns and Hidden values riding along.
   TListGrid* MakeGrid(const std::vector<cv::TReportColumn>& Columns, int Hidden = 0,
-                      std::function<QColor(int Row, bool OnBar)> RowTextColor = {});
+                      std::function<QColor(int Row)> RowTextColor = {});
   // Shows Rows in the grid: the header and one blank row when there are none.
   static void FillGrid(TListGrid* Grid, const cv::TReportRows& Rows);
 

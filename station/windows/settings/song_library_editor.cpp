@@ -37,7 +37,6 @@ cv::TListGridStyle SongStyle() {
   s.ValuesPerRow = sgValues;
   s.KeyColumn = sgName;
   s.RangeSelect = true;
-  s.Guarded = true;
   return s;
 }
 

@@ -82,7 +82,7 @@ TEST(ListGridGeometry, HitAreaIsTheWordCentredWithHalvesRoundedDown) {
 // ---------------------------------------------------------------- a grid on screen
 
 // Three shown columns (the last an action), two hidden values, key column 0.
-cv::TListGridStyle TestStyle(bool Guarded = false, int Renumber = -1) {
+cv::TListGridStyle TestStyle(int Renumber = -1) {
   cv::TListGridStyle s;
   cv::TListColumn name;
   name.Title = QStringLiteral("名称");
@@ -98,7 +98,6 @@ cv::TListGridStyle TestStyle(bool Guarded = false, int Renumber = -1) {
   act.Action = true;
   s.Columns = {name, qty, act};
   s.ValuesPerRow = 5;
-  s.Guarded = Guarded;
   s.RenumberColumn = Renumber;
   return s;
 }
@@ -199,7 +198,7 @@ TEST_F(ListGridTest, RemovingARowMovesTheRowsBelowUpAndKeepsTheSelectionInPlace)
 }
 
 TEST_F(ListGridTest, RemovingARowRenumbersTheRunningNumbers) {
-  Make(TestStyle(false, 1));
+  Make(TestStyle(1));
   grid->LoadRows({Row("a"), Row("b"), Row("c"), Row("d")});
   for (int r = 1; r <= 4; ++r) grid->SetCells(1, r, QString::number(r));
   grid->RemoveRow(2);
@@ -208,7 +207,7 @@ TEST_F(ListGridTest, RemovingARowRenumbersTheRunningNumbers) {
 }
 
 TEST_F(ListGridTest, ARangeGridSelectsARunOfRowsAndRemovesItAtOnce) {
-  cv::TListGridStyle style = TestStyle(false, 1);
+  cv::TListGridStyle style = TestStyle(1);
   style.RangeSelect = true;
   Make(style);
   grid->LoadRows({Row("a"), Row("b"), Row("c"), Row("d"), Row("e")});
@@ -292,13 +291,10 @@ TEST_F(ListGridTest, ReleaseOnTheWordActsAndBesideItDoesNothing) {
   ASSERT_EQ(actions.count(), 1);
   EXPECT_EQ(actions[0][0].toInt(), 2);
   EXPECT_EQ(actions[0][1].toInt(), 2);
-  clock->Advance(100);
-  Release(WordCentre(2, 1));
-  EXPECT_EQ(actions.count(), 2) << "an unguarded grid acts on every release";
 }
 
-TEST_F(ListGridTest, AGuardedGridDropsAReleaseWithin800Ms) {
-  Make(TestStyle(true));
+TEST_F(ListGridTest, EveryGridDropsARowActionWithin800MsOfTheLast) {
+  Make(TestStyle());
   grid->LoadRows({Row("a"), Row("b")});
   QSignalSpy actions(grid.get(), &TListGrid::ActionReleased);
   Release(WordCentre(2, 1));
@@ -334,6 +330,79 @@ TEST_F(ListGridTest, DoubleClickOnAnActionWordActsOnce) {
   EXPECT_EQ(doubles[0][0].toInt(), 2);
 }
 
+// One action per grid per 800 ms, whatever the mouse delivers. Each gesture comes on the
+// action word of row 1 (or on the name, for the double clicks outside the word) without the
+// clock moving; the owner removes the row it acts on, as the request lists do, and acts on a
+// double click at once, as the service list does.
+TEST_F(ListGridTest, OneActionPerGridWhateverMixOfClicksArrives) {
+  using TEvents = std::vector<std::pair<QEvent::Type, bool>>;  // event, on the word (else the name)
+  const auto press = QEvent::MouseButtonPress, release = QEvent::MouseButtonRelease,
+             dbl = QEvent::MouseButtonDblClick;
+  struct TCase {
+    const char* Gesture;
+    TEvents Events;
+  };
+  const TCase cases[] = {
+      // Three fast clicks, or a double click and a click: Qt turns the second press into the
+      // double click and leaves the third a press.
+      {"three clicks", {{press, true}, {release, true}, {dbl, true}, {release, true},
+                        {press, true}, {release, true}}},
+      {"three clicks, the third taken for a double click too", {{press, true}, {release, true}, {dbl, true},
+                                                               {release, true}, {dbl, true}, {release, true}}},
+      {"two clicks far enough apart for no double click", {{press, true}, {release, true},
+                                                           {press, true}, {release, true}}},
+      {"double click beside the word, then click on it", {{press, false}, {release, false}, {dbl, false},
+                                                          {release, false}, {press, true}, {release, true}}},
+      {"click on the word, then double click beside it", {{press, true}, {release, true}, {press, false},
+                                                           {release, false}, {dbl, false}, {release, false}}},
+  };
+  Make(TestStyle());
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Gesture);
+    grid->LoadRows({Row("a"), Row("b"), Row("c"), Row("d")});
+    clock->Advance(800);
+    std::vector<QString> acted;
+    const QMetaObject::Connection a = QObject::connect(grid.get(), &TListGrid::ActionReleased, [&](int, int R) {
+      acted.push_back(grid->Cells(0, R));
+      grid->RemoveRow(R);
+    });
+    const QMetaObject::Connection d = QObject::connect(grid.get(), &TListGrid::DoubleClicked, [&](int R) {
+      acted.push_back(grid->Cells(0, R));
+      grid->RemoveRow(R);
+    });
+    for (const auto& [type, onWord] : c.Events) {
+      const QPoint at = onWord ? WordCentre(2, 1) : grid->CellRect(0, 1).center();
+      cvtest::SendMouse(grid->viewport(), type, at, Qt::LeftButton,
+                        type == release ? Qt::NoButton : Qt::LeftButton);
+    }
+    EXPECT_EQ(acted, std::vector<QString>({"a"}));
+    QObject::disconnect(a);
+    QObject::disconnect(d);
+  }
+}
+
+// An owner that asks before acting on a double click takes the answer through the guard; the
+// grid does not count the double click a second time, and a refused answer does nothing.
+TEST_F(ListGridTest, AnOwnerThatAsksFirstTakesItsAnswerThroughTheGuard) {
+  Make(TestStyle());
+  grid->LoadRows({Row("a"), Row("b")});
+  int answered = 0, acted = 0;
+  QObject::connect(grid.get(), &TListGrid::DoubleClicked, [&](int) {
+    ++answered;
+    clock->Advance(2000);  // the operator reads the question
+    if (grid->Guard().Pass(cv::GetTickCount())) ++acted;
+  });
+  QSignalSpy actions(grid.get(), &TListGrid::ActionReleased);
+  DoubleClick(grid->CellRect(0, 1).center());
+  EXPECT_EQ(answered, 1);
+  EXPECT_EQ(acted, 1);
+  Release(WordCentre(2, 2));
+  EXPECT_EQ(actions.count(), 0) << "within 800 ms of the answer";
+  clock->Advance(800);
+  Release(WordCentre(2, 2));
+  EXPECT_EQ(actions.count(), 1);
+}
+
 // Names and memos come from seats: a text that does not fit shows its beginning, and its tool
 // tip shows the whole text as typed, markup included.
 TEST_F(ListGridTest, TextsThatDoNotFitShowWholeAndAsTypedInTheirToolTip) {
@@ -362,13 +431,12 @@ TEST_F(ListGridTest, GridWithoutHeaderCountsRowsFromZero) {
   EXPECT_EQ(actions[0][1].toInt(), 0);
 }
 
-// Reports flag whole rows: every text of a flagged row takes the row's colour, one on the
-// selection bar and one off it, while the other rows keep their columns' colours.
-TEST_F(ListGridTest, AFlaggedRowTakesItsColoursOnAndOffTheSelectionBar) {
+// Reports flag whole rows: every text of a flagged row takes the row's colour, on the selection
+// bar as well, while the other rows keep their columns' colours.
+TEST_F(ListGridTest, AFlaggedRowKeepsItsColourOnTheSelectionBar) {
   cv::TListGridStyle s = TestStyle();
-  s.RowTextColor = [this](int Row, bool OnBar) {
-    if (grid->Cells(3, Row) != QLatin1String("1")) return QColor();
-    return OnBar ? QColor(255, 190, 190) : QColor(255, 0, 0);
+  s.RowTextColor = [this](int Row) {
+    return grid->Cells(3, Row) == QLatin1String("1") ? QColor(255, 0, 0) : QColor();
   };
   Make(s);
   const QString wide = QStringLiteral("■■■■");
@@ -382,13 +450,34 @@ TEST_F(ListGridTest, AFlaggedRowTakesItsColoursOnAndOffTheSelectionBar) {
       for (int x = c.left(); x <= c.right(); ++x) found.insert(Pixel(shot, x, y));
     return found;
   };
-  const QRgb red = qRgb(255, 0, 0) & 0xFFFFFF, lightRed = qRgb(255, 190, 190) & 0xFFFFFF, black = 0;
-  EXPECT_TRUE(inks(1).count(lightRed)) << "flagged and selected";
-  EXPECT_FALSE(inks(1).count(qRgb(255, 255, 255) & 0xFFFFFF)) << "no white text on the bar";
-  EXPECT_FALSE(inks(3).count(lightRed)) << "off the bar";
+  const QRgb red = qRgb(255, 0, 0) & 0xFFFFFF, white = 0xFFFFFF, black = 0;
+  EXPECT_TRUE(inks(1).count(red)) << "flagged and selected";
+  EXPECT_FALSE(inks(1).count(white)) << "no white text on the bar";
   EXPECT_TRUE(inks(3).count(red)) << "flagged";
   EXPECT_TRUE(inks(2).count(black)) << "not flagged: the column's colour";
   EXPECT_FALSE(inks(2).count(red));
+}
+
+// A column with a colour of its own (the purchase list's red quantity) keeps it on the bar;
+// the other columns of the selected row are white there.
+TEST_F(ListGridTest, AColumnColourHoldsOnTheSelectionBar) {
+  Make(TestStyle());
+  const QString wide = QStringLiteral("■■");
+  grid->LoadRows({{wide, wide, QStringLiteral("删除")}, {wide, wide, QStringLiteral("删除")}});
+  grid->SetRow(1);
+  const QImage shot = cvtest::Grab(grid->viewport());
+  auto inks = [&](int Col, int Row) {
+    std::set<QRgb> found;
+    const QRect c = grid->CellRect(Col, Row);
+    for (int y = c.top(); y <= c.bottom(); ++y)
+      for (int x = c.left(); x <= c.right(); ++x) found.insert(Pixel(shot, x, y));
+    return found;
+  };
+  const QRgb red = qRgb(255, 0, 0) & 0xFFFFFF, white = 0xFFFFFF;
+  EXPECT_TRUE(inks(1, 1).count(red)) << "on the bar";
+  EXPECT_FALSE(inks(1, 1).count(white));
+  EXPECT_TRUE(inks(1, 2).count(red)) << "off the bar";
+  EXPECT_TRUE(inks(0, 1).count(white)) << "a column without a colour: white on the bar";
 }
 
 TEST_F(ListGridTest, ColumnTitleCanBeReplaced) {

@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -34,6 +33,7 @@
 #include "station/windows/common/list_grid.h"
 #include "station/windows/common/picture_button.h"
 #include "station/windows/draw/lucky_draw_window.h"
+#include "tests/controls/widget_util.h"
 #include "tests/station/audio/fake_graph.h"
 #include "tests/station/db/db_fixture.h"
 
@@ -58,6 +58,8 @@ class TLuckyDrawTest : public cv::test::TDbFixture {
       return cv::DefaultButtonOf(Flags);
     });
     ASSERT_TRUE(Module.Open(DbPath().string()));
+    // The prize list the café keeps beside the station; a test without it removes it.
+    std::ofstream(ProgramDir() / "奖品.txt", std::ios::binary) << "网费50元\r\n";
   }
 
   void TearDown() override {
@@ -121,15 +123,7 @@ class TLuckyDrawTest : public cv::test::TDbFixture {
     QLineEdit* e = Box->lineEdit();
     e->selectAll();
     QTest::keyClick(e, Qt::Key_Delete);
-    for (const QChar c : QString::fromUtf8(Text)) {
-      if (c.unicode() < 0x80) {
-        QTest::keyClick(e, char(c.unicode()));
-      } else {
-        QInputMethodEvent commit;
-        commit.setCommitString(QString(c));
-        QApplication::sendEvent(e, &commit);
-      }
-    }
+    cvtest::TypeText(e, QString::fromUtf8(Text));
   }
   void TypeCount(const char* Count) { Type(Window->ComboBox2, Count); }
   void TypePrize(const char* Prize) { Type(Window->ComboBox3, Prize); }

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QSlider>
 
+#include <utility>
+
 namespace drawtest {
 namespace {
 
@@ -92,23 +94,47 @@ TEST_F(TLuckyDrawTest, MemberFileWithoutACardIsRefusedAndTheCardsStay) {
   EXPECT_EQ(Boxes.size(), 2u);
 }
 
-TEST_F(TLuckyDrawTest, PrizesComeFromThePrizeFileAndAMissingFileLeavesTheListEmpty) {
-  Open();
-  EXPECT_EQ(Window->ComboBox3->count(), 0);
-  EXPECT_TRUE(Boxes.empty());
-  Window.reset();
+TEST_F(TLuckyDrawTest, PrizesComeFromThePrizeFile) {
   // GB18030, CR LF, a blank line.
   std::ofstream(ProgramDir() / "奖品.txt", std::ios::binary) << "\xcd\xf8\xb7\xd1\x35\x30\xd4\xaa\r\n\r\nU\xc5\xcc\r\n";
   Open();
+  EXPECT_TRUE(Boxes.empty());
   ASSERT_EQ(Window->ComboBox3->count(), 2);
   EXPECT_EQ(Window->ComboBox3->itemText(0), "网费50元");
   EXPECT_EQ(Window->ComboBox3->itemText(1), "U盘");
   EXPECT_EQ(Window->ComboBox3->currentText(), "") << "the prize is chosen by the operator";
-  // A prize from the list may be longer than the three characters the operator may type.
+  // A prize from the list may be longer than the 3 bytes the operator may type: a Chinese
+  // character counts two.
   Window->ComboBox3->setCurrentIndex(0);
   EXPECT_EQ(Window->ComboBox3->currentText(), "网费50元");
   TypePrize("移动硬盘");
-  EXPECT_EQ(Window->ComboBox3->currentText(), "移动硬");
+  EXPECT_EQ(Window->ComboBox3->currentText(), "移");
+  TypePrize("U盘");
+  EXPECT_EQ(Window->ComboBox3->currentText(), "U盘");
+}
+
+// A prize list that is missing or cannot be read is reported, and the window opens all the
+// same with an empty list: the prize is typed.
+TEST_F(TLuckyDrawTest, AMissingOrUnreadablePrizeFileIsReportedAndTheListIsEmpty) {
+  const std::filesystem::path file = ProgramDir() / "奖品.txt";
+  const std::pair<const char*, const char*> cases[] = {{"missing", "文件不存在"}, {"a folder", "这是一个文件夹"}};
+  Online("A018", "19:02");
+  for (const auto& [what, cause] : cases) {
+    SCOPED_TRACE(what);
+    std::filesystem::remove_all(file);
+    if (std::string(what) == "a folder") std::filesystem::create_directory(file);
+    Boxes.clear();
+    Open();
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, "无法读取文件“" + file.string() + "”：" + cause);
+    EXPECT_EQ(Boxes[0].Flags, cv::MB_ICONERROR);
+    EXPECT_EQ(Window->ComboBox3->count(), 0);
+    LoadCandidates();
+    TypePrize("茶");
+    Start();
+    EXPECT_TRUE(Window->Drawing()) << "the draw runs with the typed prize";
+    Window.reset();
+  }
 }
 
 // ---------------------------------------------------------------- checks before a draw
@@ -132,7 +158,7 @@ TEST_F(TLuckyDrawTest, StartChecksSayWhatIsMissingAndStartNothing) {
     SCOPED_TRACE(c.What);
     Boxes.clear();
     Open();
-    TypePrize("饮料");
+    TypePrize("茶");
     c.Arrange();
     Start();
     EXPECT_EQ(BoxTexts(), Strings({c.Message}));
@@ -156,7 +182,7 @@ TEST_F(TLuckyDrawTest, AutomaticStopComesAfterExactlyTheDrawnNumberOfTicks) {
     SCOPED_TRACE(seed);
     Open(seed);
     LoadCandidates();
-    TypePrize("饮料");
+    TypePrize("茶");
     Start();
     const int expected = cv::AutoStopTicksFor(cv::SeededRandom(seed), TfrmLuckDraw::RollIntervalMs);
     ASSERT_GE(expected, 840);
@@ -188,7 +214,7 @@ TEST_F(TLuckyDrawTest, WithOneOnlineSeatEveryWinnerIsThatSeat) {
   Open();
   LoadCandidates();
   TypeCount("4");
-  TypePrize("饮料");
+  TypePrize("茶");
   Start();
   const int each = Window->Roll().AutoStopTicks();
   for (int w = 0; w < 4; ++w) {
@@ -247,7 +273,7 @@ TEST_F(TLuckyDrawTest, ListedWinnersCountAgainstTheAwardUntilTheWindowIsOpenedAg
   Open();
   LoadCandidates();
   TypeCount("2");
-  TypePrize("饮料");
+  TypePrize("茶");
   ChooseManual();
   Start();
   Stop();
@@ -275,7 +301,7 @@ TEST_F(TLuckyDrawTest, ListedWinnersCountAgainstTheAwardUntilTheWindowIsOpenedAg
   Open();
   LoadCandidates();
   TypeCount("5");
-  TypePrize("饮料");
+  TypePrize("茶");
   Start();
   EXPECT_TRUE(Window->Drawing()) << "the list starts empty in a new window; T14 keeps every winner";
   EXPECT_EQ(Winners().size(), 10u);
@@ -298,7 +324,7 @@ TEST_F(TLuckyDrawTest, SeatWinnerIsSpokenByNumberOrFullNameThenTheAward) {
     SpeakFull = c.Full;
     Open();
     LoadCandidates();
-    TypePrize("饮料");
+    TypePrize("茶");
     ChooseManual();
     Start();
     Stop();
@@ -312,7 +338,7 @@ TEST_F(TLuckyDrawTest, CardWinnerIsCongratulatedAndEveryCharacterSpoken) {
   WriteMemberFile("A0705\t\xd5\xc5\xc8\xfd\r\n");
   LoadCandidates();
   SetAward("幸运奖");
-  TypePrize("饮料");
+  TypePrize("茶");
   ChooseManual();
   Start();
   Stop();
@@ -332,7 +358,7 @@ TEST_F(TLuckyDrawTest, VoiceQueuePlaysFileAfterFileAndSkipsMissingOnes) {
   Online("A12", "19:02");  // "1" exists, "2" does not
   Open();
   LoadCandidates();
-  TypePrize("饮料");
+  TypePrize("茶");
   ChooseManual();
   Start();
   Stop();
@@ -363,7 +389,7 @@ TEST_F(TLuckyDrawTest, VolumesAreZeroDuringADrawAndComeBackAfterIt) {
   EXPECT_EQ(Voice->Volume(), 7000);
   EXPECT_EQ(Tune->Volume(), 4000);
   LoadCandidates();
-  TypePrize("饮料");
+  TypePrize("茶");
   Start();
   EXPECT_EQ(VolumeLog, Strings({"song 0", "announce 0"}));
   EXPECT_EQ(Tune->Rendered(), Strings({SoundPath("抽奖.wav")})) << "missing here: the draw goes on silently";
@@ -387,7 +413,7 @@ TEST_F(TLuckyDrawTest, TuneLoopsDuringTheDrawAndStopsForGoodAtItsEnd) {
   Online("A018", "19:02");
   Open();
   LoadCandidates();
-  TypePrize("饮料");
+  TypePrize("茶");
   ChooseManual();
   Start();
   EXPECT_EQ(Tune->State(), cv::gsPlaying);
@@ -431,7 +457,7 @@ TEST_F(TLuckyDrawTest, ClosingIsRefusedDuringADrawByEveryPath) {
   Online("A018", "19:02");
   Open();
   LoadCandidates();
-  TypePrize("饮料");
+  TypePrize("茶");
   ChooseManual();
   Start();
   QTest::keyClick(Window.get(), Qt::Key_Escape);
@@ -458,7 +484,7 @@ TEST_F(TLuckyDrawTest, VolumesComeBackWhenTheWindowGoesDuringADraw) {
   Online("A018", "19:02");
   Open();
   LoadCandidates();
-  TypePrize("饮料");
+  TypePrize("茶");
   Start();
   ASSERT_EQ(SongVolume, 0);
   Window.reset();
@@ -476,7 +502,7 @@ TEST_F(TLuckyDrawTest, AWinnerThatCannotBeStoredEndsTheDrawWithOneBoxAndIsNotCou
   Open();
   LoadCandidates();
   TypeCount("3");
-  TypePrize("饮料");
+  TypePrize("茶");
   ChooseManual();
   Start();
   ASSERT_EQ(Tune->State(), cv::gsPlaying);

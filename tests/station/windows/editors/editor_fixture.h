@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <deque>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -46,6 +47,8 @@ class TEditorTest : public wintest::TStationWindowTest {
 
   void SetUp() override {
     TStationWindowTest::SetUp();
+    // The staff list the café keeps beside the station; a test without it removes it.
+    std::ofstream(ProgramDir() / "员工.txt", std::ios::binary) << "张三\r\n";
     Answer = [this](const TBox& Box) {
       if (Answers.empty()) return cv::DefaultButtonOf(Box.Flags);
       const int a = Answers.front();

@@ -7,6 +7,7 @@
 #include <QDateEdit>
 #include <QLabel>
 
+#include <filesystem>
 #include <fstream>
 
 #include "station/windows/editors/consumables_editor.h"
@@ -207,6 +208,33 @@ TEST_F(TTakingTest, SavingCopiesThePlanFromTheCatalogueAndSaveAndContinueStartsA
   EXPECT_EQ(Rows("SELECT F2, F6, F9, F10 FROM T11 ORDER BY rowid DESC LIMIT 1"), TRows({{"拖把", "", "1", "90"}}));
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(w.result(), QDialog::Accepted);
+}
+
+// A staff list that is missing or cannot be read is reported, and the window opens all the
+// same with the catalogue and an empty staff list: the name is typed.
+TEST_F(TTakingTest, AMissingOrUnreadableStaffListIsReportedAndTheWindowOpens) {
+  SeedCatalogue();
+  const std::filesystem::path file = ProgramDir() / cv::kEmployeeFile;
+  const std::pair<const char*, const char*> cases[] = {{"missing", "文件不存在"}, {"a folder", "这是一个文件夹"}};
+  for (const auto& [what, cause] : cases) {
+    SCOPED_TRACE(what);
+    std::filesystem::remove_all(file);
+    if (std::string(what) == "a folder") std::filesystem::create_directory(file);
+    Exec("DELETE FROM T11");
+    TfrmTakeCollar& w = OpenTaking();
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, "无法读取文件“" + file.string() + "”：" + cause);
+    EXPECT_EQ(Boxes[0].Flags & 0xF0, cv::MB_ICONERROR);
+    Boxes.clear();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.ComboBox1->count(), 6) << "the catalogue is loaded";
+    EXPECT_EQ(w.ComboBox3->count(), 0);
+    w.ComboBox1->setCurrentIndex(0);
+    SetText(w.ComboBox3, QStringLiteral("王五"));
+    Press(w.LabelButton1);
+    EXPECT_EQ(Rows("SELECT F2, F6 FROM T11"), TRows({{"垃圾袋", "王五"}}));
+    EXPECT_TRUE(Boxes.empty());
+  }
 }
 
 TEST_F(TTakingTest, AnEmptyCatalogueRefusesEverySaving) {

@@ -4,12 +4,15 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <fstream>
+
 #include "station/windows/common/picture_button.h"
 
 namespace mwtest {
 namespace {
 
 TEST_F(TMainWindowTest, EachEditorOpensFromItsToolbarButton) {
+  std::ofstream(ProgramDir() / "员工.txt", std::ios::binary) << "张三\r\n";  // else the taking window reports it
   Open();
   struct TCase {
     int Page;

@@ -276,6 +276,7 @@ TEST_F(TGoodsEditorTest, ADoubleClickAsksByTheShelfStateAndActsOnYesPastTheGuard
   EXPECT_EQ(Boxes[0].Flags & 0xFFF, cv::MB_YESNO | cv::MB_ICONQUESTION | cv::MB_DEFBUTTON2);
   EXPECT_EQ(Rows("SELECT F7 FROM T3 WHERE F2='奥利奥'"), TRows({{"1"}}));
   Boxes.clear();
+  Clock->Advance(800);  // a double click answered No is still the grid's gesture for 800 ms
   Answers = {cv::IDYES};
   DoubleClick(w.GrdGood, CellCentre(w.GrdGood, cv::gcUnit, 1));
   EXPECT_EQ(Rows("SELECT F7 FROM T3 WHERE F2='奥利奥'"), TRows({{"0"}}));

@@ -83,6 +83,7 @@ TEST_F(TShortListTest, AWordDeletesAtOnceAndADoubleClickAsksFirst) {
   EXPECT_EQ(Boxes[0].Flags & 0xFFF, cv::MB_YESNO | cv::MB_ICONQUESTION | cv::MB_DEFBUTTON2);
   EXPECT_EQ(w.GrdNotice->DataRowCount(), 2);
   Boxes.clear();
+  Clock->Advance(800);  // a double click answered No is still the grid's gesture for 800 ms
   Answers = {cv::IDYES};
   DoubleClick(w.GrdNotice, CellCentre(w.GrdNotice, 1, 1));
   EXPECT_EQ(Rows("SELECT F1 FROM T6"), TRows({{"公告1"}}));
@@ -130,25 +131,29 @@ TEST_F(TShortListTest, EnterInTheInputLineAddsNothing) {
   EXPECT_TRUE(Boxes.empty());
 }
 
-TEST_F(TShortListTest, TheInputLineCountsCharactersAsTheOperatorSeesThem) {
-  TfrmNoticeSet& notices = Open<TfrmNoticeSet>();
-  const QString hundred = QString(100, QChar(0x7F51));  // 网 x 100
-  SetText(notices.Edit1, hundred);
-  EXPECT_EQ(notices.Edit1->text(), hundred);
-  notices.Edit1->end(false);
-  Type(notices.Edit1, QStringLiteral("吧"));
-  EXPECT_EQ(notices.Edit1->text(), hundred) << "the 101st character is refused";
-  // A character of two code units, or with a modifier, still counts one.
-  const QString thumbs = QStringLiteral("\U0001F44D\U0001F3FB");
-  EXPECT_EQ(cv::VisibleLength(thumbs), 1);
-  SetText(notices.Edit1, QString(99, QChar(0x7F51)) + thumbs);
-  EXPECT_EQ(cv::VisibleLength(notices.Edit1->text()), 100);
-
+// The input lines count as the old boxes did, in bytes of code page 936: a Chinese character
+// counts two, so the call problems take the 25 Chinese characters their message names. A longer
+// paste is cut at the limit.
+TEST_F(TShortListTest, TheInputLineCountsChineseCharactersTwice) {
   TfrmServiceSet& problems = Open<TfrmServiceSet>();
-  SetText(problems.Edit1, QString(51, QChar(0x6C34)));
-  EXPECT_TRUE(problems.Edit1->text().isEmpty()) << "51 characters are more than the call problems take";
-  SetText(problems.Edit1, QString(50, QChar(0x6C34)));
-  EXPECT_EQ(problems.Edit1->text().size(), 50);
+  const QString water = QString(26, QChar(0x6C34));  // 水 x 26
+  SetText(problems.Edit1, water);
+  EXPECT_EQ(problems.Edit1->text(), water.left(25)) << "最多允许25个汉字";
+  Type(problems.Edit1, QStringLiteral("a"));
+  EXPECT_EQ(problems.Edit1->text(), water.left(25));
+  SetText(problems.Edit1, QString(60, QLatin1Char('x')));
+  EXPECT_EQ(problems.Edit1->text().size(), 50) << "50 letters";
+  SetText(problems.Edit1, QStringLiteral("A区") + water);
+  EXPECT_EQ(problems.Edit1->text(), QStringLiteral("A区") + water.left(23)) << "1 + 2 + 23 x 2 = 49 bytes";
+  QTest::mouseClick(problems.SpeedButton1, Qt::LeftButton);
+  EXPECT_EQ(Rows("SELECT F2 FROM T7"), TRows({{(QStringLiteral("A区") + water.left(23)).toStdString()}}));
+
+  TfrmNoticeSet& notices = Open<TfrmNoticeSet>();
+  const QString net = QString(60, QChar(0x7F51));  // 网 x 60
+  SetText(notices.Edit1, net);
+  EXPECT_EQ(notices.Edit1->text(), net.left(50));
+  Type(notices.Edit1, QStringLiteral("吧"));
+  EXPECT_EQ(notices.Edit1->text(), net.left(50)) << "the 51st character is refused";
 }
 
 TEST_F(TShortListTest, CallProblemsShowOldestFirstWithTheirTypes) {

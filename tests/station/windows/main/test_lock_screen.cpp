@@ -72,6 +72,18 @@ class TLockScreenTest : public ::testing::Test {
   std::unique_ptr<TfrmLock> Window;
 };
 
+// Both password boxes mask what is typed with "*", before and after locking.
+TEST_F(TLockScreenTest, PasswordsShowAsStars) {
+  Open();
+  Type(Window->Edit1, "Ab1");
+  Type(Window->Edit2, "Ab1");
+  EXPECT_EQ(Window->Edit1->displayText(), "***");
+  EXPECT_EQ(Window->Edit2->displayText(), "***");
+  PressLock();
+  Type(Window->Edit1, "xy");
+  EXPECT_EQ(Window->Edit1->displayText(), "**") << "locked";
+}
+
 TEST_F(TLockScreenTest, AnEmptyPasswordIsRefusedEvenWithAnEmptyConfirmation) {
   Open();
   EXPECT_EQ(Window->windowTitle(), "锁定工作站");

@@ -11,6 +11,8 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <fstream>
+
 #include "base/program_version.h"
 #include "controls/label_button.h"
 #include "controls/status_bar.h"
@@ -65,6 +67,7 @@ TEST_F(TMainWindowTest, ToolbarShowsTheButtonsWhoseWindowsAreBuilt) {
 // The daily-work buttons open their windows modally over the main window; the draw lists the
 // seat that logged in over the network.
 TEST_F(TMainWindowTest, DrawAndLockButtonsOpenTheirWindows) {
+  std::ofstream(ProgramDir() / "奖品.txt", std::ios::binary) << "网费50元\r\n";  // else the draw reports it
   Open();
   auto seat = Seat("A018");
   std::vector<std::string> listed;

@@ -272,5 +272,44 @@ TEST_F(TMainWindowTest, DoubleClickOnAnActionWordSettlesOneLine) {
   EXPECT_EQ(Rows("SELECT F0 FROM T5 WHERE F5=0"), std::vector<Strings>({{"5"}}));
 }
 
+// One action per list per 800 ms: however fast the operator clicks an action word, one line is
+// settled, and the lines that move up under the pointer are left alone. The clock stands still.
+TEST_F(TMainWindowTest, AFastGestureOnAnActionWordSettlesOneLine) {
+  const std::pair<const char*, std::function<void(TListGrid*, QPoint)>> gestures[] = {
+      {"double click, then click", [](TListGrid* G, QPoint At) { DoubleClick(G, At); Click(G, At); }},
+      {"three clicks", [](TListGrid* G, QPoint At) { Click(G, At); Click(G, At); Click(G, At); }},
+  };
+  const char* kCounts = "SELECT (SELECT count(*) FROM T2) || ' sold, ' || (SELECT count(*) FROM T1) || ' open, ' || "
+                        "(SELECT count(*) FROM T5 WHERE F5=0) || ' calls'";
+  struct TAction {
+    const char* Word;
+    int Tab, Col;
+    const char* Counts;
+  };
+  const TAction actions[] = {
+      {"已付款", 0, cv::pcPaid, "1 sold, 2 open, 2 calls"},
+      {"撤消", 0, cv::pcCancel, "0 sold, 2 open, 2 calls"},
+      {"已处理", 1, cv::scHandled, "0 sold, 3 open, 1 calls"},
+  };
+  for (const auto& [gesture, act] : gestures) {
+    for (const TAction& a : actions) {
+      SCOPED_TRACE(std::string(gesture) + " on " + a.Word);
+      StopStationServer();
+      Window.reset();
+      Exec("DELETE FROM T1; DELETE FROM T2; DELETE FROM T5;");
+      Exec(std::string(kT1) + kT5 +
+           "INSERT INTO T1(F0, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11) VALUES"
+           " (11, '', '雪碧', '瓶', '3', 1, 3, '饮料类', 'A020', '', '2026-12-14 09:15:00:000', '');");
+      Open();
+      Window->XWSkinTab1TabChangeEvent(Window->XWSkinTab1, a.Tab);
+      TListGrid* grid = a.Tab == 0 ? Window->GrdAskGood : Window->GrdAskService;
+      ASSERT_EQ(grid->Cells(a.Col, 1).toStdString(), a.Word);
+      act(grid, Word(grid, a.Col, 1));
+      EXPECT_EQ(Rows(kCounts), std::vector<Strings>({{a.Counts}}));
+      EXPECT_TRUE(Boxes.empty()) << "the double click within the gesture asks nothing";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mwtest

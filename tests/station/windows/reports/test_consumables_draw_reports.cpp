@@ -41,19 +41,18 @@ TEST_F(TReportTest, ConsumablesAgainstTheirPlanForTheWholePeriod) {
   };
   EXPECT_EQ(flags(), std::vector<std::string>({"1", "", ""}));
   EXPECT_EQ(w->Label1->text(), "共有 1 项物品超出警戒线");
-  // Flagged rows are painted red, on the selection bar a light red that can be read there.
+  // Flagged rows are painted red, on the selection bar as well (the grid keeps a row's colour
+  // there).
   const auto& red = w->GrdGood->Style().RowTextColor;
   ASSERT_TRUE(red);
-  EXPECT_EQ(red(1, false), QColor(255, 0, 0));
-  EXPECT_EQ(red(1, true), QColor(255, 190, 190));
-  EXPECT_FALSE(red(2, false).isValid());
-  EXPECT_FALSE(red(2, true).isValid());
+  EXPECT_EQ(red(1), QColor(255, 0, 0));
+  EXPECT_FALSE(red(2).isValid());
 
-  PickTab(*w, 2);  // 本月, 31 days: monthly items too, and an interval of 14 days
+  PickTab(*w, 2);  // 本月, 31 days: monthly items too, and an interval of 14 days, which has no name
   EXPECT_EQ(Shown(w->GrdGood), TRows({{"餐巾纸", "包", "每天", "2", "62", "24"},
                                       {"垃圾袋", "卷", "每周", "3", "13", "3"},
                                       {"抹布", "块", "", "4", "", "100"},
-                                      {"拖把", "把", "每14天", "3", "6", "7"},
+                                      {"拖把", "把", "", "3", "6", "7"},
                                       {"洗手液", "瓶", "每月", "5", "5", "6"}}));
   EXPECT_EQ(flags(), std::vector<std::string>({"", "", "", "1", "1"}));
   EXPECT_EQ(w->Label1->text(), "共有 2 项物品超出警戒线");

@@ -149,8 +149,8 @@ TEST(ReportFigures, ConsumablesPlanOfAPeriod) {
       {5, 30, 31, 5, "每月", 5, false},    // 155 / 30 = 5: taking exactly 5 is within the plan
       {5, 30, 31, 6, "每月", 5, true},     //
       {3, 7, 7, 3, "每周", 3, false},      //
-      {3, 14, 7, 2, "每14天", 1, true},    // another interval: planned x days / interval
-      {3, 14, 28, 6, "每14天", 6, false},  //
+      {3, 14, 7, 2, "", 1, true},          // another interval: no name, planned x days / interval
+      {3, 14, 28, 6, "", 6, false},        //
       {4, 0, 7, 100, "", std::nullopt, false},   // no interval: nothing to compare with
       {4, -7, 7, 100, "", std::nullopt, false},  //
   };

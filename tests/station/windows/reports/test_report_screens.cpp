@@ -318,7 +318,7 @@ TEST_F(TReportTest, ScreenshotsOfTheEightReportsOnABusyMonth) {
     ASSERT_TRUE(red);
     for (int row = 1; row < w->GrdGood->RowCount(); ++row) {
       const bool flagged = over.count(w->GrdGood->Cells(0, row).toStdString()) == 1;
-      EXPECT_EQ(red(row, false) == QColor(255, 0, 0), flagged) << w->GrdGood->Cells(0, row).toStdString();
+      EXPECT_EQ(red(row) == QColor(255, 0, 0), flagged) << w->GrdGood->Cells(0, row).toStdString();
     }
   }
   {
