@@ -11,6 +11,7 @@
 #include "base/clock.h"
 #include "controls/label_button.h"
 #include "controls/nav_bar.h"
+#include "controls/text_limit.h"
 #include "desktop/error_boundary.h"
 #include "station/audio/announcement_schedule.h"
 #include "station/audio/audio_output.h"
@@ -81,7 +82,7 @@ QLineEdit* MachineEdit(const char* Name, int Width, int MaxLength, QWidget* Pare
   auto* e = new QLineEdit(Parent);
   e->setObjectName(QString::fromLatin1(Name));
   e->setFixedWidth(Width);
-  e->setMaxLength(MaxLength);
+  cv::SetMaxLength(e, MaxLength);
   // Machine numbers are typed on the keyboard; an input method would slip past the key filter.
   e->setAttribute(Qt::WA_InputMethodEnabled, false);
   return e;

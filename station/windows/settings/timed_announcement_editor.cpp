@@ -11,6 +11,7 @@
 
 #include "base/message_box.h"
 #include "controls/label_button.h"
+#include "controls/text_limit.h"
 #include "desktop/error_boundary.h"
 #include "station/db/data_module.h"
 #include "station/db/station_settings.h"
@@ -109,7 +110,7 @@ void TfrmBCTimer::BuildLayout() {
   ComboBox3->setInsertPolicy(QComboBox::NoInsert);
   ComboBox3->addItems({QStringLiteral("00"), QStringLiteral("30"), QStringLiteral("45"), QStringLiteral("60"),
                        QStringLiteral("120"), QStringLiteral("720")});
-  ComboBox3->lineEdit()->setMaxLength(3);
+  cv::SetMaxLength(ComboBox3, 3);
   ComboBox3->setEditText(QStringLiteral("00"));
   // Backspace, Enter, '&', '(' and digits, as the box always let through; anything else typed
   // is dropped (pasted text is read strictly when the batch is added).
