@@ -167,8 +167,10 @@ void TSongPlayback::Tick() {
   if (FPauseFlag == 1) return;
   // A song never starts over an announcement: it waits for the end of it.
   if (music.Busy() || audio->AnnouncePlayer->Busy()) {
-    // The song that waited for the output has started now that the output works.
-    if (state.isEmpty() && music.Busy()) SetPlayState("1");
+    // The song that waited for the output is marked again once it really plays: while the
+    // player only retries the output it is still waiting.
+    if (state.isEmpty() && music.FilterGraph->Active() && music.FilterGraph->State() == cv::gsPlaying)
+      SetPlayState("1");
     return;
   }
   if (grid->IsEmptyList()) return;

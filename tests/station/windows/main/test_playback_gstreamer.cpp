@@ -148,6 +148,21 @@ TEST_F(TGstPlaybackTest, ASongWaitsInTheListWhileTheSinkCannotOpen) {
       60000))
       << Window->XWStatusBar1->Text().toStdString();
   EXPECT_EQ(Row1(), "first|") << "in the list, not playing";
+  // The player retries the output between ticks; the song is never shown as playing meanwhile.
+  int retries = 0;
+  bool waited = true;
+  std::string shown;
+  ASSERT_TRUE(cv::test::RunUntil(
+      [&] {
+        step();
+        const bool waiting = Window->Context().Audio->MusicPlayer->WaitingForOutput();
+        if (waited && !waiting) ++retries;
+        waited = waiting;
+        if (Row1() != "first|") shown = Row1();
+        return !shown.empty() || retries >= 5;
+      },
+      60000));
+  EXPECT_EQ(shown, "") << "shown while the output was retried";
   EXPECT_EQ(Caption(2), "歌曲点播(1)");
   {
     std::lock_guard lock(*SongQueue);
