@@ -13,46 +13,15 @@
 
 namespace cv {
 
-// One socket bound to the port. Mu guards every field: an operation is
-// started, performed, aborted and the handle recycled under it, so a worker
-// that holds an event for a closed or recycled handle finds that out (Closed,
-// another Gen) and does nothing.
-class TIoHandle {
- public:
-  std::mutex Mu;
-  uint32_t Index = 0;
-  uint32_t Gen = 0;  // raised when the handle is recycled; events carry it
-  int Fd = -1;
-  int Set = -1;  // the epoll set the socket is registered in
-  void* Key = nullptr;
-  bool Closed = true;
-  // What the last system call or event said of the socket: a receive or send
-  // is tried only while it can make progress, and an edge of epoll (new data,
-  // new room) sets the flag again.
-  bool Readable = false;
-  bool Writable = false;
-  // The peer has shut down its end (or the socket failed): a short read no
-  // longer means the socket is empty, because the end of the stream is still
-  // to be read and no further edge announces it.
-  bool PeerGone = false;
-
-  TOverlapped* RecvOv = nullptr;
-  char* RecvBuf = nullptr;  // nullptr: the performing worker's own buffer
-  uint32_t RecvLen = 0;
-  uint32_t RecvCalls = 0;
-
-  TOverlapped* SendOv = nullptr;
-  const iovec* SendVec = nullptr;  // the caller's, valid until the completion
-  int SendCount = 0;
-  iovec SendOne{};  // the buffer of a single-buffer Send
-};
-
 // What a thread that takes from a port keeps for itself: the completions and
 // ready handles it has to deal with next, and its receive buffer.
 struct TCompletionPort::TThreadState {
   uint64_t Port = 0;  // serial of the port this thread last took from
   int Set = -1;       // the epoll set it waits on
   std::deque<TLocalItem> Items;
+  // Items left of the round: when it reaches 0, the thread looks at its
+  // sockets and the posted items again before it takes the next item.
+  size_t Round = 0;
   std::unique_ptr<char[]> Buf;
   char* Buffer() {
     if (!Buf) Buf = std::make_unique_for_overwrite<char[]>(THREAD_BUFFER + 1);
@@ -95,7 +64,7 @@ TCompletionPort::TThreadState& TCompletionPort::Local() {
 }
 
 TCompletionPort::TCompletionPort()
-    : serial_(++portSerials), chunks_(new std::atomic<TIoHandle*>[kMaxChunks]()) {
+    : serial_(++portSerials), chunks_(std::make_unique<std::atomic<TIoHandle*>[]>(kMaxChunks)) {
   epoll_ = epoll_create1(EPOLL_CLOEXEC);
   wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC | EFD_SEMAPHORE);
   if (epoll_ >= 0 && wake_ >= 0) {
@@ -125,12 +94,9 @@ void TCompletionPort::UseWorkerSets(int count) {
 }
 
 TCompletionPort::~TCompletionPort() {
-  for (uint32_t c = 0; c < kMaxChunks; ++c) {
-    TIoHandle* chunk = chunks_[c].load();
-    if (chunk == nullptr) break;
+  for (auto& chunk : chunkOwners_) {
     for (uint32_t i = 0; i < kChunk; ++i)
       if (!chunk[i].Closed && chunk[i].Fd >= 0) ::close(chunk[i].Fd);
-    delete[] chunk;
   }
   if (wake_ >= 0) ::close(wake_);
   for (int set : sets_) ::close(set);
@@ -151,7 +117,7 @@ void TCompletionPort::Post(uint32_t bytes, void* key, TOverlapped* overlapped, b
 void TCompletionPort::Push(const TCompletion* items, size_t count) {
   if (count == 0) return;
   {
-    std::lock_guard lk(mu_);
+    TLockGuard lk(mu_);
     for (size_t i = 0; i < count; ++i) posted_.push_back(TLocalItem{items[i]});
     postedCount_.store(posted_.size());
   }
@@ -193,7 +159,7 @@ void TCompletionPort::PostReady(TIoHandle* h) {
     return;
   }
   {
-    std::lock_guard lk(mu_);
+    TLockGuard lk(mu_);
     posted_.push_back(item);
     postedCount_.store(posted_.size());
   }
@@ -201,12 +167,12 @@ void TCompletionPort::PostReady(TIoHandle* h) {
 }
 
 size_t TCompletionPort::QueuedCount() {
-  std::lock_guard lk(mu_);
+  TLockGuard lk(mu_);
   return posted_.size();
 }
 
 uint32_t TCompletionPort::ReceiveCalls(TIoHandle* h) {
-  std::lock_guard lk(h->Mu);
+  TLockGuard lk(h->Mu);
   return h->RecvCalls;
 }
 
@@ -221,7 +187,7 @@ bool TCompletionPort::TakePosted(bool woken) {
   TThreadState& t = Local();
   bool more;
   {
-    std::lock_guard lk(mu_);
+    TLockGuard lk(mu_);
     if (posted_.empty()) return false;
     // A few at a time: one hand-over carries a burst of small sends, and
     // what is left goes to the next worker, side by side with this one.
@@ -247,6 +213,7 @@ bool TCompletionPort::Get(TCompletion& out, int timeoutMs) {
   if (t.Port != serial_) {
     t.Port = serial_;
     t.Items.clear();
+    t.Round = 0;
     t.Set = sets_.empty() ? -1 : sets_[claims_.fetch_add(1) % sets_.size()];
   }
   using Clock = std::chrono::steady_clock;
@@ -257,7 +224,10 @@ bool TCompletionPort::Get(TCompletion& out, int timeoutMs) {
   bool spun = false;
   Clock::time_point spinEnd{};
   for (;;) {
-    while (!t.Items.empty()) {
+    // The round ends before the items that came during it: the sockets and
+    // the posted items are looked at again first (see Fairness).
+    while (!t.Items.empty() && t.Round > 0) {
+      --t.Round;
       const TLocalItem item = t.Items.front();
       t.Items.pop_front();
       if (!item.Ready) {
@@ -268,7 +238,11 @@ bool TCompletionPort::Get(TCompletion& out, int timeoutMs) {
       const int n = Perform(item.Index, item.Gen, item.Events, done);
       if (n == 0) continue;
       out = done[0];
-      if (n > 1) t.Items.push_front(TLocalItem{done[1]});
+      if (n > 1) {
+        // The same socket's other completion: still this item's turn.
+        t.Items.push_front(TLocalItem{done[1]});
+        ++t.Round;
+      }
       return true;
     }
     awake.Enter();
@@ -277,12 +251,12 @@ bool TCompletionPort::Get(TCompletion& out, int timeoutMs) {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       left = ms > 0 ? static_cast<int>(ms) : 0;
     }
-    // Posted work waiting: look at the sockets without sleeping, then take
-    // it. Before sleeping, this thread stops counting as awake and looks
-    // once more, so a post made meanwhile either is seen here or wakes a
-    // worker itself.
+    // Items still held (the next round's) or posted work waiting: look at
+    // the sockets without sleeping, then take it. Before sleeping, this
+    // thread stops counting as awake and looks once more, so a post made
+    // meanwhile either is seen here or wakes a worker itself.
     bool posted = postedCount_.load() > 0;
-    int wait = posted ? 0 : left;
+    int wait = posted || !t.Items.empty() ? 0 : left;
     if (wait != 0) {
       // Before sleeping, keep looking for a short while: an answer that is
       // on its way arrives without the cost of a sleep and a wake-up on
@@ -320,8 +294,9 @@ bool TCompletionPort::Get(TCompletion& out, int timeoutMs) {
       item.Events = evs[i].events;
       t.Items.push_back(item);
     }
-    // One batch per round: it ends with at most one posted completion.
+    // One batch per look: it ends with at most one posted completion.
     if (woken || posted) TakePosted(woken);
+    t.Round = t.Items.size();
     if (t.Items.empty() && left == 0) return false;
   }
 }
@@ -339,7 +314,7 @@ int TCompletionPort::Perform(uint32_t index, uint32_t gen, uint32_t events, TCom
   TIoHandle* h = HandleAt(index);
   if (h == nullptr) return 0;
   int n = 0;
-  std::lock_guard lk(h->Mu);
+  TLockGuard lk(h->Mu);
   if (h->Gen != gen || h->Closed) return 0;  // an event for a socket that is gone
   if (events & (EPOLLIN | EPOLLERR | EPOLLHUP | EPOLLRDHUP)) h->Readable = true;
   if (events & (EPOLLERR | EPOLLHUP | EPOLLRDHUP)) h->PeerGone = true;
@@ -392,7 +367,7 @@ TIoHandle* TCompletionPort::Associate(int fd, void* key, int& error) {
   }
   uint32_t index;
   {
-    std::lock_guard lk(tableMu_);
+    TLockGuard lk(tableMu_);
     if (!free_.empty()) {
       index = free_.back();
       free_.pop_back();
@@ -403,14 +378,15 @@ TIoHandle* TCompletionPort::Associate(int fd, void* key, int& error) {
       }
       index = used_++;
       if ((index & (kChunk - 1)) == 0) {
-        auto* chunk = new TIoHandle[kChunk];
+        chunkOwners_.push_back(std::make_unique<TIoHandle[]>(kChunk));
+        TIoHandle* chunk = chunkOwners_.back().get();
         for (uint32_t i = 0; i < kChunk; ++i) chunk[i].Index = index + i;
         chunks_[index >> kChunkBits].store(chunk, std::memory_order_release);
       }
     }
   }
   TIoHandle* h = HandleAt(index);
-  std::lock_guard lk(h->Mu);
+  TLockGuard lk(h->Mu);
   ++h->Gen;
   h->Fd = fd;
   h->Set = sets_.empty() ? -1 : sets_[nextSet_.fetch_add(1) % sets_.size()];
@@ -433,7 +409,7 @@ TIoHandle* TCompletionPort::Associate(int fd, void* key, int& error) {
     h->Closed = true;
     h->Fd = -1;
     h->Key = nullptr;
-    std::lock_guard tl(tableMu_);
+    TLockGuard tl(tableMu_);
     free_.push_back(index);
     return nullptr;
   }
@@ -442,7 +418,7 @@ TIoHandle* TCompletionPort::Associate(int fd, void* key, int& error) {
 
 int TCompletionPort::Recv(TIoHandle* h, TOverlapped* ov, char* buf, uint32_t len) {
   if (buf == nullptr && len > THREAD_BUFFER) return EINVAL;
-  std::lock_guard lk(h->Mu);
+  TLockGuard lk(h->Mu);
   if (h->Closed) return EBADF;
   if (h->RecvOv) return EALREADY;
   h->RecvOv = ov;
@@ -464,7 +440,7 @@ int TCompletionPort::SendV(TIoHandle* h, TOverlapped* ov, const iovec* vec, int 
   if (count < 1 || count > IOV_MAX) return EINVAL;
   TCompletion done;
   {
-    std::lock_guard lk(h->Mu);
+    TLockGuard lk(h->Mu);
     if (h->Closed) return EBADF;
     if (h->SendOv) return EALREADY;
     ssize_t r = -1;
@@ -494,7 +470,7 @@ int TCompletionPort::SendV(TIoHandle* h, TOverlapped* ov, const iovec* vec, int 
 
 int TCompletionPort::DeferSendV(TIoHandle* h, TOverlapped* ov, const iovec* vec, int count) {
   if (count < 1 || count > IOV_MAX) return EINVAL;
-  std::lock_guard lk(h->Mu);
+  TLockGuard lk(h->Mu);
   if (h->Closed) return EBADF;
   if (h->SendOv) return EALREADY;
   StartSend(h, ov, vec, count);
@@ -521,7 +497,7 @@ void TCompletionPort::Leave() {
   t.Port = 0;
   if (t.Items.empty()) return;
   {
-    std::lock_guard lk(mu_);
+    TLockGuard lk(mu_);
     posted_.insert(posted_.end(), t.Items.begin(), t.Items.end());
     postedCount_.store(posted_.size());
   }
@@ -533,7 +509,7 @@ bool TCompletionPort::IsWorker() const { return Local().Port == serial_; }
 
 int64_t TCompletionPort::TrySendV(TIoHandle* h, const iovec* vec, int count) {
   if (count < 1 || count > IOV_MAX) return -EINVAL;
-  std::lock_guard lk(h->Mu);
+  TLockGuard lk(h->Mu);
   if (h->Closed) return -EBADF;
   if (h->SendOv) return -EALREADY;
   if (!h->Writable) return 0;
@@ -553,7 +529,7 @@ int TCompletionPort::Close(TIoHandle* h) {
   size_t n = 0;
   int result;
   {
-    std::lock_guard lk(h->Mu);
+    TLockGuard lk(h->Mu);
     if (h->Closed) return -1;
     h->Closed = true;
     epoll_ctl(h->Set, EPOLL_CTL_DEL, h->Fd, nullptr);
@@ -573,11 +549,11 @@ void TCompletionPort::Retire(TIoHandle* h) {
   if (h == nullptr) return;
   Close(h);
   {
-    std::lock_guard lk(h->Mu);
+    TLockGuard lk(h->Mu);
     ++h->Gen;  // events still on their way name the old generation
     h->Key = nullptr;
   }
-  std::lock_guard lk(tableMu_);
+  TLockGuard lk(tableMu_);
   free_.push_back(h->Index);
 }
 
