@@ -65,18 +65,19 @@ class TEngineEcho final : public IEchoServer {
     srv_.SetTimeOut(3600);
     // The same socket options as the Asio server's: no Nagle delay.
     srv_.SetOnConnect([this](const std::string&, int id) {
-      if (TSocketClient* c = srv_.FindClient(id)) {
+      if (const TClientRef c = srv_.FindClient(id)) {
         int one = 1;
         setsockopt(c->Socket.load(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       }
     });
     srv_.SetOnCreateClient([] {
-      auto* c = new TSocketClient;
+      auto owned = std::make_unique<TSocketClient>();
+      TSocketClient* c = owned.get();
       c->SetOnRead([c](char* buf, int len) {
         c->Send(buf, len);
         return true;
       });
-      return c;
+      return owned;
     });
     if (!srv_.Listen("127.0.0.1", 0)) std::abort();
   }

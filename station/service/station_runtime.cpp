@@ -30,6 +30,8 @@ class TStnAudioAnnouncer final : public cv::IAnnouncementSink {
 
 }  // namespace
 
+// The runtime's own deleter, because the type is complete only in builds with
+// the sound library.
 void TStationRuntime::TAudioDeleter::operator()(TAudioPlayAuto* Audio) const {
 #ifdef CV_HAVE_STNAUDIO
   delete Audio;
@@ -64,12 +66,12 @@ void TStationRuntime::Start(const TStationStartOptions& Options) {
         return std::make_unique<cv::TFilterGraph>(sink);
       };
     }
-    Audio_.reset(new TAudioPlayAuto(Options.ProgramDir, graphs));
+    Audio_.reset(new TAudioPlayAuto(Options.ProgramDir, graphs));  // make_unique has no custom deleter
     StnAudio = Audio_.get();
     StnAudio->LoadSchedule();
   }
 #endif
-  SongQueue_ = std::make_unique<TSyncList>();
+  SongQueue_ = std::make_unique<TSongQueue>();
   SongQueue = SongQueue_.get();
   LoadStationSettings(Options.ProgramDir);
 

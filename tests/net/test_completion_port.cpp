@@ -367,7 +367,7 @@ TEST(CompletionPort, ManyWorkersShareOnePoller) {
     });
   for (int r = 0; r < kRounds; ++r)
     for (int i = 0; i < kPairs; ++i) ASSERT_EQ(write(pairs[i].b, "z", 1), 1);
-  for (int t = 0; t < 500 && got < kPairs * kRounds; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  nettest::WaitUntil([&] { return got == kPairs * kRounds; });
   stop = true;
   for (auto& t : workers) t.join();
   EXPECT_EQ(got.load(), kPairs * kRounds);
