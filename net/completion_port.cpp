@@ -22,6 +22,12 @@ struct TCompletionPort::TThreadState {
   // Items left of the round: when it reaches 0, the thread looks at its
   // sockets and the posted items again before it takes the next item.
   size_t Round = 0;
+  int SetIndex = -1;  // Set's place in sets_
+  // Receives this round that left their socket readable (a peer that keeps
+  // it full); and whether this thread's set is lent to another's meanwhile.
+  size_t Refills = 0;
+  int LentTo = -1;  // the set that watches this thread's set, -1: none
+  bool LendFailed = false;
   std::unique_ptr<char[]> Buf;
   char* Buffer() {
     if (!Buf) Buf = std::make_unique_for_overwrite<char[]>(THREAD_BUFFER + 1);
@@ -35,9 +41,14 @@ constexpr int kMaxEvents = 128;
 constexpr int kTakeAtOnce = 8;
 constexpr std::chrono::microseconds kLookAgain{50};
 constexpr uint64_t kWakeTag = ~uint64_t{0};
+// A lent set inside another (its index in the low half); handle generations
+// stay below kSetGen, so no handle's tag looks like one.
+constexpr uint32_t kSetGen = 0xFFFFFFF0u;
 std::atomic<uint64_t> portSerials{0};
 
 uint64_t Tag(uint32_t index, uint32_t gen) { return (uint64_t{gen} << 32) | index; }
+uint64_t SetTag(int index) { return Tag(static_cast<uint32_t>(index), kSetGen); }
+uint32_t NextGen(uint32_t gen) { return gen + 1 >= kSetGen ? 1 : gen + 1; }
 
 ssize_t GatherSend(int fd, const iovec* vec, int count) {
   // One buffer needs no message header: a cheaper call.
@@ -148,7 +159,7 @@ void TCompletionPort::PostLocal(const TCompletion& c) {
   Push(&c, 1);
 }
 
-void TCompletionPort::PostReady(TIoHandle* h) {
+bool TCompletionPort::PostReady(TIoHandle* h) {
   TLocalItem item;
   item.Ready = true;
   item.Index = h->Index;
@@ -156,7 +167,7 @@ void TCompletionPort::PostReady(TIoHandle* h) {
   TThreadState& t = Local();
   if (t.Port == serial_) {
     t.Items.push_back(item);
-    return;
+    return true;
   }
   {
     TLockGuard lk(mu_);
@@ -164,6 +175,56 @@ void TCompletionPort::PostReady(TIoHandle* h) {
     postedCount_.store(posted_.size());
   }
   WakeUnlessAwake();
+  return false;
+}
+
+bool TCompletionPort::TakeEvents(const epoll_event* evs, int n, int depth) {
+  TThreadState& t = Local();
+  bool woken = false;
+  for (int i = 0; i < n; ++i) {
+    const uint64_t tag = evs[i].data.u64;
+    if (tag == kWakeTag) {
+      woken = true;
+      continue;
+    }
+    TLocalItem item;
+    item.Index = static_cast<uint32_t>(tag);
+    item.Gen = static_cast<uint32_t>(tag >> 32);
+    if (item.Gen == kSetGen) {
+      // Another worker's set, lent to this one's: its events are served here.
+      if (depth >= setCount_ || item.Index >= sets_.size()) continue;
+      epoll_event lent[kMaxEvents];
+      const int k = epoll_wait(sets_[item.Index], lent, kMaxEvents, 0);
+      if (k > 0 && TakeEvents(lent, k, depth + 1)) woken = true;
+      continue;
+    }
+    item.Ready = true;
+    item.Events = evs[i].events;
+    t.Items.push_back(item);
+  }
+  return woken;
+}
+
+void TCompletionPort::Lend(TThreadState& t, bool on) {
+  if (!on) {
+    epoll_ctl(t.LentTo, EPOLL_CTL_DEL, t.Set, nullptr);
+    t.LentTo = -1;
+    return;
+  }
+  if (t.SetIndex < 0 || sets_.size() < 2 || t.LendFailed) return;
+  // To the next worker's set; when that one's is already lent (in turn) to
+  // this one's, the system refuses the loop and the one after is asked.
+  epoll_event ev{};
+  ev.events = EPOLLIN;  // level: readable while the lent set holds events
+  ev.data.u64 = SetTag(t.SetIndex);
+  for (size_t k = 1; k < sets_.size(); ++k) {
+    const int to = sets_[(static_cast<size_t>(t.SetIndex) + k) % sets_.size()];
+    if (epoll_ctl(to, EPOLL_CTL_ADD, t.Set, &ev) == 0) {
+      t.LentTo = to;
+      return;
+    }
+  }
+  t.LendFailed = true;  // every other worker's set holds this one's: keep it
 }
 
 size_t TCompletionPort::QueuedCount() {
@@ -214,7 +275,11 @@ bool TCompletionPort::Get(TCompletion& out, int timeoutMs) {
     t.Port = serial_;
     t.Items.clear();
     t.Round = 0;
-    t.Set = sets_.empty() ? -1 : sets_[claims_.fetch_add(1) % sets_.size()];
+    t.Refills = 0;
+    t.LentTo = -1;
+    t.LendFailed = false;
+    t.SetIndex = sets_.empty() ? -1 : static_cast<int>(claims_.fetch_add(1) % sets_.size());
+    t.Set = t.SetIndex < 0 ? -1 : sets_[static_cast<size_t>(t.SetIndex)];
   }
   using Clock = std::chrono::steady_clock;
   const auto deadline = timeoutMs < 0 ? Clock::time_point{} : Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -246,6 +311,20 @@ bool TCompletionPort::Get(TCompletion& out, int timeoutMs) {
       return true;
     }
     awake.Enter();
+    // A socket that stays full keeps this thread busy for as long as its
+    // peer likes: its set goes to another worker meanwhile, so that the
+    // other sockets wait neither for its turns nor for this thread while the
+    // system runs others (a thread that never sleeps is the first to be put
+    // off). It comes back once no socket of this thread stays full.
+    const bool hog = t.Refills > 0 && !t.Items.empty();
+    t.Refills = 0;
+    if (!hog) t.LendFailed = false;
+    if (hog != (t.LentTo >= 0)) Lend(t, hog);
+    if (t.LentTo >= 0) {
+      if (postedCount_.load() > 0) TakePosted(false);
+      t.Round = t.Items.size();
+      continue;
+    }
     int left = -1;
     if (timeoutMs >= 0) {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -280,20 +359,7 @@ bool TCompletionPort::Get(TCompletion& out, int timeoutMs) {
     const int n = epoll_wait(t.Set, evs, kMaxEvents, wait);
     awake.Enter();
     if (n < 0 && errno != EINTR) return false;
-    bool woken = false;
-    for (int i = 0; i < n; ++i) {
-      const uint64_t tag = evs[i].data.u64;
-      if (tag == kWakeTag) {
-        woken = true;
-        continue;
-      }
-      TLocalItem item;
-      item.Ready = true;
-      item.Index = static_cast<uint32_t>(tag);
-      item.Gen = static_cast<uint32_t>(tag >> 32);
-      item.Events = evs[i].events;
-      t.Items.push_back(item);
-    }
+    const bool woken = TakeEvents(evs, n, 0);
     // One batch per look: it ends with at most one posted completion.
     if (woken || posted) TakePosted(woken);
     t.Round = t.Items.size();
@@ -329,6 +395,7 @@ int TCompletionPort::Perform(uint32_t index, uint32_t gen, uint32_t events, TCom
       // when more arrives; unless the peer's end came with the data, which
       // the next receive reads as 0 bytes.
       if (r > 0 && static_cast<uint32_t>(r) < h->RecvLen && !h->PeerGone) h->Readable = false;
+      h->Filled = r > 0 && static_cast<uint32_t>(r) == h->RecvLen;
       out[n++] = TCompletion{static_cast<uint32_t>(r), h->Key, h->RecvOv, true, 0, buf};
       h->RecvOv = nullptr;
     } else if (WouldBlock(errno)) {
@@ -387,7 +454,7 @@ TIoHandle* TCompletionPort::Associate(int fd, void* key, int& error) {
   }
   TIoHandle* h = HandleAt(index);
   TLockGuard lk(h->Mu);
-  ++h->Gen;
+  h->Gen = NextGen(h->Gen);
   h->Fd = fd;
   h->Set = sets_.empty() ? -1 : sets_[nextSet_.fetch_add(1) % sets_.size()];
   h->Key = key;
@@ -397,6 +464,7 @@ TIoHandle* TCompletionPort::Associate(int fd, void* key, int& error) {
   h->Readable = false;
   h->Writable = true;
   h->PeerGone = false;
+  h->Filled = false;
   h->RecvOv = h->SendOv = nullptr;
   h->RecvCalls = 0;
   epoll_event ev{};
@@ -425,8 +493,9 @@ int TCompletionPort::Recv(TIoHandle* h, TOverlapped* ov, char* buf, uint32_t len
   h->RecvBuf = buf;
   h->RecvLen = len;
   // Data known to be waiting is read by a worker (this thread's next Get when
-  // it is one), else the next edge brings a worker.
-  if (h->Readable) PostReady(h);
+  // it is one), else the next edge brings a worker. After a receive that
+  // filled its buffer that is a peer that keeps the socket full.
+  if (h->Readable && PostReady(h) && h->Filled) ++Local().Refills;
   return 0;
 }
 
@@ -494,6 +563,7 @@ void TCompletionPort::StartSend(TIoHandle* h, TOverlapped* ov, const iovec* vec,
 void TCompletionPort::Leave() {
   TThreadState& t = Local();
   if (t.Port != serial_) return;
+  if (t.LentTo >= 0) Lend(t, false);
   t.Port = 0;
   if (t.Items.empty()) return;
   {
@@ -550,7 +620,7 @@ void TCompletionPort::Retire(TIoHandle* h) {
   Close(h);
   {
     TLockGuard lk(h->Mu);
-    ++h->Gen;  // events still on their way name the old generation
+    h->Gen = NextGen(h->Gen);  // events still on their way name the old generation
     h->Key = nullptr;
   }
   TLockGuard lk(tableMu_);

@@ -22,8 +22,12 @@
 // still readable after its receive (a peer that keeps it full) goes behind
 // the others, and the work that arrives during a round (such a socket's next
 // receive among it) waits until the worker has looked again. So one flooding
-// connection gets one receive per round, and every other ready socket of its
-// worker is served within a round.
+// connection gets one receive per round. Such a worker never sleeps, and the
+// system puts a thread that never sleeps off first when the processors are
+// busy: while it holds a socket that stays full, its set is lent to another
+// worker's (added to it, so that worker's wait reports it and serves its
+// events), and it only serves what it holds and the posted items. The set
+// comes back once no socket of its stays full.
 //
 // Thread contract: every member is safe from any thread. A TIoHandle stays
 // valid (its memory) as long as the port; after Close no event and no I/O
@@ -31,6 +35,7 @@
 // system at once); after Retire the handle may be handed out again, and any
 // event still on its way for the old socket is dropped.
 
+#include <sys/epoll.h>
 #include <sys/uio.h>
 
 #include <atomic>
@@ -84,6 +89,8 @@ class TIoHandle {
   // longer means the socket is empty, because the end of the stream is still
   // to be read and no further edge announces it.
   bool PeerGone GUARDED_BY(Mu) = false;
+  // The last receive filled all it asked for: the socket may well hold more.
+  bool Filled GUARDED_BY(Mu) = false;
 
   TOverlapped* RecvOv GUARDED_BY(Mu) = nullptr;
   char* RecvBuf GUARDED_BY(Mu) = nullptr;  // nullptr: the performing worker's own buffer
@@ -226,8 +233,14 @@ class TCompletionPort {
   };
   void PostLocal(const TCompletion& c);
   // Has a worker perform h's ready I/O: this thread on its next Get when it
-  // is one, else any worker.
-  void PostReady(TIoHandle* h) REQUIRES(h->Mu) EXCLUDES(mu_);
+  // is one (true), else any worker.
+  bool PostReady(TIoHandle* h) REQUIRES(h->Mu) EXCLUDES(mu_);
+  // Queues the items of n epoll events for this thread, serving the events
+  // of a lent set found among them (depth: sets entered so far); true when
+  // a wake-up for posted items was among them.
+  bool TakeEvents(const epoll_event* evs, int n, int depth);
+  // Has another worker's set watch this thread's set (on), or stops it.
+  void Lend(TThreadState& t, bool on);
   // Makes (ov, vec) h's send in flight and has it performed when there is
   // room (no send in flight).
   void StartSend(TIoHandle* h, TOverlapped* ov, const iovec* vec, int count) REQUIRES(h->Mu) EXCLUDES(mu_);

@@ -17,7 +17,9 @@
 //             thread writes 64 KiB blocks without pause, another reads the
 //             echo and drops it) while the honest connections each send a
 //             64-byte message every 10 ms and wait for its echo: p50, p99 and
-//             max of the honest round trips, and the flood's MiB/s. The
+//             max of the honest round trips, the flood's MiB/s and how much
+//             the process's memory grew meanwhile (echoes a server could not
+//             send and keeps). The
 //             flooder connects first, so servers that deal connections out to
 //             their threads in turn put every threads-th honest one beside it
 //
@@ -337,9 +339,17 @@ TEcho RunEcho(IEchoServer& srv, int conns, int threads, int size, double seconds
   return r;
 }
 
+long RssKb() {
+  std::ifstream f("/proc/self/statm");
+  long pages = 0, rss = 0;
+  f >> pages >> rss;
+  return rss * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
 struct TFlood {
   std::vector<double> LatUs;  // honest round trips
   double FloodMiBs = 0;       // bytes the flooder wrote, per second
+  double GrowthMiB = 0;       // the process's largest resident growth during the flood
 };
 
 // Flood: see the modes above. The honest connections keep one message in
@@ -400,8 +410,17 @@ TFlood RunFlood(IEchoServer& srv, int honest, double seconds) {
   std::vector<char> buf(4096);
   epoll_event evs[256];
   bool measured = false;
+  // What a server keeps while it cannot send its echoes (a queue that
+  // grows with the flood) shows in the process's memory.
+  const long rssBefore = RssKb();
+  long rssMost = rssBefore;
+  auto nextRss = start;
   for (;;) {
     auto now = Clock::now();
+    if (now >= nextRss) {
+      rssMost = std::max(rssMost, RssKb());
+      nextRss = now + std::chrono::milliseconds(50);
+    }
     if (!measured && now >= warm) {
       measured = true;
       measuring = true;
@@ -445,6 +464,7 @@ TFlood RunFlood(IEchoServer& srv, int honest, double seconds) {
   reader.join();
   const double elapsed = std::chrono::duration<double>(Clock::now() - warm).count();
   out.FloodMiBs = static_cast<double>(written.load()) / 1048576.0 / elapsed;
+  out.GrowthMiB = static_cast<double>(rssMost - rssBefore) / 1024.0;
   for (int s : socks) close(s);
   const auto deadline = Clock::now() + std::chrono::seconds(10);
   while (srv.Live() > 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -455,13 +475,6 @@ double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v[std::min(v.size() - 1, static_cast<size_t>(static_cast<double>(v.size()) * p))];
-}
-
-long RssKb() {
-  std::ifstream f("/proc/self/statm");
-  long pages = 0, rss = 0;
-  f >> pages >> rss;
-  return rss * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 // Resident memory one server adds per idle connection (bytes), measured in a
@@ -505,13 +518,13 @@ struct TStats {
 
 TStats Stats(std::vector<double> v) {
   std::sort(v.begin(), v.end());
-  if (v.empty()) return {};
+  if (v.empty()) return {-1, -1, -1};  // not measured
   return {v[v.size() / 2], v.front(), v.back()};
 }
 
 // "median (min-max, spread %)": the spread is (max - min) / median.
 std::string Show(const TStats& s, const char* fmtOne) {
-  if (s.Max <= 0) return "-";  // not measured (--only)
+  if (s.Max < 0) return "-";  // not measured (--only)
   char a[64], b[64], c[64], out[256];
   std::snprintf(a, sizeof a, fmtOne, s.Median);
   std::snprintf(b, sizeof b, fmtOne, s.Min);
@@ -616,7 +629,7 @@ int main(int argc, char** argv) {
     // Per repetition: the honest round trips' p50, p99 and max (ms) and the
     // flood's MiB/s; shown as median (min-max) over the repetitions, and the
     // worst round trip of all.
-    std::vector<double> e50, e99, emax, emib, a50, a99, amax, amib;
+    std::vector<double> e50, e99, emax, emib, emem, a50, a99, amax, amib, amem;
     for (int rep = 0; rep < reps; ++rep) {
       for (int k = 0; k < 2; ++k) {
         const bool engine = (rep % 2 == 0) == (k == 0);
@@ -627,19 +640,22 @@ int main(int argc, char** argv) {
         (engine ? e99 : a99).push_back(Percentile(f.LatUs, 0.99) / 1000.0);
         (engine ? emax : amax).push_back(f.LatUs.empty() ? 0 : *std::max_element(f.LatUs.begin(), f.LatUs.end()) / 1000.0);
         (engine ? emib : amib).push_back(f.FloodMiBs);
+        (engine ? emem : amem).push_back(f.GrowthMiB);
       }
     }
     std::printf("\nflood: 1 connection floods, %d honest connections send 64 bytes every 10 ms, %.1f s each\n"
-                "%-7s | %-30s | %-30s | %-30s | %s\n",
-                honest, seconds, "server", "honest p50 ms", "honest p99 ms", "honest max ms", "flood MiB/s");
+                "%-7s | %-28s | %-28s | %-30s | %-24s | %s\n",
+                honest, seconds, "server", "honest p50 ms", "honest p99 ms", "honest max ms", "flood MiB/s",
+                "memory growth MiB");
     auto row = [&](const char* name, std::vector<double>& p50, std::vector<double>& p99, std::vector<double>& mx,
-                   std::vector<double>& mib) {
+                   std::vector<double>& mib, std::vector<double>& mem) {
       if (p50.empty()) return;
-      std::printf("%-7s | %-30s | %-30s | %-30s | %s\n", name, Show(Stats(p50), "%.2f").c_str(),
-                  Show(Stats(p99), "%.2f").c_str(), Show(Stats(mx), "%.1f").c_str(), Show(Stats(mib), "%.0f").c_str());
+      std::printf("%-7s | %-28s | %-28s | %-30s | %-24s | %s\n", name, Show(Stats(p50), "%.2f").c_str(),
+                  Show(Stats(p99), "%.2f").c_str(), Show(Stats(mx), "%.1f").c_str(), Show(Stats(mib), "%.0f").c_str(),
+                  Show(Stats(mem), "%.0f").c_str());
     };
-    row("engine", e50, e99, emax, emib);
-    row("asio", a50, a99, amax, amib);
+    row("engine", e50, e99, emax, emib, emem);
+    row("asio", a50, a99, amax, amib, amem);
     std::fflush(stdout);
   }
   if (Has(modes, "idle")) {
