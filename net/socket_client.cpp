@@ -284,14 +284,19 @@ void TSocketClient::PostSend(TIOData& Record) {
       DropSent(static_cast<int>(now));
       continue;
     }
-    DoError(err);
-    if (err == EBADF)
-      WriteLog(fmt::format("IOCP在Post发送时，发生错误，Socket句柄是无效句柄，其内部句柄={}，错误号={}", Id.load(), err), cv::logEngine);
-    else
-      WriteLog(fmt::format("IOCP在Post发送时，发生错误，关闭句柄={}，错误号={}", Id.load(), err), cv::logEngine);
-    Close();
+    FailPost("发送", err);
     return;
   }
+}
+
+void TSocketClient::FailPost(const char* What, int Err) {
+  DoError(Err);
+  if (Err == EBADF)
+    WriteLog(fmt::format("IOCP在Post{}时，发生错误，Socket句柄是无效句柄，其内部句柄={}，错误号={}", What, Id.load(), Err),
+             cv::logEngine);
+  else
+    WriteLog(fmt::format("IOCP在Post{}时，发生错误，关闭句柄={}，错误号={}", What, Id.load(), Err), cv::logEngine);
+  Close();
 }
 
 void TSocketClient::DropSent(int Len) {
@@ -336,12 +341,7 @@ void TSocketClient::PostRecv(TIOData& Record) {
       if (err != 0) Owner->DropRef(this);
     }
     if (err == 0) return;
-    DoError(err);
-    if (err == EBADF)
-      WriteLog(fmt::format("IOCP在Post接收时，发生错误，Socket句柄是无效句柄，其内部句柄={}，错误号={}", Id.load(), err), cv::logEngine);
-    else
-      WriteLog(fmt::format("IOCP在Post接收时，发生错误，关闭句柄={}，错误号={}", Id.load(), err), cv::logEngine);
-    Close();
+    FailPost("接收", err);
   } catch (...) {
     DoError(errno);
   }

@@ -192,6 +192,9 @@ class TSocketClient {
  private:
   friend class TSocketServer;
   int CloseSocket(bool PostNotice);
+  // A receive or send (What, for the log) that could not be started: Err is
+  // reported and logged, and the connection closed.
+  void FailPost(const char* What, int Err);
   // Queues the pieces' bytes from byte Skip of the run on.
   void AppendNodes(std::span<const TSendPiece> Pieces, size_t Skip) REQUIRES(SendLock);
   void AppendNode(TSendNode* Node) REQUIRES(SendLock);
