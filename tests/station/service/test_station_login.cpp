@@ -1,5 +1,7 @@
 // Logins, heartbeats, disconnects and the sending of lists, over loopback
 // against the real server.
+#include <algorithm>
+
 #include "tests/station/service/station_fixture.h"
 
 namespace svctest {
@@ -132,7 +134,13 @@ TEST_F(LoginTest, HeartbeatBeforeLoginClosesWithoutAnswerOrLogLine) {
   TSeatSocket marker(Port);
   ASSERT_EQ(Login(marker, "M1").size(), 7u);
   TSeatSocket seat(Port);
-  ASSERT_TRUE(nettest::WaitUntil([&] { return StnServer->GetConnectedCount() == 2; }));
+  // Both connections announced (its line is the data thread's).
+  ASSERT_TRUE(nettest::WaitUntil([&] {
+    const auto all = Log->Lines(cv::logRequests);
+    return std::count_if(all.begin(), all.end(), [](const std::string& l) {
+             return l.find("有机器连上服务端") != std::string::npos;
+           }) == 2;
+  }));
   const size_t lines = Log->Lines(cv::logRequests).size();
   ASSERT_TRUE(seat.Send(cmdHeartbeat, ""));
   // Handled: its close is asked for. Then a seat served after it.
