@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace cv {
 
@@ -23,11 +24,15 @@ struct TCompletionPort::TThreadState {
   // sockets and the posted items again before it takes the next item.
   size_t Round = 0;
   int SetIndex = -1;  // Set's place in sets_
-  // Receives this round that left their socket readable (a peer that keeps
-  // it full); and whether this thread's set is lent to another's meanwhile.
-  size_t Refills = 0;
-  int LentTo = -1;  // the set that watches this thread's set, -1: none
+  // The sockets (index, generation) whose receive this round filled its
+  // buffer and left them readable: peers that keep them full.
+  std::vector<std::pair<uint32_t, uint32_t>> Refilled;
+  // While this thread holds such sockets, its set is lent to another's
+  // (LentTo) and they are kept in its own set for them (HogSet, Kept).
+  int LentTo = -1;
   bool LendFailed = false;
+  int HogSet = -1;
+  std::vector<std::pair<uint32_t, uint32_t>> Kept;
   std::unique_ptr<char[]> Buf;
   char* Buffer() {
     if (!Buf) Buf = std::make_unique_for_overwrite<char[]>(THREAD_BUFFER + 1);
@@ -44,6 +49,7 @@ constexpr uint64_t kWakeTag = ~uint64_t{0};
 // A lent set inside another (its index in the low half); handle generations
 // stay below kSetGen, so no handle's tag looks like one.
 constexpr uint32_t kSetGen = 0xFFFFFFF0u;
+constexpr uint32_t kSocketEvents = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
 std::atomic<uint64_t> portSerials{0};
 
 uint64_t Tag(uint32_t index, uint32_t gen) { return (uint64_t{gen} << 32) | index; }
@@ -102,6 +108,11 @@ void TCompletionPort::UseWorkerSets(int count) {
     epoll_ctl(set, EPOLL_CTL_ADD, wake_, &ev);
     sets_.push_back(set);
   }
+  for (int i = 0; i < count; ++i) {
+    const int set = epoll_create1(EPOLL_CLOEXEC);
+    if (set < 0) return;  // Valid() says so
+    hogSets_.push_back(set);
+  }
 }
 
 TCompletionPort::~TCompletionPort() {
@@ -111,6 +122,7 @@ TCompletionPort::~TCompletionPort() {
   }
   if (wake_ >= 0) ::close(wake_);
   for (int set : sets_) ::close(set);
+  for (int set : hogSets_) ::close(set);
   if (sets_.empty() && epoll_ >= 0) ::close(epoll_);
 }
 
@@ -207,11 +219,24 @@ bool TCompletionPort::TakeEvents(const epoll_event* evs, int n, int depth) {
 
 void TCompletionPort::Lend(TThreadState& t, bool on) {
   if (!on) {
+    // The kept sockets go home first: from then on the set's owner sees them.
+    for (const auto& [index, gen] : t.Kept) {
+      TIoHandle* h = HandleAt(index);
+      TLockGuard lk(h->Mu);
+      if (h->Gen != gen || h->Closed || h->Set != t.HogSet) continue;
+      epoll_ctl(t.HogSet, EPOLL_CTL_DEL, h->Fd, nullptr);
+      epoll_event ev{};
+      ev.events = kSocketEvents;
+      ev.data.u64 = Tag(index, gen);
+      epoll_ctl(h->Home, EPOLL_CTL_ADD, h->Fd, &ev);
+      h->Set = h->Home;
+    }
+    t.Kept.clear();
     epoll_ctl(t.LentTo, EPOLL_CTL_DEL, t.Set, nullptr);
     t.LentTo = -1;
     return;
   }
-  if (t.SetIndex < 0 || sets_.size() < 2 || t.LendFailed) return;
+  if (t.SetIndex < 0 || t.HogSet < 0 || sets_.size() < 2 || t.LendFailed) return;
   // To the next worker's set; when that one's is already lent (in turn) to
   // this one's, the system refuses the loop and the one after is asked.
   epoll_event ev{};
@@ -225,6 +250,24 @@ void TCompletionPort::Lend(TThreadState& t, bool on) {
     }
   }
   t.LendFailed = true;  // every other worker's set holds this one's: keep it
+}
+
+void TCompletionPort::Keep(TThreadState& t, uint32_t index, uint32_t gen) {
+  TIoHandle* h = HandleAt(index);
+  if (h == nullptr) return;
+  TLockGuard lk(h->Mu);
+  if (h->Gen != gen || h->Closed || h->Set == t.HogSet) return;
+  epoll_event ev{};
+  ev.events = kSocketEvents;
+  ev.data.u64 = Tag(index, gen);
+  // Registered anew, the socket reports what it holds as a new edge.
+  epoll_ctl(h->Set, EPOLL_CTL_DEL, h->Fd, nullptr);
+  if (epoll_ctl(t.HogSet, EPOLL_CTL_ADD, h->Fd, &ev) == 0) {
+    h->Set = t.HogSet;
+    t.Kept.emplace_back(index, gen);
+  } else {
+    epoll_ctl(h->Set, EPOLL_CTL_ADD, h->Fd, &ev);
+  }
 }
 
 size_t TCompletionPort::QueuedCount() {
@@ -275,11 +318,13 @@ bool TCompletionPort::Get(TCompletion& out, int timeoutMs) {
     t.Port = serial_;
     t.Items.clear();
     t.Round = 0;
-    t.Refills = 0;
+    t.Refilled.clear();
     t.LentTo = -1;
     t.LendFailed = false;
+    t.Kept.clear();
     t.SetIndex = sets_.empty() ? -1 : static_cast<int>(claims_.fetch_add(1) % sets_.size());
     t.Set = t.SetIndex < 0 ? -1 : sets_[static_cast<size_t>(t.SetIndex)];
+    t.HogSet = t.SetIndex < 0 || hogSets_.empty() ? -1 : hogSets_[static_cast<size_t>(t.SetIndex)];
   }
   using Clock = std::chrono::steady_clock;
   const auto deadline = timeoutMs < 0 ? Clock::time_point{} : Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -312,15 +357,25 @@ bool TCompletionPort::Get(TCompletion& out, int timeoutMs) {
     }
     awake.Enter();
     // A socket that stays full keeps this thread busy for as long as its
-    // peer likes: its set goes to another worker meanwhile, so that the
-    // other sockets wait neither for its turns nor for this thread while the
-    // system runs others (a thread that never sleeps is the first to be put
-    // off). It comes back once no socket of this thread stays full.
-    const bool hog = t.Refills > 0 && !t.Items.empty();
-    t.Refills = 0;
-    if (!hog) t.LendFailed = false;
-    if (hog != (t.LentTo >= 0)) Lend(t, hog);
+    // peer likes: it moves to a set of this thread's own, and the thread's
+    // set goes to another worker meanwhile, so that the other sockets wait
+    // neither for its turns nor for this thread while the system runs others
+    // (a thread that never sleeps is the first to be put off). All comes
+    // back once no socket of this thread stays full.
+    const bool hog = !t.Refilled.empty() && !t.Items.empty();
+    if (hog) {
+      if (t.LentTo < 0) Lend(t, true);
+      if (t.LentTo >= 0)
+        for (const auto& [index, gen] : t.Refilled) Keep(t, index, gen);
+    } else {
+      t.LendFailed = false;
+      if (t.LentTo >= 0) Lend(t, false);
+    }
+    t.Refilled.clear();
     if (t.LentTo >= 0) {
+      epoll_event own[kMaxEvents];
+      const int k = epoll_wait(t.HogSet, own, kMaxEvents, 0);
+      if (k > 0) TakeEvents(own, k, 0);
       if (postedCount_.load() > 0) TakePosted(false);
       t.Round = t.Items.size();
       continue;
@@ -456,7 +511,7 @@ TIoHandle* TCompletionPort::Associate(int fd, void* key, int& error) {
   TLockGuard lk(h->Mu);
   h->Gen = NextGen(h->Gen);
   h->Fd = fd;
-  h->Set = sets_.empty() ? -1 : sets_[nextSet_.fetch_add(1) % sets_.size()];
+  h->Set = h->Home = sets_.empty() ? -1 : sets_[nextSet_.fetch_add(1) % sets_.size()];
   h->Key = key;
   h->Closed = false;
   // A fresh socket may already hold data; registering it reports that as an
@@ -470,7 +525,7 @@ TIoHandle* TCompletionPort::Associate(int fd, void* key, int& error) {
   epoll_event ev{};
   // Edge-triggered and never changed: the flags above carry the state
   // between edges, and every edge is handled under the handle's lock.
-  ev.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
+  ev.events = kSocketEvents;
   ev.data.u64 = Tag(index, h->Gen);
   if (epoll_ctl(h->Set, EPOLL_CTL_ADD, fd, &ev) != 0) {
     error = errno;
@@ -495,7 +550,7 @@ int TCompletionPort::Recv(TIoHandle* h, TOverlapped* ov, char* buf, uint32_t len
   // Data known to be waiting is read by a worker (this thread's next Get when
   // it is one), else the next edge brings a worker. After a receive that
   // filled its buffer that is a peer that keeps the socket full.
-  if (h->Readable && PostReady(h) && h->Filled) ++Local().Refills;
+  if (h->Readable && PostReady(h) && h->Filled) Local().Refilled.emplace_back(h->Index, h->Gen);
   return 0;
 }
 

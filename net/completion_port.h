@@ -24,10 +24,11 @@
 // receive among it) waits until the worker has looked again. So one flooding
 // connection gets one receive per round. Such a worker never sleeps, and the
 // system puts a thread that never sleeps off first when the processors are
-// busy: while it holds a socket that stays full, its set is lent to another
-// worker's (added to it, so that worker's wait reports it and serves its
-// events), and it only serves what it holds and the posted items. The set
-// comes back once no socket of its stays full.
+// busy: while it holds a socket that stays full, that socket moves to a set
+// of the worker's own, its set is lent to another worker's (added to it, so
+// that worker's wait reports it and serves its events), and it serves only
+// what it holds, its full sockets and the posted items. All comes back once
+// no socket of its stays full.
 //
 // Thread contract: every member is safe from any thread. A TIoHandle stays
 // valid (its memory) as long as the port; after Close no event and no I/O
@@ -77,7 +78,8 @@ class TIoHandle {
   uint32_t Index = 0;  // fixed when its chunk is made
   uint32_t Gen GUARDED_BY(Mu) = 0;  // raised when the handle is recycled; events carry it
   int Fd GUARDED_BY(Mu) = -1;
-  int Set GUARDED_BY(Mu) = -1;  // the epoll set the socket is registered in
+  int Set GUARDED_BY(Mu) = -1;   // the epoll set the socket is registered in
+  int Home GUARDED_BY(Mu) = -1;  // the set it was dealt to (Set, unless kept aside)
   void* Key GUARDED_BY(Mu) = nullptr;
   bool Closed GUARDED_BY(Mu) = true;
   // What the last system call or event said of the socket: a receive or send
@@ -115,7 +117,10 @@ class TCompletionPort {
   TCompletionPort& operator=(const TCompletionPort&) = delete;
 
   // False when the system refused the epoll or eventfd descriptors.
-  bool Valid() const { return epoll_ >= 0 && wake_ >= 0 && static_cast<int>(sets_.size()) == setCount_; }
+  bool Valid() const {
+    return epoll_ >= 0 && wake_ >= 0 && static_cast<int>(sets_.size()) == setCount_ &&
+           (setCount_ == 1 || static_cast<int>(hogSets_.size()) == setCount_);
+  }
 
   // Gives each of count workers its own set of sockets: sockets are dealt
   // out to the sets in turn, and each thread that takes from the port waits
@@ -239,8 +244,11 @@ class TCompletionPort {
   // of a lent set found among them (depth: sets entered so far); true when
   // a wake-up for posted items was among them.
   bool TakeEvents(const epoll_event* evs, int n, int depth);
-  // Has another worker's set watch this thread's set (on), or stops it.
+  // Has another worker's set watch this thread's set (on), or stops it
+  // after the kept sockets went home.
   void Lend(TThreadState& t, bool on);
+  // Moves the socket (index, gen) to this thread's own set for full sockets.
+  void Keep(TThreadState& t, uint32_t index, uint32_t gen);
   // Makes (ov, vec) h's send in flight and has it performed when there is
   // room (no send in flight).
   void StartSend(TIoHandle* h, TOverlapped* ov, const iovec* vec, int count) REQUIRES(h->Mu) EXCLUDES(mu_);
@@ -257,6 +265,9 @@ class TCompletionPort {
   // Every set (epoll_ first), each watching wake_ too; fixed before use.
   std::vector<int> sets_;
   int setCount_ = 1;
+  // For each worker set, the set where its owner keeps its sockets that stay
+  // full while its own set is lent (see Fairness).
+  std::vector<int> hogSets_;
   std::atomic<uint32_t> claims_{0};   // threads that took a set so far
   std::atomic<uint32_t> nextSet_{0};  // the set the next socket joins
   int wake_ = -1;  // eventfd: a count while a wake-up for posted items is on its way
