@@ -6,10 +6,8 @@
 
 TIPEmbarList::TIPEmbarList(uint16_t M) : LastCheck(NowStampMs()), Minutes(M) {}
 
-TIPEmbarList::~TIPEmbarList() {
-  cv::TLockGuard lk(*this);
-  for (int i = 0; i < List.Count(); ++i) delete static_cast<TIPEmbar*>(List.GetItem(i));
-}
+// The entries go with Entries; the table and the list only point at them.
+TIPEmbarList::~TIPEmbarList() = default;
 
 void TIPEmbarList::Add(const std::string& IP) {
   cv::TLockGuard lk(*this);
@@ -17,7 +15,7 @@ void TIPEmbarList::Add(const std::string& IP) {
   auto e = std::make_unique<TIPEmbar>();
   e->IP = IP;
   e->ReleaseTime = NowStampMs() + int64_t{Minutes} * 60000;
-  if (TStrHashList::Add(IP, e.get())) e.release();  // the list's from now on
+  if (TStrHashList::Add(IP, e.get())) Entries[IP] = std::move(e);
 }
 
 bool TIPEmbarList::Exists(const std::string& IP) { return Find(IP) != nullptr; }
@@ -31,9 +29,15 @@ void TIPEmbarList::CheckRelease() {
   for (int i = List.Count() - 1; i >= 0; --i) {
     auto* e = static_cast<TIPEmbar*>(List.GetItem(i));
     if (now >= e->ReleaseTime) {
-      DeleteNoLock(e->IP, i);
-      delete e;
+      const std::string ip = e->IP;
+      DeleteNoLock(ip, i);
+      Entries.erase(ip);
     }
   }
 }
 
+void TIPEmbarList::Clear() {
+  cv::TLockGuard lk(*this);
+  for (int i = List.Count() - 1; i >= 0; --i) DeleteNoLock(static_cast<TIPEmbar*>(List.GetItem(i))->IP, i);
+  Entries.clear();
+}

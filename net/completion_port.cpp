@@ -10,42 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace cv {
-
-// One socket bound to the port. Mu guards every field: an operation is
-// started, performed, aborted and the handle recycled under it, so a worker
-// that holds an event for a closed or recycled handle finds that out (Closed,
-// another Gen) and does nothing.
-class TIoHandle {
- public:
-  std::mutex Mu;
-  uint32_t Index = 0;
-  uint32_t Gen = 0;  // raised when the handle is recycled; events carry it
-  int Fd = -1;
-  int Set = -1;  // the epoll set the socket is registered in
-  void* Key = nullptr;
-  bool Closed = true;
-  // What the last system call or event said of the socket: a receive or send
-  // is tried only while it can make progress, and an edge of epoll (new data,
-  // new room) sets the flag again.
-  bool Readable = false;
-  bool Writable = false;
-  // The peer has shut down its end (or the socket failed): a short read no
-  // longer means the socket is empty, because the end of the stream is still
-  // to be read and no further edge announces it.
-  bool PeerGone = false;
-
-  TOverlapped* RecvOv = nullptr;
-  char* RecvBuf = nullptr;  // nullptr: the performing worker's own buffer
-  uint32_t RecvLen = 0;
-  uint32_t RecvCalls = 0;
-
-  TOverlapped* SendOv = nullptr;
-  const iovec* SendVec = nullptr;  // the caller's, valid until the completion
-  int SendCount = 0;
-  iovec SendOne{};  // the buffer of a single-buffer Send
-};
 
 // What a thread that takes from a port keeps for itself: the completions and
 // ready handles it has to deal with next, and its receive buffer.
@@ -53,6 +20,19 @@ struct TCompletionPort::TThreadState {
   uint64_t Port = 0;  // serial of the port this thread last took from
   int Set = -1;       // the epoll set it waits on
   std::deque<TLocalItem> Items;
+  // Items left of the round: when it reaches 0, the thread looks at its
+  // sockets and the posted items again before it takes the next item.
+  size_t Round = 0;
+  int SetIndex = -1;  // Set's place in sets_
+  // The sockets (index, generation) whose receive this round filled its
+  // buffer and left them readable: peers that keep them full.
+  std::vector<std::pair<uint32_t, uint32_t>> Refilled;
+  // While this thread holds such sockets, its set is lent to another's
+  // (LentTo) and they are kept in its own set for them (HogSet, Kept).
+  int LentTo = -1;
+  bool LendFailed = false;
+  int HogSet = -1;
+  std::vector<std::pair<uint32_t, uint32_t>> Kept;
   std::unique_ptr<char[]> Buf;
   char* Buffer() {
     if (!Buf) Buf = std::make_unique_for_overwrite<char[]>(THREAD_BUFFER + 1);
@@ -66,9 +46,15 @@ constexpr int kMaxEvents = 128;
 constexpr int kTakeAtOnce = 8;
 constexpr std::chrono::microseconds kLookAgain{50};
 constexpr uint64_t kWakeTag = ~uint64_t{0};
+// A lent set inside another (its index in the low half); handle generations
+// stay below kSetGen, so no handle's tag looks like one.
+constexpr uint32_t kSetGen = 0xFFFFFFF0u;
+constexpr uint32_t kSocketEvents = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
 std::atomic<uint64_t> portSerials{0};
 
 uint64_t Tag(uint32_t index, uint32_t gen) { return (uint64_t{gen} << 32) | index; }
+uint64_t SetTag(int index) { return Tag(static_cast<uint32_t>(index), kSetGen); }
+uint32_t NextGen(uint32_t gen) { return gen + 1 >= kSetGen ? 1 : gen + 1; }
 
 ssize_t GatherSend(int fd, const iovec* vec, int count) {
   // One buffer needs no message header: a cheaper call.
@@ -95,7 +81,7 @@ TCompletionPort::TThreadState& TCompletionPort::Local() {
 }
 
 TCompletionPort::TCompletionPort()
-    : serial_(++portSerials), chunks_(new std::atomic<TIoHandle*>[kMaxChunks]()) {
+    : serial_(++portSerials), chunks_(std::make_unique<std::atomic<TIoHandle*>[]>(kMaxChunks)) {
   epoll_ = epoll_create1(EPOLL_CLOEXEC);
   wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC | EFD_SEMAPHORE);
   if (epoll_ >= 0 && wake_ >= 0) {
@@ -122,18 +108,21 @@ void TCompletionPort::UseWorkerSets(int count) {
     epoll_ctl(set, EPOLL_CTL_ADD, wake_, &ev);
     sets_.push_back(set);
   }
+  for (int i = 0; i < count; ++i) {
+    const int set = epoll_create1(EPOLL_CLOEXEC);
+    if (set < 0) return;  // Valid() says so
+    hogSets_.push_back(set);
+  }
 }
 
 TCompletionPort::~TCompletionPort() {
-  for (uint32_t c = 0; c < kMaxChunks; ++c) {
-    TIoHandle* chunk = chunks_[c].load();
-    if (chunk == nullptr) break;
+  for (auto& chunk : chunkOwners_) {
     for (uint32_t i = 0; i < kChunk; ++i)
       if (!chunk[i].Closed && chunk[i].Fd >= 0) ::close(chunk[i].Fd);
-    delete[] chunk;
   }
   if (wake_ >= 0) ::close(wake_);
   for (int set : sets_) ::close(set);
+  for (int set : hogSets_) ::close(set);
   if (sets_.empty() && epoll_ >= 0) ::close(epoll_);
 }
 
@@ -151,7 +140,7 @@ void TCompletionPort::Post(uint32_t bytes, void* key, TOverlapped* overlapped, b
 void TCompletionPort::Push(const TCompletion* items, size_t count) {
   if (count == 0) return;
   {
-    std::lock_guard lk(mu_);
+    TLockGuard lk(mu_);
     for (size_t i = 0; i < count; ++i) posted_.push_back(TLocalItem{items[i]});
     postedCount_.store(posted_.size());
   }
@@ -182,7 +171,7 @@ void TCompletionPort::PostLocal(const TCompletion& c) {
   Push(&c, 1);
 }
 
-void TCompletionPort::PostReady(TIoHandle* h) {
+bool TCompletionPort::PostReady(TIoHandle* h) {
   TLocalItem item;
   item.Ready = true;
   item.Index = h->Index;
@@ -190,23 +179,104 @@ void TCompletionPort::PostReady(TIoHandle* h) {
   TThreadState& t = Local();
   if (t.Port == serial_) {
     t.Items.push_back(item);
-    return;
+    return true;
   }
   {
-    std::lock_guard lk(mu_);
+    TLockGuard lk(mu_);
     posted_.push_back(item);
     postedCount_.store(posted_.size());
   }
   WakeUnlessAwake();
+  return false;
+}
+
+bool TCompletionPort::TakeEvents(const epoll_event* evs, int n, int depth) {
+  TThreadState& t = Local();
+  bool woken = false;
+  for (int i = 0; i < n; ++i) {
+    const uint64_t tag = evs[i].data.u64;
+    if (tag == kWakeTag) {
+      woken = true;
+      continue;
+    }
+    TLocalItem item;
+    item.Index = static_cast<uint32_t>(tag);
+    item.Gen = static_cast<uint32_t>(tag >> 32);
+    if (item.Gen == kSetGen) {
+      // Another worker's set, lent to this one's: its events are served here.
+      if (depth >= setCount_ || item.Index >= sets_.size()) continue;
+      epoll_event lent[kMaxEvents];
+      const int k = epoll_wait(sets_[item.Index], lent, kMaxEvents, 0);
+      if (k > 0 && TakeEvents(lent, k, depth + 1)) woken = true;
+      continue;
+    }
+    item.Ready = true;
+    item.Events = evs[i].events;
+    t.Items.push_back(item);
+  }
+  return woken;
+}
+
+void TCompletionPort::Lend(TThreadState& t, bool on) {
+  if (!on) {
+    // The kept sockets go home first: from then on the set's owner sees them.
+    for (const auto& [index, gen] : t.Kept) {
+      TIoHandle* h = HandleAt(index);
+      TLockGuard lk(h->Mu);
+      if (h->Gen != gen || h->Closed || h->Set != t.HogSet) continue;
+      epoll_ctl(t.HogSet, EPOLL_CTL_DEL, h->Fd, nullptr);
+      epoll_event ev{};
+      ev.events = kSocketEvents;
+      ev.data.u64 = Tag(index, gen);
+      epoll_ctl(h->Home, EPOLL_CTL_ADD, h->Fd, &ev);
+      h->Set = h->Home;
+    }
+    t.Kept.clear();
+    epoll_ctl(t.LentTo, EPOLL_CTL_DEL, t.Set, nullptr);
+    t.LentTo = -1;
+    return;
+  }
+  if (t.SetIndex < 0 || t.HogSet < 0 || sets_.size() < 2 || t.LendFailed) return;
+  // To the next worker's set; when that one's is already lent (in turn) to
+  // this one's, the system refuses the loop and the one after is asked.
+  epoll_event ev{};
+  ev.events = EPOLLIN;  // level: readable while the lent set holds events
+  ev.data.u64 = SetTag(t.SetIndex);
+  for (size_t k = 1; k < sets_.size(); ++k) {
+    const int to = sets_[(static_cast<size_t>(t.SetIndex) + k) % sets_.size()];
+    if (epoll_ctl(to, EPOLL_CTL_ADD, t.Set, &ev) == 0) {
+      t.LentTo = to;
+      return;
+    }
+  }
+  t.LendFailed = true;  // every other worker's set holds this one's: keep it
+}
+
+void TCompletionPort::Keep(TThreadState& t, uint32_t index, uint32_t gen) {
+  TIoHandle* h = HandleAt(index);
+  if (h == nullptr) return;
+  TLockGuard lk(h->Mu);
+  if (h->Gen != gen || h->Closed || h->Set == t.HogSet) return;
+  epoll_event ev{};
+  ev.events = kSocketEvents;
+  ev.data.u64 = Tag(index, gen);
+  // Registered anew, the socket reports what it holds as a new edge.
+  epoll_ctl(h->Set, EPOLL_CTL_DEL, h->Fd, nullptr);
+  if (epoll_ctl(t.HogSet, EPOLL_CTL_ADD, h->Fd, &ev) == 0) {
+    h->Set = t.HogSet;
+    t.Kept.emplace_back(index, gen);
+  } else {
+    epoll_ctl(h->Set, EPOLL_CTL_ADD, h->Fd, &ev);
+  }
 }
 
 size_t TCompletionPort::QueuedCount() {
-  std::lock_guard lk(mu_);
+  TLockGuard lk(mu_);
   return posted_.size();
 }
 
 uint32_t TCompletionPort::ReceiveCalls(TIoHandle* h) {
-  std::lock_guard lk(h->Mu);
+  TLockGuard lk(h->Mu);
   return h->RecvCalls;
 }
 
@@ -221,7 +291,7 @@ bool TCompletionPort::TakePosted(bool woken) {
   TThreadState& t = Local();
   bool more;
   {
-    std::lock_guard lk(mu_);
+    TLockGuard lk(mu_);
     if (posted_.empty()) return false;
     // A few at a time: one hand-over carries a burst of small sends, and
     // what is left goes to the next worker, side by side with this one.
@@ -247,7 +317,14 @@ bool TCompletionPort::Get(TCompletion& out, int timeoutMs) {
   if (t.Port != serial_) {
     t.Port = serial_;
     t.Items.clear();
-    t.Set = sets_.empty() ? -1 : sets_[claims_.fetch_add(1) % sets_.size()];
+    t.Round = 0;
+    t.Refilled.clear();
+    t.LentTo = -1;
+    t.LendFailed = false;
+    t.Kept.clear();
+    t.SetIndex = sets_.empty() ? -1 : static_cast<int>(claims_.fetch_add(1) % sets_.size());
+    t.Set = t.SetIndex < 0 ? -1 : sets_[static_cast<size_t>(t.SetIndex)];
+    t.HogSet = t.SetIndex < 0 || hogSets_.empty() ? -1 : hogSets_[static_cast<size_t>(t.SetIndex)];
   }
   using Clock = std::chrono::steady_clock;
   const auto deadline = timeoutMs < 0 ? Clock::time_point{} : Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -257,7 +334,10 @@ bool TCompletionPort::Get(TCompletion& out, int timeoutMs) {
   bool spun = false;
   Clock::time_point spinEnd{};
   for (;;) {
-    while (!t.Items.empty()) {
+    // The round ends before the items that came during it: the sockets and
+    // the posted items are looked at again first (see Fairness).
+    while (!t.Items.empty() && t.Round > 0) {
+      --t.Round;
       const TLocalItem item = t.Items.front();
       t.Items.pop_front();
       if (!item.Ready) {
@@ -268,21 +348,49 @@ bool TCompletionPort::Get(TCompletion& out, int timeoutMs) {
       const int n = Perform(item.Index, item.Gen, item.Events, done);
       if (n == 0) continue;
       out = done[0];
-      if (n > 1) t.Items.push_front(TLocalItem{done[1]});
+      if (n > 1) {
+        // The same socket's other completion: still this item's turn.
+        t.Items.push_front(TLocalItem{done[1]});
+        ++t.Round;
+      }
       return true;
     }
     awake.Enter();
+    // A socket that stays full keeps this thread busy for as long as its
+    // peer likes: it moves to a set of this thread's own, and the thread's
+    // set goes to another worker meanwhile, so that the other sockets wait
+    // neither for its turns nor for this thread while the system runs others
+    // (a thread that never sleeps is the first to be put off). All comes
+    // back once no socket of this thread stays full.
+    const bool hog = !t.Refilled.empty() && !t.Items.empty();
+    if (hog) {
+      if (t.LentTo < 0) Lend(t, true);
+      if (t.LentTo >= 0)
+        for (const auto& [index, gen] : t.Refilled) Keep(t, index, gen);
+    } else {
+      t.LendFailed = false;
+      if (t.LentTo >= 0) Lend(t, false);
+    }
+    t.Refilled.clear();
+    if (t.LentTo >= 0) {
+      epoll_event own[kMaxEvents];
+      const int k = epoll_wait(t.HogSet, own, kMaxEvents, 0);
+      if (k > 0) TakeEvents(own, k, 0);
+      if (postedCount_.load() > 0) TakePosted(false);
+      t.Round = t.Items.size();
+      continue;
+    }
     int left = -1;
     if (timeoutMs >= 0) {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       left = ms > 0 ? static_cast<int>(ms) : 0;
     }
-    // Posted work waiting: look at the sockets without sleeping, then take
-    // it. Before sleeping, this thread stops counting as awake and looks
-    // once more, so a post made meanwhile either is seen here or wakes a
-    // worker itself.
+    // Items still held (the next round's) or posted work waiting: look at
+    // the sockets without sleeping, then take it. Before sleeping, this
+    // thread stops counting as awake and looks once more, so a post made
+    // meanwhile either is seen here or wakes a worker itself.
     bool posted = postedCount_.load() > 0;
-    int wait = posted ? 0 : left;
+    int wait = posted || !t.Items.empty() ? 0 : left;
     if (wait != 0) {
       // Before sleeping, keep looking for a short while: an answer that is
       // on its way arrives without the cost of a sleep and a wake-up on
@@ -306,22 +414,10 @@ bool TCompletionPort::Get(TCompletion& out, int timeoutMs) {
     const int n = epoll_wait(t.Set, evs, kMaxEvents, wait);
     awake.Enter();
     if (n < 0 && errno != EINTR) return false;
-    bool woken = false;
-    for (int i = 0; i < n; ++i) {
-      const uint64_t tag = evs[i].data.u64;
-      if (tag == kWakeTag) {
-        woken = true;
-        continue;
-      }
-      TLocalItem item;
-      item.Ready = true;
-      item.Index = static_cast<uint32_t>(tag);
-      item.Gen = static_cast<uint32_t>(tag >> 32);
-      item.Events = evs[i].events;
-      t.Items.push_back(item);
-    }
-    // One batch per round: it ends with at most one posted completion.
+    const bool woken = TakeEvents(evs, n, 0);
+    // One batch per look: it ends with at most one posted completion.
     if (woken || posted) TakePosted(woken);
+    t.Round = t.Items.size();
     if (t.Items.empty() && left == 0) return false;
   }
 }
@@ -339,7 +435,7 @@ int TCompletionPort::Perform(uint32_t index, uint32_t gen, uint32_t events, TCom
   TIoHandle* h = HandleAt(index);
   if (h == nullptr) return 0;
   int n = 0;
-  std::lock_guard lk(h->Mu);
+  TLockGuard lk(h->Mu);
   if (h->Gen != gen || h->Closed) return 0;  // an event for a socket that is gone
   if (events & (EPOLLIN | EPOLLERR | EPOLLHUP | EPOLLRDHUP)) h->Readable = true;
   if (events & (EPOLLERR | EPOLLHUP | EPOLLRDHUP)) h->PeerGone = true;
@@ -354,6 +450,7 @@ int TCompletionPort::Perform(uint32_t index, uint32_t gen, uint32_t events, TCom
       // when more arrives; unless the peer's end came with the data, which
       // the next receive reads as 0 bytes.
       if (r > 0 && static_cast<uint32_t>(r) < h->RecvLen && !h->PeerGone) h->Readable = false;
+      h->Filled = r > 0 && static_cast<uint32_t>(r) == h->RecvLen;
       out[n++] = TCompletion{static_cast<uint32_t>(r), h->Key, h->RecvOv, true, 0, buf};
       h->RecvOv = nullptr;
     } else if (WouldBlock(errno)) {
@@ -392,7 +489,7 @@ TIoHandle* TCompletionPort::Associate(int fd, void* key, int& error) {
   }
   uint32_t index;
   {
-    std::lock_guard lk(tableMu_);
+    TLockGuard lk(tableMu_);
     if (!free_.empty()) {
       index = free_.back();
       free_.pop_back();
@@ -403,17 +500,18 @@ TIoHandle* TCompletionPort::Associate(int fd, void* key, int& error) {
       }
       index = used_++;
       if ((index & (kChunk - 1)) == 0) {
-        auto* chunk = new TIoHandle[kChunk];
+        chunkOwners_.push_back(std::make_unique<TIoHandle[]>(kChunk));
+        TIoHandle* chunk = chunkOwners_.back().get();
         for (uint32_t i = 0; i < kChunk; ++i) chunk[i].Index = index + i;
         chunks_[index >> kChunkBits].store(chunk, std::memory_order_release);
       }
     }
   }
   TIoHandle* h = HandleAt(index);
-  std::lock_guard lk(h->Mu);
-  ++h->Gen;
+  TLockGuard lk(h->Mu);
+  h->Gen = NextGen(h->Gen);
   h->Fd = fd;
-  h->Set = sets_.empty() ? -1 : sets_[nextSet_.fetch_add(1) % sets_.size()];
+  h->Set = h->Home = sets_.empty() ? -1 : sets_[nextSet_.fetch_add(1) % sets_.size()];
   h->Key = key;
   h->Closed = false;
   // A fresh socket may already hold data; registering it reports that as an
@@ -421,19 +519,20 @@ TIoHandle* TCompletionPort::Associate(int fd, void* key, int& error) {
   h->Readable = false;
   h->Writable = true;
   h->PeerGone = false;
+  h->Filled = false;
   h->RecvOv = h->SendOv = nullptr;
   h->RecvCalls = 0;
   epoll_event ev{};
   // Edge-triggered and never changed: the flags above carry the state
   // between edges, and every edge is handled under the handle's lock.
-  ev.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
+  ev.events = kSocketEvents;
   ev.data.u64 = Tag(index, h->Gen);
   if (epoll_ctl(h->Set, EPOLL_CTL_ADD, fd, &ev) != 0) {
     error = errno;
     h->Closed = true;
     h->Fd = -1;
     h->Key = nullptr;
-    std::lock_guard tl(tableMu_);
+    TLockGuard tl(tableMu_);
     free_.push_back(index);
     return nullptr;
   }
@@ -442,15 +541,16 @@ TIoHandle* TCompletionPort::Associate(int fd, void* key, int& error) {
 
 int TCompletionPort::Recv(TIoHandle* h, TOverlapped* ov, char* buf, uint32_t len) {
   if (buf == nullptr && len > THREAD_BUFFER) return EINVAL;
-  std::lock_guard lk(h->Mu);
+  TLockGuard lk(h->Mu);
   if (h->Closed) return EBADF;
   if (h->RecvOv) return EALREADY;
   h->RecvOv = ov;
   h->RecvBuf = buf;
   h->RecvLen = len;
   // Data known to be waiting is read by a worker (this thread's next Get when
-  // it is one), else the next edge brings a worker.
-  if (h->Readable) PostReady(h);
+  // it is one), else the next edge brings a worker. After a receive that
+  // filled its buffer that is a peer that keeps the socket full.
+  if (h->Readable && PostReady(h) && h->Filled) Local().Refilled.emplace_back(h->Index, h->Gen);
   return 0;
 }
 
@@ -464,7 +564,7 @@ int TCompletionPort::SendV(TIoHandle* h, TOverlapped* ov, const iovec* vec, int 
   if (count < 1 || count > IOV_MAX) return EINVAL;
   TCompletion done;
   {
-    std::lock_guard lk(h->Mu);
+    TLockGuard lk(h->Mu);
     if (h->Closed) return EBADF;
     if (h->SendOv) return EALREADY;
     ssize_t r = -1;
@@ -494,7 +594,7 @@ int TCompletionPort::SendV(TIoHandle* h, TOverlapped* ov, const iovec* vec, int 
 
 int TCompletionPort::DeferSendV(TIoHandle* h, TOverlapped* ov, const iovec* vec, int count) {
   if (count < 1 || count > IOV_MAX) return EINVAL;
-  std::lock_guard lk(h->Mu);
+  TLockGuard lk(h->Mu);
   if (h->Closed) return EBADF;
   if (h->SendOv) return EALREADY;
   StartSend(h, ov, vec, count);
@@ -518,10 +618,11 @@ void TCompletionPort::StartSend(TIoHandle* h, TOverlapped* ov, const iovec* vec,
 void TCompletionPort::Leave() {
   TThreadState& t = Local();
   if (t.Port != serial_) return;
+  if (t.LentTo >= 0) Lend(t, false);
   t.Port = 0;
   if (t.Items.empty()) return;
   {
-    std::lock_guard lk(mu_);
+    TLockGuard lk(mu_);
     posted_.insert(posted_.end(), t.Items.begin(), t.Items.end());
     postedCount_.store(posted_.size());
   }
@@ -533,7 +634,7 @@ bool TCompletionPort::IsWorker() const { return Local().Port == serial_; }
 
 int64_t TCompletionPort::TrySendV(TIoHandle* h, const iovec* vec, int count) {
   if (count < 1 || count > IOV_MAX) return -EINVAL;
-  std::lock_guard lk(h->Mu);
+  TLockGuard lk(h->Mu);
   if (h->Closed) return -EBADF;
   if (h->SendOv) return -EALREADY;
   if (!h->Writable) return 0;
@@ -553,7 +654,7 @@ int TCompletionPort::Close(TIoHandle* h) {
   size_t n = 0;
   int result;
   {
-    std::lock_guard lk(h->Mu);
+    TLockGuard lk(h->Mu);
     if (h->Closed) return -1;
     h->Closed = true;
     epoll_ctl(h->Set, EPOLL_CTL_DEL, h->Fd, nullptr);
@@ -573,11 +674,11 @@ void TCompletionPort::Retire(TIoHandle* h) {
   if (h == nullptr) return;
   Close(h);
   {
-    std::lock_guard lk(h->Mu);
-    ++h->Gen;  // events still on their way name the old generation
+    TLockGuard lk(h->Mu);
+    h->Gen = NextGen(h->Gen);  // events still on their way name the old generation
     h->Key = nullptr;
   }
-  std::lock_guard lk(tableMu_);
+  TLockGuard lk(tableMu_);
   free_.push_back(h->Index);
 }
 

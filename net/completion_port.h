@@ -17,20 +17,37 @@
 // sleeps: an answer already on its way then costs neither side a sleep and a
 // wake-up.
 //
+// Fairness: a worker serves what it holds in rounds. A round is what it held
+// when it last looked at its sockets and the posted items; a socket that is
+// still readable after its receive (a peer that keeps it full) goes behind
+// the others, and the work that arrives during a round (such a socket's next
+// receive among it) waits until the worker has looked again. So one flooding
+// connection gets one receive per round. Such a worker never sleeps, and the
+// system puts a thread that never sleeps off first when the processors are
+// busy: while it holds a socket that stays full, that socket moves to a set
+// of the worker's own, its set is lent to another worker's (added to it, so
+// that worker's wait reports it and serves its events), and it serves only
+// what it holds, its full sockets and the posted items. All comes back once
+// no socket of its stays full.
+//
 // Thread contract: every member is safe from any thread. A TIoHandle stays
 // valid (its memory) as long as the port; after Close no event and no I/O
 // touches its file descriptor any more (the number may be reused by the
 // system at once); after Retire the handle may be handed out again, and any
 // event still on its way for the old socket is dropped.
 
+#include <sys/epoll.h>
 #include <sys/uio.h>
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <vector>
+
+#include "base/lock_guard.h"
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 
 namespace cv {
 
@@ -51,7 +68,42 @@ struct TCompletion {
   char* Buffer = nullptr;
 };
 
-class TIoHandle;
+// One socket bound to the port. Mu guards its state: an operation is
+// started, performed, aborted and the handle recycled under it, so a worker
+// that holds an event for a closed or recycled handle finds that out (Closed,
+// another Gen) and does nothing. Users only pass handles back to the port.
+class TIoHandle {
+ public:
+  TMutex Mu;
+  uint32_t Index = 0;  // fixed when its chunk is made
+  uint32_t Gen GUARDED_BY(Mu) = 0;  // raised when the handle is recycled; events carry it
+  int Fd GUARDED_BY(Mu) = -1;
+  int Set GUARDED_BY(Mu) = -1;   // the epoll set the socket is registered in
+  int Home GUARDED_BY(Mu) = -1;  // the set it was dealt to (Set, unless kept aside)
+  void* Key GUARDED_BY(Mu) = nullptr;
+  bool Closed GUARDED_BY(Mu) = true;
+  // What the last system call or event said of the socket: a receive or send
+  // is tried only while it can make progress, and an edge of epoll (new data,
+  // new room) sets the flag again.
+  bool Readable GUARDED_BY(Mu) = false;
+  bool Writable GUARDED_BY(Mu) = false;
+  // The peer has shut down its end (or the socket failed): a short read no
+  // longer means the socket is empty, because the end of the stream is still
+  // to be read and no further edge announces it.
+  bool PeerGone GUARDED_BY(Mu) = false;
+  // The last receive filled all it asked for: the socket may well hold more.
+  bool Filled GUARDED_BY(Mu) = false;
+
+  TOverlapped* RecvOv GUARDED_BY(Mu) = nullptr;
+  char* RecvBuf GUARDED_BY(Mu) = nullptr;  // nullptr: the performing worker's own buffer
+  uint32_t RecvLen GUARDED_BY(Mu) = 0;
+  uint32_t RecvCalls GUARDED_BY(Mu) = 0;
+
+  TOverlapped* SendOv GUARDED_BY(Mu) = nullptr;
+  const iovec* SendVec GUARDED_BY(Mu) = nullptr;  // the caller's, valid until the completion
+  int SendCount GUARDED_BY(Mu) = 0;
+  iovec SendOne GUARDED_BY(Mu){};  // the buffer of a single-buffer Send
+};
 
 class TCompletionPort {
  public:
@@ -65,7 +117,10 @@ class TCompletionPort {
   TCompletionPort& operator=(const TCompletionPort&) = delete;
 
   // False when the system refused the epoll or eventfd descriptors.
-  bool Valid() const { return epoll_ >= 0 && wake_ >= 0 && static_cast<int>(sets_.size()) == setCount_; }
+  bool Valid() const {
+    return epoll_ >= 0 && wake_ >= 0 && static_cast<int>(sets_.size()) == setCount_ &&
+           (setCount_ == 1 || static_cast<int>(hogSets_.size()) == setCount_);
+  }
 
   // Gives each of count workers its own set of sockets: sockets are dealt
   // out to the sets in turn, and each thread that takes from the port waits
@@ -78,7 +133,7 @@ class TCompletionPort {
   void UseWorkerSets(int count);
 
   // Queues a completion made by the caller (like PostQueuedCompletionStatus).
-  void Post(uint32_t bytes, void* key, TOverlapped* overlapped, bool success = true, int error = 0);
+  void Post(uint32_t bytes, void* key, TOverlapped* overlapped, bool success = true, int error = 0) EXCLUDES(mu_);
 
   // Takes the next completion, waiting at most timeoutMs (-1: no limit).
   // Returns false on time-out. Completions of I/O this thread performed come
@@ -90,7 +145,7 @@ class TCompletionPort {
   // Binds a socket to the port with its completion key and makes it
   // non-blocking. Returns nullptr and sets error (errno) on failure; the
   // descriptor then stays the caller's.
-  TIoHandle* Associate(int fd, void* key, int& error);
+  TIoHandle* Associate(int fd, void* key, int& error) EXCLUDES(tableMu_);
 
   // Start one receive / send of at most len bytes. Returns 0 when the operation
   // was issued (exactly one completion follows), else the errno of an
@@ -99,8 +154,8 @@ class TCompletionPort {
   // A receive with buf nullptr goes into the buffer of the worker that
   // performs it (len at most THREAD_BUFFER): an idle connection holds no
   // receive memory. Its completion is handed to that same worker.
-  int Recv(TIoHandle* h, TOverlapped* ov, char* buf, uint32_t len);
-  int Send(TIoHandle* h, TOverlapped* ov, const char* buf, uint32_t len);
+  int Recv(TIoHandle* h, TOverlapped* ov, char* buf, uint32_t len) EXCLUDES(h->Mu);
+  int Send(TIoHandle* h, TOverlapped* ov, const char* buf, uint32_t len) EXCLUDES(h->Mu);
 
   // One send of the count buffers of vec, in order, gathered into a single
   // system call (count 1 .. IOV_MAX); vec and the buffers must stay valid and
@@ -110,7 +165,7 @@ class TCompletionPort {
   // completion: its byte count goes to *sentNow and the caller handles it
   // itself (no thread hand-over, no queue). Otherwise *sentNow is -1 and the
   // operation goes on as above (an immediate failure still completes).
-  int SendV(TIoHandle* h, TOverlapped* ov, const iovec* vec, int count, int64_t* sentNow = nullptr);
+  int SendV(TIoHandle* h, TOverlapped* ov, const iovec* vec, int count, int64_t* sentNow = nullptr) EXCLUDES(h->Mu);
 
   // Starts a send of vec like SendV, but leaves the system call to a worker
   // (or the next edge when the socket has no room): the caller pays for no
@@ -118,11 +173,11 @@ class TCompletionPort {
   // thread answering a thousand logins) hands its sends over so that the
   // workers move the bytes side by side. As with SendV, the buffers must
   // stay valid and unchanged until the completion.
-  int DeferSendV(TIoHandle* h, TOverlapped* ov, const iovec* vec, int count);
+  int DeferSendV(TIoHandle* h, TOverlapped* ov, const iovec* vec, int count) EXCLUDES(h->Mu);
 
   // The calling thread takes from the port no more: what it had taken but
   // not yet returned (sockets to serve, completions) goes back to the others.
-  void Leave();
+  void Leave() EXCLUDES(mu_);
 
   // Whether the calling thread takes completions from this port: its sends
   // are best made at once, as it would perform them anyway.
@@ -132,20 +187,20 @@ class TCompletionPort {
   // the bytes taken (0 when the socket has no room or is not known to have
   // any), or -errno (-EBADF when closed, -EALREADY while a send is
   // outstanding). The buffers need not outlive the call.
-  int64_t TrySendV(TIoHandle* h, const iovec* vec, int count);
+  int64_t TrySendV(TIoHandle* h, const iovec* vec, int count) EXCLUDES(h->Mu);
 
   // Shuts the socket down and closes it; an outstanding receive or send
   // completes with ECANCELED. Returns close()'s result, or -1 when the handle
   // was closed before.
-  int Close(TIoHandle* h);
+  int Close(TIoHandle* h) EXCLUDES(h->Mu);
 
   // The caller is done with the handle (closes it first when still open).
-  void Retire(TIoHandle* h);
+  void Retire(TIoHandle* h) EXCLUDES(h->Mu);
 
   // Number of queued posted completions (for tests and statistics).
-  size_t QueuedCount();
+  size_t QueuedCount() EXCLUDES(mu_);
   // Receive system calls made on h so far (statistics).
-  uint32_t ReceiveCalls(TIoHandle* h);
+  uint32_t ReceiveCalls(TIoHandle* h) EXCLUDES(h->Mu);
 
  private:
   // A completion, or a handle to perform (Ready: its index, generation and
@@ -157,7 +212,7 @@ class TCompletionPort {
   };
   struct TThreadState;
   static TThreadState& Local();
-  void Push(const TCompletion* items, size_t count);
+  void Push(const TCompletion* items, size_t count) EXCLUDES(mu_);
   // Has a worker come for the posted items, unless one is already coming.
   void Wake();
   // Wake, unless a thread is inside Get and not asleep.
@@ -183,24 +238,36 @@ class TCompletionPort {
   };
   void PostLocal(const TCompletion& c);
   // Has a worker perform h's ready I/O: this thread on its next Get when it
-  // is one, else any worker.
-  void PostReady(TIoHandle* h) /* h->Mu held */;
+  // is one (true), else any worker.
+  bool PostReady(TIoHandle* h) REQUIRES(h->Mu) EXCLUDES(mu_);
+  // Queues the items of n epoll events for this thread, serving the events
+  // of a lent set found among them (depth: sets entered so far); true when
+  // a wake-up for posted items was among them.
+  bool TakeEvents(const epoll_event* evs, int n, int depth);
+  // Has another worker's set watch this thread's set (on), or stops it
+  // after the kept sockets went home.
+  void Lend(TThreadState& t, bool on);
+  // Moves the socket (index, gen) to this thread's own set for full sockets.
+  void Keep(TThreadState& t, uint32_t index, uint32_t gen);
   // Makes (ov, vec) h's send in flight and has it performed when there is
-  // room (h->Mu held, no send in flight).
-  void StartSend(TIoHandle* h, TOverlapped* ov, const iovec* vec, int count);
+  // room (no send in flight).
+  void StartSend(TIoHandle* h, TOverlapped* ov, const iovec* vec, int count) REQUIRES(h->Mu) EXCLUDES(mu_);
   TIoHandle* HandleAt(uint32_t index) const;
   // Performs the ready I/O of the handle (index, gen) for events; its
   // completions (at most two) go to out, their number is returned.
   int Perform(uint32_t index, uint32_t gen, uint32_t events, TCompletion* out);
   // Moves the next few posted items to this thread's queue (woken: after
   // taking the wake-up's count); false when there was none.
-  bool TakePosted(bool woken);
+  bool TakePosted(bool woken) EXCLUDES(mu_);
 
   const uint64_t serial_;  // tells this port's per-thread queues from a former port's at the same address
   int epoll_ = -1;  // the first set
   // Every set (epoll_ first), each watching wake_ too; fixed before use.
   std::vector<int> sets_;
   int setCount_ = 1;
+  // For each worker set, the set where its owner keeps its sockets that stay
+  // full while its own set is lent (see Fairness).
+  std::vector<int> hogSets_;
   std::atomic<uint32_t> claims_{0};   // threads that took a set so far
   std::atomic<uint32_t> nextSet_{0};  // the set the next socket joins
   int wake_ = -1;  // eventfd: a count while a wake-up for posted items is on its way
@@ -210,16 +277,19 @@ class TCompletionPort {
 
   // Posted completions, and ready handles that a thread outside the port's
   // workers found (Key = nullptr, Internal of the item = handle index).
-  std::mutex mu_;
-  std::deque<TLocalItem> posted_;
+  TMutex mu_;
+  std::deque<TLocalItem> posted_ GUARDED_BY(mu_);
 
   // Handles by index, in chunks that live as long as the port, so that an
   // event that names a retired handle still finds valid memory.
   static constexpr uint32_t kChunkBits = 8, kChunk = 1u << kChunkBits, kMaxChunks = 1u << 14;
-  std::unique_ptr<std::atomic<TIoHandle*>[]> chunks_;
-  std::mutex tableMu_;
-  uint32_t used_ = 0;            // indexes handed out so far (guarded by tableMu_)
-  std::vector<uint32_t> free_;   // retired indexes (guarded by tableMu_)
+  // A handle's Mu is taken before mu_ (a ready handle posted) and before
+  // tableMu_ (a handle that fails to register goes back).
+  std::unique_ptr<std::atomic<TIoHandle*>[]> chunks_;  // read without a lock
+  TMutex tableMu_;
+  std::vector<std::unique_ptr<TIoHandle[]>> chunkOwners_ GUARDED_BY(tableMu_);  // the chunks, in index order
+  uint32_t used_ GUARDED_BY(tableMu_) = 0;           // indexes handed out so far
+  std::vector<uint32_t> free_ GUARDED_BY(tableMu_);  // retired indexes
 };
 
 }  // namespace cv

@@ -13,13 +13,14 @@
 
 namespace {
 
+// An in-process notice for the manager's queue, which takes it over.
 TNetRecvData* Notice(uint16_t Command, const std::string& IP, uint16_t Port, int ClientId) {
   TPacketHeader h;
   InitPacketHeader(h);
   h.Command = Command;
   cv::SetIP(h, std::string_view(IP).substr(0, 30));
   h.Port = Port;
-  return new TNetRecvData(h, nullptr, 0, ClientId, IP);
+  return std::make_unique<TNetRecvData>(h, nullptr, 0, ClientId, IP).release();
 }
 
 }  // namespace
@@ -112,7 +113,9 @@ void TNetClientSocketClient::OnClientDisconnect() {
   Manager->Queue.Push(Notice(cmdDisconnected, IP, static_cast<uint16_t>(RemotePort), Id.load()));
 }
 
-void TNetClientSocketClient::OnPacket(TNetRecvData* Packet) { Manager->Queue.Push(Packet); }
+void TNetClientSocketClient::OnPacket(std::unique_ptr<TNetRecvData> Packet) {
+  Manager->Queue.Push(Packet.release());  // the queue owns it from now on
+}
 
 // The seat bans nobody: it only says why it drops the station's connection.
 void TNetClientSocketClient::OnStreamError(TStreamError Error, const char* Received, int Len) {
@@ -136,7 +139,8 @@ TNetClientSocketServer::TNetClientSocketServer(bool C, int MaxDataLen) : Compres
   Engine = std::make_unique<TSocketServer>(2);
   Engine->SetMaxDataLen(MaxDataLen);
   Engine->SetTimeOut(60);
-  Engine->SetOnCreateClient([this]() -> TSocketClient* { return new TNetClientSocketClient(this); });
+  Engine->SetOnCreateClient(
+      [this]() -> std::unique_ptr<TSocketClient> { return std::make_unique<TNetClientSocketClient>(this); });
   Engine->SetOnAccept([](const std::string&) { return true; });
   Queue.CreateEvent();
 }
@@ -204,7 +208,7 @@ int TNetClientSocketServer::SetDisconnected(const std::string& IP, uint16_t Port
   return 0;
 }
 
-TSocketClient* TNetClientSocketServer::Connect(const std::string& IP, uint16_t Port) {
+TClientRef TNetClientSocketServer::Connect(const std::string& IP, uint16_t Port) {
   return Engine->StartClient(IP, Port, ConnectTimeout_);
 }
 
@@ -248,13 +252,15 @@ void TNetClientSocketServer::ReconnectSweep() {
     if (Terminated()) break;
     ConnectingIP_ = ip;
     ConnectingPort_ = port;
-    TSocketClient* c = Connect(ip, port);
-    if (c == nullptr) continue;  // still disconnected: tried again next pass
+    TClientRef c = Connect(ip, port);
+    if (!c) continue;  // still disconnected: tried again next pass
     const int id = c->GetId();
     {
       cv::TLockGuard lk(Targets);
       target->SetConnected(id);
     }
+    // Queued while the connection is held: it cannot end before this notice
+    // is in, so its disconnect notice always comes after.
     Queue.Push(Notice(cmdConnected, ip, port, id));
   }
 }

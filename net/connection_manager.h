@@ -102,7 +102,7 @@ class TNetClientSocketClient : public TPacketClient {
   TNetClientSocketServer* Manager;
 
  protected:
-  void OnPacket(TNetRecvData* Packet) override;
+  void OnPacket(std::unique_ptr<TNetRecvData> Packet) override;
   void OnStreamError(TStreamError Error, const char* Received, int Len) override;
 };
 
@@ -160,8 +160,9 @@ class TNetClientSocketServer : public cv::TThread {
   virtual void DoData(TNetRecvData* Packet) {}
   virtual void DoIdle() {}
   virtual void DoHeartbeat(int ClientId) {}
-  // The connect of the reconnect sweep; nullptr when it failed.
-  virtual TSocketClient* Connect(const std::string& IP, uint16_t Port);
+  // The connect of the reconnect sweep: a hold on the new connection, empty
+  // when it failed.
+  virtual TClientRef Connect(const std::string& IP, uint16_t Port);
 
   // One pass's steps, each run by Execute on the manager thread.
   void DispatchQueued();

@@ -5,10 +5,8 @@
 #include "net/packet_server.h"
 #include "net/recv_data.h"
 
-TNetWaitCloseList::~TNetWaitCloseList() {
-  cv::TLockGuard lk(*this);
-  for (int i = 0; i < List.Count(); ++i) delete static_cast<TNetWaitClose*>(List.GetItem(i));
-}
+// The entries go with Entries; the table and the list only point at them.
+TNetWaitCloseList::~TNetWaitCloseList() = default;
 
 void TNetWaitCloseList::Add(int ClientId, int Seconds) {
   cv::TLockGuard lk(*this);
@@ -17,7 +15,7 @@ void TNetWaitCloseList::Add(int ClientId, int Seconds) {
   w->ClientId = ClientId;
   w->Time = NowStampMs();
   w->Seconds = Seconds;
-  if (TIntHashList::Add(ClientId, w.get())) w.release();  // the list's from now on
+  if (TIntHashList::Add(ClientId, w.get())) Entries[ClientId] = std::move(w);
 }
 
 void TNetWaitCloseList::CheckClose() {
@@ -26,10 +24,10 @@ void TNetWaitCloseList::CheckClose() {
   for (int i = List.Count() - 1; i >= 0; --i) {
     auto* w = static_cast<TNetWaitClose*>(List.GetItem(i));
     if (now >= w->Time + int64_t{w->Seconds} * 1000) {
-      Server->CloseClient(w->ClientId);
-      DeleteNoLock(w->ClientId, i);
-      delete w;
+      const int id = w->ClientId;
+      Server->CloseClient(id);
+      DeleteNoLock(id, i);
+      Entries.erase(id);
     }
   }
 }
-

@@ -3,6 +3,8 @@
 // closed 1 s after its request).
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 
 #include "base/locked_maps.h"
 #include "base/object_queue.h"
@@ -17,8 +19,8 @@ class TNetWaitClose : public TDataObject {
 };
 
 // Connections to close after a delay. Safe from any thread (the list's own
-// lock); the data thread adds and sweeps. Owns its entries (TNetWaitClose,
-// read and freed only under the list's lock).
+// lock); the data thread adds and sweeps. Owns its entries (in Entries; Hash
+// and List point at them), read and freed only under the list's lock.
 class TNetWaitCloseList : public TIntHashList {
  public:
   explicit TNetWaitCloseList(TNetServer* Server) : Server(Server) {}
@@ -30,4 +32,7 @@ class TNetWaitCloseList : public TIntHashList {
   void CheckClose();
 
   TNetServer* const Server;  // not owned; owns this list
+
+ private:
+  std::unordered_map<int, std::unique_ptr<TNetWaitClose>> Entries GUARDED_BY(this);
 };

@@ -117,9 +117,9 @@ int TPacketClient::CutPackets(const char* Data, int Avail, const char* Received,
         Fail(TStreamError::Damaged, Received, Len);
         return -1;
       }
-      OnPacket(new TNetRecvData(h, inflated.data(), static_cast<int>(inflated.size()), Id.load(), IP));
+      OnPacket(std::make_unique<TNetRecvData>(h, inflated.data(), static_cast<int>(inflated.size()), Id.load(), IP));
     } else {
-      OnPacket(new TNetRecvData(h, data, dataLen, Id.load(), IP));
+      OnPacket(std::make_unique<TNetRecvData>(h, data, dataLen, Id.load(), IP));
     }
     pos += kHeader + dataLen;
   }
@@ -140,7 +140,7 @@ void TNetClient::OnClientDisconnect() {
   TPacketHeader h;
   InitPacketHeader(h);
   h.Command = cmdDisconnected;
-  Server->PushRecvData(new TNetRecvData(h, nullptr, 0, Id.load(), IP));
+  Server->PushRecvData(std::make_unique<TNetRecvData>(h, nullptr, 0, Id.load(), IP));
 }
 
 void TNetClient::Reset() {
@@ -157,9 +157,9 @@ bool TNetClient::AcceptHeader(const TPacketHeader& H) {
   return false;
 }
 
-void TNetClient::OnPacket(TNetRecvData* Packet) {
+void TNetClient::OnPacket(std::unique_ptr<TNetRecvData> Packet) {
   if (Packet->Header.Command == cmdLogin) Server->LoginArrived(Packet->ClientId);
-  Server->PushRecvData(Packet);
+  Server->PushRecvData(std::move(Packet));
 }
 
 void TNetClient::OnStreamError(TStreamError Error, const char* Received, int Len) {

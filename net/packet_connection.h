@@ -45,8 +45,7 @@ class TPacketClient : public TSocketClient {
   // checked) may be taken; false closes the connection as Damaged. Called
   // once the header is complete, before the data is waited for.
   virtual bool AcceptHeader(const TPacketHeader& Header) { return true; }
-  // Takes ownership of Packet.
-  virtual void OnPacket(TNetRecvData* Packet) = 0;
+  virtual void OnPacket(std::unique_ptr<TNetRecvData> Packet) = 0;
   // Runs before the connection is closed for Error, with the read that
   // showed it and the buffer as it stood.
   virtual void OnStreamError(TStreamError Error, const char* Received, int Len) = 0;
@@ -80,7 +79,7 @@ class TNetClient : public TPacketClient {
 
  protected:
   bool AcceptHeader(const TPacketHeader& Header) override;
-  void OnPacket(TNetRecvData* Packet) override;
+  void OnPacket(std::unique_ptr<TNetRecvData> Packet) override;
   void OnStreamError(TStreamError Error, const char* Received, int Len) override;
 
  private:

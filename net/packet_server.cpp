@@ -59,7 +59,7 @@ void TNetDataThread::Execute() {
 
 TNetServer::TNetServer(bool Imp, bool Comp, int MaxDataLen, int MaxClientCount, uint16_t WorkerCount)
     : TSocketServer(WorkerCount), MaxClients(MaxClientCount), Imprison(Imp), Compress(Comp) {
-  SetOnCreateClient([this]() -> TSocketClient* { return new TNetClient(this); });
+  SetOnCreateClient([this]() -> std::unique_ptr<TSocketClient> { return std::make_unique<TNetClient>(this); });
   SetOnAccept([this](const std::string& IP) { return CheckAccept(IP); });
   SetOnConnect([this](const std::string& IP, int ClientId) { OnClientConnect(IP, ClientId); });
   SetMaxDataLen(MaxDataLen);
@@ -74,11 +74,14 @@ TNetServer::~TNetServer() {
 }
 
 void TNetServer::StopServer() {
-  // The engine goes first: its workers and release path push into Queue and
-  // read the lists; the data thread reads them too.
-  Shutdown();
+  // The engine's threads go first: its workers push into Queue and read the
+  // lists. Then the data thread, which reads the lists too and may hold a
+  // connection (FindClient) while it handles a packet; only then are the
+  // connection objects freed.
+  StopThreads();
   DataThread.reset();
   Pool.reset();
+  Shutdown();
 }
 
 void TNetServer::SweepLists() {
@@ -96,19 +99,16 @@ bool TNetServer::Start(cv::IMessageSink* H, int ThreadCount, uint16_t P) {
     if (!OnCreateSingleDataThread) return false;
     Queue.CreateEvent();
     WaitCloseList = std::make_unique<TNetWaitCloseList>(this);
-    DataThread.reset(OnCreateSingleDataThread());
+    DataThread = OnCreateSingleDataThread();
     if (DataThread == nullptr) return false;
     DataThread->Start();
   } else {
     if (!OnCreatePool || !OnCreateDataThread) return false;
-    Pool.reset(OnCreatePool());
+    Pool = OnCreatePool();
     if (Pool == nullptr) return false;
     for (int i = 0; i < DataThreadCount; ++i) {
-      TWorkThread* worker = OnCreateDataThread(Pool.get());
-      if (worker == nullptr || !Pool->AddThread(worker)) {
-        delete worker;
-        return false;
-      }
+      std::unique_ptr<TWorkThread> worker = OnCreateDataThread(Pool.get());
+      if (worker == nullptr || !Pool->AddThread(std::move(worker))) return false;
     }
     // Made before the dispatcher starts, which sweeps it.
     WaitCloseList = std::make_unique<TNetWaitCloseList>(this);
@@ -209,12 +209,12 @@ void TNetServer::OnClientConnect(const std::string& IP, int ClientId) {
   TPacketHeader h;
   InitPacketHeader(h);
   h.Command = cmdConnected;
-  PushRecvData(new TNetRecvData(h, nullptr, 0, ClientId, IP));
+  PushRecvData(std::make_unique<TNetRecvData>(h, nullptr, 0, ClientId, IP));
 }
 
-void TNetServer::PushRecvData(TNetRecvData* Packet) {
+void TNetServer::PushRecvData(std::unique_ptr<TNetRecvData> Packet) {
   if (Pool)
-    Pool->AddJob(Packet);
+    Pool->AddJob(std::move(Packet));
   else
-    Queue.Push(Packet);
+    Queue.Push(Packet.release());  // the queue owns it from now on
 }

@@ -63,17 +63,18 @@ class TNetDataThread : public cv::TThread {
 // and delayed-close sweeps run on the data thread, or on the pool's
 // dispatcher in the multi-thread mode.
 // Ownership: the server owns its data thread or pool and both lists. Its
-// destructor stops the engine first (whose workers push into Queue and read
-// the lists), then the data thread or pool, then frees the queue's packets
-// and the lists.
+// destructor stops the engine's threads first (whose workers push into Queue
+// and read the lists), then the data thread or pool (the last users of the
+// connection objects besides the engine), then frees the connections, the
+// queue's packets and the lists.
 class TNetServer : public TSocketServer {
  public:
-  // Makes the data thread (new, not started); the server owns it from then on.
-  using TCreateSingleDataThreadEvent = std::function<TNetDataThread*()>;
-  // Multi-thread mode: makes the pool (new, not started), then each worker
-  // for it (new, not started); the server owns the pool, the pool its workers.
-  using TCreatePoolEvent = std::function<TThreadPool*()>;
-  using TCreateDataThreadEvent = std::function<TWorkThread*(TThreadPool* Pool)>;
+  // Makes the data thread (not started), handed to the server.
+  using TCreateSingleDataThreadEvent = std::function<std::unique_ptr<TNetDataThread>()>;
+  // Multi-thread mode: makes the pool (not started), then each worker for it
+  // (not started); the server owns the pool, the pool its workers.
+  using TCreatePoolEvent = std::function<std::unique_ptr<TThreadPool>()>;
+  using TCreateDataThreadEvent = std::function<std::unique_ptr<TWorkThread>(TThreadPool* Pool)>;
 
   TNetServer(bool Imprison, bool Compress, int MaxDataLen, int MaxClients, uint16_t WorkerCount = 0);
   ~TNetServer() override;
@@ -90,7 +91,8 @@ class TNetServer : public TSocketServer {
   // logged (at most once per address every 10 s, with the count since).
   bool CheckAccept(const std::string& IP) EXCLUDES(PeersLock_);
   void OnClientConnect(const std::string& IP, int ClientId) EXCLUDES(PeersLock_, LoginsLock_);
-  void PushRecvData(TNetRecvData* Packet);
+  // Hands Packet to the data thread's queue (or the pool's jobs).
+  void PushRecvData(std::unique_ptr<TNetRecvData> Packet);
 
   // Live connections from IP.
   int ConnectionsFrom(const std::string& IP) EXCLUDES(PeersLock_);
@@ -134,9 +136,10 @@ class TNetServer : public TSocketServer {
   uint32_t LoginTimeOutMs = 0;
 
  protected:
-  // Stops the engine and then the data thread or pool; the destructor calls
-  // it, and a descendant calls it first in its own destructor (before the
-  // objects the data thread or the workers use go).
+  // Stops the engine's threads, then the data thread or pool, then frees the
+  // connections (see Ownership); the destructor calls it, and a descendant
+  // calls it first in its own destructor (before the objects the data thread
+  // or the workers use go).
   void StopServer();
 
  private:

@@ -8,23 +8,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
-#include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "net/socket_options.h"
-#include "base/cpu_count.h"
 #include "base/clock.h"
+#include "base/cpu_count.h"
 #include "base/log.h"
-
-// The nodes of one Send, then the bytes they copied.
-struct alignas(alignof(TSendNode)) TSendNodeBlock {
-  int Live = 0;  // nodes not yet freed
-  TSendNode* Nodes() { return reinterpret_cast<TSendNode*>(this + 1); }
-};
-static_assert(sizeof(TSendNodeBlock) % alignof(TSendNode) == 0);
+#include "net/engine_threads.h"
+#include "net/socket_options.h"
 
 namespace {
 
@@ -32,7 +25,7 @@ const char* BoolText(bool b) { return b ? "True" : "False"; }
 
 TIOData* RecordOf(cv::TOverlapped* ov) { return reinterpret_cast<TIOData*>(ov); }
 
-// Takes one reference unless the object is already on its way to release.
+// Takes one hold unless the object is already on its way to release.
 bool TryRef(TSocketClient* c) {
   int n = c->Pending.load();
   while (n > 0) {
@@ -41,462 +34,24 @@ bool TryRef(TSocketClient* c) {
   return false;
 }
 
-void FreeNode(TSendNode* node) {
-  TSendNodeBlock* block = node->Block;
-  node->~TSendNode();
-  // Nodes are freed under their connection's send lock: a plain count will do.
-  if (--block->Live == 0) ::operator delete(block);
-}
-
-void FreeNodes(TSendNode* node) {
-  while (node) {
-    TSendNode* next = node->Next;
-    FreeNode(node);
-    node = next;
-  }
-}
-
 }  // namespace
 
-// Marks a user thread's call into the engine for the length of a scope.
+// Counts a user thread's call into the engine as a hold for the length of a
+// scope (see TSocketServer::Holds_).
 class TUserCall {
  public:
   explicit TUserCall(TSocketServer* s) : S(s) {
-    S->UserCalls_.fetch_add(1);
+    // Counted before Stopping_ is read: a shutdown that has not seen this
+    // call has set Stopping_ first, and the call sees that.
+    S->Holds_.fetch_add(1);
     Ok = !S->Stopping_.load();
   }
-  ~TUserCall() { S->UserCalls_.fetch_sub(1); }
+  ~TUserCall() { S->Holds_.fetch_sub(1); }
   TUserCall(const TUserCall&) = delete;
   TUserCall& operator=(const TUserCall&) = delete;
   TSocketServer* S;
   bool Ok;
 };
-
-int DisableKeepAlive(int Socket) {
-  int off = 0;
-  return setsockopt(Socket, SOL_SOCKET, SO_KEEPALIVE, &off, sizeof off) == 0 ? 0 : errno;
-}
-
-// ---------------------------------------------------------------- TSocketClient
-
-TSocketClient::TSocketClient() {
-  Reset();
-  RecvData.Op = OP_RECV;
-  LastActive = cv::GetTickCount();
-}
-
-TSocketClient::~TSocketClient() { ClearSendQueue(); }
-
-void TSocketClient::Reset() {
-  cv::TLockGuard lk(SendLock);
-  Sending = false;
-  IP.clear();
-  LastActive = cv::GetTickCount();
-  PooledAt = cv::GetTickCount();
-  SendHead = SendTail = nullptr;  // Clear freed the nodes before pooling
-  HeadSent = 0;
-  Pending = 0;
-  Announced = false;
-}
-
-void TSocketClient::Clear() {
-  IP.clear();
-  PooledAt = cv::GetTickCount();
-  Socket = -1;
-  ClearSendQueue();
-  Id = 0;
-}
-
-void TSocketClient::ClearSendQueue() {
-  cv::TLockGuard lk(SendLock);
-  FreeNodes(SendHead);
-  SendHead = SendTail = nullptr;
-  HeadSent = 0;
-  CountQueued(-Queued);
-}
-
-void TSocketClient::CountQueued(int64_t Delta) {
-  if (Delta == 0) return;
-  Queued += Delta;
-  if (Owner) Owner->QueuedBytes_.fetch_add(Delta);
-}
-
-uint32_t TSocketClient::GetReceiveCalls() {
-  cv::TLockGuard lk(SendLock);
-  return Io != nullptr && CompletionPort != nullptr && IsOpen() ? CompletionPort->ReceiveCalls(Io) : 0;
-}
-
-int64_t TSocketClient::GetQueuedBytes() {
-  cv::TLockGuard lk(SendLock);
-  return Queued;
-}
-
-void TSocketClient::DoError(int ErrorCode) {
-  if (Owner) Owner->DoError(Id, ErrorCode);
-}
-
-void TSocketClient::DoDisconnect() {
-  if (OnDisconnect) OnDisconnect();
-}
-
-int TSocketClient::Send(const void* Data, int Len) {
-  if (Len < 1) return 0;
-  const TSendPiece one{std::string_view(static_cast<const char*>(Data), static_cast<size_t>(Len)), nullptr};
-  return Send(std::span(&one, 1));
-}
-
-int TSocketClient::Send(std::span<const std::string_view> Pieces) {
-  std::vector<TSendPiece> pieces;
-  pieces.reserve(Pieces.size());
-  for (const std::string_view& p : Pieces) pieces.push_back(TSendPiece{p, nullptr});
-  return Send(std::span<const TSendPiece>(pieces));
-}
-
-int TSocketClient::Send(std::span<const TSendPiece> Pieces) {
-  size_t total = 0;
-  for (const TSendPiece& p : Pieces) {
-    if (p.Bytes.empty() || p.Bytes.size() > static_cast<size_t>(MaxDataLen)) return 0;
-    total += p.Bytes.size();
-  }
-  if (total == 0 || total > static_cast<size_t>(INT32_MAX)) return 0;
-  int64_t queued;
-  {
-    cv::TLockGuard lk(SendLock);
-    queued = Queued;
-    if (MaxQueued <= 0 || queued == 0 || queued + static_cast<int64_t>(total) <= MaxQueued) {
-      size_t sent = 0;
-      // A thread of the port's own sends at once: it would perform the send
-      // anyway. Any other thread queues, and a worker moves the bytes.
-      if (!Sending && SendHead == nullptr && Io != nullptr && Socket.load() != -1 && CompletionPort->IsWorker()) {
-        // Nothing queued or in flight: the system takes what it can straight
-        // from the caller's bytes, and only the rest is queued.
-        iovec vec[SEND_BATCH_NODES];
-        int count = 0;
-        for (const TSendPiece& p : Pieces) {
-          if (count == SEND_BATCH_NODES) break;
-          vec[count++] = iovec{const_cast<char*>(p.Bytes.data()), p.Bytes.size()};
-        }
-        // Counted before the call: the peer may have every byte (and a test
-        // may look) before this thread runs again; taken back if none went.
-        const uint32_t ops = SendOps.load(std::memory_order_relaxed);
-        SendOps.store(ops + 1, std::memory_order_relaxed);
-        const int64_t r = CompletionPort->TrySendV(Io, vec, count);
-        if (r > 0) {
-          sent = static_cast<size_t>(r);
-        } else {
-          SendOps.store(ops, std::memory_order_relaxed);
-        }
-      }
-      if (sent < total) {
-        AppendNodes(Pieces, sent);
-        CountQueued(static_cast<int64_t>(total - sent));
-        if (!Sending) PostSend(SendData);
-      }
-      return static_cast<int>(total);
-    }
-  }
-  WriteLog(fmt::format("{}不接收数据，发送队列已有{}字节，再加{}字节将超过上限{}字节，关闭连接，其Socket句柄={}", IP,
-                       queued, total, MaxQueued, Id.load()), cv::logEngine);
-  Close();
-  return 0;
-}
-
-void TSocketClient::AppendNode(TSendNode* Node) {
-  (SendTail ? SendTail->Next : SendHead) = Node;
-  SendTail = Node;
-}
-
-void TSocketClient::AppendNodes(std::span<const TSendPiece> Pieces, size_t Skip) {
-  // Consecutive copied pieces share one node; a shared piece is a node of
-  // its own that points into its buffer. First count both, then make them
-  // all in one block.
-  size_t nodes = 0, bytes = 0;
-  for (size_t i = 0, skip = Skip; i < Pieces.size();) {
-    if (skip >= Pieces[i].Bytes.size()) {
-      skip -= Pieces[i].Bytes.size();
-      ++i;
-      continue;
-    }
-    ++nodes;
-    if (Pieces[i].Shared) {
-      ++i;
-      skip = 0;
-      continue;
-    }
-    for (; i < Pieces.size() && !Pieces[i].Shared; ++i, skip = 0) bytes += Pieces[i].Bytes.size() - skip;
-  }
-  if (nodes == 0) return;
-  void* mem = ::operator new(sizeof(TSendNodeBlock) + nodes * sizeof(TSendNode) + bytes);
-  auto* block = new (mem) TSendNodeBlock;
-  block->Live = static_cast<int>(nodes);
-  TSendNode* node = block->Nodes();
-  char* out = reinterpret_cast<char*>(node + nodes);
-  for (size_t i = 0; i < Pieces.size();) {
-    if (Skip >= Pieces[i].Bytes.size()) {
-      Skip -= Pieces[i].Bytes.size();
-      ++i;
-      continue;
-    }
-    auto* n = new (node++) TSendNode;
-    n->Block = block;
-    if (Pieces[i].Shared) {
-      n->Data = Pieces[i].Bytes.data() + Skip;
-      n->Len = static_cast<int>(Pieces[i].Bytes.size() - Skip);
-      n->Shared = Pieces[i].Shared;
-      AppendNode(n);
-      Skip = 0;
-      ++i;
-      continue;
-    }
-    n->Data = out;
-    for (; i < Pieces.size() && !Pieces[i].Shared; ++i, Skip = 0) {
-      const std::string_view b = Pieces[i].Bytes.substr(Skip);
-      std::memcpy(out, b.data(), b.size());
-      out += b.size();
-    }
-    n->Len = static_cast<int>(out - n->Data);
-    AppendNode(n);
-  }
-}
-
-void TSocketClient::PostSend(TIOData& Record) {
-  for (;;) {
-    int count = 0;
-    uint32_t total = 0;
-    int skip = HeadSent;
-    for (TSendNode* node = SendHead; node && count < SEND_BATCH_NODES; node = node->Next) {
-      SendVec[count++] = iovec{const_cast<char*>(node->Data) + skip, static_cast<size_t>(node->Len - skip)};
-      total += static_cast<uint32_t>(node->Len - skip);
-      skip = 0;
-    }
-    Sending = count > 0;
-    if (!Sending) return;
-    Record.Op = OP_SEND;
-    Record.Len = total;
-    Record.Overlapped = {};
-    int err;
-    int64_t now = -1;
-    if (Socket.load() == -1 || Io == nullptr) {
-      err = EBADF;
-    } else {
-      // The reference is the completion's; a send taken at once has none.
-      ++Pending;
-      SendOps.store(SendOps.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-      if (CompletionPort->IsWorker())
-        err = CompletionPort->SendV(Io, &Record.Overlapped, SendVec, count, &now);
-      else
-        err = CompletionPort->DeferSendV(Io, &Record.Overlapped, SendVec, count);
-      if (err != 0 || now >= 0) Owner->DropRef(this);
-    }
-    if (err == 0) {
-      if (now < 0) return;  // a worker gets the completion
-      DropSent(static_cast<int>(now));
-      continue;
-    }
-    DoError(err);
-    if (err == EBADF)
-      WriteLog(fmt::format("IOCP在Post发送时，发生错误，Socket句柄是无效句柄，其内部句柄={}，错误号={}", Id.load(), err), cv::logEngine);
-    else
-      WriteLog(fmt::format("IOCP在Post发送时，发生错误，关闭句柄={}，错误号={}", Id.load(), err), cv::logEngine);
-    Close();
-    return;
-  }
-}
-
-void TSocketClient::DropSent(int Len) {
-  // After a close freed the queue, a send still in flight drops nothing.
-  const int total = Len;
-  while (Len > 0 && SendHead) {
-    int left = SendHead->Len - HeadSent;
-    if (Len < left) {
-      HeadSent += Len;
-      Len = 0;
-      break;
-    }
-    Len -= left;
-    HeadSent = 0;
-    TSendNode* node = SendHead;
-    SendHead = node->Next;
-    if (SendHead == nullptr) SendTail = nullptr;
-    FreeNode(node);
-  }
-  CountQueued(-(total - Len));
-}
-
-void TSocketClient::WriteCompleted(int Len, TIOData& Record) {
-  cv::TLockGuard lk(SendLock);
-  if (Len < 0 || static_cast<uint32_t>(Len) > Record.Len) return;
-  DropSent(Len);
-  PostSend(Record);
-}
-
-void TSocketClient::PostRecv(TIOData& Record) {
-  try {
-    int err;
-    if (Socket.load() == -1 || Io == nullptr) {
-      err = EBADF;
-    } else {
-      Record.Op = OP_RECV;
-      Record.Len = IO_BUFFER_SIZE;
-      Record.Overlapped = {};
-      ++Pending;
-      // Into the performing worker's own buffer: no memory held while idle.
-      err = CompletionPort->Recv(Io, &Record.Overlapped, nullptr, IO_BUFFER_SIZE);
-      if (err != 0) Owner->DropRef(this);
-    }
-    if (err == 0) return;
-    DoError(err);
-    if (err == EBADF)
-      WriteLog(fmt::format("IOCP在Post接收时，发生错误，Socket句柄是无效句柄，其内部句柄={}，错误号={}", Id.load(), err), cv::logEngine);
-    else
-      WriteLog(fmt::format("IOCP在Post接收时，发生错误，关闭句柄={}，错误号={}", Id.load(), err), cv::logEngine);
-    Close();
-  } catch (...) {
-    DoError(errno);
-  }
-}
-
-void TSocketClient::ReadCompleted(int Len, char* Buffer) {
-  try {
-    if (Len > 0 && Buffer != nullptr) {
-      Buffer[Len] = 0;
-      if (OnRead && OnRead(Buffer, Len) && Socket.load() != -1) PostRecv(RecvData);
-    } else if (Socket.load() != -1) {
-      PostRecv(RecvData);
-    }
-  } catch (...) {
-  }
-}
-
-void TSocketClient::Close() {
-  WriteLog(fmt::format("IOCP的TSocketClient.Close方法，准备强行关闭CloseSocket，句柄={}", Id.load()), cv::logEngine);
-  if (CloseSocket() == -1) DoError(errno);
-}
-
-int TSocketClient::CloseSocket() { return CloseSocket(true); }
-
-int TSocketClient::CloseSocket(bool PostNotice) {
-  int old = Socket.exchange(-1);
-  if (old == -1) return 0;
-  WriteLog(fmt::format("IOCP的客户端对象准备调用CloseSocket，句柄={}", Id.load()), cv::logEngine);
-  int result = 0;
-  // Io is set before the socket is published and cleared only after release.
-  if (Io) result = CompletionPort->Close(Io);
-  else result = ::close(old);
-  ClearSendQueue();
-  if (PostNotice && CompletionPort) CompletionPort->Post(0, this, CLOSE_FLAG);
-  return result;
-}
-
-// ---------------------------------------------------------------- threads
-
-class TSocketServer::TIocpWorkThread : public cv::TThread {
- public:
-  explicit TIocpWorkThread(TSocketServer* s) : Server(s) {}
-  ~TIocpWorkThread() override {
-    Terminate();
-    WaitFor();
-  }
-  TSocketServer* Server;
-
- protected:
-  void Execute() override {
-    while (!Terminated()) {
-      cv::TCompletion c;
-      Server->CompletionPort.Get(c);
-      auto* client = static_cast<TSocketClient*>(c.Key);
-      if (c.Overlapped == SHUTDOWN_FLAG) {
-        WriteLog(fmt::format("IOCP的工作线程收到SHUTDOWN_FLAG，该工作线程将终止，直接向该完成端口发送SHUTDOWN_FLAG，"
-                             "传输字节数={}，获取状态返回={}",
-                             c.Bytes, BoolText(c.Success)), cv::logEngine);
-        Server->CompletionPort.Post(0, nullptr, SHUTDOWN_FLAG);
-        Terminate();
-        continue;
-      }
-      if (Terminated()) {
-        WriteLog(fmt::format("IOCP的工作线程终止，传输字节数={}，获取状态返回={}", c.Bytes, BoolText(c.Success)), cv::logEngine);
-        if (client) {
-          WriteLog(fmt::format("IOCP的工作线程终止，准备强行关闭CloseSocket，句柄={}", client->Id.load()), cv::logEngine);
-          client->CloseSocket();
-        }
-        break;
-      }
-      Server->HandleCompletion(c);
-    }
-    Server->CompletionPort.Leave();
-  }
-};
-
-class TSocketServer::TIocpWatchThread : public cv::TThread {
- public:
-  explicit TIocpWatchThread(TSocketServer* s) : Server(s), Event(false, false) {}
-  ~TIocpWatchThread() override {
-    Terminate();
-    Event.SetEvent();
-    WaitFor();
-  }
-  TSocketServer* Server;
-  cv::TEvent Event;
-
- protected:
-  void Execute() override {
-    while (!Terminated()) {
-      Event.WaitFor(Server->WatchWaitMs.load());
-      if (Terminated()) break;
-      Server->DoWatch();
-    }
-    WriteLog("TIocpWatchThread结束了，准备关闭所有连接", cv::logEngine);
-    Server->AllSocketClientClose();
-  }
-};
-
-class TSocketServer::TIocpAcceptThread : public cv::TThread {
- public:
-  explicit TIocpAcceptThread(TSocketServer* s) : Server(s) {}
-  ~TIocpAcceptThread() override {
-    Terminate();
-    WaitFor();
-  }
-  TSocketServer* Server;
-
- protected:
-  void Execute() override {
-    while (!Terminated()) {
-      sockaddr_in addr{};
-      socklen_t len = sizeof addr;
-      int ls = Server->ListenSocket.load();
-      if (ls < 0) return;
-      int s = ::accept4(ls, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_CLOEXEC);
-      if (Terminated()) {
-        if (s >= 0) ::close(s);
-        Server->DoError(0, ERR_ACCEPT_STOPPED);
-        return;
-      }
-      if (s < 0) {
-        int err = errno;
-        Server->DoError(0, ERR_ACCEPT_FAILED);
-        // Out of descriptors: the pending connection stays queued, so wait
-        // instead of spinning on it.
-        if (err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM) ::usleep(10000);
-        continue;
-      }
-      char text[INET_ADDRSTRLEN] = "0.0.0.0";
-      inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
-      std::string ip = text;
-      if (ip == "0.0.0.0") ip = "127.0.0.1";
-      if (!Server->AcceptCondition(ip)) {
-        ::close(s);
-        Server->DoError(0, ERR_ACCEPT_FAILED);
-        continue;
-      }
-      int r = DisableKeepAlive(s);
-      if (r != 0) WriteLog(fmt::format("取消接受连接的Socket={}的TCP内部心跳返回值={}", s, r), cv::logEngine);
-      Server->HandleAccept(s, ip);
-    }
-  }
-};
-
-// ---------------------------------------------------------------- TSocketServer
 
 TSocketServer::TSocketServer(uint16_t WorkerCount)
     : WorkerCount(WorkerCount != 0 ? WorkerCount : GetCPUCount() * 2 + 2) {
@@ -540,9 +95,9 @@ void TSocketServer::FreeWorkThreads() {
   Workers.clear();  // each waits for its thread
 }
 
-void TSocketServer::Shutdown() {
-  if (ShutDown_) return;
-  ShutDown_ = true;
+void TSocketServer::StopThreads() {
+  if (ThreadsStopped_) return;
+  ThreadsStopped_ = true;
   Stopping_ = true;
   // Stop taking connections first, so none is set up while the rest goes down.
   if (AcceptThread) AcceptThread->Terminate();
@@ -550,20 +105,25 @@ void TSocketServer::Shutdown() {
   if (ls >= 0) ::shutdown(ls, SHUT_RDWR);  // closing alone would not wake the blocked accept
   AcceptThread.reset();
   if (ls >= 0) ::close(ls);
-  {
-    cv::TLockGuard lk(ThreadsLock_);
-    ThreadsEnded_ = true;
-    FreeWorkThreads();
-    WatchThread.reset();
-  }
-  // A data thread may still be inside a send or a close: let it leave first.
-  while (UserCalls_.load() > 0) std::this_thread::yield();
+  cv::TLockGuard lk(ThreadsLock_);
+  ThreadsEnded_ = true;
+  FreeWorkThreads();
+  WatchThread.reset();
+}
+
+void TSocketServer::Shutdown() {
+  if (ShutDown_) return;
+  ShutDown_ = true;
+  StopThreads();
+  // A thread outside the engine may still hold a connection or be inside a
+  // send or a close: no object goes before it has let go.
+  while (Holds_.load() > 0) std::this_thread::yield();
   FreeAllClients();
   ClearPool();
 }
 
 bool TSocketServer::Listen(const std::string& IP, int Port) {
-  if (AcceptThread != nullptr || ShutDown_ || !StartThreads()) return false;
+  if (AcceptThread != nullptr || ThreadsStopped_ || !StartThreads()) return false;
   int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s < 0) {
     int err = errno;
@@ -611,19 +171,19 @@ void TSocketServer::HandleAccept(int Socket, const std::string& IP) {
   // The idle sweep runs on the watch thread only: walking every connection
   // here would make a storm of connects cost the square of its size.
   cv::TLockGuard lk(ClientsLock);
-  TSocketClient* c = AllocClient(Socket);
-  c->IP = IP;
+  std::unique_ptr<TSocketClient> made = AllocClient(Socket);
+  made->IP = IP;
   // Bound before it is registered: once its id can be found, a send may
   // reach the port at once.
-  if (!BindCompletionPort(Socket, c)) {
+  if (!BindCompletionPort(Socket, made.get())) {
     int err = errno;
-    DoError(c->Id, err);
-    WriteLog(fmt::format("IOCP的HandleAccept绑定完成端口失败，准备强行关闭CloseSocket，句柄={}", c->Id.load()), cv::logEngine);
-    PoolUnannounced(c);
+    DoError(made->Id, err);
+    WriteLog(fmt::format("IOCP的HandleAccept绑定完成端口失败，准备强行关闭CloseSocket，句柄={}", made->Id.load()), cv::logEngine);
+    PoolUnannounced(std::move(made));
     return;
   }
-  c->Pending = 1;
-  AddClient(c);
+  made->Pending = 1;
+  TSocketClient* c = AddClient(std::move(made));
   if (OnConnect) OnConnect(IP, c->Id);
   c->Announced = true;
   if (c->Socket.load() != -1) c->PostRecv(c->RecvData);
@@ -640,28 +200,45 @@ bool TSocketServer::BindCompletionPort(int Socket, TSocketClient* Client) {
   return true;
 }
 
-void TSocketServer::AddClient(TSocketClient* Client) {
+TSocketClient* TSocketServer::AddClient(std::unique_ptr<TSocketClient> Client) {
+  TSocketClient* c = Client.get();
   {
     cv::TLockGuard ids(IdsLock);
-    ClientIds.Add(Client->Id, Client);
+    ClientIds.Add(c->Id, c);
   }
-  Clients.Add(Client);
+  c->Slot_ = Clients.size();
+  Clients.push_back(std::move(Client));
+  return c;
 }
 
-TSocketClient* TSocketServer::AllocClient(int Socket) {
+std::unique_ptr<TSocketClient> TSocketServer::RemoveClient(TSocketClient* Client) {
+  {
+    cv::TLockGuard ids(IdsLock);
+    ClientIds.Remove(Client->Id);
+  }
+  const size_t at = Client->Slot_;
+  std::unique_ptr<TSocketClient> out = std::move(Clients[at]);
+  if (at + 1 != Clients.size()) {
+    Clients[at] = std::move(Clients.back());
+    Clients[at]->Slot_ = at;
+  }
+  Clients.pop_back();
+  return out;
+}
+
+std::unique_ptr<TSocketClient> TSocketServer::AllocClient(int Socket) {
   int id = LastId;
   NextClientId();
-  TSocketClient* c = nullptr;
+  std::unique_ptr<TSocketClient> c;
   {
     cv::TLockGuard pl(PoolLock);
-    if (Pool.Count() > 0) {
-      c = static_cast<TSocketClient*>(Pool.GetItem(0));
-      Pool.Delete(0);
+    if (!Pool.empty()) {
+      c = std::move(Pool.front());
+      Pool.pop_front();
     }
   }
-  // From here on the object is the engine's: in Clients or Pool until freed.
   if (c == nullptr && OnCreateClient) c = OnCreateClient();
-  if (c == nullptr) c = new TSocketClient;
+  if (c == nullptr) c = std::make_unique<TSocketClient>();
   c->Reset();
   c->Socket = Socket;
   c->Id = id;
@@ -674,11 +251,11 @@ TSocketClient* TSocketServer::AllocClient(int Socket) {
 
 // Never registered nor announced, so no disconnect notice is owed: straight
 // back to the pool.
-void TSocketServer::PoolUnannounced(TSocketClient* Client) {
+void TSocketServer::PoolUnannounced(std::unique_ptr<TSocketClient> Client) {
   Client->CloseSocket(false);
   Client->Clear();
   cv::TLockGuard pl(PoolLock);
-  Pool.Add(Client);
+  Pool.push_back(std::move(Client));
 }
 
 void TSocketServer::NextClientId() {
@@ -690,11 +267,11 @@ void TSocketServer::NextClientId() {
   } while (ClientIds.Find(LastId, dummy));
 }
 
-TSocketClient* TSocketServer::StartClient(const std::string& IP, uint16_t Port, int TimeoutSeconds,
-                                          const std::string& LocalIP) {
+TClientRef TSocketServer::StartClient(const std::string& IP, uint16_t Port, int TimeoutSeconds,
+                                      const std::string& LocalIP) {
   if (!StartThreads()) return nullptr;
   // The connect runs before any engine lock is taken (it may take as long as
-  // the system's connect takes), and before the call counts as one that
+  // the system's connect takes), and before the call counts as a hold that
   // Shutdown waits for.
   int err = 0;
   int s = CreateSocket(IP.c_str(), AF_INET, SOCK_STREAM, 0, Port, TimeoutSeconds, err,
@@ -710,37 +287,43 @@ TSocketClient* TSocketServer::StartClient(const std::string& IP, uint16_t Port, 
   }
   int r = DisableKeepAlive(s);
   if (r != 0) WriteLog(fmt::format("取消客户端模式下准备连接服务端的Socket={}的TCP内部心跳返回值={}", s, r), cv::logEngine);
-  TSocketClient* c;
-  {
-    cv::TLockGuard lk(ClientsLock);
-    c = AllocClient(s);
-    if (!BindCompletionPort(s, c)) {
-      DoError(0, errno);
-      WriteLog(fmt::format("IOCP的StartClient绑定完成端口失败，准备强行关闭CloseSocket，句柄={}", c->Id.load()), cv::logEngine);
-      PoolUnannounced(c);
-      return nullptr;
-    }
-    c->Pending = 1;
-    c->Announced = true;
-    AddClient(c);
-    c->PostRecv(c->RecvData);
-  }
-  return c;
-}
-
-TSocketClient* TSocketServer::RefById(int ClientId) {
-  cv::TLockGuard ids(IdsLock);
-  void* p = nullptr;
-  if (!ClientIds.Find(ClientId, p) || p == nullptr) return nullptr;
-  auto* c = static_cast<TSocketClient*>(p);
-  // While the id is in the table the object is neither pooled nor freed; the
-  // reference keeps it from release until DropRef.
-  if (!TryRef(c)) return nullptr;
-  if (c->Id.load() != ClientId) {
-    DropRef(c);
+  cv::TLockGuard lk(ClientsLock);
+  std::unique_ptr<TSocketClient> made = AllocClient(s);
+  if (!BindCompletionPort(s, made.get())) {
+    DoError(0, errno);
+    WriteLog(fmt::format("IOCP的StartClient绑定完成端口失败，准备强行关闭CloseSocket，句柄={}", made->Id.load()), cv::logEngine);
+    PoolUnannounced(std::move(made));
     return nullptr;
   }
-  return c;
+  // Live, and held by the caller: the caller's hold is one more.
+  made->Pending = 2;
+  made->Announced = true;
+  TSocketClient* c = AddClient(std::move(made));
+  c->PostRecv(c->RecvData);
+  Holds_.fetch_add(1);
+  return TClientRef(c);
+}
+
+TClientRef TSocketServer::RefById(int ClientId) {
+  // Counted before Stopping_ is read, as TUserCall does.
+  Holds_.fetch_add(1);
+  if (!Stopping_.load()) {
+    TSocketClient* c = nullptr;
+    {
+      cv::TLockGuard ids(IdsLock);
+      void* p = nullptr;
+      // While the id is in the table the object is neither pooled nor freed;
+      // the hold keeps it from release until it is dropped.
+      if (ClientIds.Find(ClientId, p) && p != nullptr && TryRef(static_cast<TSocketClient*>(p)))
+        c = static_cast<TSocketClient*>(p);
+    }
+    if (c != nullptr) {
+      if (c->Id.load() == ClientId) return TClientRef(c);
+      DropRef(c);
+    }
+  }
+  Holds_.fetch_sub(1);
+  return nullptr;
 }
 
 void TSocketServer::DropRef(TSocketClient* Client) {
@@ -762,35 +345,22 @@ int TSocketServer::SendToClient(std::span<const std::string_view> Pieces, int Cl
 
 int TSocketServer::SendToClient(std::span<const TSendPiece> Pieces, int ClientId) {
   if (Pieces.empty()) return 0;
-  TUserCall call(this);
-  if (!call.Ok) return 0;
-  TSocketClient* c = RefById(ClientId);
-  if (c == nullptr) return 0;
-  int r = c->Send(Pieces);
-  DropRef(c);
-  return r;
+  TClientRef c = RefById(ClientId);
+  return c ? c->Send(Pieces) : 0;
 }
 
 void TSocketServer::CloseClient(int ClientId) {
-  TUserCall call(this);
-  if (!call.Ok) return;
-  TSocketClient* c = RefById(ClientId);
-  if (c == nullptr) return;
+  TClientRef c = RefById(ClientId);
+  if (!c) return;
   WriteLog(fmt::format("IOCP服务端关闭句柄={}", ClientId), cv::logEngine);
   c->Close();
-  DropRef(c);
 }
 
-TSocketClient* TSocketServer::FindClient(int ClientId) {
-  cv::TLockGuard ids(IdsLock);
-  void* p = nullptr;
-  return ClientIds.Find(ClientId, p) ? static_cast<TSocketClient*>(p) : nullptr;
-}
+TClientRef TSocketServer::FindClient(int ClientId) { return RefById(ClientId); }
 
 void TSocketServer::AllSocketClientClose() {
   cv::TLockGuard lk(ClientsLock);
-  for (int i = 0; i < Clients.Count(); ++i) {
-    auto* c = static_cast<TSocketClient*>(Clients.GetItem(i));
+  for (const auto& c : Clients) {
     WriteLog(fmt::format("AllSocketClientClose，句柄={}", c->Id.load()), cv::logEngine);
     c->Close();
   }
@@ -810,12 +380,12 @@ void TSocketServer::SetWatchTimings(uint32_t WaitMs, uint32_t JobIntervalMs, uin
 
 int TSocketServer::GetClientCount() {
   cv::TLockGuard lk(ClientsLock);
-  return Clients.Count();
+  return static_cast<int>(Clients.size());
 }
 
 int TSocketServer::GetPoolCount() {
   cv::TLockGuard lk(PoolLock);
-  return Pool.Count();
+  return static_cast<int>(Pool.size());
 }
 
 void TSocketServer::HandleCompletion(const cv::TCompletion& C) {
@@ -867,45 +437,33 @@ void TSocketServer::ReleaseClient(TSocketClient* Client) {
     Client->CloseSocket(false);
   }
   Client->PooledAt = cv::GetTickCount();
-  {
-    cv::TLockGuard ids(IdsLock);
-    ClientIds.Remove(Client->Id);
-  }
-  Clients.Remove(Client);
-  if (Client->Announced) Client->DoDisconnect();
-  Client->Announced = false;
-  CompletionPort.Retire(Client->Io);
-  Client->Io = nullptr;
-  Client->Clear();
+  std::unique_ptr<TSocketClient> c = RemoveClient(Client);
+  if (c->Announced) c->DoDisconnect();
+  c->Announced = false;
+  CompletionPort.Retire(c->Io);
+  c->Io = nullptr;
+  c->Clear();
   cv::TLockGuard pl(PoolLock);
-  Pool.Add(Client);
+  Pool.push_back(std::move(c));
 }
 
 void TSocketServer::FreeAllClients() {
+  // The workers have stopped and nobody holds a connection (Shutdown): every
+  // object still registered goes now.
   cv::TLockGuard lk(ClientsLock);
-  while (Clients.Count() > 0) {
-    auto* c = static_cast<TSocketClient*>(Clients.GetItem(Clients.Count() - 1));
-    Clients.Delete(Clients.Count() - 1);
-    {
-      cv::TLockGuard ids(IdsLock);
-      ClientIds.Remove(c->Id);
-    }
+  while (!Clients.empty()) {
+    std::unique_ptr<TSocketClient> c = RemoveClient(Clients.back().get());
     if (c->Announced) c->DoDisconnect();
     c->Socket = -1;  // the port owns and closes the descriptor
     CompletionPort.Retire(c->Io);
     c->Io = nullptr;
     c->Clear();
-    delete c;
   }
 }
 
 void TSocketServer::ClearPool() {
   cv::TLockGuard pl(PoolLock);
-  while (Pool.Count() > 0) {
-    auto* c = static_cast<TSocketClient*>(Pool.GetItem(0));
-    Pool.Delete(0);
-    delete c;
-  }
+  Pool.clear();
 }
 
 void TSocketServer::DoWatch() {
@@ -924,14 +482,13 @@ void TSocketServer::DoWatch() {
 void TSocketServer::CheckPoolClients() {
   cv::TLockGuard pl(PoolLock);
   uint32_t now = cv::GetTickCount();
-  for (int i = Pool.Count() - 1; i >= 0; --i) {
-    auto* c = static_cast<TSocketClient*>(Pool.GetItem(i));
+  for (size_t i = Pool.size(); i-- > 0;) {
+    TSocketClient* c = Pool[i].get();
     uint32_t at = c->PooledAt.load();
     if (at >= now) {
       c->PooledAt = now;
     } else if (now - at >= PoolAgeMs.load()) {
-      Pool.Delete(i);
-      delete c;
+      Pool.erase(Pool.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }
 }
@@ -940,8 +497,8 @@ void TSocketServer::CheckTimeOut() {
   cv::TLockGuard lk(ClientsLock);
   uint32_t now = cv::GetTickCount();
   uint32_t limit = static_cast<uint32_t>(TimeOut.load()) * 1000u;
-  for (int i = Clients.Count() - 1; i >= 0; --i) {
-    auto* c = static_cast<TSocketClient*>(Clients.GetItem(i));
+  for (size_t i = Clients.size(); i-- > 0;) {
+    TSocketClient* c = Clients[i].get();
     uint32_t last = c->LastActive.load();
     if (last >= now) {
       c->LastActive = now;

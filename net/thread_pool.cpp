@@ -38,11 +38,11 @@ TThreadPool::TThreadPool() {
 
 TThreadPool::~TThreadPool() { Stop(); }
 
-bool TThreadPool::AddThread(TWorkThread* Thread) {
+bool TThreadPool::AddThread(std::unique_ptr<TWorkThread>&& Thread) {
   cv::TLockGuard lk(ThreadsLock_);
   if (Thread == nullptr || Started() || Stopped_) return false;
   Thread->Index = static_cast<int>(Threads_.size());
-  Threads_.emplace_back(Thread);
+  Threads_.push_back(std::move(Thread));
   return true;
 }
 

@@ -67,14 +67,15 @@ class TThreadPool : public cv::TThread {
   TThreadPool();
   ~TThreadPool() override;
 
-  // Before Start only: takes Thread (made with new) over and numbers it by
-  // its place. False (Thread not taken) after Start or for nullptr.
-  bool AddThread(TWorkThread* Thread) EXCLUDES(ThreadsLock_);
+  // Before Start only: takes Thread over (moving from it) and numbers it by
+  // its place. False (Thread left with the caller) after Start or for
+  // nullptr.
+  bool AddThread(std::unique_ptr<TWorkThread>&& Thread) EXCLUDES(ThreadsLock_);
   // Starts the workers and then the dispatcher. False when there is no
   // worker; later calls do nothing.
   bool Start() EXCLUDES(ThreadsLock_);
   // Queues a packet for the next idle worker; the pool takes it over.
-  void AddJob(TNetRecvData* Job) { JobQueue.Push(Job); }
+  void AddJob(std::unique_ptr<TNetRecvData> Job) { JobQueue.Push(Job.release()); }
   // Ends the dispatcher and the workers and frees the jobs not handled.
   // Idempotent.
   void Stop() EXCLUDES(ThreadsLock_);

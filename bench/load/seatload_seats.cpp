@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "protocol/ini_text.h"
@@ -98,7 +99,7 @@ class TSeatFarm::TConnection : public TSocketClient {
 class TSeatFarm::TEngine : public TSocketServer {
  public:
   TEngine(TSeatFarm* Farm, uint16_t Workers) : TSocketServer(Workers) {
-    SetOnCreateClient([Farm]() -> TSocketClient* { return new TConnection(Farm); });
+    SetOnCreateClient([Farm]() -> std::unique_ptr<TSocketClient> { return std::make_unique<TConnection>(Farm); });
     SetMaxDataLen(static_cast<int>(MAX_PACKET));
     // The seats keep their own time; the station is the one that times out.
     SetTimeOut(24 * 3600);
@@ -132,12 +133,12 @@ bool TSeatFarm::Connect(TSeat& S) {
   }
   tConnecting = &S;
   tConnectingGen = gen;
-  TSocketClient* c = Engine_->StartClient(Host_, Port_, 5, S.Address);
+  // Held until the seat is marked connected: the connection cannot be lost
+  // (and its loss reported) before.
+  const TClientRef c = Engine_->StartClient(Host_, Port_, 5, S.Address);
   tConnecting = nullptr;
-  if (c == nullptr) return false;
+  if (!c) return false;
   std::lock_guard lk(S.Lock);
-  // Lost before we got here: the object may already serve another seat.
-  if (S.LostGen == gen) return false;
   S.ClientId = c->GetId();
   S.Connected = true;
   return true;
@@ -162,7 +163,6 @@ void TSeatFarm::Lost(TConnection& C) {
   TSeat* s = C.Seat;
   if (s == nullptr) return;
   std::lock_guard lk(s->Lock);
-  s->LostGen = C.Gen;
   if (C.Gen != s->Gen) return;
   s->Connected = false;
   s->ClientId = 0;
@@ -499,6 +499,12 @@ bool TStationProcess::Start(bool Init, int WaitMs) {
   if (Pid_ > 0) return false;
   const std::string port = std::to_string(Port_);
   const std::string out = Home_ + "/cvstationd.out";
+  // It is up when it says it listens on its port (something else that holds
+  // the port would accept connections too); the output of earlier runs in
+  // the same folder stays before this mark.
+  std::error_code ec;
+  const auto seen = std::filesystem::exists(out, ec) ? std::filesystem::file_size(out, ec) : 0;
+  const std::string up = "cvstationd: listening on port " + port + ",";
   std::vector<std::string> args = {Binary_, "--home", Home_, "--port", port};
   if (Init) args.push_back("--init");
   // Everything the child needs is made before fork: other threads of this
@@ -526,7 +532,10 @@ bool TStationProcess::Start(bool Init, int WaitMs) {
       Pid_ = -1;
       return false;
     }
-    if (PortOpen("127.0.0.1", Port_, 100)) return true;
+    std::ifstream f(out, std::ios::binary);
+    f.seekg(static_cast<std::streamoff>(seen));
+    const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (text.find(up) != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;

@@ -65,7 +65,6 @@ struct TSeat {
 
   std::mutex Lock;
   int Gen = 0;           // connect attempts
-  int LostGen = 0;       // attempt whose connection was lost last
   int ClientId = 0;      // engine id while connected
   bool Connected = false;
   uint32_t Lists = 0;
@@ -203,7 +202,8 @@ class TStationProcess {
   TStationProcess(const TStationProcess&) = delete;
   TStationProcess& operator=(const TStationProcess&) = delete;
 
-  // Starts it and waits (at most WaitMs) until its port accepts connections.
+  // Starts it and waits (at most WaitMs) until it says it listens on its
+  // port. False when it ends first (the port is taken, the folder is bad).
   bool Start(bool Init = true, int WaitMs = 15000);
   // SIGTERM (or SIGKILL when Hard) and wait at most WaitMs for it to end.
   bool Stop(bool Hard = false, int WaitMs = 10000);

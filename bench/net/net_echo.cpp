@@ -13,15 +13,26 @@
 //             send again: round trips per second and p50/p99 latency
 //   idle      resident memory per idle connection, each server measured in a
 //             child process of its own (so neither reuses the other's heap)
+//   flood     one connection floods the server at full loopback speed (a
+//             thread writes 64 KiB blocks without pause, another reads the
+//             echo and drops it) while the honest connections each send a
+//             64-byte message every 10 ms and wait for its echo: p50, p99 and
+//             max of the honest round trips, the flood's MiB/s and how much
+//             the process's memory grew meanwhile (echoes a server could not
+//             send and keeps). The
+//             flooder connects first, so servers that deal connections out to
+//             their threads in turn put every threads-th honest one beside it
 //
-// Usage: bench_net_echo [--mode pingpong,echo,idle] [--threads N (4)]
+// Usage: bench_net_echo [--mode pingpong,echo,idle,flood] [--threads N (4)]
 //          [--conns 1,100,1000] [--seconds S (3)] [--reps N (3)]
-//          [--block BYTES (4096)] [--idle-conns N (2000)] [--only engine|asio]
+//          [--block BYTES (4096)] [--idle-conns N (2000)] [--honest N (16)]
+//          [--only engine|asio]
 //   --only runs one server alone (for a profiler; no ratio).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -61,22 +72,23 @@ class IEchoServer {
 class TEngineEcho final : public IEchoServer {
  public:
   explicit TEngineEcho(int threads) : srv_(static_cast<uint16_t>(threads)) {
-    srv_.SetMaxDataLen(32768);
+    srv_.SetMaxDataLen(IO_BUFFER_SIZE);  // an echo of a whole read is one send
     srv_.SetTimeOut(3600);
     // The same socket options as the Asio server's: no Nagle delay.
     srv_.SetOnConnect([this](const std::string&, int id) {
-      if (TSocketClient* c = srv_.FindClient(id)) {
+      if (const TClientRef c = srv_.FindClient(id)) {
         int one = 1;
         setsockopt(c->Socket.load(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       }
     });
     srv_.SetOnCreateClient([] {
-      auto* c = new TSocketClient;
+      auto owned = std::make_unique<TSocketClient>();
+      TSocketClient* c = owned.get();
       c->SetOnRead([c](char* buf, int len) {
         c->Send(buf, len);
         return true;
       });
-      return c;
+      return owned;
     });
     if (!srv_.Listen("127.0.0.1", 0)) std::abort();
   }
@@ -334,6 +346,137 @@ long RssKb() {
   return rss * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+struct TFlood {
+  std::vector<double> LatUs;  // honest round trips
+  double FloodMiBs = 0;       // bytes the flooder wrote, per second
+  double GrowthMiB = 0;       // the process's largest resident growth during the flood
+};
+
+// Flood: see the modes above. The honest connections keep one message in
+// flight each, sent 10 ms after the last one was sent (or at once when its
+// echo came later), so a stalled connection shows as one long round trip.
+TFlood RunFlood(IEchoServer& srv, int honest, double seconds) {
+  std::vector<int> socks = ConnectAll(srv, 1 + honest);
+  const int flooder = socks[0];
+  fcntl(flooder, F_SETFL, fcntl(flooder, F_GETFL) & ~O_NONBLOCK);
+  int big = 4 << 20;
+  setsockopt(flooder, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
+  std::atomic<bool> stop{false}, measuring{false};
+  std::atomic<uint64_t> written{0};
+  std::thread writer([&] {
+    const std::string block(65536, 'f');
+    uint64_t mine = 0;
+    bool counted = false;
+    while (!stop.load(std::memory_order_relaxed)) {
+      if (!counted && measuring.load(std::memory_order_relaxed)) {
+        counted = true;
+        mine = 0;
+      }
+      pollfd p{flooder, POLLOUT, 0};
+      if (poll(&p, 1, 10) <= 0) continue;
+      ssize_t r = send(flooder, block.data(), block.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (r > 0) mine += static_cast<uint64_t>(r);
+      else if (r < 0 && errno != EAGAIN && errno != EINTR) break;
+    }
+    written = mine;
+  });
+  std::thread reader([&] {
+    std::vector<char> buf(1 << 18);
+    while (!stop.load(std::memory_order_relaxed)) {
+      pollfd p{flooder, POLLIN, 0};
+      if (poll(&p, 1, 10) <= 0) continue;
+      if (recv(flooder, buf.data(), buf.size(), MSG_DONTWAIT) == 0) break;
+    }
+  });
+  // The honest connections, on this thread.
+  const auto period = std::chrono::milliseconds(10);
+  const size_t n = static_cast<size_t>(honest);
+  const std::string msg(64, 'h');
+  std::vector<size_t> got(n, 0);
+  std::vector<bool> inFlight(n, false);
+  std::vector<Clock::time_point> sentAt(n), nextAt(n);
+  const auto start = Clock::now();
+  for (size_t i = 0; i < n; ++i) nextAt[i] = start + period * static_cast<int>(i) / static_cast<int>(n);
+  const auto warm = start + std::chrono::milliseconds(300);
+  const auto end = warm + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  int ep = epoll_create1(EPOLL_CLOEXEC);
+  for (size_t i = 0; i < n; ++i) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = i;
+    epoll_ctl(ep, EPOLL_CTL_ADD, socks[1 + i], &ev);
+  }
+  TFlood out;
+  std::vector<char> buf(4096);
+  epoll_event evs[256];
+  bool measured = false;
+  // What a server keeps while it cannot send its echoes (a queue that
+  // grows with the flood) shows in the process's memory.
+  const long rssBefore = RssKb();
+  long rssMost = rssBefore;
+  auto nextRss = start;
+  for (;;) {
+    auto now = Clock::now();
+    if (now >= nextRss) {
+      rssMost = std::max(rssMost, RssKb());
+      nextRss = now + std::chrono::milliseconds(50);
+    }
+    if (!measured && now >= warm) {
+      measured = true;
+      measuring = true;
+    }
+    bool waiting = false;
+    for (size_t i = 0; i < n; ++i) waiting = waiting || inFlight[i];
+    if (now >= end && !waiting) break;
+    if (now >= end + std::chrono::seconds(30)) break;  // an echo that never comes ends it too
+    auto next = end;
+    for (size_t i = 0; i < n; ++i) {
+      if (inFlight[i]) continue;
+      if (nextAt[i] <= now && now < end) {
+        sentAt[i] = now;
+        inFlight[i] = true;
+        got[i] = 0;
+        SendFull(socks[1 + i], msg.data(), msg.size());
+        nextAt[i] = now + period;
+      }
+      if (nextAt[i] < next) next = nextAt[i];
+    }
+    const int wait = static_cast<int>(std::clamp<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count(), 0, 10));
+    const int k = epoll_wait(ep, evs, 256, wait);
+    for (int e = 0; e < k; ++e) {
+      const size_t i = evs[e].data.u64;
+      for (;;) {
+        ssize_t r = recv(socks[1 + i], buf.data(), buf.size(), 0);
+        if (r <= 0) break;
+        got[i] += static_cast<size_t>(r);
+      }
+      if (inFlight[i] && got[i] >= msg.size()) {
+        const auto at = Clock::now();
+        inFlight[i] = false;
+        if (sentAt[i] >= warm) out.LatUs.push_back(std::chrono::duration<double, std::micro>(at - sentAt[i]).count());
+      }
+    }
+  }
+  close(ep);
+  stop = true;
+  writer.join();
+  reader.join();
+  const double elapsed = std::chrono::duration<double>(Clock::now() - warm).count();
+  out.FloodMiBs = static_cast<double>(written.load()) / 1048576.0 / elapsed;
+  out.GrowthMiB = static_cast<double>(rssMost - rssBefore) / 1024.0;
+  for (int s : socks) close(s);
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (srv.Live() > 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return out;
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(static_cast<double>(v.size()) * p))];
+}
+
 // Resident memory one server adds per idle connection (bytes), measured in a
 // child process so that it starts from the same heap as the other server.
 double IdleBytesPerConn(bool engine, int threads, int conns) {
@@ -375,13 +518,13 @@ struct TStats {
 
 TStats Stats(std::vector<double> v) {
   std::sort(v.begin(), v.end());
-  if (v.empty()) return {};
+  if (v.empty()) return {-1, -1, -1};  // not measured
   return {v[v.size() / 2], v.front(), v.back()};
 }
 
 // "median (min-max, spread %)": the spread is (max - min) / median.
 std::string Show(const TStats& s, const char* fmtOne) {
-  if (s.Max <= 0) return "-";  // not measured (--only)
+  if (s.Max < 0) return "-";  // not measured (--only)
   char a[64], b[64], c[64], out[256];
   std::snprintf(a, sizeof a, fmtOne, s.Median);
   std::snprintf(b, sizeof b, fmtOne, s.Min);
@@ -408,7 +551,7 @@ bool Has(const std::string& modes, const char* m) { return ("," + modes + ",").f
 
 int main(int argc, char** argv) {
   std::string modes = "pingpong,echo,idle";
-  int threads = 4, reps = 3, block = 4096, idleConns = 2000;
+  int threads = 4, reps = 3, block = 4096, idleConns = 2000, honest = 16;
   double seconds = 3;
   std::string only;
   std::vector<int> conns = {1, 100, 1000};
@@ -421,6 +564,7 @@ int main(int argc, char** argv) {
     else if (a == "--reps") reps = std::max(1, std::atoi(v.c_str()));
     else if (a == "--block") block = std::clamp(std::atoi(v.c_str()), 1, 1 << 20);
     else if (a == "--idle-conns") idleConns = std::max(1, std::atoi(v.c_str()));
+    else if (a == "--honest") honest = std::max(1, std::atoi(v.c_str()));
     else if (a == "--only" && (v == "engine" || v == "asio")) only = v;
     else {
       std::fprintf(stderr, "unknown option %s\n", a.c_str());
@@ -480,6 +624,39 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
       }
     }
+  }
+  if (Has(modes, "flood")) {
+    // Per repetition: the honest round trips' p50, p99 and max (ms) and the
+    // flood's MiB/s; shown as median (min-max) over the repetitions, and the
+    // worst round trip of all.
+    std::vector<double> e50, e99, emax, emib, emem, a50, a99, amax, amib, amem;
+    for (int rep = 0; rep < reps; ++rep) {
+      for (int k = 0; k < 2; ++k) {
+        const bool engine = (rep % 2 == 0) == (k == 0);
+        if (!only.empty() && engine != (only == "engine")) continue;
+        auto srv = MakeServer(engine, threads);
+        const TFlood f = RunFlood(*srv, honest, seconds);
+        (engine ? e50 : a50).push_back(Percentile(f.LatUs, 0.50) / 1000.0);
+        (engine ? e99 : a99).push_back(Percentile(f.LatUs, 0.99) / 1000.0);
+        (engine ? emax : amax).push_back(f.LatUs.empty() ? 0 : *std::max_element(f.LatUs.begin(), f.LatUs.end()) / 1000.0);
+        (engine ? emib : amib).push_back(f.FloodMiBs);
+        (engine ? emem : amem).push_back(f.GrowthMiB);
+      }
+    }
+    std::printf("\nflood: 1 connection floods, %d honest connections send 64 bytes every 10 ms, %.1f s each\n"
+                "%-7s | %-28s | %-28s | %-30s | %-24s | %s\n",
+                honest, seconds, "server", "honest p50 ms", "honest p99 ms", "honest max ms", "flood MiB/s",
+                "memory growth MiB");
+    auto row = [&](const char* name, std::vector<double>& p50, std::vector<double>& p99, std::vector<double>& mx,
+                   std::vector<double>& mib, std::vector<double>& mem) {
+      if (p50.empty()) return;
+      std::printf("%-7s | %-28s | %-28s | %-30s | %-24s | %s\n", name, Show(Stats(p50), "%.2f").c_str(),
+                  Show(Stats(p99), "%.2f").c_str(), Show(Stats(mx), "%.1f").c_str(), Show(Stats(mib), "%.0f").c_str(),
+                  Show(Stats(mem), "%.0f").c_str());
+    };
+    row("engine", e50, e99, emax, emib, emem);
+    row("asio", a50, a99, amax, amib, amem);
+    std::fflush(stdout);
   }
   if (Has(modes, "idle")) {
     std::vector<double> e, a;

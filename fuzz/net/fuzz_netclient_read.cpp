@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "base/lock_guard.h"
 #include "net/packet_server.h"
 #include "net/socket_engine.h"
 
@@ -15,16 +14,6 @@ TNetServer& Server() {
   // Never started: no thread, no listening, the data thread's queue only collects.
   static TNetServer* server = new TNetServer(true, true, 32768, 10, 1);
   return *server;
-}
-
-// Lifts every ban, so that a ban does not hide the parser from later inputs.
-void Unban(TIPEmbarList& Bans) {
-  cv::TLockGuard lk(Bans);
-  for (int i = Bans.List.Count() - 1; i >= 0; --i) {
-    auto* ban = static_cast<TIPEmbar*>(Bans.List.GetItem(i));
-    Bans.DeleteNoLock(ban->IP, i);
-    delete ban;
-  }
 }
 
 }  // namespace
@@ -53,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Everything the input made is freed before it returns, so that libFuzzer's
   // leak check does not run the input a second time.
   TObjectQueue::FreeChain(srv.Queue.PopAll());
-  Unban(*srv.EmbarList);
+  // Every ban is lifted, so that a ban does not hide the parser from later inputs.
+  srv.EmbarList->Clear();
   return 0;
 }

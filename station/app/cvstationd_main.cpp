@@ -203,7 +203,7 @@ void DrainRequests() {
     song->Computer = ini.ReadString(cv::secInf, cv::keyCom, "");
     song->RequestTime = ini.ReadString(cv::secInf, "dtNow", "");
     cv::TLockGuard lk(*SongQueue);
-    SongQueue->Add(song.release());  // the queue's from now on
+    SongQueue->Add(std::move(song));
   }
 }
 

@@ -86,7 +86,7 @@ bool CleanRequestText(std::string_view Wire, std::string_view Utf8) {
 // ---------------------------------------------------------------- TSongLimits
 
 TSongLimits::TVerdict TSongLimits::Check(const std::string& Seat, const std::string& Name,
-                                         const std::string& Category, uint32_t Tick, TSyncList& SongQueue,
+                                         const std::string& Category, uint32_t Tick, TSongQueue& SongQueue,
                                          TSyncStringList& RequestTexts, uint64_t Appended) {
   Count(Seat, SongQueue, RequestTexts, Appended);
   // A limit below 0 refuses every song, as on the seat.
@@ -105,7 +105,7 @@ void TSongLimits::Accept(const std::string& Seat, const std::string& Name, const
   }
 }
 
-void TSongLimits::Count(const std::string& Seat, TSyncList& SongQueue, TSyncStringList& RequestTexts,
+void TSongLimits::Count(const std::string& Seat, TSongQueue& SongQueue, TSyncStringList& RequestTexts,
                         uint64_t Appended) {
   // The window takes request texts from the front, so the last `left` texts
   // appended are the ones it has not taken yet.
@@ -122,7 +122,7 @@ void TSongLimits::Count(const std::string& Seat, TSyncList& SongQueue, TSyncStri
   {
     TLockGuard lk(SongQueue);
     for (int i = 0; i < SongQueue.Count(); ++i) {
-      const TMusic* m = SongQueue.ItemAs<TMusic>(i);
+      const TMusic* m = SongQueue.Get(i);
       ++all;
       if (m->Computer == Seat) ++seat;
       ++queued[TKey{m->Computer, m->Name, m->Category, m->RequestTime}];

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/locked_lists.h"
+#include "station/service/song_queue.h"
 
 // Songs that may wait at once: the seat's queue grid has 60 rows, one of
 // them its header.
@@ -82,7 +83,7 @@ class TSongLimits {
   // RepeatMinutes of Tick, all songs waiting (MAX_WAITING_SONGS). Appended:
   // the request texts this thread has appended so far.
   TVerdict Check(const std::string& Seat, const std::string& Name, const std::string& Category, uint32_t Tick,
-                 TSyncList& SongQueue, TSyncStringList& RequestTexts, uint64_t Appended);
+                 TSongQueue& SongQueue, TSyncStringList& RequestTexts, uint64_t Appended);
   // The song was accepted: its request text (with RequestTime as its dtNow)
   // is number Seq of the texts appended.
   void Accept(const std::string& Seat, const std::string& Name, const std::string& Category,
@@ -106,7 +107,7 @@ class TSongLimits {
     uint32_t Tick;
   };
 
-  void Count(const std::string& Seat, TSyncList& SongQueue, TSyncStringList& RequestTexts, uint64_t Appended);
+  void Count(const std::string& Seat, TSongQueue& SongQueue, TSyncStringList& RequestTexts, uint64_t Appended);
   bool RepeatedWithin(const std::string& Seat, const std::string& Name, const std::string& Category, uint32_t Tick);
 
   TSeatRules Rules_;

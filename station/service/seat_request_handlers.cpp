@@ -167,7 +167,7 @@ std::string TNBStnCommSvrDispose::SongListText() {
     cv::TLockGuard lk(*SongQueue);
     rows.reserve(static_cast<size_t>(SongQueue->Count()));
     for (int i = 0; i < SongQueue->Count(); ++i) {
-      const TMusic* m = SongQueue->ItemAs<TMusic>(i);
+      const TMusic* m = SongQueue->Get(i);
       rows.push_back(cv::JoinCommaText({m->Name, m->Computer, m->Category}));
     }
   }
@@ -289,7 +289,7 @@ void TNBStnCommSvrDispose::HandleDisconnected(TNetRecvData* Packet) {
     cv::TLockGuard lk(*ComputersByName);
     ComputersByName->RemoveNoLock(seat->Name, seat);
   }
-  delete seat;
+  Server->DropSeat(Packet->ClientId);
 }
 
 void TNBStnCommSvrDispose::HandleLogin(TNetRecvData* Packet) {
@@ -331,7 +331,7 @@ void TNBStnCommSvrDispose::HandleLogin(TNetRecvData* Packet) {
     ComputersById->Remove(id, seat.get());
     return;
   }
-  seat.release();  // ComputersById's from now on; the disconnect frees it
+  Server->KeepSeat(std::move(seat));  // its disconnect frees it
 
   // The answer and the six lists leave as one run of bytes, in this order.
   cv::TSendBatch batch;
@@ -355,10 +355,8 @@ void TNBStnCommSvrDispose::HandleSongListRequest(TNetRecvData* Packet) {
     return;
   }
   // Heartbeats that arrived before their connection was closed (a seat that
-  // stopped reading sends on) are not worth a list each. The object stays
-  // this connection's until its disconnect notice, which comes after them.
-  const TSocketClient* conn = Server->FindClient(Packet->ClientId);
-  if (conn == nullptr || !conn->IsOpen()) return;
+  // stopped reading sends on) are not worth a list each.
+  if (const TClientRef conn = Server->FindClient(Packet->ClientId); !conn || !conn->IsOpen()) return;
   TPacketHeader h = Packet->Header;
   h.Command = cmdSongs;
   if (const cv::TPackedMessage* songs = PackedSongList(Packet->IP)) cv::SendPacked(*Server, h, *songs, Packet->ClientId);

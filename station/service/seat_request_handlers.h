@@ -72,7 +72,7 @@ class TNBStnCommSvrDispose {
   TStrHashList* ComputersByName;
   TBaseDataModule* DataModule;
   TSyncStringList* RequestTexts;
-  TSyncList* SongQueue;
+  TSongQueue* SongQueue;
   // The server's settings, fixed while it runs: read in place, not copied.
   const std::string& AdUrl;
   const std::array<std::string, 11>& WavFiles;

@@ -42,6 +42,7 @@ TNBStnCommSvrNetServer::TNBStnCommSvrNetServer(TNBStnCommSvrOptions O)
 TNBStnCommSvrNetServer::~TNBStnCommSvrNetServer() {
   // Engine and data thread first: nothing may touch the seats once they go.
   StopServer();
+  // Out of both maps (which the windows still read) before the records go.
   std::vector<TComputer*> seats;
   {
     cv::TLockGuard lk(*ComputersById);
@@ -55,10 +56,19 @@ TNBStnCommSvrNetServer::~TNBStnCommSvrNetServer() {
     cv::TLockGuard lk(*ComputersByName);
     for (TComputer* c : seats) ComputersByName->RemoveNoLock(c->Name, c);
   }
-  for (TComputer* c : seats) delete c;
+  Seats_.clear();
 }
 
-TNetDataThread* TNBStnCommSvrNetServer::CreateDataThread() { return new TComputerDataThread(this); }
+void TNBStnCommSvrNetServer::KeepSeat(std::unique_ptr<TComputer> Seat) {
+  const int id = Seat->ClientId;
+  Seats_[id] = std::move(Seat);
+}
+
+void TNBStnCommSvrNetServer::DropSeat(int ClientId) { Seats_.erase(ClientId); }
+
+std::unique_ptr<TNetDataThread> TNBStnCommSvrNetServer::CreateDataThread() {
+  return std::make_unique<TComputerDataThread>(this);
+}
 
 // ---------------------------------------------------------------- TComputerDataThread
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/locked_lists.h"
@@ -23,6 +24,7 @@
 #include "station/db/station_settings.h"
 #include "station/service/packed_message.h"
 #include "station/service/request_limits.h"
+#include "station/service/song_queue.h"
 
 // Seats logged in at once; the next login is refused.
 inline constexpr int MAX_SEATS = 1000;
@@ -65,7 +67,7 @@ struct TNBStnCommSvrOptions {
   TStrHashList* ComputersByName = nullptr;
   TBaseDataModule* DataModule = nullptr;
   TSyncStringList* RequestTexts = nullptr;
-  TSyncList* SongQueue = nullptr;
+  TSongQueue* SongQueue = nullptr;
   // Where the voice prompts go (not owned: it must outlive the server).
   cv::IAnnouncementSink* Announcer = nullptr;
   // The list texts every seat gets after its login answer.
@@ -101,14 +103,19 @@ class TNBStnCommSvrNetServer : public TNetServer {
   // still logged in (removing it from both maps; the maps stay).
   ~TNBStnCommSvrNetServer() override;
 
-  TNetDataThread* CreateDataThread();
+  // Keeps the record of a seat that has just been added to both maps.
+  void KeepSeat(std::unique_ptr<TComputer> Seat);
+  // Frees the record of the seat ClientId, once it is out of both maps.
+  void DropSeat(int ClientId);
+
+  std::unique_ptr<TNetDataThread> CreateDataThread();
 
   TIntHashList* ComputersById;
   TStrHashList* ComputersByName;
   TBaseDataModule* DataModule;
   TSyncStringList* RequestTexts;
   std::string AdUrl;
-  TSyncList* SongQueue;
+  TSongQueue* SongQueue;
   std::array<std::string, 11> WavFiles;  // index 0 unused
   std::string SongHours;
   bool VoiceEnabled;
@@ -121,6 +128,12 @@ class TNBStnCommSvrNetServer : public TNetServer {
   // The seats' own rules, from the lists they were sent.
   cv::TSeatRules Rules;
   cv::TCallProblems CallProblems;
+
+ private:
+  // The records of the logged-in seats, by client id; ComputersById and
+  // ComputersByName point at them. The data thread's (its handlers log seats
+  // in and out), and the destructor's once that thread has stopped.
+  std::unordered_map<int, std::unique_ptr<TComputer>> Seats_;
 };
 
 // The server's one data thread: runs DoData for every packet in arrival order.

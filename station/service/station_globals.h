@@ -15,16 +15,18 @@
 #include "protocol/records.h"
 #include "base/locked_maps.h"
 #include "base/locked_lists.h"
+#include "station/service/song_queue.h"
 
 class TAudioPlayAuto;
 
-// Logged-in seats by client id (owns its TComputer values) and by name.
+// Logged-in seats by client id and by name (the seat server owns the
+// TComputer records they point at).
 extern TIntHashList* ComputersById;
 extern TStrHashList* ComputersByName;
 // Request texts waiting for the main window.
 extern TSyncStringList* RequestTexts;
-// Requested songs not yet finished (TMusic*, owned), in request order.
-extern TSyncList* SongQueue;
+// Requested songs not yet finished, in request order (owns them).
+extern TSongQueue* SongQueue;
 // The sound output.
 extern TAudioPlayAuto* StnAudio;
 // Advertisement addresses sent to every seat at login; empty unless set.
@@ -37,5 +39,5 @@ void ClearSongQueue();
 void DeleteSongQueueItem(int Index);
 // The same on a song queue of the caller's (the main window's, which a test
 // may give its own), under that queue's lock.
-void ClearSongQueue(TSyncList& Queue);
-void DeleteSongQueueItem(TSyncList& Queue, int Index);
+void ClearSongQueue(TSongQueue& Queue);
+void DeleteSongQueueItem(TSongQueue& Queue, int Index);

@@ -47,7 +47,7 @@ class TStationRuntime {
   // Declared in the reverse order of Shutdown, so that plain destruction
   // would free them in the same order.
   std::unique_ptr<TBaseDataModule> DataModule_;
-  std::unique_ptr<TSyncList> SongQueue_;  // its TMusic entries are freed by Shutdown
+  std::unique_ptr<TSongQueue> SongQueue_;
   std::unique_ptr<TSyncStringList> RequestTexts_;
   std::unique_ptr<TStrHashList> ComputersByName_;
   std::unique_ptr<TIntHashList> ComputersById_;

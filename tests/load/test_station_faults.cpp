@@ -24,6 +24,7 @@
 
 #include "protocol/ini_text.h"
 #include "bench/load/seatload_seats.h"
+#include "tests/net/net_test_util.h"
 #include "protocol/gbk_codec.h"
 #include "protocol/commands.h"
 #include "protocol/packet.h"
@@ -41,10 +42,12 @@ class StationFaults : public ::testing::Test {
     char tmpl[] = "/tmp/cv-load-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     Home = tmpl;
-    Port = FreePort();
-    ASSERT_NE(Port, 0);
-    Station = std::make_unique<TStationProcess>(kStation, Home, Port);
-    ASSERT_TRUE(Station->Start(true, 20000)) << "cvstationd did not start: " << kStation;
+    // A start that ends at once lost the port to another process: again on another.
+    Port = static_cast<uint16_t>(nettest::StartOnFreePort([&](int P) {
+      Station = std::make_unique<TStationProcess>(kStation, Home, static_cast<uint16_t>(P));
+      return Station->Start(true, 20000);
+    }));
+    ASSERT_NE(Port, 0) << "cvstationd did not start: " << kStation << "\n" << StationLog();
   }
   // What the station printed (for failure messages).
   std::string StationLog() const {

@@ -124,7 +124,10 @@ inline bool Quiet(int s, int ms) {
   return poll(&p, 1, ms) == 0;
 }
 
-// A port that was free a moment ago.
+// A port that was free a moment ago. Another process may take it before the
+// caller listens on it: a server that can listen on port 0 does so and
+// reports its port; one that must be given its port up front is started
+// through StartOnFreePort.
 inline int FreePort() {
   int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
@@ -136,6 +139,46 @@ inline int FreePort() {
   close(s);
   return ntohs(a.sin_port);
 }
+
+// Starts something that must be given its port up front (a program's command
+// line, TNetServer::Start) on a free port: Start(port) is called with a port
+// that was free a moment ago, and again with another while it fails, as it
+// does when another process took the port in between. Start must leave
+// nothing behind when it fails (a new server each time). Returns the port it
+// started on, or 0 when every attempt failed.
+inline int StartOnFreePort(const std::function<bool(int Port)>& Start, int Attempts = 20) {
+  for (int i = 0; i < Attempts; ++i) {
+    const int port = FreePort();
+    if (Start(port)) return port;
+  }
+  return 0;
+}
+
+// A loopback port on which nothing listens for as long as this object lives:
+// it holds the port bound without listening, so no other process can take it
+// and a connect to it is refused at once.
+class TClosedPort {
+ public:
+  TClosedPort() : Socket_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (Socket_ >= 0 && bind(Socket_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(Socket_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+      Port = ntohs(a.sin_port);
+  }
+  ~TClosedPort() {
+    if (Socket_ >= 0) close(Socket_);
+  }
+  TClosedPort(const TClosedPort&) = delete;
+  TClosedPort& operator=(const TClosedPort&) = delete;
+
+  int Port = 0;
+
+ private:
+  int Socket_;
+};
 
 inline void RaiseFileLimit(rlim_t want) {
   rlimit r{};

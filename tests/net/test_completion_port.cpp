@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cerrno>
 #include <string>
 #include <thread>
@@ -367,7 +369,7 @@ TEST(CompletionPort, ManyWorkersShareOnePoller) {
     });
   for (int r = 0; r < kRounds; ++r)
     for (int i = 0; i < kPairs; ++i) ASSERT_EQ(write(pairs[i].b, "z", 1), 1);
-  for (int t = 0; t < 500 && got < kPairs * kRounds; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  nettest::WaitUntil([&] { return got == kPairs * kRounds; });
   stop = true;
   for (auto& t : workers) t.join();
   EXPECT_EQ(got.load(), kPairs * kRounds);
@@ -441,6 +443,77 @@ TEST(CompletionPort, WorkerSetsKeepEachSocketOnOneThread) {
   EXPECT_EQ(lastThread[1].load(), lastThread[3].load());
   EXPECT_NE(lastThread[0].load(), lastThread[1].load());
   for (auto* h : handles) port.Retire(h);
+}
+
+// A socket whose peer keeps it full holds its worker without a pause: the
+// worker's set is lent to the other worker meanwhile, so another socket of
+// that set is served even while the busy worker is held up (here inside its
+// handler, as the system may hold a thread that never sleeps).
+TEST(CompletionPort, AWorkerWhoseSocketStaysFullLendsItsSet) {
+  cv::TCompletionPort port;
+  port.UseWorkerSets(2);
+  ASSERT_TRUE(port.Valid());
+  // Dealt in turn: the full one and the quiet one share set 0, the other
+  // socket is set 1's.
+  TPair full, other, quiet;
+  int keys[3] = {0, 1, 2};
+  cv::TIoHandle* h[3];
+  cv::TOverlapped ovs[3];
+  int err = 0;
+  h[0] = port.Associate(full.a, &keys[0], err);
+  h[1] = port.Associate(other.a, &keys[1], err);
+  h[2] = port.Associate(quiet.a, &keys[2], err);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NE(h[i], nullptr);
+    ASSERT_EQ(port.Recv(h[i], &ovs[i], nullptr, 64), 0);
+  }
+  std::mutex mu;
+  std::condition_variable cv;
+  bool held = false, release = false;
+  std::atomic<int> fullReads{0}, quietReads{0};
+  std::atomic<std::thread::id> fullThread{}, quietThread{};
+  std::atomic<bool> stop{false};
+  auto worker = [&] {
+    while (!stop.load()) {
+      cv::TCompletion c;
+      if (!port.Get(c, 20) || c.Overlapped == nullptr) continue;
+      const int i = *static_cast<int*>(c.Key);
+      if (i == 0) {
+        fullThread = std::this_thread::get_id();
+        if (++fullReads == 3) {
+          std::unique_lock lk(mu);
+          held = true;
+          cv.notify_all();
+          cv.wait_for(lk, std::chrono::seconds(30), [&] { return release; });
+        }
+      } else if (i == 2) {
+        quietThread = std::this_thread::get_id();
+        ++quietReads;
+      }
+      port.Recv(h[i], &ovs[i], nullptr, 64);
+    }
+  };
+  std::thread w0(worker), w1(worker);
+  const std::string burst(64 * 40, 'f');  // forty full receives
+  ASSERT_EQ(write(full.b, burst.data(), burst.size()), static_cast<ssize_t>(burst.size()));
+  {
+    std::unique_lock lk(mu);
+    ASSERT_TRUE(cv.wait_for(lk, std::chrono::seconds(30), [&] { return held; }));
+  }
+  ASSERT_EQ(write(quiet.b, "q", 1), 1);
+  const bool servedMeanwhile = nettest::WaitUntil([&] { return quietReads.load() == 1; }, 10000);
+  {
+    std::lock_guard lk(mu);
+    release = true;
+  }
+  cv.notify_all();
+  EXPECT_TRUE(servedMeanwhile) << "the other socket of the busy worker's set waited for it";
+  EXPECT_NE(quietThread.load(), fullThread.load());
+  EXPECT_TRUE(nettest::WaitUntil([&] { return fullReads.load() == 40; })) << "every byte of the full one read";
+  stop = true;
+  w0.join();
+  w1.join();
+  for (auto* x : h) port.Retire(x);
 }
 
 }  // namespace

@@ -31,11 +31,18 @@ TEST(NetServerMany, TwoThousandHeldAndTheNextRefused) {
   getrlimit(RLIMIT_NOFILE, &r);
   if (r.rlim_cur < 2 * kMax + 100) GTEST_SKIP() << "descriptor limit " << r.rlim_cur << " too low";
 
-  auto srv = std::make_unique<TNetServer>(true, true, 32768, kMax);
+  std::unique_ptr<TNetServer> srv;
   TCountingThread* thread = nullptr;
-  srv->SetOnCreateSingleDataThread([&] { return thread = new TCountingThread(srv.get()); });
-  int port = nettest::FreePort();
-  ASSERT_TRUE(srv->Start(nullptr, 1, static_cast<uint16_t>(port)));
+  const int port = nettest::StartOnFreePort([&](int p) {
+    srv = std::make_unique<TNetServer>(true, true, 32768, kMax);
+    srv->SetOnCreateSingleDataThread([&]() -> std::unique_ptr<TNetDataThread> {
+      auto t = std::make_unique<TCountingThread>(srv.get());
+      thread = t.get();
+      return t;
+    });
+    return srv->Start(nullptr, 1, static_cast<uint16_t>(p));
+  });
+  ASSERT_NE(port, 0);
 
   std::vector<int> socks;
   for (int i = 0; i < kMax; ++i) {
@@ -54,13 +61,14 @@ TEST(NetServerMany, TwoThousandHeldAndTheNextRefused) {
   ASSERT_GE(extra, 0);  // the system completes the handshake, the server closes it
   EXPECT_TRUE(nettest::PeerClosed(extra));
   close(extra);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(thread->Connected, kMax);
   EXPECT_EQ(srv->GetClientCount(), kMax);
 
-  // One gone makes room again.
+  // One gone makes room again. Its notice comes after any the refused one
+  // could have had: by then the data thread has seen all there is.
   close(socks.back());
   socks.pop_back();
+  ASSERT_TRUE(WaitUntil([&] { return thread->Disconnected == 1; }));
+  EXPECT_EQ(thread->Connected, kMax) << "the refused connection was never announced";
   ASSERT_TRUE(WaitUntil([&] { return srv->GetConnectedCount() == kMax - 1; }));
   int again = nettest::Connect(port);
   ASSERT_TRUE(WaitUntil([&] { return thread->Connected == kMax + 1; }));

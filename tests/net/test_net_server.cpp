@@ -12,6 +12,8 @@
 #include <random>
 #include <vector>
 
+#include <sys/ioctl.h>
+
 #include "tests/net/net_test_util.h"
 #include "base/clock.h"
 #include "protocol/commands.h"
@@ -72,6 +74,7 @@ class TRecordingThread : public TNetDataThread, public TRecorder {
   // handlers do, to show that shutdown waits for such calls.
   std::atomic<bool> Busy{false};
   std::atomic<bool> Hold{false};
+  std::atomic<int> BusyRounds{0};
 
  protected:
   void DoIdle() override {
@@ -81,6 +84,7 @@ class TRecordingThread : public TNetDataThread, public TRecorder {
       if (i == 0 && Round % 7 == 0) Server->CloseClient(1000 + Round % 25);
     }
     ++Round;
+    ++BusyRounds;
   }
   void DoData(TNetRecvData* p) override {
     // A busy data thread: packets wait in the queue meanwhile.
@@ -116,22 +120,29 @@ class NetServerTest : public ::testing::Test {
   void SetUp() override { Make(2000); }
 
   // Workers 1: the single data thread; more: a pool of that many workers.
+  // Start takes its port up front: a port that another process took in the
+  // meantime fails it, and a new server tries another.
   void Make(int maxClients, int workers = 1, int perAddress = 0, uint32_t loginMs = 0) {
-    srv = std::make_unique<TNetServer>(true, true, 32768, maxClients, 4);
-    srv->MaxClientsPerIP = perAddress;
-    srv->LoginTimeOutMs = loginMs;
-    srv->SetOnCreateSingleDataThread([this] {
-      thread = new TRecordingThread(srv.get());
-      rec = thread;
-      return thread;
+    port = nettest::StartOnFreePort([&](int p) {
+      srv = std::make_unique<TNetServer>(true, true, 32768, maxClients, 4);
+      srv->MaxClientsPerIP = perAddress;
+      srv->LoginTimeOutMs = loginMs;
+      srv->SetOnCreateSingleDataThread([this]() -> std::unique_ptr<TNetDataThread> {
+        auto t = std::make_unique<TRecordingThread>(srv.get());
+        thread = t.get();
+        rec = thread;
+        return t;
+      });
+      srv->SetOnCreatePool([this] {
+        rec = &poolRec;
+        return std::make_unique<TThreadPool>();
+      });
+      srv->SetOnCreateDataThread([this](TThreadPool* pool) -> std::unique_ptr<TWorkThread> {
+        return std::make_unique<TRecordingWorker>(pool, poolRec);
+      });
+      return srv->Start(nullptr, workers, static_cast<uint16_t>(p));
     });
-    srv->SetOnCreatePool([this] {
-      rec = &poolRec;
-      return new TThreadPool();
-    });
-    srv->SetOnCreateDataThread([this](TThreadPool* pool) { return new TRecordingWorker(pool, poolRec); });
-    port = nettest::FreePort();
-    ASSERT_TRUE(srv->Start(nullptr, workers, static_cast<uint16_t>(port)));
+    ASSERT_NE(port, 0);
   }
 
   void TearDown() override { srv.reset(); }
@@ -145,7 +156,7 @@ class NetServerTest : public ::testing::Test {
     InitPacketHeader(h);
     h.Command = kMarker;
     const size_t before = rec->Count(kMarker);
-    srv->PushRecvData(new TNetRecvData(h, nullptr, 0, 0, "marker"));
+    srv->PushRecvData(std::make_unique<TNetRecvData>(h, nullptr, 0, 0, "marker"));
     return WaitUntil([&] { return rec->Count(kMarker) > before; });
   }
   static constexpr uint16_t kMarker = 0xFFFF;
@@ -161,6 +172,15 @@ class NetServerTest : public ::testing::Test {
     for (auto it = seen.rbegin(); it != seen.rend(); ++it)
       if (it->Command == cmdConnected) return it->ClientId;
     return 0;
+  }
+
+  // Bytes of connection Id that the system holds and the engine has not read
+  // yet (-1 when it is gone).
+  int UnreadByServer(int Id) {
+    const TClientRef c = srv->FindClient(Id);
+    int n = -1;
+    if (!c || ioctl(c->Socket.load(), FIONREAD, &n) != 0) return -1;
+    return n;
   }
 
   cv::TFakeClock clock{1000};
@@ -358,27 +378,31 @@ TEST_F(NetServerTest, OneAddressHoldsAtMostItsShareOfTheConnections) {
 TEST_F(NetServerTest, ALoginMustArriveWithinItsTime) {
   srv.reset();
   Make(2000, 1, 0, 10000);
-  int silent, late;
+  int silent, late, prompt;
   const int silentId = Open(silent);
   const int lateId = Open(late);
+  const int promptId = Open(prompt);
+  auto closedLine = [&](int Id) { return fmt::format("127.0.0.1连接后10秒内未发来登录请求，关闭连接，其Socket句柄={}", Id); };
   // A data thread busy for the whole time: the login only arrives.
   thread->Hold = true;
-  int prompt = nettest::Connect(port);
   ASSERT_TRUE(WaitUntil([&] { return srv->GetConnectedCount() == 3 && srv->AwaitingLogins() == 3; }));
   ASSERT_TRUE(nettest::SendAll(prompt, Packet(cmdLogin, "x")));
   ASSERT_TRUE(WaitUntil([&] { return srv->AwaitingLogins() == 2; }));
   clock.Advance(9000);
   ASSERT_TRUE(nettest::SendAll(late, Packet(cmdHeartbeat, "not a login")));
   thread->Hold = false;
-  ASSERT_TRUE(WaitUntil([&] { return thread->Count(cmdConnected) == 3; }));
-  EXPECT_TRUE(nettest::Quiet(silent, 30));
+  ASSERT_TRUE(SweptSinceNow());
+  EXPECT_FALSE(log->Contains(cv::logEngine, "未发来登录请求")) << "9 s is within the time";
+  EXPECT_EQ(srv->AwaitingLogins(), 2);
   clock.Advance(1000);
   EXPECT_TRUE(nettest::PeerClosed(silent));
   EXPECT_TRUE(nettest::PeerClosed(late));
   ASSERT_TRUE(WaitUntil([&] { return thread->Count(cmdDisconnected) == 2; }));
-  EXPECT_TRUE(log->Contains(cv::logEngine, fmt::format("127.0.0.1连接后10秒内未发来登录请求，关闭连接，其Socket句柄={}", silentId)));
-  EXPECT_TRUE(log->Contains(cv::logEngine, fmt::format("其Socket句柄={}", lateId)));
-  EXPECT_TRUE(nettest::Quiet(prompt, 30)) << "its login arrived in time";
+  EXPECT_TRUE(log->Contains(cv::logEngine, closedLine(silentId)));
+  EXPECT_TRUE(log->Contains(cv::logEngine, closedLine(lateId)));
+  // The sweep that closed those two passed the prompt one by.
+  EXPECT_FALSE(log->Contains(cv::logEngine, closedLine(promptId))) << "its login arrived in time";
+  EXPECT_TRUE(nettest::Quiet(prompt, 0));
   EXPECT_EQ(srv->AwaitingLogins(), 0);
   close(silent);
   close(late);
@@ -396,9 +420,10 @@ TEST_F(NetServerTest, APacketFinishingBesideTheNextIsNoOverflow) {
   ASSERT_LE(a.size(), 32768u);
   std::string b = Packet(cmdHeartbeat, std::string(2000, 'b'));
   // Most of the first packet sits in the buffer when the rest arrives together
-  // with the whole next packet.
+  // with the whole next packet: the rest is sent once the connection has
+  // taken every byte sent before (its next read comes after that one's).
   ASSERT_TRUE(nettest::SendAll(s, a.substr(0, 31000)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(WaitUntil([&] { return UnreadByServer(id) == 0; }));
   ASSERT_TRUE(nettest::SendAll(s, a.substr(31000) + b + Packet(cmdHeartbeat, "c")));
   ASSERT_TRUE(WaitUntil([&] { return thread->DataOf(id).size() == 3; }));
   EXPECT_EQ(thread->DataOf(id)[0], big);
@@ -487,15 +512,17 @@ TEST_F(NetServerTest, StartRefusesASecondCallAndPortZero) {
   EXPECT_FALSE(other.Start(nullptr, 1, 0));
   EXPECT_EQ(other.ListenPort(), 0);
   TNetServer third(true, true, 32768, 10, 1);
-  third.SetOnCreateSingleDataThread([&] { return new TRecordingThread(&third); });
+  third.SetOnCreateSingleDataThread([&] { return std::make_unique<TRecordingThread>(&third); });
   EXPECT_FALSE(third.Start(nullptr, 1, static_cast<uint16_t>(port)));  // port in use
   EXPECT_TRUE(log->Contains(cv::logEngine, fmt::format("TNetServer启动失败，无法在端口{}上监听", port)));
-  EXPECT_FALSE(third.Start(nullptr, 1, static_cast<uint16_t>(nettest::FreePort())));
+  // Refused before it listens, whatever the port.
+  EXPECT_FALSE(third.Start(nullptr, 1, static_cast<uint16_t>(port)));
+  EXPECT_EQ(third.ListenPort(), 0);
   // Several threads need both events of the pool.
   TNetServer fourth(true, true, 32768, 10, 1);
-  fourth.SetOnCreateSingleDataThread([&] { return new TRecordingThread(&fourth); });
-  fourth.SetOnCreatePool([] { return new TThreadPool(); });
-  EXPECT_FALSE(fourth.Start(nullptr, 3, static_cast<uint16_t>(nettest::FreePort())));
+  fourth.SetOnCreateSingleDataThread([&] { return std::make_unique<TRecordingThread>(&fourth); });
+  fourth.SetOnCreatePool([] { return std::make_unique<TThreadPool>(); });
+  EXPECT_FALSE(fourth.Start(nullptr, 3, static_cast<uint16_t>(port)));
   EXPECT_EQ(fourth.ListenPort(), 0);
 }
 
@@ -508,7 +535,7 @@ TEST_F(NetServerTest, ShutdownWithLiveConnectionsAndQueuedPackets) {
     ASSERT_TRUE(nettest::SendAll(s, Packet(cmdHeartbeat, "x")));
   }
   thread->Busy = true;
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(WaitUntil([&] { return thread->BusyRounds.load() >= 3; })) << "sending while it goes down";
   srv.reset();
   for (int s : socks) {
     EXPECT_TRUE(nettest::PeerClosed(s, 1000));

@@ -67,7 +67,8 @@ class EngineTest : public ::testing::Test {
       rec.errors.emplace_back(code, id);
     });
     srv->SetOnCreateClient([this]() {
-      auto* c = new TSocketClient;
+      auto owned = std::make_unique<TSocketClient>();
+    TSocketClient* c = owned.get();
       c->SetOnDisconnect([this, c] {
         std::lock_guard lk(rec.mu);
         // OnDisconnect always follows OnConnect for the same id.
@@ -76,7 +77,7 @@ class EngineTest : public ::testing::Test {
       });
       std::lock_guard lk(rec.mu);
       rec.created.push_back(c);
-      return c;
+      return owned;
     });
   }
 
@@ -96,14 +97,24 @@ class EngineTest : public ::testing::Test {
   }
 
   // A connection whose sends of up to 32768 bytes the system takes at once
-  // (a large send buffer); nullptr on failure.
-  TSocketClient* ConnectWithRoom(int& sock, int& id) {
+  // (a large send buffer), held; empty on failure.
+  TClientRef ConnectWithRoom(int& sock, int& id) {
     srv->SetMaxDataLen(32768);
     id = ConnectOne(ListenLoopback(), sock);
-    TSocketClient* c = srv->FindClient(id);
+    TClientRef c = srv->FindClient(id);
     int big = 1 << 20;
-    if (c == nullptr || setsockopt(c->Socket.load(), SOL_SOCKET, SO_SNDBUF, &big, sizeof big) != 0) return nullptr;
+    if (!c || setsockopt(c->Socket.load(), SOL_SOCKET, SO_SNDBUF, &big, sizeof big) != 0) return nullptr;
     return c;
+  }
+
+  // Connects, closes and waits for that connection's disconnect: by then the
+  // engine's workers have handled what came before. Its own disconnect is
+  // counted in rec like any other.
+  void Settle(int port) {
+    int s;
+    const int id = ConnectOne(port, s);
+    close(s);
+    EXPECT_TRUE(WaitUntil([&] { return rec.Disconnects(id) == 1; }));
   }
 
   std::shared_ptr<cv::TMemoryLogWriter> log = std::make_shared<cv::TMemoryLogWriter>();
@@ -118,7 +129,7 @@ TEST_F(EngineTest, IdsRunFrom1000AndReleasedObjectsAreReusedOldestFirst) {
   std::vector<int> ids;
   for (int& x : s) ids.push_back(ConnectOne(port, x));
   EXPECT_EQ(ids, (std::vector<int>{1000, 1001, 1002}));
-  TSocketClient* first = srv->FindClient(1000);
+  TSocketClient* const first = srv->FindClient(1000).get();  // only compared below
   ASSERT_NE(first, nullptr);
   close(s[0]);
   ASSERT_TRUE(WaitUntil([&] { return srv->GetPoolCount() == 1; }));
@@ -128,7 +139,7 @@ TEST_F(EngineTest, IdsRunFrom1000AndReleasedObjectsAreReusedOldestFirst) {
   EXPECT_EQ(srv->FindClient(1000), nullptr);
   int s4;
   EXPECT_EQ(ConnectOne(port, s4), 1003);
-  EXPECT_EQ(srv->FindClient(1003), first);  // the object pooled first
+  EXPECT_EQ(srv->FindClient(1003).get(), first);  // the object pooled first
   EXPECT_EQ(srv->GetPoolCount(), 2);
   std::lock_guard lk(rec.mu);
   EXPECT_EQ(rec.created.size(), 3u);
@@ -182,7 +193,7 @@ TEST_F(EngineTest, NodesOfOneSendStayTogetherUnderConcurrentSenders) {
 // finished on the caller's thread.
 TEST_F(EngineTest, ASendOfSeveralNodesIsOneOperation) {
   int s, id;
-  TSocketClient* c = ConnectWithRoom(s, id);
+  TClientRef c = ConnectWithRoom(s, id);
   ASSERT_NE(c, nullptr);
   std::string data(32768, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 13 + i / 4096);
@@ -199,7 +210,7 @@ TEST_F(EngineTest, ASendOfSeveralNodesIsOneOperation) {
 // queues nothing of the run.
 TEST_F(EngineTest, PiecesOfOneSendArriveJoinedInOrderOrNotAtAll) {
   int s, id;
-  TSocketClient* c = ConnectWithRoom(s, id);
+  TClientRef c = ConnectWithRoom(s, id);
   ASSERT_NE(c, nullptr);
 
   std::string bytes;
@@ -265,9 +276,11 @@ TEST_F(EngineTest, ManyQueuedNodesWithPartialWritesArriveIntactAndInOrder) {
     std::lock_guard lk(rec.mu);
     id = rec.connected[0];
   }
-  TSocketClient* c = srv->FindClient(id);
-  ASSERT_NE(c, nullptr);
-  ASSERT_EQ(setsockopt(c->Socket.load(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+  {
+    TClientRef c = srv->FindClient(id);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(setsockopt(c->Socket.load(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+  }
 
   // A send: 4-byte sender, 4-byte index, 4-byte length, then bytes that
   // depend on all three and on the position.
@@ -342,7 +355,7 @@ TEST_F(EngineTest, SharedPiecesAreQueuedByReferenceAndReleasedOnceSent) {
   for (int& s : socks) ids.push_back(ConnectOne(port, s));
   int small = 4096;
   for (int id : ids) {
-    TSocketClient* c = srv->FindClient(id);
+    TClientRef c = srv->FindClient(id);
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(setsockopt(c->Socket.load(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
   }
@@ -374,8 +387,9 @@ TEST_F(EngineTest, PeerCloseGivesOneDisconnect) {
   int id = ConnectOne(port, s);
   close(s);
   ASSERT_TRUE(WaitUntil([&] { return rec.Disconnects(id) == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(rec.TotalDisconnects(), 1);
+  Settle(port);
+  EXPECT_EQ(rec.Disconnects(id), 1);
+  EXPECT_EQ(rec.TotalDisconnects(), 2) << "this one and the marker's";
   EXPECT_EQ(srv->GetClientCount(), 0);
 }
 
@@ -391,8 +405,8 @@ TEST_F(EngineTest, ConcurrentClosesGiveOneDisconnectAndOneCloseNotice) {
     for (auto& t : closers) t.join();
     ASSERT_TRUE(WaitUntil([&] { return rec.Disconnects(id) == 1; }));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(rec.TotalDisconnects(), 10);
+  Settle(port);
+  EXPECT_EQ(rec.TotalDisconnects(), 11) << "one each, and the marker's";
   int notices = 0;
   for (auto& line : log->Lines(cv::logEngine))
     if (line.find("IOCP的客户端对象准备调用CloseSocket，句柄=1003") != std::string::npos) ++notices;
@@ -464,28 +478,41 @@ TEST_F(EngineTest, ChurnUnderConcurrentSendersReleasesEachObjectOnce) {
 }
 
 TEST_F(EngineTest, ReadEventSeesEachChunkAndFalseStopsReceiving) {
-  std::atomic<int> reads{0};
+  // One worker: the marker's data below is read only after the edge of the
+  // data sent before it.
+  srv.reset();
+  Make(1);
+  std::atomic<int> reads{0}, markerReads{0};
   srv->SetOnCreateClient([&]() {
-    auto* c = new TSocketClient;
+    auto owned = std::make_unique<TSocketClient>();
+    TSocketClient* c = owned.get();
     c->SetOnRead([&, c](char* buf, int len) {
       EXPECT_EQ(buf[len], '\0');
+      if (std::string(buf, len) == "marker") {
+        ++markerReads;
+        return true;
+      }
       ++reads;
       return std::string(buf, len) != "stop";
     });
-    return c;
+    return owned;
   });
   int port = ListenLoopback();
   int s;
   int id = ConnectOne(port, s);
+  int marker;
+  ConnectOne(port, marker);
   ASSERT_TRUE(nettest::SendAll(s, "go"));
   ASSERT_TRUE(WaitUntil([&] { return reads == 1; }));
   ASSERT_TRUE(nettest::SendAll(s, "stop"));
   ASSERT_TRUE(WaitUntil([&] { return reads == 2; }));
   ASSERT_TRUE(nettest::SendAll(s, "more"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(nettest::SendAll(marker, "marker"));
+  ASSERT_TRUE(WaitUntil([&] { return markerReads == 1; }));
   EXPECT_EQ(reads, 2);
   EXPECT_NE(srv->FindClient(id), nullptr);  // still registered until closed
   close(s);
+  close(marker);
 }
 
 // Blocks of 4096 bytes, one at a time: each is one receive. A read that
@@ -494,12 +521,13 @@ TEST_F(EngineTest, ReadEventSeesEachChunkAndFalseStopsReceiving) {
 TEST_F(EngineTest, EachBlockCostsOneReceive) {
   std::atomic<int> bytes{0};
   srv->SetOnCreateClient([&]() {
-    auto* c = new TSocketClient;
+    auto owned = std::make_unique<TSocketClient>();
+    TSocketClient* c = owned.get();
     c->SetOnRead([&](char*, int len) {
       bytes += len;
       return true;
     });
-    return c;
+    return owned;
   });
   int port = ListenLoopback();
   int s;
@@ -510,43 +538,61 @@ TEST_F(EngineTest, EachBlockCostsOneReceive) {
     ASSERT_TRUE(nettest::SendAll(s, block));
     ASSERT_TRUE(WaitUntil([&] { return bytes == i * 4096; }));
   }
-  TSocketClient* c = srv->FindClient(id);
+  TClientRef c = srv->FindClient(id);
   ASSERT_NE(c, nullptr);
   // Loopback hands each block over whole; a split one would cost one more.
   EXPECT_GE(c->GetReceiveCalls(), static_cast<uint32_t>(kBlocks));
   EXPECT_LE(c->GetReceiveCalls(), static_cast<uint32_t>(kBlocks + 2));
+  c.reset();
   close(s);
 }
 
+// Each check that something did not happen yet waits for a marker that the
+// same sweep did act on: a connection made a second earlier (or pooled ten
+// seconds earlier), which reaches its limit first.
 TEST(EngineClock, IdleTimeOutAndPoolPurgeFollowTheClock) {
   cv::TFakeClock clock(5000);
   cv::TClockOverride guard(clock);
   auto log = std::make_shared<cv::TMemoryLogWriter>();
   cv::TLogWriterOverride logGuard(log);
-  std::atomic<int> disconnects{0};
+  std::mutex mu;
+  std::vector<int> ended;
   TSocketServer srv(2);
   srv.SetWatchTimings(2, 10000, 60000);
   srv.SetOnCreateClient([&]() {
-    auto* c = new TSocketClient;
-    c->SetOnDisconnect([&] { ++disconnects; });
-    return c;
+    auto owned = std::make_unique<TSocketClient>();
+    TSocketClient* c = owned.get();
+    c->SetOnDisconnect([&, c] {
+      std::lock_guard lk(mu);
+      ended.push_back(c->GetId());
+    });
+    return owned;
   });
+  auto Ended = [&] {
+    std::lock_guard lk(mu);
+    return ended;
+  };
   ASSERT_TRUE(srv.Listen("127.0.0.1", 0));
-  int s = nettest::Connect(srv.ListenPort());
+  const int marker = nettest::Connect(srv.ListenPort());  // 1000, set up at 5 s
   ASSERT_TRUE(WaitUntil([&] { return srv.GetClientCount() == 1; }));
+  clock.Advance(1000);
+  const int s = nettest::Connect(srv.ListenPort());  // 1001, set up at 6 s
+  ASSERT_TRUE(WaitUntil([&] { return srv.GetClientCount() == 2; }));
   clock.Advance(29000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(srv.GetClientCount(), 1);  // 29 s idle is not 30
-  clock.Advance(11000);
-  ASSERT_TRUE(WaitUntil([&] { return disconnects == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return Ended().size() == 1; }));
+  EXPECT_EQ(Ended(), std::vector<int>{1000}) << "30 s idle is closed by the sweep, 29 s idle is not";
+  EXPECT_EQ(srv.GetClientCount(), 1);
+  clock.Advance(10000);
+  ASSERT_TRUE(WaitUntil([&] { return Ended().size() == 2; }));
   EXPECT_TRUE(nettest::PeerClosed(s));
-  EXPECT_TRUE(log->Contains(cv::logEngine, "客户端对象接收数据超时，句柄=1000，超时时间=30秒"));
-  ASSERT_TRUE(WaitUntil([&] { return srv.GetPoolCount() == 1; }));  // pooled just after the notice
-  clock.Advance(30000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(srv.GetPoolCount(), 1);  // pooled 30 s ago
-  clock.Advance(31000);
+  EXPECT_TRUE(log->Contains(cv::logEngine, "客户端对象接收数据超时，句柄=1001，超时时间=30秒"));
+  // Pooled just after their notices: the marker at 35 s, the other at 45 s.
+  ASSERT_TRUE(WaitUntil([&] { return srv.GetPoolCount() == 2; }));
+  clock.Advance(50000);
+  ASSERT_TRUE(WaitUntil([&] { return srv.GetPoolCount() == 1; })) << "the marker, pooled 60 s ago, is freed";
+  clock.Advance(10000);
   ASSERT_TRUE(WaitUntil([&] { return srv.GetPoolCount() == 0; }));
+  close(marker);
   close(s);
 }
 
@@ -561,9 +607,11 @@ TEST_F(EngineTest, APeerThatDoesNotReadIsClosedAtTheQueueBoundAndItsBytesAreFree
   // Little room in the system on either side, so the queue fills.
   int small = 4096;
   setsockopt(s, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  TSocketClient* c = srv->FindClient(id);
-  ASSERT_NE(c, nullptr);
-  setsockopt(c->Socket.load(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  {
+    TClientRef c = srv->FindClient(id);
+    ASSERT_NE(c, nullptr);
+    setsockopt(c->Socket.load(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  }
   const std::string block(32768, 'x');
   int sent = 0;
   while (sent < 1000 && srv->SendToClient(block.data(), 32768, id) == 32768) ++sent;
@@ -602,9 +650,10 @@ TEST(EngineClock, OnlyReceivedDataKeepsAConnection) {
   TSocketServer srv(2);
   srv.SetWatchTimings(2, 10000, 60000);
   srv.SetOnCreateClient([] {
-    auto* c = new TSocketClient;
+    auto owned = std::make_unique<TSocketClient>();
+    TSocketClient* c = owned.get();
     c->SetOnRead([](char*, int) { return true; });
-    return c;
+    return owned;
   });
   ASSERT_TRUE(srv.Listen("127.0.0.1", 0));
   const int quiet = nettest::Connect(srv.ListenPort());
@@ -666,19 +715,21 @@ TEST_F(EngineTest, StartClientRegistersAnOrdinaryConnection) {
   std::string got;
   std::atomic<int> seatDisconnects{0};
   seat.SetOnCreateClient([&]() {
-    auto* c = new TSocketClient;
+    auto owned = std::make_unique<TSocketClient>();
+    TSocketClient* c = owned.get();
     c->SetOnRead([&](char* b, int n) {
       std::lock_guard lk(mu);
       got.append(b, n);
       return true;
     });
     c->SetOnDisconnect([&] { ++seatDisconnects; });
-    return c;
+    return owned;
   });
-  TSocketClient* c = seat.StartClient("127.0.0.1", static_cast<uint16_t>(port), 0);
+  TClientRef c = seat.StartClient("127.0.0.1", static_cast<uint16_t>(port), 0);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->GetId(), 1000);
   EXPECT_EQ(c->IP, "");
+  c.reset();  // held, the connection could not end below
   ASSERT_TRUE(WaitUntil([&] { return rec.Connected() == 1; }));
   int stationId;
   {
@@ -697,7 +748,8 @@ TEST_F(EngineTest, StartClientRegistersAnOrdinaryConnection) {
 }
 
 TEST_F(EngineTest, StartClientToAClosedPortFailsAtOnce) {
-  int port = nettest::FreePort();
+  const nettest::TClosedPort closed;
+  const int port = closed.Port;
   TSocketServer seat(1);
   std::vector<int> ids;
   seat.SetOnError([&](int, int id) { ids.push_back(id); });
@@ -759,7 +811,8 @@ TEST(SocketHelper, CreateSocketOptionsAndRefusals) {
   EXPECT_NE(fcntl(u, F_GETFL) & O_NONBLOCK, 0);
   close(u);
   err = 0;
-  EXPECT_EQ(CreateSocket("127.0.0.1", AF_INET, SOCK_STREAM, 0, static_cast<uint16_t>(nettest::FreePort()), 3, err), -1);
+  const nettest::TClosedPort closed;
+  EXPECT_EQ(CreateSocket("127.0.0.1", AF_INET, SOCK_STREAM, 0, static_cast<uint16_t>(closed.Port), 3, err), -1);
   EXPECT_EQ(err, ECONNREFUSED);
 }
 

@@ -77,7 +77,7 @@ class TRecordingWorker : public TWorkThread {
 
 std::unique_ptr<TThreadPool> MakePool(int Workers, TSeen& Seen) {
   auto pool = std::make_unique<TThreadPool>();
-  for (int i = 0; i < Workers; ++i) EXPECT_TRUE(pool->AddThread(new TRecordingWorker(pool.get(), Seen)));
+  for (int i = 0; i < Workers; ++i) EXPECT_TRUE(pool->AddThread(std::make_unique<TRecordingWorker>(pool.get(), Seen)));
   return pool;
 }
 
@@ -86,20 +86,19 @@ TEST(ThreadPool, JobsRunTogetherOnSeveralWorkersEachOnce) {
   auto pool = MakePool(4, seen);
   EXPECT_EQ(pool->ThreadCount(), 4);
   ASSERT_TRUE(pool->Start());
-  auto late = std::make_unique<TRecordingWorker>(pool.get(), seen);
-  const bool taken = pool->AddThread(late.get());
-  EXPECT_FALSE(taken) << "no worker after the start";
-  if (taken) (void)late.release();
+  std::unique_ptr<TWorkThread> late = std::make_unique<TRecordingWorker>(pool.get(), seen);
+  EXPECT_FALSE(pool->AddThread(std::move(late))) << "no worker after the start";
+  EXPECT_NE(late, nullptr) << "a refused worker stays the caller's";
 
   // Four jobs that each wait until all four are in hand: only four workers
   // busy at once can finish them.
   seen.Together = 4;
-  for (int i = 0; i < 4; ++i) pool->AddJob(new TCountedJob(i));
+  for (int i = 0; i < 4; ++i) pool->AddJob(std::make_unique<TCountedJob>(i));
   ASSERT_TRUE(WaitUntil([&] { return seen.Count() == 4; }));
   EXPECT_EQ(seen.MostBusy.load(), 4);
 
   seen.Together = 0;
-  for (int i = 4; i < 500; ++i) pool->AddJob(new TCountedJob(i));
+  for (int i = 4; i < 500; ++i) pool->AddJob(std::make_unique<TCountedJob>(i));
   ASSERT_TRUE(WaitUntil([&] { return seen.Count() == 500; }));
   std::set<int> ids, workers;
   {
@@ -121,7 +120,7 @@ TEST(ThreadPool, DestroyedWithJobsQueuedAndInHandFreesEveryOne) {
   seen.Hold = true;
   auto pool = MakePool(2, seen);
   ASSERT_TRUE(pool->Start());
-  for (int i = 0; i < 10; ++i) pool->AddJob(new TCountedJob(i));
+  for (int i = 0; i < 10; ++i) pool->AddJob(std::make_unique<TCountedJob>(i));
   // Both workers hold a job; eight wait.
   ASSERT_TRUE(WaitUntil([&] { return seen.Busy.load() == 2; }));
   EXPECT_EQ(gLiveJobs.load(), 10);
@@ -134,10 +133,10 @@ TEST(ThreadPool, NeverStartedOrWithoutWorkers) {
   TSeen seen;
   TThreadPool empty;
   EXPECT_FALSE(empty.Start());
-  EXPECT_FALSE(empty.AddThread(nullptr));
+  EXPECT_FALSE(empty.AddThread(std::unique_ptr<TWorkThread>()));
   {
     auto pool = MakePool(3, seen);
-    for (int i = 0; i < 5; ++i) pool->AddJob(new TCountedJob(i));
+    for (int i = 0; i < 5; ++i) pool->AddJob(std::make_unique<TCountedJob>(i));
   }
   EXPECT_EQ(gLiveJobs.load(), 0);
   EXPECT_EQ(seen.Count(), 0u);

@@ -63,7 +63,7 @@ struct TStation {
   TStrHashList ByName;
   TBaseDataModule Db;
   TSyncStringList Texts;
-  TSyncList Songs;
+  TSongQueue Songs;
   std::unique_ptr<TNBStnCommSvrNetServer> Server;
   std::unique_ptr<TNBStnCommSvrDispose> Dispose;
 };

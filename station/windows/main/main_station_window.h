@@ -48,7 +48,8 @@ class TPNGButton;
 class TRecordings;
 class TSongPlayback;
 class TStaffCalls;
-class TSyncList;
+template <class T>
+class TSyncObjectList;
 class TSyncStringList;
 class THoverFrame;
 class TXWBtnPageMgr;
@@ -57,6 +58,7 @@ class TXWSkinFormMain;
 class TXWSkinPage;
 class TXWSkinTab;
 class TXWStatusBar;
+struct TMusic;
 struct TStationSettings;
 
 namespace cv {
@@ -72,7 +74,7 @@ inline constexpr const char* kStationTitle = "CorvaneVessamo工作站";
 struct TMainStationContext {
   TBaseDataModule* DataModule = nullptr;  // open
   TSyncStringList* RequestTexts = nullptr;
-  TSyncList* SongQueue = nullptr;         // of TMusic, owned by the list
+  TSyncObjectList<TMusic>* SongQueue = nullptr;  // owns its songs
   TNetServer* Server = nullptr;           // not yet started; the window starts it
   std::string ProgramDir;                 // without a trailing separator
   // Opens a web page in the desktop's browser (OpenURL unless a test records the address).

@@ -1,6 +1,7 @@
 // The main window's request lists: what the start-up loads, what arriving request texts add,
 // and the operator's actions on purchase lines and service calls.
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -60,7 +61,7 @@ void TfrmMainStation::WMRequestArrived() {
   }
   if (taken.empty()) return;
   std::vector<QStringList> purchases, songs, calls;
-  std::vector<TMusic*> queued;
+  std::vector<std::unique_ptr<TMusic>> queued;
   for (const std::string& text : taken) {
     cv::TArrivedRequest r = cv::ReadRequestText(text, MAX_GOODS_LINES);
     switch (r.Cmd) {
@@ -68,7 +69,7 @@ void TfrmMainStation::WMRequestArrived() {
         for (QStringList& row : r.Rows) purchases.push_back(std::move(row));
         break;
       case cmdRequestSong:
-        queued.push_back(new TMusic(std::move(r.Song)));
+        queued.push_back(std::make_unique<TMusic>(std::move(r.Song)));
         songs.push_back(std::move(r.Rows.front()));
         break;
       case cmdCallService:
@@ -81,9 +82,7 @@ void TfrmMainStation::WMRequestArrived() {
   // Song rows and queue entries go in together and in the same order: row r plays entry r - 1.
   if (!queued.empty() && FContext.SongQueue != nullptr) {
     std::lock_guard lock(*FContext.SongQueue);
-    for (TMusic* m : queued) FContext.SongQueue->Add(m);
-  } else {
-    for (TMusic* m : queued) delete m;
+    for (auto& m : queued) FContext.SongQueue->Add(std::move(m));
   }
   if (!purchases.empty()) {
     GrdAskGood->AppendRows(std::move(purchases));

@@ -61,7 +61,7 @@ class TProbeManager : public TNetClientSocketServer {
   std::function<void()> DuringConnect;
 
  protected:
-  TSocketClient* Connect(const std::string& IP, uint16_t Port) override {
+  TClientRef Connect(const std::string& IP, uint16_t Port) override {
     ++Attempts;
     if (DuringConnect) DuringConnect();
     return TNetClientSocketServer::Connect(IP, Port);
@@ -155,7 +155,8 @@ TEST(ManagerSweeps, ConnectQueuesNoticeAndHeartbeatFollowsAfter25s) {
   ASSERT_GE(peer, 0);
 
   // The connection knows its station before its first receive.
-  auto* conn = static_cast<TNetClientSocketClient*>(m.Engine->FindClient(id));
+  const TClientRef held = m.Engine->FindClient(id);
+  auto* conn = static_cast<TNetClientSocketClient*>(held.get());
   ASSERT_NE(conn, nullptr);
   EXPECT_EQ(conn->IP, "127.0.0.1");
   EXPECT_EQ(conn->RemotePort, station.Port);

@@ -98,6 +98,19 @@ class TStationTest : public cv::test::TDbFixture {
   // Moves the clock past the delayed close of a refused request.
   void PassCloseDelay() { Clock->Advance(1100); }
 
+  // Two heartbeats from the logged-in Seat, each answered by the song list as
+  // the next message: nothing else had been sent to it, it is still open, and
+  // the data thread has handled everything queued before and swept its lists
+  // at least once since the call began (a close owed by then has been made).
+  bool NothingElseArrives(TSeatSocket& Seat) {
+    for (int i = 0; i < 2; ++i) {
+      if (!Seat.Send(cmdHeartbeat, "")) return false;
+      auto m = Seat.Receive();
+      if (!m || m->Command() != cmdSongs) return false;
+    }
+    return true;
+  }
+
   bool LogHas(const std::string& Part, int Index = 1) {
     return nettest::WaitUntil([&] { return Log->Contains(Index, Part); });
   }

@@ -1,11 +1,11 @@
 // The built cvstationd on a fresh program folder: --init makes the folder, a
 // raw-socket seat logs in and requests a song, SIGTERM stops it cleanly, and
 // its log files hold what happened.
-#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
-#include <thread>
+#include <memory>
 
 #include "tests/station/db/db_fixture.h"
 #include "tests/station/service/seat_socket.h"
@@ -24,14 +24,29 @@ bool FileHas(const fs::path& File, const std::string& Text) {
   return all.find(Text) != std::string::npos;
 }
 
+// Starts cvstationd (made by Make for a port) on a free port: a start that
+// never comes to listen (another process took the port first) is tried again
+// on another. The running station, or nullptr.
+std::unique_ptr<TStationProcess> StartOnFreePort(const std::function<std::unique_ptr<TStationProcess>(int)>& Make,
+                                                 int& Port) {
+  std::unique_ptr<TStationProcess> station;
+  Port = nettest::StartOnFreePort([&](int p) {
+    station = Make(p);
+    if (station->Pid > 0 && station->WaitForOutput("listening on port " + std::to_string(p))) return true;
+    station.reset();
+    return false;
+  });
+  return station;
+}
+
 TEST(Cvstationd, ServesARawSocketSeatOnAFreshProgramFolder) {
   cv::test::TTempProgramDir tmp;
   const fs::path home = tmp.Path() / "x";
-  int port = nettest::FreePort();
+  int port = 0;
   {
-    TStationProcess station(home, port, true);
-    ASSERT_GT(station.Pid, 0);
-    ASSERT_TRUE(station.WaitForOutput("listening on port " + std::to_string(port))) << station.Output;
+    auto started = StartOnFreePort([&](int p) { return std::make_unique<TStationProcess>(home, p, true); }, port);
+    ASSERT_NE(started, nullptr);
+    TStationProcess& station = *started;
     EXPECT_TRUE(fs::exists(home / "cvDB.db"));
     EXPECT_TRUE(fs::is_directory(home / "其它播音"));
     EXPECT_TRUE(fs::is_directory(home / "定时播音"));
@@ -63,10 +78,14 @@ TEST(Cvstationd, ServesARawSocketSeatOnAFreshProgramFolder) {
   // on the port of its StnCfg.txt, and a song request reaches the queue
   // through the printed request line.
   cv::test::ExecSql(home / "cvDB.db", "INSERT INTO T4(F1, F2, F3) VALUES('Yesterday', 'Oldies', '/m/y.mp3')");
-  port = nettest::FreePort();
-  std::ofstream(home / "StnCfg.txt") << port << "\r\n";
-  TStationProcess station(home, 0, false);
-  ASSERT_TRUE(station.WaitForOutput("listening on port " + std::to_string(port))) << station.Output;
+  auto started = StartOnFreePort(
+      [&](int p) {
+        std::ofstream(home / "StnCfg.txt") << p << "\r\n";
+        return std::make_unique<TStationProcess>(home, 0, false);
+      },
+      port);
+  ASSERT_NE(started, nullptr);
+  TStationProcess& station = *started;
   TSeatSocket seat(port);
   ASSERT_TRUE(seat.Send(cmdLogin, "\r\n[[Inf]]\r\nsCom=B7\r\n"));
   for (int i = 0; i < 7; ++i) ASSERT_TRUE(seat.Receive(10000));
@@ -82,14 +101,14 @@ TEST(Cvstationd, ServesARawSocketSeatOnAFreshProgramFolder) {
   ASSERT_TRUE(broadcast);
   // (The song joins the queue right after its text is printed.)
   std::string text;
-  for (int i = 0; i < 100 && text.find("iNum=1") == std::string::npos; ++i) {
-    ASSERT_TRUE(seat.Send(cmdHeartbeat, ""));
+  EXPECT_TRUE(nettest::WaitUntil([&] {
+    if (!seat.Send(cmdHeartbeat, "")) return true;
     auto songs = seat.Receive(10000);
-    ASSERT_TRUE(songs);
+    if (!songs) return true;
     EXPECT_EQ(songs->Command(), cmdSongs);
     text = songs->Text;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+    return text.find("iNum=1") != std::string::npos;
+  }));
   EXPECT_EQ(text, "\r\n[[Inf]]\r\niNum=1\r\n\r\n[Songs]\r\n0=Yesterday,B7,Oldies\r\n");
   EXPECT_EQ(station.Terminate(), 0) << station.Output;
 }

@@ -98,12 +98,6 @@ TEST(SeatNames, ARequestTextMustConvertBackToItsBytes) {
 // The song queue and the request texts as the window and the data thread share them.
 class SongLimitsTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    cv::TLockGuard lk(Queue);
-    for (int i = 0; i < Queue.Count(); ++i) delete Queue.ItemAs<TMusic>(i);
-    Queue.Clear();
-  }
-
   TVerdict Request(cv::TSongLimits& L, const std::string& Seat, const std::string& Song) {
     const TVerdict v = L.Check(Seat, Song, "流行", Clock.GetTickCount(), Queue, Texts, Appended);
     if (v == TVerdict::Accepted) {
@@ -128,18 +122,17 @@ class SongLimitsTest : public ::testing::Test {
     cv::TLockGuard lk(Queue);
     for (const std::string& t : Taken) {
       const size_t a = t.find('|'), b = t.rfind('|');
-      Queue.Add(new TMusic{t.substr(a + 1, b - a - 1), "流行", "", t.substr(b + 1), 0, t.substr(0, a)});
+      Queue.Add(std::make_unique<TMusic>(TMusic{t.substr(a + 1, b - a - 1), "流行", "", t.substr(b + 1), 0, t.substr(0, a)}));
     }
   }
   void Played(int Index) {
     cv::TLockGuard lk(Queue);
-    delete Queue.ItemAs<TMusic>(Index);
     Queue.Delete(Index);
   }
 
   cv::TFakeClock Clock;
   cv::TClockOverride ClockGuard{Clock};
-  TSyncList Queue;
+  TSongQueue Queue;
   TSyncStringList Texts;
   uint64_t Appended = 0;
 };

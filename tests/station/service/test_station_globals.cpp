@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "station/service/station_globals.h"
 
 namespace {
@@ -9,23 +11,23 @@ namespace {
 class SongQueueTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SongQueue = new TSyncList();
+    SongQueue = &Queue;
     for (const char* n : {"a", "b", "c"}) {
-      auto* m = new TMusic();
+      auto m = std::make_unique<TMusic>();
       m->Name = n;
-      SongQueue->Add(m);
+      SongQueue->Add(std::move(m));
     }
   }
   void TearDown() override {
     ClearSongQueue();
-    delete SongQueue;
     SongQueue = nullptr;
   }
   std::string Names() {
     std::string s;
-    for (int i = 0; i < SongQueue->Count(); ++i) s += SongQueue->ItemAs<TMusic>(i)->Name;
+    for (int i = 0; i < SongQueue->Count(); ++i) s += SongQueue->Get(i)->Name;
     return s;
   }
+  TSongQueue Queue;
 };
 
 TEST_F(SongQueueTest, DeleteOnlyInsideTheList) {

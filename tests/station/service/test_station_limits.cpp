@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <memory>
 #include <random>
 
 #include "protocol/answers.h"
@@ -67,7 +68,7 @@ TEST_P(SongRulesTest, EachRequestIsAnsweredAsTheSeatsOwnRulesSay) {
   const TSongCase& c = GetParam();
   {
     std::lock_guard lk(*SongQueue);
-    for (int i = 0; i < c.Queued; ++i) SongQueue->Add(new TMusic{"旧歌", "流行", "", "", 0, "Z9"});
+    for (int i = 0; i < c.Queued; ++i) SongQueue->Add(std::make_unique<TMusic>(TMusic{"旧歌", "流行", "", "", 0, "Z9"}));
   }
   size_t accepted = 0, refused = 0;
   for (size_t k = 0; k < c.Steps.size(); ++k) {
@@ -88,7 +89,7 @@ TEST_P(SongRulesTest, EachRequestIsAnsweredAsTheSeatsOwnRulesSay) {
     } else {
       EXPECT_EQ(answer->RetCode(), 1);
       EXPECT_EQ(answer->Text, s.Refusal);
-      EXPECT_TRUE(Seat->Quiet(50)) << "no broadcast for a refused song";
+      EXPECT_TRUE(NothingElseArrives(*Seat)) << "no broadcast for a refused song";
       ++refused;
     }
     EXPECT_EQ(Requests().size(), accepted) << "a refused song is not queued";
@@ -138,8 +139,10 @@ TEST_F(LimitTest, ASongIsQueuedAnsweredAndListedUnderTheLibrarysNameWhateverTheS
   // The window queues it from the text; every seat then sees the library's name.
   {
     std::lock_guard lk(*SongQueue);
-    SongQueue->Add(new TMusic{text.ReadString("[Inf]", "sName", ""), text.ReadString("[Inf]", "sType", ""), "",
-                              text.ReadString("[Inf]", "dtNow", ""), 0, text.ReadString("[Inf]", "sCom", "")});
+    SongQueue->Add(std::make_unique<TMusic>(TMusic{text.ReadString("[Inf]", "sName", ""),
+                                                   text.ReadString("[Inf]", "sType", ""), "",
+                                                   text.ReadString("[Inf]", "dtNow", ""), 0,
+                                                   text.ReadString("[Inf]", "sCom", "")}));
   }
   ASSERT_TRUE(Seat->Send(cmdHeartbeat, ""));
   auto songs = Seat->Receive();
@@ -184,7 +187,7 @@ TEST_F(LimitTest, OneProblemIsCalledAtMostOncePerIntervalAndOnlyFromTheList) {
   // A text or type the station never sent is no call at all.
   for (const auto& [type, memo] : std::vector<std::pair<int, std::string>>{{0, "网络故障 再来"}, {1, "网络故障"}, {0, ""}}) {
     ASSERT_TRUE(Seat->Send(cmdCallService, CallText("A018", type, memo)));
-    EXPECT_TRUE(Seat->Quiet(100)) << memo;
+    EXPECT_TRUE(NothingElseArrives(*Seat)) << memo << ": no answer";
   }
   EXPECT_TRUE(LogHas("，呼叫的问题不在工作站发出的列表中，对方IP=127.0.0.1"));
   EXPECT_EQ(Rows("select F2, F3, F4 from T5 order by F0"),
@@ -215,7 +218,10 @@ TEST_F(LimitTest, ANameThatIsNotOneShortPlainLineIsRefused) {
       const auto lines = Log->Lines(cv::logRequests);
       return lines.size() > before && lines.back().ends_with("，但该机器名不合规定，对方IP=127.0.0.1");
     }));
-    EXPECT_TRUE(seat.Quiet(100)) << "no answer";
+    // The logged-in seat is served after it: by then an answer or a close at
+    // once would have been made.
+    ASSERT_TRUE(NothingElseArrives(*Seat));
+    EXPECT_TRUE(seat.Quiet(0)) << "no answer";
     PassCloseDelay();
     EXPECT_TRUE(seat.PeerClosed());
   }
@@ -247,20 +253,21 @@ TEST_F(LimitTest, NineConnectionsFromOneAddressLeaveTheNinthClosedAndOthersServe
   // A seat of its own address logs in meanwhile.
   TSeatSocket seat(Port, nettest::LoopbackAddress(8));
   EXPECT_EQ(Login(seat, "B007").size(), 7u);
-  for (auto& s : idle) EXPECT_TRUE(s->Quiet(10));
+  // The ninth was refused before that login was taken: the others are open.
+  for (auto& s : idle) EXPECT_TRUE(s->Quiet(0));
 }
 
 TEST_F(LimitTest, AConnectionWithoutALoginIsClosedAfterTenSeconds) {
   TSeatSocket silent(Port);
   ASSERT_TRUE(nettest::WaitUntil([&] { return StnServer->AwaitingLogins() == 1; }));
   Clock->Advance(LOGIN_DEADLINE_SECONDS * 1000 - 1);
-  EXPECT_TRUE(silent.Quiet(50));
+  ASSERT_TRUE(NothingElseArrives(*Seat));  // the sweep has run since
+  EXPECT_FALSE(Log->Contains(cv::logEngine, "未发来登录请求"));
+  EXPECT_TRUE(silent.Quiet(0));
   Clock->Advance(1);
   EXPECT_TRUE(silent.PeerClosed());
   EXPECT_TRUE(LogHas("连接后10秒内未发来登录请求，关闭连接", cv::logEngine));
-  EXPECT_TRUE(Seat->Quiet(10)) << "the logged-in seat stays";
-  ASSERT_TRUE(Seat->Send(cmdHeartbeat, ""));
-  EXPECT_TRUE(Seat->Receive());
+  EXPECT_TRUE(NothingElseArrives(*Seat)) << "the logged-in seat stays";
 }
 
 // A logged-in seat that sends heartbeats but never reads: its queue reaches
@@ -273,9 +280,11 @@ TEST_F(LimitTest, ASeatThatNeverReadsIsClosedAtFourMebibytesWithItsMemoryBack) {
   auto* c = static_cast<TComputer*>(ComputersByName->Find("H1"));
   ASSERT_NE(c, nullptr);
   const int id = c->ClientId;
-  TSocketClient* conn = StnServer->FindClient(id);
-  ASSERT_NE(conn, nullptr);
-  setsockopt(conn->Socket.load(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  {
+    const TClientRef conn = StnServer->FindClient(id);
+    ASSERT_NE(conn, nullptr);
+    setsockopt(conn->Socket.load(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  }
   // A long song queue that compresses badly: each heartbeat answer is large.
   std::mt19937 rng(3);
   {
@@ -283,7 +292,7 @@ TEST_F(LimitTest, ASeatThatNeverReadsIsClosedAtFourMebibytesWithItsMemoryBack) {
     for (int i = 0; i < MAX_WAITING_SONGS; ++i) {
       std::string name(400, ' ');
       for (char& ch : name) ch = static_cast<char>('a' + rng() % 26);
-      SongQueue->Add(new TMusic{name, "流行", "", "", 0, "Z9"});
+      SongQueue->Add(std::make_unique<TMusic>(TMusic{name, "流行", "", "", 0, "Z9"}));
     }
   }
   const std::string heartbeat = [] {

@@ -1,5 +1,7 @@
 // Logins, heartbeats, disconnects and the sending of lists, over loopback
 // against the real server.
+#include <algorithm>
+
 #include "tests/station/service/station_fixture.h"
 
 namespace svctest {
@@ -79,7 +81,10 @@ TEST_F(LoginTest, LoginRefusalsAreLoggedAndClosedAfterOneSecond) {
       ASSERT_TRUE(seat.Send(cmdLogin, c.Text));
     }
     EXPECT_TRUE(LogHas(c.Reason));
-    EXPECT_TRUE(seat.Quiet(200)) << "refused, but neither answered nor closed at once";
+    // The holder is served after it: by then an answer or a close at once
+    // would have been made.
+    ASSERT_TRUE(NothingElseArrives(holder));
+    EXPECT_TRUE(seat.Quiet(0)) << "refused, but neither answered nor closed at once";
     PassCloseDelay();
     EXPECT_TRUE(seat.PeerClosed());
   }
@@ -91,10 +96,11 @@ TEST_F(LoginTest, LoginRefusalsAreLoggedAndClosedAfterOneSecond) {
   EXPECT_TRUE(LogHas("，但该句柄已存在，对方IP=127.0.0.1"));
   for (const std::string& line : Log->Lines(cv::logRequests)) EXPECT_EQ(line.find("sCom=C4"), std::string::npos);
   EXPECT_EQ(Log->Lines(cv::logRequests).size(), logged + 1);
-  EXPECT_TRUE(seat.Quiet(200));
+  ASSERT_TRUE(NothingElseArrives(holder));
+  EXPECT_TRUE(seat.Quiet(0));
   PassCloseDelay();
   EXPECT_TRUE(seat.PeerClosed());
-  EXPECT_TRUE(holder.Quiet(50)) << "other seats stay";
+  EXPECT_TRUE(NothingElseArrives(holder)) << "other seats stay";
 }
 
 TEST_F(LoginTest, TheSeatNameIsStoredTrimmed) {
@@ -113,8 +119,8 @@ TEST_F(LoginTest, HeartbeatAnswersTheSongQueue) {
   ASSERT_EQ(Login(seat, "A018").size(), 7u);
   {
     std::lock_guard lk(*SongQueue);
-    SongQueue->Add(new TMusic{"Hey Jude", "Oldies", "", "2008-05-01 09:30:15:042", 0, "A018"});
-    SongQueue->Add(new TMusic{"月亮,代表", "流行", "", "", 0, "B007"});
+    SongQueue->Add(std::make_unique<TMusic>(TMusic{"Hey Jude", "Oldies", "", "2008-05-01 09:30:15:042", 0, "A018"}));
+    SongQueue->Add(std::make_unique<TMusic>(TMusic{"月亮,代表", "流行", "", "", 0, "B007"}));
   }
   ASSERT_TRUE(seat.Send(cmdHeartbeat, ""));
   auto m = seat.Receive();
@@ -125,11 +131,25 @@ TEST_F(LoginTest, HeartbeatAnswersTheSongQueue) {
 }
 
 TEST_F(LoginTest, HeartbeatBeforeLoginClosesWithoutAnswerOrLogLine) {
+  TSeatSocket marker(Port);
+  ASSERT_EQ(Login(marker, "M1").size(), 7u);
   TSeatSocket seat(Port);
-  ASSERT_TRUE(LogHas("有机器连上服务端"));
+  // Both connections announced (its line is the data thread's).
+  ASSERT_TRUE(nettest::WaitUntil([&] {
+    const auto all = Log->Lines(cv::logRequests);
+    return std::count_if(all.begin(), all.end(), [](const std::string& l) {
+             return l.find("有机器连上服务端") != std::string::npos;
+           }) == 2;
+  }));
   const size_t lines = Log->Lines(cv::logRequests).size();
   ASSERT_TRUE(seat.Send(cmdHeartbeat, ""));
-  EXPECT_TRUE(seat.Quiet(200));
+  // Handled: its close is asked for. Then a seat served after it.
+  ASSERT_TRUE(nettest::WaitUntil([&] {
+    cv::TLockGuard lk(*StnServer->WaitCloseList);
+    return StnServer->WaitCloseList->List.Count() == 1;
+  }));
+  ASSERT_TRUE(NothingElseArrives(marker));
+  EXPECT_TRUE(seat.Quiet(0)) << "neither answered nor closed at once";
   PassCloseDelay();
   EXPECT_TRUE(seat.PeerClosed());
   EXPECT_EQ(Log->Lines(cv::logRequests).size(), lines);
@@ -179,7 +199,7 @@ TEST_F(LargeListTest, AListOverOnePartArrivesInPartsUnderOneMsgId) {
   // The answer and the six lists, parts and all, leave in one send operation.
   auto* c = static_cast<TComputer*>(ComputersByName->Find("A018"));
   ASSERT_NE(c, nullptr);
-  TSocketClient* conn = StnServer->FindClient(c->ClientId);
+  const TClientRef conn = StnServer->FindClient(c->ClientId);
   ASSERT_NE(conn, nullptr);
   EXPECT_EQ(conn->GetSendOps(), 1u);
 }

@@ -157,7 +157,7 @@ TEST_F(RequestTest, PurchaseTable) {
     ASSERT_TRUE(Seat->Send(cmdBuyGoods, ini.GetText()));
     if (c.Answer.empty()) {
       EXPECT_TRUE(nettest::WaitUntil([&] { return refusals() == before + 1; }));
-      EXPECT_TRUE(Seat->Quiet(100));
+      EXPECT_TRUE(NothingElseArrives(*Seat)) << "no answer";
     } else {
       auto m = Seat->Receive();
       ASSERT_TRUE(m);
@@ -178,7 +178,7 @@ TEST_F(RequestTest, PurchaseTable) {
     rows = names.size();
   }
   PassCloseDelay();
-  EXPECT_TRUE(Seat->Quiet(100)) << "the connection stays";
+  EXPECT_TRUE(NothingElseArrives(*Seat)) << "the connection stays";
   const auto posts = Sink.Snapshot();
   EXPECT_EQ(posts.size(), queued);
   for (const TPost& p : posts) EXPECT_EQ(p, (TPost{2024, 1, Id}));
@@ -249,9 +249,9 @@ TEST_F(RequestTest, PurchaseRefusalsAreLoggedAndKeepTheConnection) {
     SCOPED_TRACE(c.Text);
     ASSERT_TRUE(Seat->Send(cmdBuyGoods, c.Text));
     EXPECT_TRUE(LogHas(head + c.Reason));
-    EXPECT_TRUE(Seat->Quiet(100));
+    EXPECT_TRUE(NothingElseArrives(*Seat)) << "no answer";
     PassCloseDelay();
-    EXPECT_TRUE(Seat->Quiet(100)) << "the connection stays";
+    EXPECT_TRUE(NothingElseArrives(*Seat)) << "the connection stays";
   }
   EXPECT_TRUE(Rows("select * from T1").empty());
   EXPECT_TRUE(Requests().empty());
@@ -276,14 +276,17 @@ TEST_F(RequestTest, RequestsBeforeLoginAreRefusedAndClosedAfterOneSecond) {
         EXPECT_TRUE(line.ends_with("，机器句柄列表中，没找到该机器，对方IP=127.0.0.1")) << line;
       }
     }
-    EXPECT_TRUE(stranger.Quiet(200));
+    // The fixture's seat is served after the refused request: by then a
+    // close at once would have been made.
+    ASSERT_TRUE(NothingElseArrives(*Seat));
+    EXPECT_TRUE(stranger.Quiet(0)) << "neither answered nor closed at once";
     PassCloseDelay();
     EXPECT_TRUE(stranger.PeerClosed());
   }
   EXPECT_TRUE(Rows("select * from T1").empty());
   EXPECT_TRUE(Rows("select * from T5").empty());
   EXPECT_TRUE(Requests().empty());
-  EXPECT_TRUE(Seat->Quiet(50)) << "the logged-in seat hears nothing of it";
+  EXPECT_TRUE(NothingElseArrives(*Seat)) << "the logged-in seat hears nothing of it";
 }
 
 // ---------------------------------------------------------------- songs
@@ -327,12 +330,12 @@ TEST_F(RequestTest, SongOutsideTheLibraryOrUnderAnotherNameIsRefused) {
     SCOPED_TRACE(c.Text);
     ASSERT_TRUE(Seat->Send(cmdRequestSong, c.Text));
     EXPECT_TRUE(LogHas(head + c.Reason));
-    EXPECT_TRUE(Seat->Quiet(100));
+    EXPECT_TRUE(NothingElseArrives(*Seat)) << "no answer";
     PassCloseDelay();
-    EXPECT_TRUE(Seat->Quiet(100)) << "the connection stays";
+    EXPECT_TRUE(NothingElseArrives(*Seat)) << "the connection stays";
   }
   EXPECT_TRUE(Requests().empty());
-  EXPECT_TRUE(other.Quiet(50));
+  EXPECT_TRUE(NothingElseArrives(other));
 }
 
 // Song hours 8 to 22 open.
@@ -356,7 +359,7 @@ TEST_F(ClosedHourTest, SongAtAClosedHourAnswersTheOpenHours) {
   EXPECT_EQ(answer->Text,
             "本网吧在时段未开放点歌，开发时段如下：8点 9点 10点 11点 12点 13点 14点 15点 16点 17点 18点 19点 20点 "
             "21点 22点\r\n");
-  EXPECT_TRUE(Seat->Quiet(100));
+  EXPECT_TRUE(NothingElseArrives(*Seat)) << "no song list follows";
   EXPECT_TRUE(Requests().empty());
   EXPECT_TRUE(Sink.Snapshot().empty());
   // At 08:00 the same request is taken.
@@ -441,9 +444,9 @@ TEST_F(RequestTest, ServiceCallUnderAnotherNameIsRefusedAndLogged) {
   EXPECT_TRUE(LogHas(fmt::format("客户端呼叫服务，其Socket句柄={}，机器名与该连接登录的机器名不符，对方IP=127.0.0.1", Id)));
   ASSERT_TRUE(Seat->Send(cmdCallService, CallText("Z9", 1, "加水")));
   EXPECT_TRUE(LogHas(fmt::format("客户端呼叫服务，其Socket句柄={}，机器名称列表中，没找到该机器，对方IP=127.0.0.1", Id)));
-  EXPECT_TRUE(Seat->Quiet(100));
+  EXPECT_TRUE(NothingElseArrives(*Seat)) << "no answer";
   PassCloseDelay();
-  EXPECT_TRUE(Seat->Quiet(100));
+  EXPECT_TRUE(NothingElseArrives(*Seat)) << "the connection stays";
   EXPECT_TRUE(Rows("select * from T5").empty());
   // Its own name still works on the same connection.
   ASSERT_TRUE(Seat->Send(cmdCallService, CallText("A018", 1, "加水")));

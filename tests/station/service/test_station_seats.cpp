@@ -29,7 +29,10 @@ TEST_F(SeatLimitTest, TheThousandthSeatIsAcceptedAndTheNextRefused) {
   TSeatSocket last(Port);
   ASSERT_TRUE(last.Send(cmdLogin, LoginText("S1000")));
   EXPECT_TRUE(LogHas("，但机器总数超过了1000，对方IP=127.0.0.1"));
-  EXPECT_TRUE(last.Quiet(200));
+  // A seat served after it: by then an answer or a close at once would have
+  // been made.
+  ASSERT_TRUE(NothingElseArrives(*seats.front()));
+  EXPECT_TRUE(last.Quiet(0));
   PassCloseDelay();
   EXPECT_TRUE(last.PeerClosed());
   EXPECT_EQ(ComputersByName->Find("S1000"), nullptr);

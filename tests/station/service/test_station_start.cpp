@@ -23,7 +23,7 @@ TEST(StationServer, KeepsItsOwnCopyOfTheOptions) {
   TIntHashList byId;
   TStrHashList byName;
   TSyncStringList texts;
-  TSyncList songs;
+  TSongQueue songs;
   auto o = std::make_unique<TNBStnCommSvrOptions>();
   o->ComputersById = &byId;
   o->ComputersByName = &byName;
@@ -96,15 +96,8 @@ TEST_F(StartTest, AMissingTableEndsTheStartAndStopFreesWhatExists) {
 TEST_F(StartTest, StopFreesSeatsWaitingTextsAndSongs) {
   cv::TFakeClock clock;
   cv::TClockOverride guard(clock);
-  CreateDataModule();
-  ASSERT_TRUE(StnDataModule->Open(DbPath().string()));
-  StartStationServer(Quiet(ProgramDir().string()));
   TRecordingSink sink;
-  int port = 0;
-  for (int i = 0; i < 5 && port == 0; ++i) {
-    int p = nettest::FreePort();
-    if (StnServer->Start(&sink, 1, static_cast<uint16_t>(p))) port = p;
-  }
+  const int port = StartTestStation(ProgramDir().string(), DbPath().string(), nullptr, &sink);
   ASSERT_NE(port, 0);
   TSeatSocket seat(port);
   ASSERT_TRUE(seat.Send(cmdLogin, LoginText("A018")));
@@ -115,7 +108,7 @@ TEST_F(StartTest, StopFreesSeatsWaitingTextsAndSongs) {
   }
   {
     std::lock_guard lk(*SongQueue);
-    SongQueue->Add(new TMusic{"s", "c", "", "", 0, "A018"});
+    SongQueue->Add(std::make_unique<TMusic>(TMusic{"s", "c", "", "", 0, "A018"}));
   }
   TComputer* c = static_cast<TComputer*>(ComputersByName->Find("A018"));
   ASSERT_NE(c, nullptr);

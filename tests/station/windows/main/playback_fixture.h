@@ -114,7 +114,7 @@ class TPlaybackTest : public TMainWindowTest {
   std::vector<std::string> QueueNames() {
     std::vector<std::string> r;
     std::lock_guard lock(*SongQueue);
-    for (int i = 0; i < SongQueue->Count(); ++i) r.push_back(SongQueue->ItemAs<TMusic>(i)->Name);
+    for (int i = 0; i < SongQueue->Count(); ++i) r.push_back(SongQueue->Get(i)->Name);
     return r;
   }
   // The chains waiting in a player's queue, each as its file names.

@@ -116,7 +116,7 @@ TEST_F(TMainWindowTest, RequestsOfASeatAppearInTheirLists) {
   {
     std::lock_guard lock(*SongQueue);
     ASSERT_EQ(SongQueue->Count(), 1);
-    const TMusic* m = SongQueue->ItemAs<TMusic>(0);
+    const TMusic* m = SongQueue->Get(0);
     EXPECT_EQ(m->Name, "月亮代表我的心");
     EXPECT_EQ(m->Category, "流行") << "the library's category, not the one the seat sent";
     EXPECT_EQ(m->Computer, "A018");
