@@ -156,7 +156,7 @@ TEST_F(SeatProgram, LogsInBuysRequestsASongAndComesBackAfterAStationRestart) {
   EXPECT_EQ(bought[0], "可口可乐|2|7|" + CltComputerName);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        for (TPopupNotice* n : cv::OpenPopupNotices())
+        for (TPopupNotice* n : program.Popups().Open())
           if (n->BodyLabel->text().contains(QStringLiteral("可口可乐"))) return true;
         return false;
       },

@@ -59,11 +59,7 @@ TEST_F(MainWindow, EmptyListsLeaveOneClearedRow) {
   MakeWindow();
   AddMusic("Yesterday", "英文", "/m/y.mp3");
   Window->ListArrived(lkMusics);
-  {
-    std::lock_guard lk(*CltMusics);
-    delete CltMusics->ItemAs<TMusic>(0);
-    CltMusics->Clear();
-  }
+  ClearList(Runtime.Musics());
   Window->ListArrived(lkMusics);
   EXPECT_EQ(Window->GrdSongList->RowCount(), 2);
   for (int c = 0; c < 4; ++c) EXPECT_EQ(Window->GrdSongList->Cells(c, 1), "");
@@ -118,8 +114,8 @@ TEST_F(MainWindow, TheCloseButtonOpensAnAdvertisementOnceInFive) {
   Window->PNGCloseClick();
   EXPECT_TRUE(Opened.empty()) << "no addresses, no page";
   {
-    std::lock_guard lk(*CltAdUrls);
-    CltAdUrls->Items = {"http://a.example/", "https://b.example/", "http://c.example/"};
+    std::lock_guard lk(Runtime.AdUrls());
+    Runtime.AdUrls().Items = {"http://a.example/", "https://b.example/", "http://c.example/"};
   }
   Randoms = {1, 3};  // address 1, then no page
   Window->PNGCloseClick();

@@ -73,11 +73,7 @@ TEST_F(Songs, TheOwnSongLimitComesFromTheSettings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Slot) + " with " + std::to_string(c.Queued));
-    {
-      std::lock_guard lk(*CltSongs);
-      for (void* p : CltSongs->Items) delete static_cast<TMusic*>(p);
-      CltSongs->Clear();
-    }
+    ClearList(Runtime.Songs());
     Queue(c.Queued, 2);
     SetOption(34, c.Slot);
     Boxes.Texts.clear();

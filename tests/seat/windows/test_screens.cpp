@@ -107,11 +107,11 @@ TEST_F(Screens, AddressDialog) {
 }
 
 TEST_F(Screens, Popup) {
-  auto* n = new TPopupNotice(QStringLiteral("Corvane客户端"),
-                             QStringLiteral("可口可乐(听装)     2\n康师傅冰红茶     1\n已收到您的订单，请稍候！"), 60000);
+  cv::TPopupNotices popups;
+  TPopupNotice* n = popups.Show(QStringLiteral("Corvane客户端"),
+                                QStringLiteral("可口可乐(听装)     2\n康师傅冰红茶     1\n已收到您的订单，请稍候！"), 60000);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(n));
   Save(n->grab().toImage(), "seat_popup.png");
-  delete n;
 }
 
 }  // namespace
