@@ -7,9 +7,11 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,8 +31,12 @@ class TFakeTray final : public ITrayIcon {
   void SetHint(const QString& H) override { Hint = H; }
   void SetVisible(bool V) override { Visible = V; }
   bool IsVisible() const override { return Visible; }
-  void SetIcon(int I) override { Icon = I; }
+  void SetIcon(int I) override {
+    if (!Failure.empty()) throw std::runtime_error(Failure);
+    Icon = I;
+  }
 
+  std::string Failure;  // SetIcon throws it when set
   bool Available = true;
   bool Visible = false;
   QString Hint;
@@ -51,6 +57,15 @@ class TBoxRecorder {
   std::vector<std::string> Texts;
   std::uint32_t LastFlags = 0;
 };
+
+// A double click as the mouse hands it to a widget: press, release, the
+// double click in place of the second press, release.
+inline void DoubleClick(QWidget* W, QPoint P) {
+  QTest::mousePress(W, Qt::LeftButton, {}, P);
+  QTest::mouseRelease(W, Qt::LeftButton, {}, P);
+  QTest::mouseDClick(W, Qt::LeftButton, {}, P);
+  QTest::mouseRelease(W, Qt::LeftButton, {}, P);
+}
 
 struct TSent {
   uint16_t Cmd;

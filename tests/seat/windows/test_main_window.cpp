@@ -41,6 +41,28 @@ TEST_F(MainWindow, TheFirstCompleteSetFillsEverythingAndShowsTheWindow) {
   EXPECT_EQ(Window->pmService->actions().size(), 1);
 }
 
+TEST_F(MainWindow, ItsCaptionIsTheProductNameAndTheServicePanelHasNoAddedHint) {
+  MakeWindow();
+  EXPECT_EQ(Window->windowTitle(), "CorvaneVessamo");
+  QStringList texts;
+  for (const QLabel* l : Window->pnlAskService->findChildren<QLabel*>()) texts << l->text();
+  for (const QString& t : texts) EXPECT_FALSE(t.contains(QStringLiteral("呼叫服务"))) << t.toStdString();
+}
+
+TEST_F(MainWindow, ASecondStartBeforeTheListsLeavesTheWindowHidden) {
+  MakeWindow();
+  Window->ActivateRequested();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(Window->isVisible()) << "no empty window before the station's lists";
+  AddGood("可乐", "3.5", "饮料类");
+  Window->ListArrived(lkAll);
+  ASSERT_TRUE(Window->isVisible());
+  Window->PNGCloseClick();
+  ASSERT_FALSE(Window->isVisible());
+  Window->ActivateRequested();
+  EXPECT_TRUE(Window->isVisible()) << "once the lists are there a second start brings it forward";
+}
+
 TEST_F(MainWindow, GoodsFillTwoToARowByCategory) {
   MakeWindow();
   for (int i = 0; i < 7; ++i) AddGood("烟" + std::to_string(i), "10", "香烟类");
