@@ -1,7 +1,7 @@
 #pragma once
 // The seat as seat_load drives it: its runtime and main window connected to a
 // station on 127.0.0.1, with a tray that is never there and message boxes
-// that only count.
+// that only say OK.
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
@@ -16,20 +16,9 @@
 #include "seat/windows/popup_notice.h"
 #include "seat/windows/service_menu.h"
 #include "seat/windows/string_grid.h"
+#include "tests/seat/windows/fake_tray.h"
 
 namespace seatbench {
-
-class TNoTray final : public ITrayIcon {
- public:
-  bool IsAvailable() const override { return false; }
-  void SetHint(const QString&) override {}
-  void SetVisible(bool V) override { Visible_ = V; }
-  bool IsVisible() const override { return Visible_; }
-  void SetIcon(int) override {}
-
- private:
-  bool Visible_ = false;
-};
 
 // The application title, no real boxes, the answer pop-ups.
 class TSeatEnvironment {
@@ -60,7 +49,9 @@ class TSeatUnderTest {
   explicit TSeatUnderTest(int Port) {
     Runtime_.Create("A018", "127.0.0.1", static_cast<uint16_t>(Port));
     TSeatWindowContext c = TSeatWindowContext::FromRuntime(Runtime_, CV_PROGRAM_DIR);
-    c.Tray = std::make_unique<TNoTray>();
+    auto tray = std::make_unique<seatwin::TFakeTray>();
+    tray->Available = false;
+    c.Tray = std::move(tray);
     Window_ = std::make_unique<TfrmMainClient>(std::move(c));
   }
   ~TSeatUnderTest() {

@@ -19,6 +19,19 @@ int CharBytes(const QString& Text, int I, int Len) {
   return static_cast<int>(cv::GbkWidth(Text.mid(I, Len).toStdString()));
 }
 
+// The longest start of Text, in whole characters, that takes at most Room bytes.
+QString Fitting(const QString& Text, int Room) {
+  int i = 0;
+  while (i < Text.size()) {
+    const int len = CharLength(Text, i);
+    const int bytes = CharBytes(Text, i, len);
+    if (bytes > Room) break;
+    Room -= bytes;
+    i += len;
+  }
+  return Text.left(i);
+}
+
 }  // namespace
 
 namespace cv {
@@ -35,7 +48,8 @@ TGbkLengthValidator::TGbkLengthValidator(QLineEdit* Edit, int Bytes, QRegularExp
 QValidator::State TGbkLengthValidator::validate(QString& Input, int& Pos) const {
   if (GbkBytes(Input) > Bytes_) {
     // What came in lies between the part before it and the part after it
-    // that the last accepted text shares; it is cut so that the whole fits.
+    // that the box's text before the change shares; it is cut so that the
+    // whole fits.
     const int n = static_cast<int>(std::min(Input.size(), Last_.size()));
     int head = 0;
     while (head < n && head < Pos && Input[head] == Last_[head]) ++head;
@@ -44,35 +58,15 @@ QValidator::State TGbkLengthValidator::validate(QString& Input, int& Pos) const 
       ++tail;
     if (head > 0 && Input[head - 1].isHighSurrogate()) --head;
     const QString before = Input.left(head), after = Input.right(tail);
-    const QString came = Input.mid(head, Input.size() - head - tail);
-    int budget = Bytes_ - GbkBytes(before) - GbkBytes(after);
-    QString kept;
-    for (int i = 0; i < came.size() && budget > 0;) {
-      const int len = CharLength(came, i);
-      const int bytes = CharBytes(came, i, len);
-      if (bytes > budget) break;
-      kept += came.mid(i, len);
-      budget -= bytes;
-      i += len;
-    }
-    if (budget < 0) {
-      // Too long without anything new (a text set whole): the first characters that fit.
-      QString all = before + after;
-      kept.clear();
-      int room = Bytes_;
-      for (int i = 0; i < all.size();) {
-        const int len = CharLength(all, i);
-        const int bytes = CharBytes(all, i, len);
-        if (bytes > room) break;
-        kept += all.mid(i, len);
-        room -= bytes;
-        i += len;
-      }
-      Input = kept;
-      Pos = static_cast<int>(kept.size());
-    } else {
+    const int room = Bytes_ - GbkBytes(before) - GbkBytes(after);
+    if (room >= 0) {
+      const QString kept = Fitting(Input.mid(head, Input.size() - head - tail), room);
       Input = before + kept + after;
       Pos = static_cast<int>(before.size() + kept.size());
+    } else {
+      // Too long without anything new (a text set whole): the first characters that fit.
+      Input = Fitting(before + after, Bytes_);
+      Pos = static_cast<int>(Input.size());
     }
   }
   if (!Allowed_.pattern().isEmpty() && !Allowed_.match(Input).hasMatch()) return Invalid;

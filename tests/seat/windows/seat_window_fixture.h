@@ -22,26 +22,9 @@
 #include "seat/core/seat_runtime.h"
 #include "seat/windows/main_window.h"
 #include "seat/windows/string_grid.h"
+#include "tests/seat/windows/fake_tray.h"
 
 namespace seatwin {
-
-class TFakeTray final : public ITrayIcon {
- public:
-  bool IsAvailable() const override { return Available; }
-  void SetHint(const QString& H) override { Hint = H; }
-  void SetVisible(bool V) override { Visible = V; }
-  bool IsVisible() const override { return Visible; }
-  void SetIcon(int I) override {
-    if (!Failure.empty()) throw std::runtime_error(Failure);
-    Icon = I;
-  }
-
-  std::string Failure;  // SetIcon throws it when set
-  bool Available = true;
-  bool Visible = false;
-  QString Hint;
-  int Icon = -1;
-};
 
 // Records every message box; answers OK.
 class TBoxRecorder {

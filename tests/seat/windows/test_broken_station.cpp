@@ -22,24 +22,13 @@
 #include "seat/windows/service_menu.h"
 #include "seat/windows/string_grid.h"
 #include "tests/seat/fake_station.h"
+#include "tests/seat/windows/fake_tray.h"
 
 namespace {
 
 constexpr int kRows = CltMaxMusics + 2;  // beyond every cap
 constexpr int kAnswers = 2000;
 constexpr int kWaitMs = 120000;
-
-class TNoTray final : public ITrayIcon {
- public:
-  bool IsAvailable() const override { return true; }
-  void SetHint(const QString&) override {}
-  void SetVisible(bool V) override { Visible_ = V; }
-  bool IsVisible() const override { return Visible_; }
-  void SetIcon(int) override {}
-
- private:
-  bool Visible_ = false;
-};
 
 // The longest time the event loop did not turn, from a 10 ms timer.
 class TLoopWatch {
@@ -79,7 +68,7 @@ class BrokenStation : public ::testing::Test {
     Popups.Install();
     Runtime.Create("A018", "127.0.0.1", static_cast<uint16_t>(Station.Port()));
     TSeatWindowContext c = TSeatWindowContext::FromRuntime(Runtime, Home.path().toStdString());
-    c.Tray = std::make_unique<TNoTray>();
+    c.Tray = std::make_unique<seatwin::TFakeTray>();
     Window = std::make_unique<TfrmMainClient>(std::move(c));
   }
   void TearDown() override {

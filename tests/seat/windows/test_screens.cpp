@@ -44,8 +44,10 @@ void Save(const QImage& Img, const QString& Name) {
 // Every character of Text has a glyph in Font itself (no box, no fallback).
 void ExpectDrawable(const QString& Text, const QFont& Font) {
   const QFontMetrics fm(Font);
-  for (const char32_t ch : Text.toUcs4())
-    if (ch != '\n') EXPECT_TRUE(fm.inFontUcs4(ch)) << "no glyph for U+" << std::hex << uint32_t(ch) << " in " << Text.toStdString();
+  for (const char32_t ch : Text.toUcs4()) {
+    if (ch == '\n') continue;
+    EXPECT_TRUE(fm.inFontUcs4(ch)) << "no glyph for U+" << std::hex << uint32_t(ch) << " in " << Text.toStdString();
+  }
 }
 
 // A label shows its whole text: drawable, as wide as its text needs (a
@@ -59,7 +61,9 @@ void ExpectWhole(const QLabel* L, std::initializer_list<const QWidget*> Others =
   } else {
     for (const QString& line : L->text().split('\n')) EXPECT_LE(fm.horizontalAdvance(line), L->contentsRect().width());
   }
-  if (const QWidget* p = L->parentWidget()) EXPECT_TRUE(p->rect().contains(L->geometry())) << "cut by its parent";
+  if (const QWidget* p = L->parentWidget()) {
+    EXPECT_TRUE(p->rect().contains(L->geometry())) << "cut by its parent";
+  }
   for (const QWidget* o : Others)
     EXPECT_FALSE(L->geometry().intersects(o->geometry())) << "covers " << o->metaObject()->className();
 }
