@@ -1,10 +1,11 @@
 // seat_load: the seat (its runtime and main window, offscreen, in this process) against a fake
 // station on loopback that sends what a broken or hostile station could send.
 //
-//   lists    every list holds --rows rows (100,000): from the connect to the window shown and
-//            one second after, the longest time the event loop was blocked (gaps of a 1 ms
-//            timer), the time to show, the peak and final resident memory; then each panel is
-//            painted and the pointer moved over the song grid, with the slowest of those.
+//   lists    every list holds --rows rows (100,000): from the connect until the whole song
+//            library stands in its grid and one second after, the longest time the event loop
+//            was blocked (gaps of a 1 ms timer), the time to show and to fill, the peak and final
+//            resident memory; then each panel is painted and the pointer moved over the song
+//            grid, with the slowest of those.
 //   menu     --services call problems (5,000) arrive with small other lists: the time to open
 //            the call-problem menu (popup until it is painted) and the items it shows.
 //   popups   small lists, then a burst of --answers (2,000) answers to requests: the longest
@@ -12,9 +13,12 @@
 //
 //   seat_load [--scenario lists|menu|popups|all] [--rows N] [--services N] [--answers N]
 // Each scenario runs in a process of its own (all: this program runs itself once per scenario),
-// so the peak memory is that scenario's. Output: one line of figures per scenario.
+// so the peak memory is that scenario's. Output: one line of figures per scenario. A stall is
+// given on the wall clock and as the user-interface thread's own processor time within it: on
+// a machine busy with other work the first also holds time the thread waited for a processor.
 
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -57,7 +61,10 @@ long StatusKb(const char* Key) {
   return -1;
 }
 
-// The longest gap between two turns of the event loop, from a 1 ms timer.
+// The longest gap between two turns of the event loop, from a 1 ms timer:
+// on the wall clock, and as the user-interface thread's own processor time
+// within one gap (on a loaded machine the wall clock also counts the time the
+// system gave the thread no processor).
 class TStallMeter {
  public:
   TStallMeter() {
@@ -65,23 +72,33 @@ class TStallMeter {
     Timer_.setInterval(1);
     QObject::connect(&Timer_, &QTimer::timeout, [this] {
       const qint64 now = Clock_.nsecsElapsed();
+      const qint64 cpu = ThreadCpuNs();
       Max_ = std::max(Max_, now - Last_);
+      MaxCpu_ = std::max(MaxCpu_, cpu - LastCpu_);
       Last_ = now;
+      LastCpu_ = cpu;
     });
   }
   void Start() {
     Clock_.start();
     Last_ = 0;
-    Max_ = 0;
+    LastCpu_ = ThreadCpuNs();
+    Max_ = MaxCpu_ = 0;
     Timer_.start();
   }
   double MaxMs() const { return static_cast<double>(Max_) / 1e6; }
+  double MaxCpuMs() const { return static_cast<double>(MaxCpu_) / 1e6; }
 
  private:
+  static qint64 ThreadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64{t.tv_sec} * 1000000000 + t.tv_nsec;
+  }
   QTimer Timer_;
   QElapsedTimer Clock_;
-  qint64 Last_ = 0;
-  qint64 Max_ = 0;
+  qint64 Last_ = 0, LastCpu_ = 0;
+  qint64 Max_ = 0, MaxCpu_ = 0;
 };
 
 // Runs the event loop until Done() or Ms pass; whether Done() came true.
@@ -99,11 +116,12 @@ int Lists(const TOptions& O) {
   seattest::TFakeStation station([&](seattest::TFakeStation& S) {
     for (const auto& [cmd, text] : seattest::AllLists(O.Rows, O.Services)) S.Send(cmd, text);
   });
-  TStallMeter stalls;
-  stalls.Start();
   QElapsedTimer clock;
   clock.start();
   seatbench::TSeatUnderTest seat(station.Port());
+  // From the connect on: the window's own creation is the program's start, not the lists'.
+  TStallMeter stalls;
+  stalls.Start();
   if (!RunUntil([&] { return seat.Window().isVisible(); }, 600000)) {
     std::puts("lists: the window never showed");
     return 1;
@@ -113,7 +131,7 @@ int Lists(const TOptions& O) {
   RunUntil([&] { return seatbench::LibraryRows(seat.Window()) >= std::min(O.Rows, seatbench::MaxMusics); }, 600000);
   const double filled = static_cast<double>(clock.elapsed());
   RunUntil([] { return false; }, 1000);
-  const double arrival = stalls.MaxMs();
+  const double arrival = stalls.MaxMs(), arrivalCpu = stalls.MaxCpuMs();
   // Every panel painted, and the pointer over the song grid.
   stalls.Start();
   QElapsedTimer paint;
@@ -127,8 +145,10 @@ int Lists(const TOptions& O) {
   RunUntil([] { return false; }, 200);
   std::printf(
       "lists    rows %d (call problems %d): shown after %.0f ms, %d songs in the grid after %.0f ms, longest stall "
-      "%.0f ms on arrival, %.0f ms for the panels (longest stall %.0f ms); memory peak %.0f MB, now %.0f MB\n",
-      O.Rows, O.Services < 0 ? O.Rows : O.Services, shown, seatbench::LibraryRows(seat.Window()), filled, arrival, panels, stalls.MaxMs(), StatusKb("VmHWM:") / 1024.0, StatusKb("VmRSS:") / 1024.0);
+      "%.0f ms on arrival (%.0f ms of it the window's own work), %.0f ms for the panels (longest stall %.0f ms); "
+      "memory peak %.0f MB, now %.0f MB\n",
+      O.Rows, O.Services < 0 ? O.Rows : O.Services, shown, seatbench::LibraryRows(seat.Window()), filled, arrival,
+      arrivalCpu, panels, stalls.MaxMs(), StatusKb("VmHWM:") / 1024.0, StatusKb("VmRSS:") / 1024.0);
   return 0;
 }
 
@@ -192,9 +212,9 @@ int Popups(const TOptions& O) {
       600000);
   sender.join();
   std::printf(
-      "popups   answers %d: longest stall %.0f ms, handled in %.0f ms, %d pop-ups open; memory peak %.0f MB "
-      "(%.0f MB before the burst), now %.0f MB\n",
-      O.Answers, stalls.MaxMs(), static_cast<double>(t.elapsed() - 1000), seatbench::PopupsOpen(),
+      "popups   answers %d: longest stall %.0f ms (%.0f ms of it the window's own work), handled in %.0f ms, %d "
+      "pop-ups open; memory peak %.0f MB (%.0f MB before the burst), now %.0f MB\n",
+      O.Answers, stalls.MaxMs(), stalls.MaxCpuMs(), static_cast<double>(t.elapsed() - 1000), seatbench::PopupsOpen(),
       StatusKb("VmHWM:") / 1024.0, before / 1024.0, StatusKb("VmRSS:") / 1024.0);
   return 0;
 }

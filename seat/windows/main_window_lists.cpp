@@ -20,7 +20,7 @@ constexpr uint32_t kSelectedColor = 0xFF8000;  // RGB(0, 128, 255)
 // The station sends at most 10 call problems; the menu never shows more.
 constexpr int kMenuItems = 10;
 // Songs put into the library grid in one turn of the event loop.
-constexpr int kLibrarySlice = 5000;
+constexpr int kLibrarySlice = 2000;
 const QColor kPlain(230, 230, 230);
 
 QString Q(const std::string& S) { return QString::fromStdString(S); }
