@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include "base/message_box.h"
+#include "desktop/error_boundary.h"
 #include "desktop/program_folder.h"
 #include "desktop/qt_message_box.h"
 #include "desktop/session_end.h"
@@ -10,6 +11,7 @@
 #include "desktop/translation.h"
 #include "seat/core/seat_config.h"
 #include "seat/core/seat_protocol.h"
+#include "seat/core/seat_runtime.h"
 #include "seat/core/seat_state.h"
 #include "seat/windows/address_dialog.h"
 #include "seat/windows/main_window.h"
@@ -20,9 +22,11 @@ namespace cv {
 TSeatProgram::TSeatProgram() = default;
 
 TSeatProgram::~TSeatProgram() {
+  // The connection thread posts to the window and calls the pop-ups: it goes first.
+  if (Runtime_) Runtime_->Shutdown();
   Window_.reset();
-  SetPopupForm(nullptr);
-  ClosePopupNotices();
+  Runtime_.reset();
+  Popups_.reset();
   SetAddressDialog(nullptr);
 }
 
@@ -43,12 +47,13 @@ bool TSeatProgram::Start(int argc, char** argv) {
     ExitCode_ = 0;
     return false;
   }
-  InstallPopupNotice();
-  TSeatWindowEnv env;
-  env.ProgramDir = Folder_;
-  Window_ = std::make_unique<TfrmMainClient>(std::move(env));
-  TfrmMainClient* w = Window_.get();
-  QObject::connect(Instance_.get(), &TSingleInstance::ActivateRequested, w, [w] { w->ShowOrRestore(); });
+  Popups_ = std::make_unique<TPopupNotices>();
+  Popups_->Install();
+  Runtime_ = std::make_unique<TSeatRuntime>();
+  Runtime_->Create(LocalComputerName(), CltStationIP, CltStationPort);
+  Window_ = std::make_unique<TfrmMainClient>(TSeatWindowContext::FromRuntime(*Runtime_, Folder_));
+  GuardedConnect(Instance_.get(), &TSingleInstance::ActivateRequested, Window_.get(),
+                 &TfrmMainClient::ActivateRequested);
   return true;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The seat program CVClient up to its event loop: one copy per user session,
 // the application title, the message box, the end of the session, the
-// station's address (asked for once), the answer pop-up and the main window,
-// made hidden. seat_main.cpp runs it; the end-to-end tests run it inside the
-// test process.
+// station's address (asked for once), the answer pop-ups, the seat runtime
+// (the station's lists and the connection) and the main window, made hidden,
+// which works on the runtime's objects. seat_main.cpp runs it; the
+// end-to-end tests run it inside the test process.
 //
 // User-interface thread only, after the QApplication exists.
 
@@ -11,9 +12,11 @@
 #include <string>
 
 class TfrmMainClient;
+class TSeatRuntime;
 
 namespace cv {
 
+class TPopupNotices;
 class TSingleInstance;
 
 // The local socket name that keeps one seat program per session.
@@ -22,7 +25,8 @@ inline constexpr const char* SeatProgramGuid = "4FD95831-2CCB-4F4F-80BF-D99B0C06
 class TSeatProgram {
  public:
   TSeatProgram();
-  // Frees the main window (which stops the connection) and the pop-up.
+  // Stops the connection, then frees the main window, the runtime and the
+  // pop-ups.
   ~TSeatProgram();
   TSeatProgram(const TSeatProgram&) = delete;
   TSeatProgram& operator=(const TSeatProgram&) = delete;
@@ -34,11 +38,16 @@ class TSeatProgram {
   int ExitCode() const { return ExitCode_; }
   const std::string& ProgramFolder() const { return Folder_; }
   TfrmMainClient* MainWindow() const { return Window_.get(); }
+  // Only after a Start that returned true.
+  TSingleInstance& Instance() const { return *Instance_; }
+  TPopupNotices& Popups() const { return *Popups_; }
 
  private:
   std::string Folder_;
   int ExitCode_ = 0;
   std::unique_ptr<TSingleInstance> Instance_;
+  std::unique_ptr<TPopupNotices> Popups_;
+  std::unique_ptr<TSeatRuntime> Runtime_;
   std::unique_ptr<TfrmMainClient> Window_;
 };
 

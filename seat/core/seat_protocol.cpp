@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <fmt/format.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -18,10 +20,6 @@
 
 namespace {
 
-// More rows than any station list holds; a hostile iNum cannot make the seat
-// loop or allocate beyond it.
-constexpr int kMaxRows = 100000;
-
 const std::string& Field(const TStringList& F, int i) {
   static const std::string empty;
   return i < F.Count() ? F[i] : empty;
@@ -34,7 +32,7 @@ const std::string& Field(const TStringList& F, int i) {
 // row. Read(i, Record) must set every field that Update compares. Returns
 // whether anything changed.
 template <class T, class TRead, class TUpdate>
-bool MergeRecords(TSyncList& List, int N, TRead Read, TUpdate Update) REQUIRES(List) {
+bool MergeRecords(TSyncObjectList<T>& List, int N, TRead Read, TUpdate Update) REQUIRES(List) {
   bool changed = false;
   if (List.Count() < N) List.Items.reserve(static_cast<size_t>(N));
   T row;
@@ -42,21 +40,22 @@ bool MergeRecords(TSyncList& List, int N, TRead Read, TUpdate Update) REQUIRES(L
     if (List.Count() < i + 1) {
       auto rec = std::make_unique<T>();
       Read(i, *rec);
-      List.Add(rec.release());
+      List.Add(std::move(rec));
       changed = true;
     } else {
       Read(i, row);
-      if (Update(*List.ItemAs<T>(i), row)) changed = true;
+      if (Update(*List.Get(i), row)) changed = true;
     }
   }
-  while (List.Count() > N) {
-    const int last = List.Count() - 1;
-    delete List.ItemAs<T>(last);
-    List.Delete(last);
+  if (List.Count() > N) {
+    List.Truncate(N);
     changed = true;
   }
   return changed;
 }
+
+// A message this long is a long list (a song library of some thousands).
+constexpr size_t kLargeMessage = 1u << 20;
 
 template <class V>
 bool Take(V& Dst, const V& Src) {
@@ -68,9 +67,9 @@ bool Take(V& Dst, const V& Src) {
 }  // namespace
 
 TNBCltNetClient::TNBCltNetClient(const std::string& IP, const std::string& Name, uint16_t Port,
-                                 TSyncStringList* Notices, TSyncList* Musics, TSyncList* Goods,
-                                 TSyncList* Services, TCltOptList* Options, TSyncStringList* AdUrls,
-                                 TSyncList* Songs)
+                                 TSyncStringList* Notices, TMusicList* Musics, TGoodList* Goods,
+                                 TServiceList* Services, TCltOptList* Options, TSyncStringList* AdUrls,
+                                 TMusicList* Songs)
     : TNetClientSocketServer(true, static_cast<int>(MAX_PACKET)),
       StationIP(IP),
       StationPort(Port),
@@ -171,10 +170,10 @@ void TNBCltNetClient::JoinPart(const TNetRecvData& Packet) {
   std::string text = cv::GbkToUtf8(std::string_view(Pending.Data.data(), Pending.DataLen));
   Pending.Data.clear();
   Pending.Data.shrink_to_fit();
-  Dispatch(whole, text, Pending.ClientId);
+  Dispatch(whole, std::move(text), Pending.ClientId);
 }
 
-void TNBCltNetClient::Dispatch(const TPacketHeader& Header, const std::string& Text, int ClientId) {
+void TNBCltNetClient::Dispatch(const TPacketHeader& Header, std::string Text, int ClientId) {
   switch (Header.Command) {
     case cmdDisconnected:
       HandleDisconnected();
@@ -187,6 +186,10 @@ void TNBCltNetClient::Dispatch(const TPacketHeader& Header, const std::string& T
   }
   if (!cv::IsKnownCommand(Header.Command) || Header.Command == cmdHeartbeat) return;
   SetIniText(Text.data(), static_cast<int>(Text.size()), Ini);
+  // The lines hold it now: a long list is not kept twice while it is merged.
+  const bool large = Text.size() > kLargeMessage;
+  Text.clear();
+  Text.shrink_to_fit();
   switch (Header.Command) {
     case cmdLogin:
       HandleLoginReply();
@@ -217,6 +220,13 @@ void TNBCltNetClient::Dispatch(const TPacketHeader& Header, const std::string& T
     default:
       break;
   }
+  // The rows of a long list are not kept beyond their handling.
+  Ini.Lines.Items = {};
+  Fields.Items = {};
+  // What a long list cost on this thread while it was joined and read goes
+  // back to the system, rather than staying with this thread's heap for
+  // good beside what the window then makes of the list.
+  if (large) malloc_trim(0);
 }
 
 void TNBCltNetClient::HandleConnected(int ClientId) {
@@ -249,10 +259,15 @@ void TNBCltNetClient::HandleStationAnswer() {
             3000);
 }
 
-int TNBCltNetClient::RowCount() { return std::clamp(Ini.ReadInteger(cv::secInf, cv::keyNum, 0), 0, kMaxRows); }
+int TNBCltNetClient::RowCount(const char* List, int Cap) {
+  const int n = std::max(Ini.ReadInteger(cv::secInf, cv::keyNum, 0), 0);
+  if (n <= Cap) return n;
+  WriteLog(fmt::format("{}工作站发来的{}有{}行，只保留前{}行", StationIP, List, n, Cap), cv::logRequests);
+  return Cap;
+}
 
 void TNBCltNetClient::HandleNotices() {
-  const int n = RowCount();
+  const int n = RowCount("公告", CltMaxNotices);
   const TIniRowIndex rows(Ini.Lines, cv::secNotices);
   bool changed = false;
   {
@@ -279,7 +294,7 @@ void TNBCltNetClient::HandleNotices() {
 }
 
 void TNBCltNetClient::HandleMusics() {
-  const int n = RowCount();
+  const int n = RowCount("歌曲库", CltMaxMusics);
   const TIniRowIndex rows(Ini.Lines, cv::secMusics);
   bool changed;
   {
@@ -302,7 +317,7 @@ void TNBCltNetClient::HandleMusics() {
 }
 
 void TNBCltNetClient::HandleGoods() {
-  const int n = RowCount();
+  const int n = RowCount("商品", CltMaxGoods);
   const TIniRowIndex rows(Ini.Lines, cv::secGoods);
   bool changed;
   {
@@ -331,7 +346,7 @@ void TNBCltNetClient::HandleGoods() {
 }
 
 void TNBCltNetClient::HandleServices() {
-  const int n = RowCount();
+  const int n = RowCount("呼叫服务项目", CltMaxServices);
   const TIniRowIndex rows(Ini.Lines, cv::secServices);
   bool changed;
   {
@@ -352,7 +367,7 @@ void TNBCltNetClient::HandleServices() {
 }
 
 void TNBCltNetClient::HandleSongs() {
-  const int n = RowCount();
+  const int n = RowCount("点播歌曲", CltMaxSongs);
   const TIniRowIndex rows(Ini.Lines, cv::secSongs);
   bool changed;
   {
@@ -386,7 +401,8 @@ void TNBCltNetClient::HandleSongs() {
 }
 
 void TNBCltNetClient::HandleCltOpts() {
-  const int n = RowCount();
+  // Rows beyond the slots are ignored, as the settings have always been read.
+  const int n = std::min(std::max(Ini.ReadInteger(cv::secInf, cv::keyNum, 0), 0), CltOptionSlots);
   const TIniRowIndex rows(Ini.Lines, cv::secCltOpts);
   {
     cv::TLockGuard lk(*CltOptions);

@@ -8,6 +8,8 @@
 // is changed only under its own lock, and window messages are posted, never
 // waited for. Ini, Fields, OutStream and Pending belong to that thread.
 // Ownership: the lists are the caller's and must outlive this object.
+// Bounds: a list keeps at most its cap of rows (below); the rows of a message
+// beyond it are dropped and one log line says so.
 
 #include <array>
 #include <cstdint>
@@ -24,6 +26,16 @@
 // not set its own.
 inline constexpr const char* CltAppTitle = "Corvane客户端";
 
+// Most rows the seat keeps of each list, far above what a café's station
+// sends (a song library can hold 50,000 songs; the station sends at most 10
+// call problems), so that a broken or hostile station cannot fill the seat's
+// memory or its windows.
+inline constexpr int CltMaxNotices = 1000;
+inline constexpr int CltMaxMusics = 100000;
+inline constexpr int CltMaxGoods = 10000;
+inline constexpr int CltMaxServices = 100;
+inline constexpr int CltMaxSongs = 1000;
+
 // The message being joined from its parts.
 struct TPendingMessage {
   bool Active = false;
@@ -36,8 +48,8 @@ struct TPendingMessage {
 class TNBCltNetClient : public TNetClientSocketServer {
  public:
   TNBCltNetClient(const std::string& StationIP, const std::string& ComputerName, uint16_t StationPort,
-                  TSyncStringList* Notices, TSyncList* Musics, TSyncList* Goods, TSyncList* Services,
-                  TCltOptList* Options, TSyncStringList* AdUrls, TSyncList* Songs);
+                  TSyncStringList* Notices, TMusicList* Musics, TGoodList* Goods, TServiceList* Services,
+                  TCltOptList* Options, TSyncStringList* AdUrls, TMusicList* Songs);
   ~TNBCltNetClient() override;
 
   // Compresses Text (already in the wire code page) into OutStream; false
@@ -59,19 +71,19 @@ class TNBCltNetClient : public TNetClientSocketServer {
   TIniFile32 Ini;
   TStringList Fields;
   TSyncStringList* CltNotices;
-  TSyncList* CltMusics;
-  TSyncList* CltGoods;
-  TSyncList* CltServices;
+  TMusicList* CltMusics;
+  TGoodList* CltGoods;
+  TServiceList* CltServices;
   TCltOptList* CltOptions;
   TSyncStringList* CltAdUrls;
-  TSyncList* CltSongs;
+  TMusicList* CltSongs;
   // Notices, Musics, Goods, Services, CltOpts, Songs: arrived at least once.
   std::array<bool, 6> Arrived{};
   TPendingMessage Pending;
 
  private:
   // A whole message (Data already in UTF-8).
-  void Dispatch(const TPacketHeader& Header, const std::string& Text, int ClientId);
+  void Dispatch(const TPacketHeader& Header, std::string Text, int ClientId);
   void JoinPart(const TNetRecvData& Packet);
   void HandleConnected(int ClientId);
   void HandleDisconnected();
@@ -85,5 +97,6 @@ class TNBCltNetClient : public TNetClientSocketServer {
   void HandleCltOpts();
   void Announce(TListKind Kind, bool Changed);
   void Post(uint32_t Msg, intptr_t W, intptr_t L);
-  int RowCount();
+  // iNum of the message, at most Cap; a longer list is logged as cut.
+  int RowCount(const char* List, int Cap);
 };

@@ -6,7 +6,6 @@
 
 #include "protocol/gbk_codec.h"
 #include "seat/core/seat_protocol.h"
-#include "seat/core/seat_runtime.h"
 #include "protocol/packet.h"
 #include "protocol/zlib_codec.h"
 
@@ -14,12 +13,12 @@ std::string CltStationIP;
 uint16_t CltStationPort = 7788;
 std::string CltComputerName;
 TSyncStringList* CltNotices = nullptr;
-TSyncList* CltMusics = nullptr;
-TSyncList* CltGoods = nullptr;
-TSyncList* CltServices = nullptr;
+TMusicList* CltMusics = nullptr;
+TGoodList* CltGoods = nullptr;
+TServiceList* CltServices = nullptr;
 TCltOptList* CltOptions = nullptr;
 TSyncStringList* CltAdUrls = nullptr;
-TSyncList* CltSongs = nullptr;
+TMusicList* CltSongs = nullptr;
 TNBCltNetClient* CltNetClient = nullptr;
 
 namespace {
@@ -56,19 +55,16 @@ std::string LocalComputerName() {
   return name;
 }
 
-}  // namespace cv
-
-void InitClientGlobals() { SeatRuntime().Create(cv::LocalComputerName()); }
-
-void FreeClientGlobals() { SeatRuntime().Shutdown(); }
-
-int SendCommand(uint16_t Cmd, const std::string& Text) {
+int SendCommandTo(TNBCltNetClient* Client, uint16_t Cmd, const std::string& Text) {
   TPacketHeader h;
   InitPacketHeader(h);
   h.Command = Cmd;
   std::string data;
-  if (!cv::ZCompress(cv::Utf8ToGbk(Text), data)) return -1;
-  const std::string block = cv::PacketBytes(h, data);
-  TNBCltNetClient* c = CltNetClient;
-  return c ? c->SendToStation(block.data(), static_cast<int>(block.size())) : 0;
+  if (!ZCompress(Utf8ToGbk(Text), data)) return -1;
+  const std::string block = PacketBytes(h, data);
+  return Client ? Client->SendToStation(block.data(), static_cast<int>(block.size())) : 0;
 }
+
+}  // namespace cv
+
+int SendCommand(uint16_t Cmd, const std::string& Text) { return cv::SendCommandTo(CltNetClient, Cmd, Text); }

@@ -1,15 +1,17 @@
 #pragma once
 // The seat's process-wide state: the station's address, this computer's
 // name, the lists received from the station and the connection object;
-// SendCommand for the windows' requests; and the pop-up notice the windows
-// provide, installed as a replaceable function. The address file is in
+// SendCommand for requests; and the pop-up notice the windows provide,
+// installed as a replaceable function. The address file is in
 // seat_config.h. The list and connection names only point at their objects:
-// the seat runtime (seat_runtime.h) owns them.
+// the seat runtime (seat_runtime.h) owns them, and the seat program owns the
+// runtime. The windows never read these names: they get the runtime's
+// objects handed to them.
 //
-// Thread contract: the globals are made and freed on the UI thread while the
-// connection thread is not running (InitClientGlobals before its start,
-// FreeClientGlobals stops it first). Each list is read and written only
-// under its own lock. SendCommand is for the UI thread (safe from any).
+// Thread contract: the names are set and cleared on the UI thread while the
+// connection thread is not running (the runtime's Create before its start,
+// Shutdown stops it first). Each list is read and written only under its own
+// lock. SendCommand is for the UI thread (safe from any).
 
 #include <cstdint>
 #include <functional>
@@ -37,6 +39,11 @@ struct TService {
   std::string Text;
 };
 
+// The record lists own their records.
+using TMusicList = TSyncObjectList<TMusic>;
+using TGoodList = TSyncObjectList<TGood>;
+using TServiceList = TSyncObjectList<TService>;
+
 // The station's settings: slot i holds setting id i + 1. Made with Size
 // empty slots, so every slot below Size can be read and written by index.
 class TCltOptList : public TSyncStringList {
@@ -51,24 +58,17 @@ extern std::string CltStationIP;
 extern uint16_t CltStationPort;
 extern std::string CltComputerName;
 extern TSyncStringList* CltNotices;  // notice texts, the station's order
-extern TSyncList* CltMusics;         // TMusic*: song library (Name, Category, FileName)
-extern TSyncList* CltGoods;          // TGood*
-extern TSyncList* CltServices;       // TService*
+extern TMusicList* CltMusics;        // song library (Name, Category, FileName)
+extern TGoodList* CltGoods;
+extern TServiceList* CltServices;
 extern TCltOptList* CltOptions;      // CltOptionSlots slots
 extern TSyncStringList* CltAdUrls;   // advertisement addresses of the login answer
-extern TSyncList* CltSongs;          // TMusic*: the station's song queue (Name, Computer, Category)
+extern TMusicList* CltSongs;         // the station's song queue (Name, Computer, Category)
 extern TNBCltNetClient* CltNetClient;
 
-// Fills CltComputerName with this computer's name, makes the lists and
-// CltNetClient (not started). The caller adds the station as target and
-// starts the thread.
-void InitClientGlobals();
-// Frees CltNetClient first (stopping its thread and connection), then the
-// lists and their records.
-void FreeClientGlobals();
-
-// Sends one request to the station. > 0: queued; 0: the station is not
-// connected (or no connection object); -1: the text could not be compressed.
+// Sends one request to the station over CltNetClient. > 0: queued; 0: the
+// station is not connected (or no connection object); -1: the text could not
+// be compressed.
 int SendCommand(uint16_t Cmd, const std::string& Text);
 
 // The pop-up notice of the outside library: title, a second text (nullptr
@@ -87,5 +87,8 @@ void SetPopupForm(TPopupFormFunc Func);
 
 // This computer's name (host part), empty when it cannot be read.
 std::string LocalComputerName();
+
+// SendCommand over Client (nullptr: 0, as without a connection object).
+int SendCommandTo(TNBCltNetClient* Client, uint16_t Cmd, const std::string& Text);
 
 }  // namespace cv

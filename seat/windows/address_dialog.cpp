@@ -9,7 +9,9 @@
 #include "base/message_box.h"
 #include "controls/dialog_frame.h"
 #include "controls/label_button.h"
+#include "desktop/error_boundary.h"
 #include "net/socket_options.h"
+#include "seat/windows/gbk_length_limit.h"
 
 namespace {
 
@@ -21,9 +23,9 @@ QLabel* MakeLabel(QWidget* Parent, const QString& Text, int X, int Y) {
   return l;
 }
 
-QLineEdit* MakeEdit(QWidget* Parent, const QString& Text, int MaxLength, const QRect& R) {
+QLineEdit* MakeEdit(QWidget* Parent, const QString& Text, int MaxBytes, const QRect& R) {
   auto* e = new QLineEdit(Text, Parent);
-  e->setMaxLength(MaxLength);
+  cv::LimitGbkBytes(e, MaxBytes);
   e->setFrame(true);
   e->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #7f9db9; background: white; }"));
   e->setGeometry(R);
@@ -48,7 +50,7 @@ TfrmOptSet::TfrmOptSet(QWidget* Parent) : QDialog(Parent) {
   XWSkinForm1->SetFormMode(fmTool);
   Label3 = MakeLabel(this, QStringLiteral("工作站IP地址、端口："), 17, 46);
   Label4 = new QLabel(this);
-  Label4->setGeometry(18, 59 + 4, 113, 1);
+  Label4->setGeometry(18, 59, 113, 1);
   Label4->setStyleSheet(QStringLiteral("background: #a0a0a0;"));
   Label1 = MakeLabel(this, QStringLiteral("IP地址："), 62, 82);
   Edit1 = MakeEdit(this, QStringLiteral("192.168.1.1"), 15, QRect(113, 78, 160, 20));
@@ -58,8 +60,8 @@ TfrmOptSet::TfrmOptSet(QWidget* Parent) : QDialog(Parent) {
   Label5->setStyleSheet(QStringLiteral("color: #008000;"));
   LabelButton1 = MakeButton(this, QStringLiteral("确认"), QRect(146, 146, 65, 25));
   LabelButton2 = MakeButton(this, QStringLiteral("取消"), QRect(236, 145, 65, 25));
-  connect(LabelButton1, &TLabelButton::OnClick, this, &TfrmOptSet::LabelButton1Click);
-  connect(LabelButton2, &TLabelButton::OnClick, this, &TfrmOptSet::LabelButton2Click);
+  cv::GuardedConnect(LabelButton1, &TLabelButton::OnClick, this, &TfrmOptSet::LabelButton1Click);
+  cv::GuardedConnect(LabelButton2, &TLabelButton::OnClick, this, &TfrmOptSet::LabelButton2Click);
   if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
 }
 

@@ -10,6 +10,7 @@
 
 #include "controls/frame_bar.h"
 #include "controls/skin_pictures.h"
+#include "desktop/error_boundary.h"
 #include "desktop/text_file.h"
 #include "protocol/ini_text.h"
 #include "protocol/text_numbers.h"
@@ -92,23 +93,25 @@ void TXWCltSkinForm::PaintFrame(QPainter& P) const {
 
 bool TXWCltSkinForm::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == FHost) {
-    switch (Event->type()) {
-      case QEvent::Paint: {
-        // Runs before the host's own paint handler, which draws over it.
-        QPainter p(FHost);
-        PaintFrame(p);
-        break;
+    cv::Guarded([&] {
+      switch (Event->type()) {
+        case QEvent::Paint: {
+          // Runs before the host's own paint handler, which draws over it.
+          QPainter p(FHost);
+          PaintFrame(p);
+          break;
+        }
+        case QEvent::Show:
+          ApplyRegion();
+          break;
+        case QEvent::Resize:
+          setGeometry(1, 1, FHost->width() - 2, height());
+          ApplyRegion();
+          break;
+        default:
+          break;
       }
-      case QEvent::Show:
-        ApplyRegion();
-        break;
-      case QEvent::Resize:
-        setGeometry(1, 1, FHost->width() - 2, height());
-        ApplyRegion();
-        break;
-      default:
-        break;
-    }
+    });
   }
   return QWidget::eventFilter(Watched, Event);
 }
@@ -116,21 +119,25 @@ bool TXWCltSkinForm::eventFilter(QObject* Watched, QEvent* Event) {
 void TXWCltSkinForm::mousePressEvent(QMouseEvent* E) {
   E->accept();
   if (E->button() != Qt::LeftButton) return;
-  // The window manager moves the window while the button is held (Wayland
-  // ignores a window's own moves); by hand only where it declines.
-  QWindow* win = FHost->windowHandle();
-  if (win != nullptr && win->startSystemMove()) return;
-  FDragging = true;
-  FDragStartGlobal = E->globalPosition().toPoint();
-  FDragStartPos = FHost->pos();
+  cv::Guarded([&] {
+    // The window manager moves the window while the button is held (Wayland
+    // ignores a window's own moves); by hand only where it declines.
+    QWindow* win = FHost->windowHandle();
+    if (win != nullptr && win->startSystemMove()) return;
+    FDragging = true;
+    FDragStartGlobal = E->globalPosition().toPoint();
+    FDragStartPos = FHost->pos();
+  });
 }
 
 void TXWCltSkinForm::mouseMoveEvent(QMouseEvent* E) {
   E->accept();
-  if (FDragging && (E->buttons() & Qt::LeftButton))
-    FHost->move(FDragStartPos + E->globalPosition().toPoint() - FDragStartGlobal);
-  else
-    FDragging = false;
+  cv::Guarded([&] {
+    if (FDragging && (E->buttons() & Qt::LeftButton))
+      FHost->move(FDragStartPos + E->globalPosition().toPoint() - FDragStartGlobal);
+    else
+      FDragging = false;
+  });
 }
 
 void TXWCltSkinForm::mouseReleaseEvent(QMouseEvent* E) {

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QRegularExpressionValidator>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QWindow>
 
@@ -18,12 +18,14 @@
 #include "controls/label_button.h"
 #include "controls/page_strips.h"
 #include "controls/skin_pictures.h"
+#include "desktop/error_boundary.h"
 #include "desktop/session_end.h"
 #include "desktop/text_file.h"
 #include "base/window_messages.h"
 #include "seat/core/seat_protocol.h"
-#include "seat/core/seat_state.h"
+#include "seat/core/seat_runtime.h"
 #include "seat/windows/client_skin.h"
+#include "seat/windows/gbk_length_limit.h"
 #include "seat/windows/picture_button.h"
 #include "seat/windows/roll_label.h"
 #include "seat/windows/seat_pictures.h"
@@ -61,6 +63,8 @@ std::string SafeFileName(const std::string& Name) {
 namespace {
 
 constexpr const char* kDefaultWelcome = "CorvaneVessamo---欢迎您！祝您上网愉快！";
+// The window's caption; the application's title (its boxes, its pop-ups) stays CltAppTitle.
+constexpr const char* kCaption = "CorvaneVessamo";
 constexpr int kPanelLeft = 8, kPanelTop = 84, kPanelWidth = 684, kPanelHeight = 328;
 const QColor kPanelColor(230, 230, 230);
 
@@ -96,19 +100,21 @@ class THeaderBar final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    if (Back_.isNull())
-      p.fillRect(rect(), QColor(214, 220, 230));
-    else
-      p.drawImage(rect(), Back_);
-    p.setPen(QColor(40, 40, 40));
-    QFont f = font();
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(rect().adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, Caption_);
-    p.setFont(font());
-    p.setPen(QColor(110, 110, 110));
-    p.drawText(rect().adjusted(0, 0, -8, 0), Qt::AlignRight | Qt::AlignVCenter, Note_);
+    cv::Guarded([&] {
+      QPainter p(this);
+      if (Back_.isNull())
+        p.fillRect(rect(), QColor(214, 220, 230));
+      else
+        p.drawImage(rect(), Back_);
+      p.setPen(QColor(40, 40, 40));
+      QFont f = font();
+      f.setBold(true);
+      p.setFont(f);
+      p.drawText(rect().adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, Caption_);
+      p.setFont(font());
+      p.setPen(QColor(110, 110, 110));
+      p.drawText(rect().adjusted(0, 0, -8, 0), Qt::AlignRight | Qt::AlignVCenter, Note_);
+    });
   }
 
  private:
@@ -132,17 +138,33 @@ QToolButton* SpeedButton(QWidget* Parent, const QString& Text, const QRect& R) {
 
 }  // namespace
 
-TfrmMainClient::TfrmMainClient(TSeatWindowEnv Env) : QWidget(nullptr), Env_(std::move(Env)), Sink_(this) {
-  if (!Env_.ProgramDir.empty() && Env_.ProgramDir.back() != '/') Env_.ProgramDir += '/';
-  if (!Env_.Send) Env_.Send = [](uint16_t Cmd, const std::string& Text) { return SendCommand(Cmd, Text); };
-  if (!Env_.OpenUrl) Env_.OpenUrl = [](const std::string& Url) { OpenURL(Url); };
-  if (!Env_.Random) {
-    auto gen = std::make_shared<std::mt19937>(std::random_device{}());
-    Env_.Random = [gen](int N) { return N <= 1 ? 0 : std::uniform_int_distribution<int>(0, N - 1)(*gen); };
-  }
-  if (!Env_.Tray) Env_.Tray = cv::CreateSystemTrayIcon();
+TSeatWindowContext TSeatWindowContext::FromRuntime(TSeatRuntime& Runtime, const std::string& ProgramDir) {
+  TSeatWindowContext c;
+  c.ProgramDir = ProgramDir;
+  c.ComputerName = Runtime.ComputerName();
+  c.Notices = &Runtime.Notices();
+  c.Musics = &Runtime.Musics();
+  c.Goods = &Runtime.Goods();
+  c.Services = &Runtime.Services();
+  c.Options = &Runtime.Options();
+  c.AdUrls = &Runtime.AdUrls();
+  c.Songs = &Runtime.Songs();
+  c.Send = [&Runtime](uint16_t Cmd, const std::string& Text) { return Runtime.SendCommand(Cmd, Text); };
+  c.Connect = [&Runtime](cv::IMessageSink& Sink) { Runtime.Connect(Sink); };
+  return c;
+}
 
-  setWindowTitle(QString::fromUtf8(CltAppTitle));
+TfrmMainClient::TfrmMainClient(TSeatWindowContext Context) : QWidget(nullptr), Ctx_(std::move(Context)), Sink_(this) {
+  if (!Ctx_.ProgramDir.empty() && Ctx_.ProgramDir.back() != '/') Ctx_.ProgramDir += '/';
+  if (!Ctx_.Send) Ctx_.Send = [](uint16_t, const std::string&) { return 0; };
+  if (!Ctx_.OpenUrl) Ctx_.OpenUrl = [](const std::string& Url) { OpenURL(Url); };
+  if (!Ctx_.Random) {
+    auto gen = std::make_shared<std::mt19937>(std::random_device{}());
+    Ctx_.Random = [gen](int N) { return N <= 1 ? 0 : std::uniform_int_distribution<int>(0, N - 1)(*gen); };
+  }
+  if (!Ctx_.Tray) Ctx_.Tray = cv::CreateSystemTrayIcon();
+
+  setWindowTitle(QString::fromUtf8(kCaption));
   setFont(SeatFont(12));
   setFixedSize(699, 440);
   XWCltSkinForm1 = new TXWCltSkinForm(this);
@@ -156,15 +178,15 @@ TfrmMainClient::TfrmMainClient(TSeatWindowEnv Env) : QWidget(nullptr), Env_(std:
   SetUpGridPainting();
 
   // Welcome text: the first line of Welcome.txt, when it has one.
-  const std::vector<std::string> welcome = cv::ReadTextFileLines(Env_.ProgramDir + "Welcome.txt");
+  const std::vector<std::string> welcome = cv::ReadTextFileLines(Ctx_.ProgramDir + "Welcome.txt");
   Label1->setText(welcome.empty() ? QString::fromUtf8(kDefaultWelcome) : QString::fromStdString(welcome[0]));
   Label1->adjustSize();
-  Env_.Tray->SetHint(Label1->text());
-  Env_.Tray->OnRestore = [this] { ShowOrRestore(); };
+  Ctx_.Tray->SetHint(Label1->text());
+  Ctx_.Tray->OnRestore = [this] { cv::Guarded([&] { ShowOrRestore(); }); };
   MenuBitmap = QImage(ProgramFile(QStringLiteral("Sub.bmp")));
   pmService->MenuBitmap = MenuBitmap;
   Label2->setText(QStringLiteral("V") + QString::fromStdString(cv::FormatVersionText(cv::ProgramVersion(), true)));
-  XWCltSkinForm1->SetSkinPath(Env_.ProgramDir);
+  XWCltSkinForm1->SetSkinPath(Ctx_.ProgramDir);
   XWCltSkinForm1->lower();
 
   for (const char* tab : {"饮料类", "副食类", "香烟类", "其它类", "快餐类", "点卡类"})
@@ -175,34 +197,29 @@ TfrmMainClient::TfrmMainClient(TSeatWindowEnv Env) : QWidget(nullptr), Env_(std:
   Image1->setGeometry(RollLabel1->geometry().adjusted(-1, -1, 1, 1));
   SpeedButton4Click(0);
 
-  InitClientGlobals();
-  if (Env_.Connect) {
-    CltNetClient->AddTarget(new TNetClientObject({CltStationIP}, CltStationPort, 5, 25));
-    CltNetClient->Start(&Sink_);
-  }
+  if (Ctx_.Connect) Ctx_.Connect(Sink_);
 }
 
 TfrmMainClient::~TfrmMainClient() {
   Sink_.Detach();
   RequestHistory_.clear();
-  FreeClientGlobals();
-  Env_.Tray->SetVisible(false);
-  Env_.Tray->OnRestore = nullptr;
+  Ctx_.Tray->SetVisible(false);
+  Ctx_.Tray->OnRestore = nullptr;
 }
 
 QString TfrmMainClient::ProgramFile(const QString& Name) const {
-  return QString::fromStdString(Env_.ProgramDir) + Name;
+  return QString::fromStdString(Ctx_.ProgramDir) + Name;
 }
 
 void TfrmMainClient::BuildTop() {
   PNGClose = new TPictureButton(cv::SeatPicture("close.bmp"), cv::SeatPicture("close_hot.bmp"), this);
   PNGClose->setGeometry(671, 10, 18, 16);
   PNGClose->setToolTip(QStringLiteral("关闭"));
-  connect(PNGClose, &QAbstractButton::clicked, this, &TfrmMainClient::PNGCloseClick);
+  cv::GuardedConnect(PNGClose, &QAbstractButton::clicked, this, &TfrmMainClient::PNGCloseClick);
   PNGMin = new TPictureButton(cv::SeatPicture("min.bmp"), cv::SeatPicture("min_hot.bmp"), this);
   PNGMin->setGeometry(645, 10, 18, 16);
   PNGMin->setToolTip(QStringLiteral("最小化"));
-  connect(PNGMin, &QAbstractButton::clicked, this, &TfrmMainClient::PNGMinClick);
+  cv::GuardedConnect(PNGMin, &QAbstractButton::clicked, this, &TfrmMainClient::PNGMinClick);
 
   Label1 = PlainLabel(this);
   Label1->setFont(SeatFont(21, true));
@@ -217,9 +234,9 @@ void TfrmMainClient::BuildTop() {
   SpeedButton2 = SpeedButton(this, QStringLiteral("呼叫服务"), QRect(8, 53, 80, 26));
   SpeedButton3 = SpeedButton(this, QStringLiteral("购买商品"), QRect(104, 53, 80, 26));
   SpeedButton4 = SpeedButton(this, QStringLiteral("点播歌曲"), QRect(200, 53, 80, 26));
-  connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton4Click(0); });
-  connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton4Click(1); });
-  connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(2); });
+  cv::GuardedConnect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton4Click(0); });
+  cv::GuardedConnect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton4Click(1); });
+  cv::GuardedConnect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(2); });
 }
 
 void TfrmMainClient::BuildServicePanel() {
@@ -245,15 +262,10 @@ void TfrmMainClient::BuildServicePanel() {
   SpeedButton1->setStyleSheet(QStringLiteral(
       "QToolButton { color: #204080; background: #f4f4f4; border: 1px solid #b0b8c8; border-radius: 6px; }"
       "QToolButton:hover { background: #ffffff; border-color: #4a7ec0; }"));
-  connect(SpeedButton1, &QToolButton::clicked, this, &TfrmMainClient::SpeedButton1Click);
-  auto* hint = PlainLabel(pnlAskService,
-                          QStringLiteral("点击左边的“呼叫服务”按钮，选择您遇到的问题，\n网吧的服务人员会尽快到您的机器前为您服务。"));
-  hint->setStyleSheet(QStringLiteral("color: #505050;"));
-  hint->move(190, 230);
-  hint->adjustSize();
+  cv::GuardedConnect(SpeedButton1, &QToolButton::clicked, this, &TfrmMainClient::SpeedButton1Click);
   pmService = new TServiceMenu(this);
   pmService->setFont(SeatFont(12));
-  connect(pmService, &QMenu::triggered, this, [this](QAction* A) { AskServiceClick(A->data().toInt()); });
+  cv::GuardedConnect(pmService, &QMenu::triggered, this, [this](QAction* A) { AskServiceClick(A->data().toInt()); });
 }
 
 void TfrmMainClient::BuildGoodsPanel() {
@@ -266,8 +278,8 @@ void TfrmMainClient::BuildGoodsPanel() {
   GrdGood->ColWidths = {133, 133};
   GrdGood->SetRowCount(1);
   GrdGood->setGeometry(4, 34, 272, 290);
-  connect(GrdGood, &TStringGrid::Clicked, this, &TfrmMainClient::GrdGoodClick);
-  connect(GrdGood, &TStringGrid::DblClicked, this, &TfrmMainClient::GrdGoodDblClick);
+  cv::GuardedConnect(GrdGood, &TStringGrid::Clicked, this, &TfrmMainClient::GrdGoodClick);
+  cv::GuardedConnect(GrdGood, &TStringGrid::DblClicked, this, &TfrmMainClient::GrdGoodDblClick);
 
   Image2 = new QLabel(pnlBuyGoods);
   Image2->setGeometry(286, 36, 110, 110);
@@ -287,14 +299,14 @@ void TfrmMainClient::BuildGoodsPanel() {
   LabelButton1 = new TLabelButton(pnlBuyGoods);
   LabelButton1->SetCaption(QStringLiteral("加入购物车"));
   LabelButton1->setGeometry(286, 250, 110, 26);
-  connect(LabelButton1, &TLabelButton::OnClick, this, &TfrmMainClient::LabelButton1Click);
+  cv::GuardedConnect(LabelButton1, &TLabelButton::OnClick, this, &TfrmMainClient::LabelButton1Click);
 
   GrdSale = new TStringGrid(pnlBuyGoods);
   GrdSale->SetColCount(9);
   GrdSale->ColWidths = {134, 46, 50};
   GrdSale->SetRowCount(2);
   GrdSale->setGeometry(442, 34, 236, 196);
-  connect(GrdSale, &TStringGrid::MouseUp, this, &TfrmMainClient::GrdSaleMouseUp);
+  cv::GuardedConnect(GrdSale, &TStringGrid::MouseUp, this, &TfrmMainClient::GrdSaleMouseUp);
 
   auto* due = PlainLabel(pnlBuyGoods, QStringLiteral("应付金额："));
   due->move(442, 240);
@@ -305,12 +317,11 @@ void TfrmMainClient::BuildGoodsPanel() {
   auto* paid = PlainLabel(pnlBuyGoods, QStringLiteral("实付金额："));
   paid->move(442, 266);
   Edit1 = new QLineEdit(pnlBuyGoods);
-  Edit1->setMaxLength(5);
   Edit1->setGeometry(506, 263, 70, 21);
   Edit1->installEventFilter(this);
-  // Pasted text too: digits and the decimal point only.
-  Edit1->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), Edit1));
-  connect(Edit1, &QLineEdit::textChanged, this, &TfrmMainClient::Edit1Change);
+  // Pasted text too: digits and the decimal point only, cut at five.
+  cv::LimitGbkBytes(Edit1, 5, QRegularExpression(QStringLiteral("[0-9.]*")));
+  cv::GuardedConnect(Edit1, &QLineEdit::textChanged, this, &TfrmMainClient::Edit1Change);
   auto* change = PlainLabel(pnlBuyGoods, QStringLiteral("找零金额："));
   change->move(442, 293);
   Label16 = PlainLabel(pnlBuyGoods);
@@ -320,7 +331,7 @@ void TfrmMainClient::BuildGoodsPanel() {
   LabelButton2 = new TLabelButton(pnlBuyGoods);
   LabelButton2->SetCaption(QStringLiteral("请送货过来"));
   LabelButton2->setGeometry(590, 262, 88, 48);
-  connect(LabelButton2, &TLabelButton::OnClick, this, &TfrmMainClient::LabelButton2Click);
+  cv::GuardedConnect(LabelButton2, &TLabelButton::OnClick, this, &TfrmMainClient::LabelButton2Click);
 }
 
 void TfrmMainClient::BuildSongPanel() {
@@ -330,8 +341,8 @@ void TfrmMainClient::BuildSongPanel() {
   GrdSongList->ColWidths = {220, 106, 74};
   GrdSongList->SetRowCount(2);
   GrdSongList->setGeometry(4, 4, 418, 320);
-  connect(GrdSongList, &TStringGrid::MouseUp, this, &TfrmMainClient::GrdSongListMouseUp);
-  connect(GrdSongList, &TStringGrid::DblClicked, this, &TfrmMainClient::GrdSongListDblClick);
+  cv::GuardedConnect(GrdSongList, &TStringGrid::MouseUp, this, &TfrmMainClient::GrdSongListMouseUp);
+  cv::GuardedConnect(GrdSongList, &TStringGrid::DblClicked, this, &TfrmMainClient::GrdSongListDblClick);
   GrdSongPlay = new TStringGrid(pnlSong);
   GrdSongPlay->SetColCount(3);
   GrdSongPlay->ColWidths = {160, 92};
@@ -366,19 +377,19 @@ void TfrmMainClient::PNGCloseClick() {
   HideToTray();
   std::string url;
   {
-    std::lock_guard lk(*CltAdUrls);
-    const int n = CltAdUrls->Count();
+    std::lock_guard lk(*Ctx_.AdUrls);
+    const int n = Ctx_.AdUrls->Count();
     if (n == 1)
-      url = CltAdUrls->Get(0);
+      url = Ctx_.AdUrls->Get(0);
     else if (n > 1)
-      url = CltAdUrls->Get(Env_.Random(n));
+      url = Ctx_.AdUrls->Get(Ctx_.Random(n));
   }
-  if (!url.empty() && Env_.Random(5) == 0) Env_.OpenUrl(url);
+  if (!url.empty() && Ctx_.Random(5) == 0) Ctx_.OpenUrl(url);
 }
 
 void TfrmMainClient::HideToTray() {
   // Without a tray host a hidden window could never come back.
-  if (Env_.Tray->IsAvailable())
+  if (Ctx_.Tray->IsAvailable())
     hide();
   else
     showMinimized();
@@ -396,18 +407,23 @@ void TfrmMainClient::ShowOrRestore() {
   activateWindow();
 }
 
+void TfrmMainClient::ActivateRequested() {
+  if (ListsArrived_) ShowOrRestore();
+}
+
 void TfrmMainClient::closeEvent(QCloseEvent* E) {
   if (cv::SessionEnding()) {
     E->accept();
     return;
   }
   E->ignore();
-  HideToTray();
+  cv::Guarded([&] { HideToTray(); });
 }
 
 bool TfrmMainClient::event(QEvent* E) {
   if (E->type() == static_cast<QEvent::Type>(WM_LISTARRIVED)) {
-    ListArrived(static_cast<int>(static_cast<cv::TWindowMessageEvent*>(E)->WParam));
+    const int kind = static_cast<int>(static_cast<cv::TWindowMessageEvent*>(E)->WParam);
+    cv::Guarded([&] { ListArrived(kind); });
     return true;
   }
   if (E->type() == static_cast<QEvent::Type>(WM_STATIONLOST)) return true;  // nothing changes on screen

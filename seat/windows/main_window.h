@@ -7,10 +7,12 @@
 // requests leave through SendCommand. Closing only hides it (to the tray, or
 // minimised where there is no tray host); the program ends with the session.
 //
-// User-interface thread only. The window reads each of the seat's lists under
-// the list's own lock and never holds two at once. It owns the seat's globals
-// (InitClientGlobals at creation, FreeClientGlobals at destruction), so only
-// one exists at a time.
+// User-interface thread only. The window works on the seat's objects handed
+// to it in its context (the program's runtime, or a test's); it reads no
+// global. It reads each of the seat's lists under the list's own lock and
+// never holds two at once. The connection it starts (Context.Connect) posts
+// to the window's sink, so its owner stops that connection before the window
+// goes.
 
 #include <QImage>
 #include <QWidget>
@@ -26,6 +28,7 @@
 #include "desktop/window_message_sink.h"
 #include "protocol/currency.h"
 #include "protocol/records.h"
+#include "seat/core/seat_state.h"
 #include "seat/windows/tray_icon.h"
 
 class QLabel;
@@ -39,30 +42,45 @@ class TStringGrid;
 class TXWCltSkinForm;
 class TXWSkinTab;
 class TPictureButton;
+class TSeatRuntime;
 struct TGridDrawState;
-struct TGood;
 
-// What the window needs from outside; every part has a default.
-struct TSeatWindowEnv {
+// What the main window works with: the seat runtime's objects in the
+// program, a test's own in tests. The lists must outlive the window.
+struct TSeatWindowContext {
   // Program folder (Welcome.txt, Sub.bmp, the skin, Pic/, the badges).
   std::string ProgramDir;
+  // This seat's name (sCom of its requests, the requesting seat of its songs).
+  std::string ComputerName;
+  // The lists the station sends, as the connection keeps them.
+  TSyncStringList* Notices = nullptr;
+  TMusicList* Musics = nullptr;
+  TGoodList* Goods = nullptr;
+  TServiceList* Services = nullptr;
+  TCltOptList* Options = nullptr;
+  TSyncStringList* AdUrls = nullptr;
+  TMusicList* Songs = nullptr;
+  // Sends a request to the station: > 0 queued, <= 0 the station is unreachable.
+  std::function<int(uint16_t Cmd, const std::string& Text)> Send;
+  // Starts the connection, posting to the window's sink; empty: none is started.
+  std::function<void(cv::IMessageSink& Sink)> Connect;
   // The tray icon; nullptr: the desktop's.
   std::unique_ptr<ITrayIcon> Tray;
-  // Sends a request to the station (SendCommand of the seat's core).
-  std::function<int(uint16_t Cmd, const std::string& Text)> Send;
-  // Opens an advertisement address (OpenURL: http and https only, no shell).
+  // Opens an advertisement address; empty: OpenURL (http and https only, no shell).
   std::function<void(const std::string& Url)> OpenUrl;
-  // A random number from 0 to N - 1.
+  // A random number from 0 to N - 1; empty: a random generator of its own.
   std::function<int(int N)> Random;
-  // Registers the station as target and starts the connection thread.
-  bool Connect = true;
+
+  // The runtime's lists, name, sends and connection (the station as its one
+  // target, reconnect after 5 s, heartbeat every 25 s), the desktop's tray.
+  static TSeatWindowContext FromRuntime(TSeatRuntime& Runtime, const std::string& ProgramDir);
 };
 
 class TfrmMainClient : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TfrmMainClient(TSeatWindowEnv Env);
+  explicit TfrmMainClient(TSeatWindowContext Context);
   ~TfrmMainClient() override;
 
   // The window's sink for the connection thread's posts.
@@ -74,6 +92,10 @@ class TfrmMainClient : public QWidget {
   void PNGCloseClick();
   // Tray: shows the window, restored and in front.
   void ShowOrRestore();
+  // A second start of the program asks for the window: shown as ShowOrRestore
+  // once the station's lists have arrived; before that the window stays
+  // hidden, so that nobody sees it empty.
+  void ActivateRequested();
   // Hides to the tray, or minimises when there is no tray host now.
   void HideToTray();
   void XWSkinTab1TabChangeEvent(int Index);
@@ -93,7 +115,7 @@ class TfrmMainClient : public QWidget {
   void GrdSongListMouseUp(Qt::MouseButton Button, QPoint Pos);
   void GrdSongListDblClick();
 
-  ITrayIcon& TrayIcon() { return *Env_.Tray; }
+  ITrayIcon& TrayIcon() { return *Ctx_.Tray; }
   const std::vector<std::unique_ptr<TMusic>>& RequestHistory() const { return RequestHistory_; }
 
   TXWCltSkinForm* XWCltSkinForm1;
@@ -141,7 +163,11 @@ class TfrmMainClient : public QWidget {
   QString ProgramFile(const QString& Name) const;
 
   void FillNotices();
+  // The song library goes into its grid a slice at a time, each slice a turn
+  // of the event loop, so that a library of 100,000 songs never holds the
+  // window up; a new library starts the fill over.
   void FillSongLibrary();
+  void FillSongLibrarySlice(int Fill, int First);
   void FillServiceMenu();
   void FillSongQueue();
   void PaintNoticeFrame();
@@ -159,8 +185,6 @@ class TfrmMainClient : public QWidget {
   // Requests.
   void RequestSong(int Row);
   std::string OptionSlot(int Slot) const;
-  // False for a grid gesture within 800 ms of the last accepted one.
-  bool GestureAccepted();
   int OptionInt(int Slot, int Default) const;
 
   void DrawGoodCell(QPainter& P, int Col, int Row, const QRect& R, const TGridDrawState& S);
@@ -168,7 +192,16 @@ class TfrmMainClient : public QWidget {
   void UpdateCursor(TStringGrid* Grid, QPoint Pos);
   bool OverCentredText(TStringGrid* Grid, int Col, int Row, QPoint Pos) const;
 
-  TSeatWindowEnv Env_;
+  // One action per grid per 800 ms, whatever mix of presses, releases and
+  // double clicks brings it: a double click is also two releases, and a
+  // triple click one more.
+  struct TGestureGuard {
+    std::optional<uint32_t> Last;
+    // False within 800 ms of the last accepted action; else takes this one.
+    bool Accept();
+  };
+
+  TSeatWindowContext Ctx_;
   cv::TWindowMessageSink Sink_;
   QImage MenuBitmap;
   QImage Image4;  // header background of the grids
@@ -177,7 +210,11 @@ class TfrmMainClient : public QWidget {
   // the first call is never refused.
   std::array<std::optional<uint32_t>, 100> LastCallTick{};
   std::vector<std::unique_ptr<TMusic>> RequestHistory_;
-  std::optional<uint32_t> LastGesture_;
+  TGestureGuard SaleGuard_;      // "删除" of GrdSale
+  TGestureGuard SongListGuard_;  // "点播" and the double click of GrdSongList
+  // The first complete set of lists has arrived (and the window was shown).
+  bool ListsArrived_ = false;
+  int LibraryFill_ = 0;  // number of the song library fill under way
 };
 
 namespace cv {

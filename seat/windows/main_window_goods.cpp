@@ -12,7 +12,7 @@
 #include "protocol/ini_text.h"
 #include "protocol/text_numbers.h"
 #include "protocol/string_list.h"
-#include "seat/core/seat_state.h"
+#include "desktop/error_boundary.h"
 #include "seat/windows/main_window.h"
 #include "seat/windows/seat_pictures.h"
 #include "seat/windows/string_grid.h"
@@ -51,9 +51,9 @@ QString Q(const std::string& S) { return QString::fromStdString(S); }
 bool TfrmMainClient::FindGood(const QString& Name, TGood& Good) const {
   const std::string name = Name.toStdString();
   bool found = false;
-  std::lock_guard lk(*CltGoods);
-  for (int i = 0; i < CltGoods->Count(); ++i)
-    if (const TGood* g = CltGoods->ItemAs<TGood>(i); g->Name == name) Good = *g, found = true;  // the last one wins
+  std::lock_guard lk(*Ctx_.Goods);
+  for (const auto& g : Ctx_.Goods->Items)
+    if (g->Name == name) Good = *g, found = true;  // the last one wins
   return found;
 }
 
@@ -167,7 +167,7 @@ void TfrmMainClient::Totals() {
 void TfrmMainClient::GrdSaleMouseUp(Qt::MouseButton, QPoint Pos) {
   int c = 0, r = 0;
   if (!GrdSale->MouseToCell(Pos, c, r) || c != 2 || r < 1 || GrdSale->Cells(0, r).isEmpty()) return;
-  if (!OverCentredText(GrdSale, c, r, Pos) || !GestureAccepted()) return;
+  if (!OverCentredText(GrdSale, c, r, Pos) || !SaleGuard_.Accept()) return;
   if (GrdSale->RowCount() <= 2) {
     for (int col = 0; col < kCartCols; ++col) GrdSale->SetCell(col, 1, QString());
     Label15->setText(QStringLiteral("0.00"));
@@ -184,16 +184,21 @@ void TfrmMainClient::GrdSaleMouseUp(Qt::MouseButton, QPoint Pos) {
 
 bool TfrmMainClient::eventFilter(QObject* Watched, QEvent* E) {
   if (Watched == Edit1 && E->type() == QEvent::KeyPress) {
-    auto* k = static_cast<QKeyEvent*>(E);
-    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-      Edit1->selectAll();
-      return true;
-    }
-    const QString t = k->text();
-    const bool navigation = t.isEmpty() || k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete ||
-                            k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
-    const bool allowed = t.size() == 1 && ((t[0] >= '0' && t[0] <= '9') || t[0] == '.');
-    if (!navigation && !allowed) return true;
+    bool eaten = false;
+    cv::Guarded([&] {
+      auto* k = static_cast<QKeyEvent*>(E);
+      if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+        Edit1->selectAll();
+        eaten = true;
+        return;
+      }
+      const QString t = k->text();
+      const bool navigation = t.isEmpty() || k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete ||
+                              k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
+      const bool allowed = t.size() == 1 && ((t[0] >= '0' && t[0] <= '9') || t[0] == '.');
+      eaten = !navigation && !allowed;
+    });
+    if (eaten) return true;
   }
   return QWidget::eventFilter(Watched, E);
 }
@@ -228,7 +233,7 @@ void TfrmMainClient::LabelButton2Click() {
     return;
   }
   TIniFile32 ini;
-  ini.WriteString(cv::secInf, cv::keyCom, CltComputerName);
+  ini.WriteString(cv::secInf, cv::keyCom, Ctx_.ComputerName);
   ini.WriteInteger(cv::secInf, cv::keyNum, GrdSale->RowCount() - 1);
   ini.WriteFloat(cv::secInf, cv::keyCheckMny, Money(Label15->text(), cv::TCurrency()).ToDouble());
   ini.WriteFloat(cv::secInf, cv::keyCheckMnyReal, Money(Edit1->text(), cv::TCurrency()).ToDouble());
@@ -237,7 +242,7 @@ void TfrmMainClient::LabelButton2Click() {
     for (int c : {5, 0, 6, 3, 1, 4, 7, 8}) fields.push_back(GrdSale->Cells(c, r).toStdString());
     ini.WriteString(cv::secGoods, std::to_string(r - 1), cv::JoinCommaText(fields));
   }
-  if (Env_.Send(cmdBuyGoods, ini.GetText()) > 0)
+  if (Ctx_.Send(cmdBuyGoods, ini.GetText()) > 0)
     ClearCart();
   else
     Notice("购买商品失败，工作站不在线，请稍后重试！");

@@ -1,13 +1,14 @@
 // TfrmMainClient: the station's lists into the window's controls, and the
 // painting of its grids.
 #include <QFontMetrics>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 
 #include "controls/page_strips.h"
 #include "controls/skin_pictures.h"
 #include "base/window_messages.h"
-#include "seat/core/seat_state.h"
+#include "desktop/error_boundary.h"
 #include "seat/windows/main_window.h"
 #include "seat/windows/roll_label.h"
 #include "seat/windows/service_menu.h"
@@ -16,6 +17,10 @@
 namespace {
 
 constexpr uint32_t kSelectedColor = 0xFF8000;  // RGB(0, 128, 255)
+// The station sends at most 10 call problems; the menu never shows more.
+constexpr int kMenuItems = 10;
+// Songs put into the library grid in one turn of the event loop.
+constexpr int kLibrarySlice = 2000;
 const QColor kPlain(230, 230, 230);
 
 QString Q(const std::string& S) { return QString::fromStdString(S); }
@@ -32,16 +37,10 @@ void FillGradient(QPainter& P, const QRect& R) {
   for (int y = R.top() + 2; y <= R.bottom(); y += 2) P.drawLine(R.left(), y, R.right(), y);
 }
 
-// Rows 1.. of a list grid from Rows; an empty list leaves one cleared row.
-void FillRows(TStringGrid* Grid, const std::vector<std::vector<std::string>>& Rows, int Cols) {
-  if (Rows.empty()) {
-    Grid->SetRowCount(2);
-    for (int c = 0; c < Cols; ++c) Grid->SetCell(c, 1, QString());
-    return;
-  }
-  Grid->SetRowCount(static_cast<int>(Rows.size()) + 1);
-  for (size_t i = 0; i < Rows.size(); ++i)
-    for (int c = 0; c < Cols; ++c) Grid->SetCell(c, static_cast<int>(i) + 1, Q(Rows[i][static_cast<size_t>(c)]));
+// Rows 1.. of a list grid; an empty list leaves one cleared row.
+void FillRows(TStringGrid* Grid, std::vector<std::vector<QString>> Rows) {
+  if (Rows.empty()) Rows.emplace_back();
+  Grid->SetDataRows(std::move(Rows));
 }
 
 }  // namespace
@@ -64,6 +63,7 @@ void TfrmMainClient::ListArrived(int Kind) {
       FillSongQueue();
       break;
     case lkAll:
+      ListsArrived_ = true;
       FillNotices();
       PaintNoticeFrame();
       FillServiceMenu();
@@ -82,8 +82,8 @@ void TfrmMainClient::ListArrived(int Kind) {
 
 void TfrmMainClient::FillNotices() {
   RollLabel1->Clear();
-  std::lock_guard lk(*CltNotices);
-  for (const std::string& n : CltNotices->Items) RollLabel1->AddLine(Q(n));
+  std::lock_guard lk(*Ctx_.Notices);
+  for (const std::string& n : Ctx_.Notices->Items) RollLabel1->AddLine(Q(n));
 }
 
 void TfrmMainClient::PaintNoticeFrame() {
@@ -99,61 +99,74 @@ void TfrmMainClient::PaintNoticeFrame() {
   Image1->lower();
 }
 
-void TfrmMainClient::FillSongLibrary() {
-  std::vector<std::vector<std::string>> rows;
+void TfrmMainClient::FillSongLibrary() { FillSongLibrarySlice(++LibraryFill_, 0); }
+
+void TfrmMainClient::FillSongLibrarySlice(int Fill, int First) {
+  if (Fill != LibraryFill_) return;  // a newer library is being filled
+  // One text for the word of every row and one per category: shared by the
+  // rows, not one copy per song.
+  const QString word = QStringLiteral("点播");
+  QHash<QString, QString> categories;
+  std::vector<std::vector<QString>> rows;
+  bool more = false;
   {
-    std::lock_guard lk(*CltMusics);
-    for (int i = 0; i < CltMusics->Count(); ++i) {
-      const TMusic* m = CltMusics->ItemAs<TMusic>(i);
-      rows.push_back({m->Name, m->Category, "点播", m->FileName});
+    std::lock_guard lk(*Ctx_.Musics);
+    const int last = std::min(Ctx_.Musics->Count(), First + kLibrarySlice);
+    rows.reserve(static_cast<size_t>(std::max(0, last - First)));
+    for (int i = First; i < last; ++i) {
+      const TMusic& m = *Ctx_.Musics->Get(i);
+      const QString category = Q(m.Category);
+      auto shared = categories.constFind(category);
+      if (shared == categories.constEnd()) shared = categories.insert(category, category);
+      rows.push_back({Q(m.Name), *shared, word, Q(m.FileName)});
     }
+    more = last < Ctx_.Musics->Count();
   }
-  FillRows(GrdSongList, rows, 4);
+  const int next = First + static_cast<int>(rows.size());
+  if (First == 0)
+    FillRows(GrdSongList, std::move(rows));
+  else
+    GrdSongList->AddDataRows(std::move(rows));
+  if (more)
+    QMetaObject::invokeMethod(
+        this, [this, Fill, next] { cv::Guarded([&] { FillSongLibrarySlice(Fill, next); }); }, Qt::QueuedConnection);
 }
 
 void TfrmMainClient::FillSongQueue() {
-  std::vector<std::vector<std::string>> rows;
+  std::vector<std::vector<QString>> rows;
   {
-    std::lock_guard lk(*CltSongs);
-    for (int i = 0; i < CltSongs->Count(); ++i) {
-      const TMusic* m = CltSongs->ItemAs<TMusic>(i);
-      rows.push_back({m->Name, m->Computer, m->Category});
-    }
+    std::lock_guard lk(*Ctx_.Songs);
+    rows.reserve(Ctx_.Songs->Items.size());
+    for (const auto& m : Ctx_.Songs->Items) rows.push_back({Q(m->Name), Q(m->Computer), Q(m->Category)});
   }
-  FillRows(GrdSongPlay, rows, 3);
+  FillRows(GrdSongPlay, std::move(rows));
 }
 
 void TfrmMainClient::FillServiceMenu() {
   pmService->ClearItems();
   std::vector<std::string> captions;
   {
-    std::lock_guard lk(*CltServices);
-    for (int i = 0; i < CltServices->Count(); ++i) captions.push_back(CltServices->ItemAs<TService>(i)->Text);
+    std::lock_guard lk(*Ctx_.Services);
+    for (int i = 0; i < Ctx_.Services->Count() && i < kMenuItems; ++i) captions.push_back(Ctx_.Services->Get(i)->Text);
   }
   for (size_t i = 0; i < captions.size(); ++i) pmService->AddItem(Q(captions[i]), static_cast<int>(i));
 }
 
 void TfrmMainClient::XWSkinTab1TabChangeEvent(int Index) {
   const std::string caption = XWSkinTab1->GetTabCaption(Index).toStdString();
-  std::vector<std::string> names;
+  // Two goods to a row; without a match one empty row.
+  std::vector<std::vector<QString>> rows;
   {
-    std::lock_guard lk(*CltGoods);
-    for (int i = 0; i < CltGoods->Count(); ++i) {
-      const TGood* g = CltGoods->ItemAs<TGood>(i);
-      if (g->Category == caption) names.push_back(g->Name);
+    std::lock_guard lk(*Ctx_.Goods);
+    size_t n = 0;
+    for (const auto& g : Ctx_.Goods->Items) {
+      if (g->Category != caption) continue;
+      if (n % 2 == 0) rows.emplace_back();
+      rows.back().push_back(Q(g->Name));
+      ++n;
     }
   }
-  if (names.empty()) {
-    GrdGood->SetRowCount(1);
-    GrdGood->SetCell(0, 0, QString());
-    GrdGood->SetCell(1, 0, QString());
-  } else {
-    const int rows = static_cast<int>(names.size() + 1) / 2;
-    GrdGood->SetRowCount(rows);
-    for (size_t n = 0; n < names.size(); ++n)
-      GrdGood->SetCell(static_cast<int>(n % 2), static_cast<int>(n / 2), Q(names[n]));
-    if (names.size() % 2 == 1) GrdGood->SetCell(1, rows - 1, QString());
-  }
+  FillRows(GrdGood, std::move(rows));
   FocusPaidBox();
 }
 
@@ -167,7 +180,7 @@ void TfrmMainClient::SetUpGridPainting() {
     };
   }
   for (TStringGrid* g : {GrdGood, GrdSale, GrdSongList})
-    connect(g, &TStringGrid::MouseMoved, this, [this, g](QPoint Pos) { UpdateCursor(g, Pos); });
+    cv::GuardedConnect(g, &TStringGrid::MouseMoved, this, [this, g](QPoint Pos) { UpdateCursor(g, Pos); });
 }
 
 void TfrmMainClient::DrawGoodCell(QPainter& P, int Col, int Row, const QRect& R, const TGridDrawState& S) {

@@ -8,7 +8,6 @@
 #include "protocol/commands.h"
 #include "protocol/ini_text.h"
 #include "protocol/text_numbers.h"
-#include "seat/core/seat_state.h"
 #include "seat/windows/main_window.h"
 #include "seat/windows/service_menu.h"
 #include "seat/windows/string_grid.h"
@@ -30,8 +29,8 @@ int64_t Since(uint32_t Then) { return static_cast<uint32_t>(cv::GetTickCount() -
 }  // namespace
 
 std::string TfrmMainClient::OptionSlot(int Slot) const {
-  std::lock_guard lk(*CltOptions);
-  return Slot >= 0 && Slot < CltOptions->Count() ? CltOptions->Get(Slot) : std::string();
+  std::lock_guard lk(*Ctx_.Options);
+  return Slot >= 0 && Slot < Ctx_.Options->Count() ? Ctx_.Options->Get(Slot) : std::string();
 }
 
 int TfrmMainClient::OptionInt(int Slot, int Default) const {
@@ -39,12 +38,10 @@ int TfrmMainClient::OptionInt(int Slot, int Default) const {
   return cv::TextToInt(cv::TrimText(OptionSlot(Slot)), v) ? v : Default;
 }
 
-bool TfrmMainClient::GestureAccepted() {
-  // A double click is also two releases: the action of the first one is not
-  // repeated by the ones that follow it.
+bool TfrmMainClient::TGestureGuard::Accept() {
   const uint32_t now = cv::GetTickCount();
-  if (LastGesture_ && static_cast<uint32_t>(now - *LastGesture_) < kGestureGuardMs) return false;
-  LastGesture_ = now;
+  if (Last && static_cast<uint32_t>(now - *Last) < kGestureGuardMs) return false;
+  Last = now;
   return true;
 }
 
@@ -57,9 +54,9 @@ void TfrmMainClient::AskServiceClick(int Position) {
   int callType = 0;
   std::string text;
   {
-    std::lock_guard lk(*CltServices);
-    if (Position >= CltServices->Count()) return;
-    const TService* s = CltServices->ItemAs<TService>(Position);
+    std::lock_guard lk(*Ctx_.Services);
+    if (Position >= Ctx_.Services->Count()) return;
+    const TService* s = Ctx_.Services->Get(Position);
     callType = s->CallType;
     text = s->Text;
   }
@@ -71,23 +68,23 @@ void TfrmMainClient::AskServiceClick(int Position) {
   }
   last = cv::GetTickCount();
   TIniFile32 ini;
-  ini.WriteString(cv::secInf, cv::keyCom, CltComputerName);
+  ini.WriteString(cv::secInf, cv::keyCom, Ctx_.ComputerName);
   ini.WriteInteger(cv::secInf, cv::keyCallType, callType);
   ini.WriteString(cv::secInf, cv::keyMemo, text);
-  if (Env_.Send(cmdCallService, ini.GetText()) <= 0) Notice("呼叫服务失败，工作站不在线，请稍后重试！");
+  if (Ctx_.Send(cmdCallService, ini.GetText()) <= 0) Notice("呼叫服务失败，工作站不在线，请稍后重试！");
 }
 
 void TfrmMainClient::GrdSongListMouseUp(Qt::MouseButton, QPoint Pos) {
   int c = 0, r = 0;
   if (!GrdSongList->MouseToCell(Pos, c, r) || c != 2 || r < 1) return;
   if (GrdSongList->Cells(0, r).isEmpty() || !OverCentredText(GrdSongList, c, r, Pos)) return;
-  if (GestureAccepted()) RequestSong(r);
+  if (SongListGuard_.Accept()) RequestSong(r);
 }
 
 void TfrmMainClient::GrdSongListDblClick() {
   const int r = GrdSongList->Row();
   if (r < 1 || GrdSongList->Cells(0, r).isEmpty()) return;
-  if (GestureAccepted()) RequestSong(r);
+  if (SongListGuard_.Accept()) RequestSong(r);
 }
 
 void TfrmMainClient::RequestSong(int Row) {
@@ -99,9 +96,9 @@ void TfrmMainClient::RequestSong(int Row) {
   // The hour must be open.
   std::string hours[24];
   {
-    std::lock_guard lk(*CltOptions);
+    std::lock_guard lk(*Ctx_.Options);
     for (int h = 0; h < 24; ++h)
-      if (kHourSlot + h < CltOptions->Count()) hours[h] = CltOptions->Get(kHourSlot + h);
+      if (kHourSlot + h < Ctx_.Options->Count()) hours[h] = Ctx_.Options->Get(kHourSlot + h);
   }
   const int hour = cv::Now().Hour;
   int open = 0;
@@ -121,7 +118,7 @@ void TfrmMainClient::RequestSong(int Row) {
   const int limit = OptionInt(kSongLimitSlot, 3);
   int mine = 0;
   for (int r = 1; r < GrdSongPlay->RowCount(); ++r)
-    if (GrdSongPlay->Cells(1, r).toStdString() == CltComputerName) ++mine;
+    if (GrdSongPlay->Cells(1, r).toStdString() == Ctx_.ComputerName) ++mine;
   if (limit != 0 && mine >= limit) {
     Notice("系统规定：一次只能点播" + std::to_string(limit) + "首歌曲，请稍后再点播！");
     return;
@@ -144,11 +141,11 @@ void TfrmMainClient::RequestSong(int Row) {
   }
 
   TIniFile32 ini;
-  ini.WriteString(cv::secInf, cv::keyCom, CltComputerName);
+  ini.WriteString(cv::secInf, cv::keyCom, Ctx_.ComputerName);
   ini.WriteString(cv::secInf, cv::keySongName, songName);
   ini.WriteString(cv::secInf, cv::keySongFile, GrdSongList->Cells(3, Row).toStdString());
   ini.WriteString(cv::secInf, cv::keySongType, category);
-  if (Env_.Send(cmdRequestSong, ini.GetText()) <= 0) {
+  if (Ctx_.Send(cmdRequestSong, ini.GetText()) <= 0) {
     Notice("点播歌曲失败，工作站不在线，请稍后重试！");
     return;
   }

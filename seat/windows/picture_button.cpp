@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "desktop/error_boundary.h"
+
 TPictureButton::TPictureButton(const QImage& Picture, const QImage& HotPicture, QWidget* Parent)
     : QAbstractButton(Parent), FPicture(Picture), FHotPicture(HotPicture) {
   setFocusPolicy(Qt::NoFocus);
@@ -10,8 +12,10 @@ TPictureButton::TPictureButton(const QImage& Picture, const QImage& HotPicture, 
 }
 
 void TPictureButton::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.drawImage(rect(), FHot && !FHotPicture.isNull() ? FHotPicture : FPicture);
+  cv::Guarded([&] {
+    QPainter p(this);
+    p.drawImage(rect(), FHot && !FHotPicture.isNull() ? FHotPicture : FPicture);
+  });
 }
 
 void TPictureButton::enterEvent(QEnterEvent*) {

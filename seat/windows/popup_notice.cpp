@@ -7,30 +7,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <mutex>
+
+#include "desktop/error_boundary.h"
 #include "seat/core/seat_state.h"
 
 namespace {
 
 constexpr int kWidth = 280;
 constexpr int kMargin = 8;
-
-// Every notice from its construction to its destruction, oldest first.
-QList<TPopupNotice*>& Notices() {
-  static QList<TPopupNotice*> list;
-  return list;
-}
-
-// Stacks the open notices upwards from the bottom right of the work area.
-void PlaceNotices() {
-  QScreen* s = QGuiApplication::primaryScreen();
-  if (s == nullptr) return;
-  const QRect area = s->availableGeometry();
-  int bottom = area.bottom() - kMargin;
-  for (TPopupNotice* n : Notices()) {
-    n->move(area.right() - kMargin - n->width(), bottom - n->height());
-    bottom -= n->height() + kMargin;
-  }
-}
 
 // A station text as the customer reads it: CR LF line ends, no trailing break.
 QString BodyText(const char* Body, int Len) {
@@ -57,7 +43,6 @@ Qt::WindowFlags NoticeFlags() {
 TPopupNotice::TPopupNotice(const QString& Title, const QString& Body, int TimeMs)
     : QWidget(nullptr, NoticeFlags()), FCloseTimer(new QTimer(this)) {
   setAttribute(Qt::WA_ShowWithoutActivating);
-  setAttribute(Qt::WA_DeleteOnClose);
   setFocusPolicy(Qt::NoFocus);
   setWindowTitle(Title);
   auto* layout = new QVBoxLayout(this);
@@ -75,50 +60,117 @@ TPopupNotice::TPopupNotice(const QString& Title, const QString& Body, int TimeMs
   setFixedWidth(kWidth);
   adjustSize();
   FCloseTimer->setSingleShot(true);
-  connect(FCloseTimer, &QTimer::timeout, this, &QWidget::close);
+  cv::GuardedConnect(FCloseTimer, &QTimer::timeout, this, [this] { emit Expired(); });
   FCloseTimer->start(std::max(0, TimeMs));
-  Notices().append(this);
-  PlaceNotices();
-  show();
-}
-
-TPopupNotice::~TPopupNotice() {
-  Notices().removeAll(this);
-  PlaceNotices();
 }
 
 void TPopupNotice::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), QColor(255, 255, 240));
-  const int band = TitleLabel->geometry().bottom() + 4;
-  p.fillRect(QRect(0, 0, width(), band), QColor(42, 96, 172));
-  p.setPen(QColor(24, 52, 96));
-  p.drawRect(rect().adjusted(0, 0, -1, -1));
+  cv::Guarded([&] {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(255, 255, 240));
+    const int band = TitleLabel->geometry().bottom() + 4;
+    p.fillRect(QRect(0, 0, width(), band), QColor(42, 96, 172));
+    p.setPen(QColor(24, 52, 96));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+  });
 }
 
 namespace cv {
 
-void InstallPopupNotice() {
-  QObject* app = QCoreApplication::instance();
-  SetPopupForm([app](const char* Title, const char*, const char* Body, int TitleLen, int, int BodyLen, int TimeMs) {
-    const QString title = QString::fromUtf8(Title != nullptr ? Title : "", Title != nullptr ? TitleLen : 0);
-    const QString body = BodyText(Body != nullptr ? Body : "", Body != nullptr ? BodyLen : 0);
-    QMetaObject::invokeMethod(
-        app, [title, body, TimeMs] { new TPopupNotice(title, body, TimeMs); }, Qt::QueuedConnection);
+// The notices PopupForm hands over, shared with the installed function so
+// that a call on the connection thread never meets a host that has gone.
+struct TPopupNotices::TQueue {
+  struct TItem {
+    QString Title, Body;
+    int TimeMs;
+  };
+  std::mutex Mutex;
+  std::deque<TItem> Items;          // at most MaxOpen, newest last
+  TPopupNotices* Host = nullptr;    // cleared when the host goes
+  bool Posted = false;              // a TakeQueued is on its way
+};
+
+TPopupNotices::TPopupNotices() : Queue_(std::make_shared<TQueue>()) { Queue_->Host = this; }
+
+TPopupNotices::~TPopupNotices() {
+  {
+    std::lock_guard lk(Queue_->Mutex);
+    Queue_->Host = nullptr;
+    Queue_->Items.clear();
+  }
+  if (Installed_) SetPopupForm(nullptr);
+  CloseAll();
+}
+
+void TPopupNotices::Install() {
+  std::shared_ptr<TQueue> queue = Queue_;
+  SetPopupForm([queue](const char* Title, const char*, const char* Body, int TitleLen, int, int BodyLen, int TimeMs) {
+    TQueue::TItem item{QString::fromUtf8(Title != nullptr ? Title : "", Title != nullptr ? TitleLen : 0),
+                       BodyText(Body != nullptr ? Body : "", Body != nullptr ? BodyLen : 0), TimeMs};
+    std::lock_guard lk(queue->Mutex);
+    if (queue->Host == nullptr) return 0;
+    queue->Items.push_back(std::move(item));
+    while (queue->Items.size() > static_cast<size_t>(MaxOpen)) queue->Items.pop_front();
+    if (!queue->Posted) {
+      // Posted under the lock: the host cannot go before the post is queued,
+      // and a queued call dies with its host.
+      queue->Posted = true;
+      TPopupNotices* host = queue->Host;
+      QMetaObject::invokeMethod(host, [host] { cv::Guarded([&] { host->TakeQueued(); }); }, Qt::QueuedConnection);
+    }
     return 1;
   });
+  Installed_ = true;
 }
 
-void ClosePopupNotices() {
-  const QList<TPopupNotice*> open = Notices();
-  for (TPopupNotice* n : open) delete n;
+void TPopupNotices::TakeQueued() {
+  std::deque<TQueue::TItem> items;
+  {
+    std::lock_guard lk(Queue_->Mutex);
+    items.swap(Queue_->Items);
+    Queue_->Posted = false;
+  }
+  for (const TQueue::TItem& i : items) Show(i.Title, i.Body, i.TimeMs);
 }
 
-QList<TPopupNotice*> OpenPopupNotices() {
+TPopupNotice* TPopupNotices::Show(const QString& Title, const QString& Body, int TimeMs) {
+  auto notice = std::make_unique<TPopupNotice>(Title, Body, TimeMs);
+  TPopupNotice* n = notice.get();
+  // Queued: the notice is freed after its timer's signal has returned.
+  GuardedConnect(n, &TPopupNotice::Expired, this, [this, n] { Close(n); }, Qt::QueuedConnection);
+  Open_.push_back(std::move(notice));
+  while (Open_.size() > static_cast<size_t>(MaxOpen)) Open_.pop_front();
+  ++Shown_;
+  Place();
+  n->show();
+  return n;
+}
+
+void TPopupNotices::Close(TPopupNotice* Notice) {
+  auto it = std::find_if(Open_.begin(), Open_.end(), [Notice](const auto& n) { return n.get() == Notice; });
+  if (it == Open_.end()) return;  // closed already by a newer one
+  Open_.erase(it);
+  Place();
+}
+
+QList<TPopupNotice*> TPopupNotices::Open() const {
   QList<TPopupNotice*> out;
-  for (TPopupNotice* n : Notices())
-    if (n->isVisible()) out.append(n);
+  for (const auto& n : Open_) out.append(n.get());
   return out;
+}
+
+void TPopupNotices::CloseAll() { Open_.clear(); }
+
+void TPopupNotices::Place() {
+  // Stacks the visible notices upwards from the bottom right of the work area.
+  QScreen* s = QGuiApplication::primaryScreen();
+  if (s == nullptr) return;
+  const QRect area = s->availableGeometry();
+  int bottom = area.bottom() - kMargin;
+  for (const auto& n : Open_) {
+    n->move(area.right() - kMargin - n->width(), bottom - n->height());
+    bottom -= n->height() + kMargin;
+  }
 }
 
 }  // namespace cv

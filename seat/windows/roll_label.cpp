@@ -4,11 +4,13 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "desktop/error_boundary.h"
+
 TRollLabel::TRollLabel(QWidget* Parent) : QWidget(Parent), FTimer(new QTimer(this)) {
   resize(100, height());
   setAttribute(Qt::WA_OpaquePaintEvent);
   FTimer->setInterval(150);
-  connect(FTimer, &QTimer::timeout, this, &TRollLabel::Tick);
+  cv::GuardedConnect(FTimer, &QTimer::timeout, this, &TRollLabel::Tick);
   FTimer->start();
 }
 
@@ -37,6 +39,8 @@ void TRollLabel::AddLine(const QString& Text) {
 void TRollLabel::Clear() {
   FLines.clear();
   FLineCount = 0;
+  FFrame = QImage();
+  update();
 }
 
 void TRollLabel::Tick() {
@@ -63,9 +67,11 @@ void TRollLabel::Tick() {
 }
 
 void TRollLabel::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  if (FFrame.isNull())
-    p.fillRect(rect(), Color);
-  else
-    p.drawImage(0, 0, FFrame);
+  cv::Guarded([&] {
+    QPainter p(this);
+    if (FFrame.isNull())
+      p.fillRect(rect(), Color);
+    else
+      p.drawImage(0, 0, FFrame);
+  });
 }

@@ -36,7 +36,8 @@ class TRollLabel : public QWidget {
   // Replaces the entry at LineCount or appends; the first line since Clear
   // starts the scroll from the top.
   void AddLine(const QString& Text);
-  // Empties the lines; nothing scrolls until the next AddLine.
+  // Empties the lines and blanks the label: nothing scrolls, and nothing of
+  // the old lines stays on screen, until the next AddLine.
   void Clear();
   // One step of the scroll (the timer's work): draws, then moves every slot
   // up one pixel. Nothing happens while there are no lines.

@@ -1,10 +1,13 @@
 #include "seat/windows/service_menu.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOption>
+
+#include "desktop/error_boundary.h"
 
 namespace {
 
@@ -50,42 +53,49 @@ TServiceMenu::TServiceMenu(QWidget* Parent) : QMenu(Parent) {
 }
 
 QAction* TServiceMenu::AddItem(const QString& Caption, int Tag) {
+  // addAction makes the menu the item's parent: ClearItems frees it.
   QAction* a = addAction(cv::EscapeAmpersands(Caption));
   a->setData(Tag);
   a->setProperty(kCaption, Caption);
+  Widest_ = std::max(Widest_, QFontMetrics(font()).horizontalAdvance(Caption));
   return a;
 }
 
 void TServiceMenu::ClearItems() {
-  const QList<QAction*> items = actions();
-  for (QAction* a : items) {
-    removeAction(a);
-    delete a;
-  }
+  clear();
+  Widest_ = 0;
 }
 
 QString TServiceMenu::Caption(const QAction* Item) { return Item->property(kCaption).toString(); }
 
-QSize TServiceMenu::ItemSize() const {
+QSize TServiceMenu::ItemSize() const { return QSize(Widest_ + 24, kItemHeight); }
+
+void TServiceMenu::MeasureAll() {
   const QFontMetrics fm(font());
-  int widest = 0;
-  for (const QAction* a : actions()) widest = std::max(widest, fm.horizontalAdvance(Caption(a)));
-  return QSize(widest + 24, kItemHeight);
+  Widest_ = 0;
+  for (const QAction* a : actions()) Widest_ = std::max(Widest_, fm.horizontalAdvance(Caption(a)));
+}
+
+void TServiceMenu::changeEvent(QEvent* E) {
+  if (E->type() == QEvent::FontChange) cv::Guarded([&] { MeasureAll(); });
+  QMenu::changeEvent(E);
 }
 
 void TServiceMenu::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), QColor(240, 240, 240));
-  p.setFont(font());
-  const QFontMetrics fm(font());
-  for (QAction* a : actions()) {
-    const QRect r = actionGeometry(a);
-    const bool selected = a == activeAction();
-    if (!MenuBitmap.isNull() && MenuBitmap.height() >= 2 * kItemHeight)
-      p.drawImage(r, MenuBitmap, QRect(0, selected ? kItemHeight : 0, MenuBitmap.width(), kItemHeight));
-    else
-      p.fillRect(r, selected ? QColor(42, 96, 172) : QColor(248, 248, 248));
-    p.setPen(selected ? Qt::white : Qt::black);
-    p.drawText(QPoint(r.left() + 15, r.top() + 6 + fm.ascent()), Caption(a));
-  }
+  cv::Guarded([&] {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(240, 240, 240));
+    p.setFont(font());
+    const QFontMetrics fm(font());
+    for (QAction* a : actions()) {
+      const QRect r = actionGeometry(a);
+      const bool selected = a == activeAction();
+      if (!MenuBitmap.isNull() && MenuBitmap.height() >= 2 * kItemHeight)
+        p.drawImage(r, MenuBitmap, QRect(0, selected ? kItemHeight : 0, MenuBitmap.width(), kItemHeight));
+      else
+        p.fillRect(r, selected ? QColor(42, 96, 172) : QColor(248, 248, 248));
+      p.setPen(selected ? Qt::white : Qt::black);
+      p.drawText(QPoint(r.left() + 15, r.top() + 6 + fm.ascent()), Caption(a));
+    }
+  });
 }

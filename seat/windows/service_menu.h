@@ -3,7 +3,8 @@
 // wide as the widest caption + 24, each painted on a band of the menu
 // background picture (rows 0-23 normal, 24-47 selected) with its caption from
 // (15, 6). Captions are the station's texts: an "&" in them is shown, never
-// made a shortcut key.
+// made a shortcut key. The widest caption is measured once per item as it is
+// added, so opening the menu costs the same per item however many there are.
 //
 // User-interface thread only. Owned by the main window.
 
@@ -23,7 +24,7 @@ class TServiceMenu : public QMenu {
 
   // Adds an item with Caption as shown and Tag as its position.
   QAction* AddItem(const QString& Caption, int Tag);
-  // Removes and frees every item.
+  // Removes and frees every item (the menu owns them).
   void ClearItems();
   // The caption an item shows.
   static QString Caption(const QAction* Item);
@@ -32,6 +33,12 @@ class TServiceMenu : public QMenu {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void changeEvent(QEvent* E) override;
+
+ private:
+  void MeasureAll();
+
+  int Widest_ = 0;  // pixel width of the widest caption in the menu's font
 };
 
 namespace cv {

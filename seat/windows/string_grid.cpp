@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "desktop/error_boundary.h"
+
 TStringGrid::TStringGrid(QWidget* Parent) : QAbstractScrollArea(Parent) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -14,7 +16,7 @@ TStringGrid::TStringGrid(QWidget* Parent) : QAbstractScrollArea(Parent) {
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setMouseTracking(true);
   FCells.assign(2, std::vector<QString>(static_cast<size_t>(FColCount)));
-  connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), [this] { viewport()->update(); });
+  cv::GuardedConnect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), [this] { viewport()->update(); });
 }
 
 void TStringGrid::SetColCount(int Value) {
@@ -25,6 +27,26 @@ void TStringGrid::SetColCount(int Value) {
 
 void TStringGrid::SetRowCount(int Value) {
   FCells.resize(static_cast<size_t>(std::max(1, Value)), std::vector<QString>(static_cast<size_t>(FColCount)));
+  KeepCurrentInside();
+}
+
+void TStringGrid::SetDataRows(std::vector<std::vector<QString>> Rows) {
+  FCells.resize(static_cast<size_t>(std::max(0, FixedRows)));
+  FCells.shrink_to_fit();
+  AddDataRows(std::move(Rows));
+}
+
+void TStringGrid::AddDataRows(std::vector<std::vector<QString>> Rows) {
+  FCells.reserve(FCells.size() + Rows.size());
+  for (auto& row : Rows) {
+    row.resize(static_cast<size_t>(FColCount));
+    FCells.push_back(std::move(row));
+  }
+  if (FCells.empty()) FCells.emplace_back(static_cast<size_t>(FColCount));
+  KeepCurrentInside();
+}
+
+void TStringGrid::KeepCurrentInside() {
   if (FRow >= RowCount()) FRow = RowCount() - 1;
   if (FRow < FixedRows && RowCount() > FixedRows) FRow = FixedRows;
   UpdateScroll();
@@ -87,72 +109,89 @@ QRect TStringGrid::CellRect(int Col, int Row) const {
 }
 
 bool TStringGrid::MouseToCell(QPoint Pos, int& Col, int& Row) const {
-  for (int r = 0; r < RowCount(); ++r)
-    for (int c = 0; c < VisibleCols(); ++c) {
-      const QRect rc = CellRect(c, r);
-      if (!rc.isEmpty() && rc.contains(Pos)) {
-        Col = c;
-        Row = r;
-        return true;
-      }
-    }
-  return false;
+  if (Pos.y() < 0 || Pos.x() < 0) return false;
+  // The row from the height of a row and the rows scrolled by, the column
+  // from the widths; the cell's own rectangle then leaves out the lines
+  // between cells.
+  const int slot = Pos.y() / (DefaultRowHeight + 1);
+  const int r = slot < FixedRows ? slot : slot + verticalScrollBar()->value();
+  int c = 0;
+  for (int x = 0; c < VisibleCols(); ++c) {
+    x += ColWidths[static_cast<size_t>(c)] + 1;
+    if (Pos.x() < x) break;
+  }
+  const QRect rc = CellRect(c, r);
+  if (rc.isEmpty() || !rc.contains(Pos)) return false;
+  Col = c;
+  Row = r;
+  return true;
 }
 
 void TStringGrid::paintEvent(QPaintEvent*) {
-  QPainter p(viewport());
-  p.fillRect(viewport()->rect(), QColor(216, 216, 216));
-  const bool focused = hasFocus();
-  for (int r = 0; r < RowCount(); ++r) {
-    for (int c = 0; c < VisibleCols(); ++c) {
-      const QRect rc = CellRect(c, r);
-      if (rc.isEmpty()) continue;
-      TGridDrawState st{c == FCol && r == FRow, r < FixedRows, focused};
-      p.save();
-      p.setClipRect(rc);
-      if (OnDrawCell) {
-        OnDrawCell(p, c, r, rc, st);
-      } else {
-        p.fillRect(rc, QColor(230, 230, 230));
-        p.drawText(rc.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Cells(c, r));
+  cv::Guarded([&] {
+    QPainter p(viewport());
+    p.fillRect(viewport()->rect(), QColor(216, 216, 216));
+    const bool focused = hasFocus();
+    // The fixed rows, then the data rows in view only.
+    const int first = FixedRows + verticalScrollBar()->value();
+    const int last = std::min(RowCount(), first + VisibleDataRows() + 1);
+    auto paintRow = [&](int r) {
+      for (int c = 0; c < VisibleCols(); ++c) {
+        const QRect rc = CellRect(c, r);
+        if (rc.isEmpty()) continue;
+        TGridDrawState st{c == FCol && r == FRow, r < FixedRows, focused};
+        p.save();
+        p.setClipRect(rc);
+        if (OnDrawCell) {
+          OnDrawCell(p, c, r, rc, st);
+        } else {
+          p.fillRect(rc, QColor(230, 230, 230));
+          p.drawText(rc.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Cells(c, r));
+        }
+        p.restore();
       }
-      p.restore();
-    }
-  }
+    };
+    for (int r = 0; r < std::min(FixedRows, RowCount()); ++r) paintRow(r);
+    for (int r = first; r < last; ++r) paintRow(r);
+  });
 }
 
 void TStringGrid::resizeEvent(QResizeEvent* E) {
   QAbstractScrollArea::resizeEvent(E);
-  UpdateScroll();
+  cv::Guarded([&] { UpdateScroll(); });
 }
 
 void TStringGrid::showEvent(QShowEvent* E) {
   QAbstractScrollArea::showEvent(E);
-  UpdateScroll();
+  cv::Guarded([&] { UpdateScroll(); });
 }
 
 void TStringGrid::mousePressEvent(QMouseEvent* E) {
-  int c = 0, r = 0;
-  if (E->button() == Qt::LeftButton && MouseToCell(E->position().toPoint(), c, r) && r >= FixedRows) {
-    SetCurrent(c, r);
-    emit Clicked();
-  }
+  cv::Guarded([&] {
+    int c = 0, r = 0;
+    if (E->button() == Qt::LeftButton && MouseToCell(E->position().toPoint(), c, r) && r >= FixedRows) {
+      SetCurrent(c, r);
+      emit Clicked();
+    }
+  });
   QAbstractScrollArea::mousePressEvent(E);
 }
 
 void TStringGrid::mouseReleaseEvent(QMouseEvent* E) {
-  emit MouseUp(E->button(), E->position().toPoint());
+  cv::Guarded([&] { emit MouseUp(E->button(), E->position().toPoint()); });
   QAbstractScrollArea::mouseReleaseEvent(E);
 }
 
 void TStringGrid::mouseDoubleClickEvent(QMouseEvent* E) {
-  int c = 0, r = 0;
-  if (E->button() == Qt::LeftButton && MouseToCell(E->position().toPoint(), c, r) && r >= FixedRows)
-    emit DblClicked();
+  cv::Guarded([&] {
+    int c = 0, r = 0;
+    if (E->button() == Qt::LeftButton && MouseToCell(E->position().toPoint(), c, r) && r >= FixedRows)
+      emit DblClicked();
+  });
 }
 
 void TStringGrid::mouseMoveEvent(QMouseEvent* E) {
-  emit MouseMoved(E->position().toPoint());
+  cv::Guarded([&] { emit MouseMoved(E->position().toPoint()); });
   QAbstractScrollArea::mouseMoveEvent(E);
 }
 
@@ -167,11 +206,13 @@ void TStringGrid::keyPressEvent(QKeyEvent* E) {
       QAbstractScrollArea::keyPressEvent(E);
       return;
   }
-  if (c >= VisibleCols()) c = VisibleCols() - 1;
-  if (r >= FixedRows && r < RowCount() && c >= 0) {
-    SetCurrent(c, r);
-    emit Clicked();
-  }
+  cv::Guarded([&] {
+    if (c >= VisibleCols()) c = VisibleCols() - 1;
+    if (r >= FixedRows && r < RowCount() && c >= 0) {
+      SetCurrent(c, r);
+      emit Clicked();
+    }
+  });
 }
 
 void TStringGrid::focusInEvent(QFocusEvent* E) {

@@ -32,6 +32,12 @@ class TStringGrid : public QAbstractScrollArea {
   int RowCount() const { return static_cast<int>(FCells.size()); }
   // Rows added come empty; the current row stays inside the grid.
   void SetRowCount(int Value);
+  // Replaces every row below the fixed ones by Rows (each cut or filled with
+  // empty cells to ColCount), in one step however many there are; the
+  // current row stays inside the grid.
+  void SetDataRows(std::vector<std::vector<QString>> Rows);
+  // Appends Rows (each cut or filled to ColCount) below the last row.
+  void AddDataRows(std::vector<std::vector<QString>> Rows);
   int FixedRows = 1;
   int DefaultRowHeight = 24;
   // Widths of the visible columns; the others are never shown.
@@ -49,7 +55,8 @@ class TStringGrid : public QAbstractScrollArea {
 
   // Rectangle of a cell in the viewport; empty when it is not shown.
   QRect CellRect(int Col, int Row) const;
-  // The cell under a viewport point; false when there is none.
+  // The cell under a viewport point; false when there is none. Costs the
+  // same for ten rows as for a hundred thousand.
   bool MouseToCell(QPoint Pos, int& Col, int& Row) const;
 
   // Draws one cell; without it the grid draws the text plainly.
@@ -76,6 +83,7 @@ class TStringGrid : public QAbstractScrollArea {
 
  private:
   void UpdateScroll();
+  void KeepCurrentInside();
   int VisibleDataRows() const;
   void ScrollTo(int Row);
 

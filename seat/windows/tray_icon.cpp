@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
+#include "desktop/error_boundary.h"
 #include "seat/windows/seat_pictures.h"
 
 namespace {
@@ -14,9 +15,9 @@ class TSystemTrayIcon final : public ITrayIcon {
  public:
   TSystemTrayIcon() {
     QAction* show = Menu_.addAction(QStringLiteral("显示"));
-    QObject::connect(show, &QAction::triggered, [this] { Restore(); });
+    cv::GuardedConnect(show, &QAction::triggered, &Menu_, [this] { Restore(); });
     Icon_.setContextMenu(&Menu_);
-    QObject::connect(&Icon_, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason r) {
+    cv::GuardedConnect(&Icon_, &QSystemTrayIcon::activated, &Icon_, [this](QSystemTrayIcon::ActivationReason r) {
       if (r == QSystemTrayIcon::DoubleClick || r == QSystemTrayIcon::Trigger) Restore();
     });
   }

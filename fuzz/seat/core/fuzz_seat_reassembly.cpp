@@ -35,23 +35,19 @@ class TNullSink final : public cv::IMessageSink {
   bool Post(uint32_t, intptr_t, intptr_t) override { return true; }
 };
 
-template <class T>
-void FreeAll(TSyncList& L) {
-  for (void* p : L.Items) delete static_cast<T*>(p);
-  L.Clear();
-}
-
 struct TLists {
   TSyncStringList Notices, AdUrls;
-  TSyncList Musics, Goods, Services, Songs;
+  TMusicList Musics, Songs;
+  TGoodList Goods;
+  TServiceList Services;
   TCltOptList Options{CltOptionSlots};
   void Clear() {
     Notices.Clear();
     AdUrls.Clear();
-    FreeAll<TMusic>(Musics);
-    FreeAll<TMusic>(Songs);
-    FreeAll<TGood>(Goods);
-    FreeAll<TService>(Services);
+    Musics.Clear();
+    Songs.Clear();
+    Goods.Clear();
+    Services.Clear();
   }
 };
 

@@ -1,10 +1,12 @@
 // The seat program end to end against the real station: cvstationd on a free
 // port, the seat program started as CVClient starts (offscreen, in this
 // process, so the test can act as the customer), with CltCfg.dat naming the
-// station. It logs in, fills its window, buys and requests a song that reach
-// the station's database and queue, shows the answer, and logs in again by
-// itself after the station restarts. The built CVClient keeps one copy per
-// session and ends on SIGTERM.
+// station. It logs in, fills its window, buys (a double click on "删除"
+// taking one line out of the cart), calls for staff and requests a song, all
+// of which reach the station's database and queue, shows the answer, and
+// logs in again by itself after the station restarts. The built CVClient
+// keeps one copy per session and ends on SIGTERM; a second start before the
+// station's lists have arrived leaves the window hidden.
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -13,12 +15,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <chrono>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 #include "base/message_box.h"
 #include "controls/label_button.h"
+#include "desktop/single_instance.h"
 #include "seat/app/seat_program.h"
 #include "seat/core/seat_protocol.h"
 #include "seat/core/seat_config.h"
@@ -30,6 +35,7 @@
 #include "seat/windows/string_grid.h"
 #include "tests/net/net_test_util.h"
 #include "tests/station/db/db_fixture.h"
+#include "tests/seat/fake_station.h"
 #include "tests/station/service/station_process.h"
 
 namespace {
@@ -37,7 +43,7 @@ namespace {
 namespace fs = std::filesystem;
 using svctest::TStationProcess;
 
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = nettest::kWaitBoundMs;
 
 // Rows of a query on the station's database, fields joined by '|'.
 std::vector<std::string> Query(const fs::path& Db, const std::string& Sql) {
@@ -64,16 +70,37 @@ std::vector<std::string> Query(const fs::path& Db, const std::string& Sql) {
   return rows;
 }
 
-// Counts the lists the window is told of, by kind.
+// Counts the lists the window is told of, by kind, and the losses of the
+// station.
 class TListCounter : public QObject {
  public:
   bool eventFilter(QObject*, QEvent* E) override {
     if (E->type() == static_cast<QEvent::Type>(WM_LISTARRIVED))
       ++Kinds[static_cast<size_t>(static_cast<cv::TWindowMessageEvent*>(E)->WParam)];
+    if (E->type() == static_cast<QEvent::Type>(WM_STATIONLOST)) ++Lost;
     return false;
   }
   std::array<int, 7> Kinds{};
+  int Lost = 0;
 };
+
+// Starts cvstationd on Home listening on Port; a port that another program
+// took meanwhile is given up for another free one (Pick is called again),
+// as often as it takes.
+std::unique_ptr<TStationProcess> StartStation(const fs::path& Home, int& Port, bool Init,
+                                              const std::function<int()>& Pick) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    auto station = std::make_unique<TStationProcess>(Home, Port, Init);
+    if (station->WaitForOutput("listening on port " + std::to_string(Port))) return station;
+    if (station->Output.find("cannot listen") == std::string::npos) {
+      ADD_FAILURE() << station->Output;
+      return nullptr;
+    }
+    Port = Pick();
+  }
+  ADD_FAILURE() << "no port to listen on";
+  return nullptr;
+}
 
 class SeatProgram : public ::testing::Test {
  protected:
@@ -83,6 +110,25 @@ class SeatProgram : public ::testing::Test {
     setenv("XDG_RUNTIME_DIR", Session.path().toLocal8Bit().constData(), 1);
     StationHome = Station.Path() / "station";
     Port = nettest::FreePort();
+  }
+  // The station on Port, or on another free port when Port was taken.
+  std::unique_ptr<TStationProcess> Start(bool Init) {
+    return StartStation(StationHome, Port, Init, [] { return nettest::FreePort(); });
+  }
+  // The station again on the port the seat knows (a bind that fails while
+  // the old port is let go is tried again).
+  std::unique_ptr<TStationProcess> Restart() {
+    const int port = Port;
+    return StartStation(StationHome, Port, false, [port] { return port; });
+  }
+  // Runs the seat program as CVClient runs it, on the seat's folder.
+  bool StartProgram(cv::TSeatProgram& Program) {
+    const std::string home = SeatHome.path().toStdString();
+    char a0[] = "CVClient", a1[] = "--home";
+    std::vector<char> a2(home.begin(), home.end());
+    a2.push_back('\0');
+    char* argv[] = {a0, a1, a2.data(), nullptr};
+    return Program.Start(3, argv);
   }
   void TearDown() override { cv::SetMessageBoxBackEnd(nullptr); }
 
@@ -100,9 +146,9 @@ class SeatProgram : public ::testing::Test {
 TEST_F(SeatProgram, LogsInBuysRequestsASongAndComesBackAfterAStationRestart) {
   // The station with a catalogue, songs, a notice and a call problem.
   {
-    TStationProcess init(StationHome, Port, true);
-    ASSERT_TRUE(init.WaitForOutput("listening on port")) << init.Output;
-    ASSERT_EQ(init.Terminate(), 0);
+    std::unique_ptr<TStationProcess> init = Start(true);
+    ASSERT_NE(init, nullptr);
+    ASSERT_EQ(init->Terminate(), 0);
   }
   cv::test::ExecSql(StationHome / "cvDB.db",
                     "INSERT INTO T3(F1, F2, F3, F4, F5, F6) VALUES('6901', '可口可乐', '听', '3.5', '饮料类', '热销商品');"
@@ -110,17 +156,12 @@ TEST_F(SeatProgram, LogsInBuysRequestsASongAndComesBackAfterAStationRestart) {
                     "INSERT INTO T4(F1, F2, F3) VALUES('童年', '民谣', '/songs/民谣/童年.mp3');"
                     "INSERT INTO T6(F1) VALUES('本周六通宵八折');"
                     "INSERT INTO T7(F1, F2) VALUES(1, '请给我一杯水');");
-  auto station = std::make_unique<TStationProcess>(StationHome, Port, false);
-  ASSERT_TRUE(station->WaitForOutput("listening on port " + std::to_string(Port))) << station->Output;
+  std::unique_ptr<TStationProcess> station = Start(false);
+  ASSERT_NE(station, nullptr);
 
   WriteSeatConfig();
   cv::TSeatProgram program;
-  const std::string home = SeatHome.path().toStdString();
-  char a0[] = "CVClient", a1[] = "--home";
-  std::vector<char> a2(home.begin(), home.end());
-  a2.push_back('\0');
-  char* argv[] = {a0, a1, a2.data(), nullptr};
-  ASSERT_TRUE(program.Start(3, argv));
+  ASSERT_TRUE(StartProgram(program));
   std::vector<std::string> boxes;
   cv::SetMessageBoxBackEnd([&](const std::string& Text, const std::string&, std::uint32_t) {
     boxes.push_back(Text);
@@ -140,12 +181,28 @@ TEST_F(SeatProgram, LogsInBuysRequestsASongAndComesBackAfterAStationRestart) {
   ASSERT_EQ(w->pmService->actions().size(), 1);
   EXPECT_EQ(TServiceMenu::Caption(w->pmService->actions()[0]), "请给我一杯水");
 
-  // A purchase reaches the station's open purchases; its answer pops up.
+  // A purchase reaches the station's open purchases; its answer pops up. The
+  // customer changed his mind about the noodles: a double click on their
+  // "删除" takes that one line out, not the cola after it too.
   w->SpeedButton4Click(1);
+  w->XWSkinTab1TabChangeEvent(1);
+  w->GrdGood->SetCurrent(0, 0);
+  w->GrdGoodDblClick();
+  w->XWSkinTab1TabChangeEvent(0);
   w->GrdGood->SetCurrent(0, 0);
   w->GrdGoodClick();
   w->LabelButton1Click();
   w->LabelButton1Click();
+  ASSERT_EQ(w->GrdSale->RowCount(), 3);
+  ASSERT_EQ(w->GrdSale->Cells(0, 1), "泡面");
+  QWidget* cart = w->GrdSale->viewport();
+  const QPoint word = w->GrdSale->CellRect(2, 1).center();
+  QTest::mousePress(cart, Qt::LeftButton, {}, word);
+  QTest::mouseRelease(cart, Qt::LeftButton, {}, word);
+  QTest::mouseDClick(cart, Qt::LeftButton, {}, word);
+  QTest::mouseRelease(cart, Qt::LeftButton, {}, word);
+  ASSERT_EQ(w->GrdSale->RowCount(), 2);
+  EXPECT_EQ(w->GrdSale->Cells(0, 1), "可口可乐");
   w->Edit1->setText("10");
   w->LabelButton2Click();
   EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0]);
@@ -156,11 +213,20 @@ TEST_F(SeatProgram, LogsInBuysRequestsASongAndComesBackAfterAStationRestart) {
   EXPECT_EQ(bought[0], "可口可乐|2|7|" + CltComputerName);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        for (TPopupNotice* n : cv::OpenPopupNotices())
+        for (TPopupNotice* n : program.Popups().Open())
           if (n->BodyLabel->text().contains(QStringLiteral("可口可乐"))) return true;
         return false;
       },
       kWaitMs));
+
+  // A call for staff from the call-problem menu is stored as an open call.
+  w->SpeedButton4Click(0);
+  ASSERT_EQ(w->pmService->actions().size(), 1);
+  w->pmService->actions()[0]->trigger();
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0]);
+  ASSERT_TRUE(station->WaitForOutput(CltComputerName + " 呼叫服务员 请给我一杯水\n")) << station->Output;
+  EXPECT_EQ(Query(StationHome / "cvDB.db", "SELECT F2, F3, F4, F5 FROM T5"),
+            std::vector<std::string>{CltComputerName + "|1|请给我一杯水|0"});
 
   // A song request is taken into the station's queue (cvstationd prints
   // each request it queues as one line: seat, what); the seat sees the queue
@@ -171,28 +237,26 @@ TEST_F(SeatProgram, LogsInBuysRequestsASongAndComesBackAfterAStationRestart) {
   EXPECT_TRUE(boxes.empty());
   ASSERT_TRUE(station->WaitForOutput(CltComputerName + " 点歌 童年（民谣）\n")) << station->Output;
 
-  // The station goes away and comes back: the window stays as it was, and
-  // the seat logs in again (the station sends its lists again) within 6 s
-  // of the station listening.
+  // The station goes away and comes back: the window stays as it was once
+  // it has been told of the loss, and the seat logs in again by itself (the
+  // station sends its lists again). When the attempt comes, more than 5 s
+  // after the loss, the fake-clock tests of the connection say; here only
+  // that it comes.
   ASSERT_EQ(station->Terminate(), 0);
   station.reset();
-  QTest::qWait(100);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lists.Lost > 0; }, kWaitMs));
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(w->GrdGood->Cells(0, 0), "可口可乐");
   const int before = lists.Kinds[lkCltOpts];
-  station = std::make_unique<TStationProcess>(StationHome, Port, false);
-  ASSERT_TRUE(station->WaitForOutput("listening on port " + std::to_string(Port))) << station->Output;
-  const auto listening = std::chrono::steady_clock::now();
+  station = Restart();
+  ASSERT_NE(station, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return lists.Kinds[lkCltOpts] > before; }, kWaitMs));
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - listening).count();
-  EXPECT_LT(ms, 6000);
   EXPECT_EQ(station->Terminate(), 0);
 }
 
 TEST_F(SeatProgram, TheBuiltProgramKeepsOneCopyAndEndsWithTheSession) {
-  TStationProcess station(StationHome, Port, true);
-  ASSERT_TRUE(station.WaitForOutput("listening on port")) << station.Output;
+  std::unique_ptr<TStationProcess> station = Start(true);
+  ASSERT_NE(station, nullptr);
   WriteSeatConfig();
   const std::string exe = CV_PROGRAM_DIR "/CVClient";
   const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen",
@@ -206,6 +270,38 @@ TEST_F(SeatProgram, TheBuiltProgramKeepsOneCopyAndEndsWithTheSession) {
   EXPECT_EQ(second.WaitExit(kWaitMs), 0) << "a second start asks the first to come forward and ends";
   EXPECT_EQ(kill(first.Pid, 0), 0) << "the first still runs";
   EXPECT_EQ(first.Terminate(kWaitMs), 0) << "SIGTERM ends the session cleanly";
+}
+
+}  // namespace
+
+namespace {
+
+// A second start of the program while the station has not sent its lists
+// yet: the first copy is asked to come forward, and its window stays hidden
+// rather than show itself empty; it shows once the lists are there.
+TEST_F(SeatProgram, ASecondStartBeforeTheListsLeavesTheWindowHidden) {
+  std::atomic<bool> loggedIn{false};
+  seattest::TFakeStation station([&](seattest::TFakeStation&) { loggedIn = true; });
+  ASSERT_GT(station.Port(), 0);
+  Port = station.Port();
+  WriteSeatConfig();
+  cv::TSeatProgram program;
+  ASSERT_TRUE(StartProgram(program));
+  int asked = 0;
+  QObject::connect(&program.Instance(), &cv::TSingleInstance::ActivateRequested, [&] { ++asked; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loggedIn.load(); }, kWaitMs));
+
+  const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen",
+                                        "XDG_RUNTIME_DIR=" + Session.path().toStdString()};
+  svctest::TChildProcess second(CV_PROGRAM_DIR "/CVClient", {"--home", SeatHome.path().toStdString()}, env);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return asked > 0; }, kWaitMs)) << "the second start asks the first";
+  EXPECT_EQ(second.WaitExit(kWaitMs), 0);
+  TfrmMainClient* w = program.MainWindow();
+  EXPECT_FALSE(w->isVisible()) << "no empty window before the lists";
+
+  for (const auto& [cmd, text] : seattest::AllLists(3)) ASSERT_TRUE(station.Send(cmd, text));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->isVisible(); }, kWaitMs));
+  EXPECT_EQ(w->GrdGood->Cells(0, 0), "可口可乐0");
 }
 
 }  // namespace

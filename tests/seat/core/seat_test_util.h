@@ -53,16 +53,11 @@ class TPopupRecorder {
 // The seat's seven lists, owned here.
 struct TSeatLists {
   TSyncStringList Notices;
-  TSyncList Musics, Goods, Services, Songs;
+  TMusicList Musics, Songs;
+  TGoodList Goods;
+  TServiceList Services;
   TCltOptList Options{CltOptionSlots};
   TSyncStringList AdUrls;
-
-  ~TSeatLists() {
-    for (void* p : Musics.Items) delete static_cast<TMusic*>(p);
-    for (void* p : Songs.Items) delete static_cast<TMusic*>(p);
-    for (void* p : Goods.Items) delete static_cast<TGood*>(p);
-    for (void* p : Services.Items) delete static_cast<TService*>(p);
-  }
 };
 
 // The protocol client with DoData open to the test (the manager thread is

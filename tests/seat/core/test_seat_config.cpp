@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "protocol/packet.h"
 #include "protocol/zlib_codec.h"
 #include "seat/core/seat_config.h"
+#include "seat/core/seat_runtime.h"
 
 namespace fs = std::filesystem;
 
@@ -130,16 +132,27 @@ TEST_F(SeatConfig, CancelledDialogReturnsFalseAndWritesNothing) {
 
 TEST(SeatSend, SendCommandWithoutStationReturnsZero) {
   EXPECT_EQ(SendCommand(cmdCallService, "[[Inf]]\r\nsCom=A\r\n"), 0) << "no connection object";
-  CltStationIP = "127.0.0.1";
-  CltStationPort = 1;
-  InitClientGlobals();
-  ASSERT_NE(CltNetClient, nullptr);
-  CltNetClient->AddTarget(new TNetClientObject({CltStationIP}, CltStationPort, 5, 25));
+  TSeatRuntime runtime;
+  runtime.Create("A018", "127.0.0.1", 1);
+  ASSERT_EQ(CltNetClient, runtime.NetClient());
+  EXPECT_EQ(CltComputerName, "A018");
+  ASSERT_TRUE(runtime.NetClient()->AddTarget(new TNetClientObject({"127.0.0.1"}, 1, 5, 25)));
   EXPECT_EQ(SendCommand(cmdCallService, "[[Inf]]\r\nsCom=A\r\n"), 0) << "not connected";
+  EXPECT_EQ(runtime.SendCommand(cmdCallService, "[[Inf]]\r\nsCom=A\r\n"), 0);
   EXPECT_EQ(CltOptions->Count(), CltOptionSlots);
-  FreeClientGlobals();
+  runtime.Shutdown();
   EXPECT_EQ(CltNetClient, nullptr);
   EXPECT_EQ(CltGoods, nullptr);
+}
+
+TEST(SeatRuntime, ASecondRuntimeKeepsTheNamesWhenTheFirstGoes) {
+  auto first = std::make_unique<TSeatRuntime>();
+  first->Create("A1", "127.0.0.1", 1);
+  TSeatRuntime second;
+  second.Create("A2", "127.0.0.1", 2);
+  first.reset();
+  EXPECT_EQ(CltGoods, &second.Goods());
+  EXPECT_EQ(CltNetClient, second.NetClient());
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 // lists, the posts to the main window and the answers' pop-ups.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/seat/core/seat_test_util.h"
+#include "tests/seat/station_lists.h"
 #include "protocol/commands.h"
 #include "protocol/packet.h"
+#include "base/log.h"
 #include "base/message_box.h"
 #include "protocol/string_list.h"
 
@@ -126,7 +130,7 @@ class ListMerge : public ::testing::Test {
   std::vector<std::string> GoodsNames() {
     std::lock_guard lk(Lists.Goods);
     std::vector<std::string> r;
-    for (int i = 0; i < Lists.Goods.Count(); ++i) r.push_back(Lists.Goods.ItemAs<TGood>(i)->Name);
+    for (int i = 0; i < Lists.Goods.Count(); ++i) r.push_back(Lists.Goods.Get(i)->Name);
     return r;
   }
 
@@ -170,14 +174,14 @@ TEST_F(ListMerge, MovedGoodsRowTakesEveryField) {
                  ListText(cv::secGoods, {GoodsRow("222", "红茶", "2.5", "茶饮", "特价"), GoodsRow("111", "可乐", "x")}));
   std::lock_guard lk(Lists.Goods);
   ASSERT_EQ(Lists.Goods.Count(), 2);
-  const TGood& g0 = *Lists.Goods.ItemAs<TGood>(0);
+  const TGood& g0 = *Lists.Goods.Get(0);
   EXPECT_EQ(g0.Barcode, "222");
   EXPECT_EQ(g0.Name, "红茶");
   EXPECT_EQ(g0.Unit, "瓶");
   EXPECT_EQ(g0.Price, cv::TCurrency::FromRaw(25000));
   EXPECT_EQ(g0.Category, "茶饮");
   EXPECT_EQ(g0.Promotion, "特价");
-  EXPECT_EQ(Lists.Goods.ItemAs<TGood>(1)->Price, cv::TCurrency()) << "a price that is not a number reads as 0";
+  EXPECT_EQ(Lists.Goods.Get(1)->Price, cv::TCurrency()) << "a price that is not a number reads as 0";
 }
 
 TEST_F(ListMerge, SongQueueKeepsSeatOfAnUnchangedSong) {
@@ -187,12 +191,12 @@ TEST_F(ListMerge, SongQueueKeepsSeatOfAnUnchangedSong) {
   {
     std::lock_guard lk(Lists.Songs);
     ASSERT_EQ(Lists.Songs.Count(), 1);
-    EXPECT_EQ(Lists.Songs.ItemAs<TMusic>(0)->Name, "月亮 代表") << "a quoted name with a blank arrives whole";
-    EXPECT_EQ(Lists.Songs.ItemAs<TMusic>(0)->Computer, "A001");
+    EXPECT_EQ(Lists.Songs.Get(0)->Name, "月亮 代表") << "a quoted name with a blank arrives whole";
+    EXPECT_EQ(Lists.Songs.Get(0)->Computer, "A001");
   }
   Client.Receive(cmdSongs, ListText(cv::secSongs, {cv::JoinCommaText({"童年", "B002", "流行"})}));
   std::lock_guard lk(Lists.Songs);
-  EXPECT_EQ(Lists.Songs.ItemAs<TMusic>(0)->Computer, "B002");
+  EXPECT_EQ(Lists.Songs.Get(0)->Computer, "B002");
 }
 
 TEST_F(ListMerge, NoticesServicesMusicsAndMissingCount) {
@@ -208,14 +212,14 @@ TEST_F(ListMerge, NoticesServicesMusicsAndMissingCount) {
   {
     std::lock_guard lk(Lists.Services);
     ASSERT_EQ(Lists.Services.Count(), 2);
-    EXPECT_EQ(Lists.Services.ItemAs<TService>(0)->CallType, 2);
-    EXPECT_EQ(Lists.Services.ItemAs<TService>(0)->Text, "电脑 坏了");
-    EXPECT_EQ(Lists.Services.ItemAs<TService>(1)->CallType, 0) << "not a number reads as 0";
+    EXPECT_EQ(Lists.Services.Get(0)->CallType, 2);
+    EXPECT_EQ(Lists.Services.Get(0)->Text, "电脑 坏了");
+    EXPECT_EQ(Lists.Services.Get(1)->CallType, 0) << "not a number reads as 0";
   }
   {
     std::lock_guard lk(Lists.Musics);
     ASSERT_EQ(Lists.Musics.Count(), 1);
-    EXPECT_EQ(Lists.Musics.ItemAs<TMusic>(0)->FileName, "D:\\歌\\童年.mp3");
+    EXPECT_EQ(Lists.Musics.Get(0)->FileName, "D:\\歌\\童年.mp3");
   }
   Client.Receive(cmdNotices, "[[Inf]]\r\n");
   EXPECT_EQ(Sink.Take(), (std::vector<TPost>{{WM_LISTARRIVED, 1, 1}}));
@@ -267,16 +271,69 @@ TEST_F(ListMerge, RowKeysAreReadAsTheIniReaderReadsThem) {
 
 TEST_F(ListMerge, LongListCutToAFewRowsKeepsTheFirst) {
   CompleteTheSet();
-  Client.Receive(cmdNotices, "[[Inf]]\r\niNum=100000\r\n[Notices]\r\n0=a\r\n1=b\r\n99999=z\r\n");
+  const std::string last = std::to_string(CltMaxNotices - 1);
+  Client.Receive(cmdNotices, "[[Inf]]\r\niNum=" + std::to_string(CltMaxNotices) + "\r\n[Notices]\r\n0=a\r\n1=b\r\n" +
+                                 last + "=z\r\n");
   {
     std::lock_guard lk(Lists.Notices);
-    ASSERT_EQ(Lists.Notices.Count(), 100000);
-    EXPECT_EQ(Lists.Notices.Get(99999), "z");
+    ASSERT_EQ(Lists.Notices.Count(), CltMaxNotices);
+    EXPECT_EQ(Lists.Notices.Get(CltMaxNotices - 1), "z");
   }
   Client.Receive(cmdNotices, ListText(cv::secNotices, {"a", "b2"}));
   EXPECT_EQ(Sink.Take(), (std::vector<TPost>{{WM_LISTARRIVED, 1, 1}, {WM_LISTARRIVED, 1, 1}}));
   std::lock_guard lk(Lists.Notices);
   EXPECT_EQ(Lists.Notices.Items, (std::vector<std::string>{"a", "b2"}));
+}
+
+// A station that sends more rows than any café has: each list keeps its
+// first rows up to its cap, drops the rest and says so in one log line.
+struct TCapCase {
+  uint16_t Command;
+  const char* Section;
+  int Cap;
+  std::function<int(TSeatLists&)> Count;
+  std::function<std::string(int)> Row;
+};
+
+TEST_F(ListMerge, EachListKeepsAtMostItsCapAndLogsOneLineForTheRest) {
+  auto count = [](auto& List) {
+    std::lock_guard lk(List);
+    return List.Count();
+  };
+  auto n = [](int i) { return std::to_string(i); };
+  const TCapCase cases[] = {
+      {cmdNotices, cv::secNotices, CltMaxNotices, [&](TSeatLists& L) { return count(L.Notices); }, n},
+      {cmdMusics, cv::secMusics, CltMaxMusics, [&](TSeatLists& L) { return count(L.Musics); },
+       [&](int i) { return "歌" + n(i) + ",流行,\\m\\" + n(i) + ".mp3"; }},
+      {cmdGoods, cv::secGoods, CltMaxGoods, [&](TSeatLists& L) { return count(L.Goods); },
+       [&](int i) { return GoodsRow(n(i), "可乐" + n(i), "3"); }},
+      {cmdServices, cv::secServices, CltMaxServices, [&](TSeatLists& L) { return count(L.Services); },
+       [&](int i) { return "1,要水" + n(i); }},
+      {cmdSongs, cv::secSongs, CltMaxSongs, [&](TSeatLists& L) { return count(L.Songs); },
+       [&](int i) { return "童年" + n(i) + ",B1,民谣"; }},
+  };
+  EXPECT_GE(CltMaxMusics, 2 * 50000) << "a song library of 50,000 is kept whole, twice over";
+  for (const TCapCase& c : cases) {
+    SCOPED_TRACE(c.Section);
+    auto log = std::make_shared<cv::TMemoryLogWriter>();
+    cv::TLogWriterOverride logs(log);
+    Client.Receive(c.Command, seattest::ListText(c.Section, c.Cap, c.Row));
+    EXPECT_EQ(c.Count(Lists), c.Cap) << "a full list is kept whole";
+    EXPECT_TRUE(log->Lines(cv::logRequests).empty());
+    Client.Receive(c.Command, seattest::ListText(c.Section, c.Cap + 2, c.Row));
+    EXPECT_EQ(c.Count(Lists), c.Cap);
+    const std::vector<std::string> lines = log->Lines(cv::logRequests);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("有" + std::to_string(c.Cap + 2) + "行，只保留前" + std::to_string(c.Cap) + "行"),
+              std::string::npos)
+        << lines[0];
+  }
+  // A count far beyond what the message holds costs no more than its rows.
+  Client.Receive(cmdSongs, "[[Inf]]\r\niNum=2000000000\r\n[Songs]\r\n0=童年,B1,民谣\r\n");
+  std::lock_guard lk(Lists.Songs);
+  EXPECT_EQ(Lists.Songs.Count(), CltMaxSongs);
+  EXPECT_EQ(Lists.Songs.Get(0)->Name, "童年");
+  EXPECT_EQ(Lists.Songs.Get(1)->Name, "");
 }
 
 TEST_F(ListMerge, UnchangedRecordsStayTheSameObjects) {
@@ -294,9 +351,9 @@ TEST_F(ListMerge, UnchangedRecordsStayTheSameObjects) {
   std::lock_guard lk(Lists.Services);
   ASSERT_EQ(Lists.Services.Count(), 2);
   EXPECT_EQ(Lists.Services.Get(0), first);
-  EXPECT_EQ(Lists.Services.ItemAs<TService>(0)->Text, "网管");
-  EXPECT_EQ(Lists.Services.ItemAs<TService>(1)->CallType, 0);
-  EXPECT_EQ(Lists.Services.ItemAs<TService>(1)->Text, "");
+  EXPECT_EQ(Lists.Services.Get(0)->Text, "网管");
+  EXPECT_EQ(Lists.Services.Get(1)->CallType, 0);
+  EXPECT_EQ(Lists.Services.Get(1)->Text, "");
 }
 
 // ------------------------------------------------------ login, loss, answers

@@ -69,19 +69,14 @@ class SeatStation : public cv::test::TDbFixture {
     if (Port == 0) FAIL() << "the station could not listen";
   }
 
-  // The seat as its main window sets it up: globals, the station as target
-  // (reconnect after 1 s here instead of 5 s), the thread started.
+  // The seat as its program sets it up: the runtime with a fixed seat name
+  // instead of this machine's, the station as target (reconnect after 1 s
+  // here instead of 5 s), the thread started.
   void StartSeat() {
-    CltStationIP = "127.0.0.1";
-    CltStationPort = Port;
-    // InitClientGlobals with a fixed seat name instead of this machine's.
-    SeatRuntime().Create("A018");
-    ASSERT_TRUE(CltNetClient->AddTarget(new TNetClientObject({CltStationIP}, CltStationPort, 1, 25)));
-    CltNetClient->Start(&Seat);
+    Runtime.Create("A018", "127.0.0.1", Port);
+    ASSERT_TRUE(Runtime.Connect(Seat, 1, 25));
   }
-  void StopSeat() {
-    if (CltNetClient) FreeClientGlobals();
-  }
+  void StopSeat() { Runtime.Shutdown(); }
   bool WaitForLists() {
     return nettest::WaitUntil([&] { return HasPost(Seat, {WM_LISTARRIVED, 0, 6}); }, kWaitMs);
   }
@@ -111,7 +106,7 @@ class SeatStation : public cv::test::TDbFixture {
     Rows r;
     std::lock_guard lk(*CltMusics);
     for (int i = 0; i < CltMusics->Count(); ++i) {
-      const TMusic* m = CltMusics->ItemAs<TMusic>(i);
+      const TMusic* m = CltMusics->Get(i);
       r.push_back({m->Name, m->Category, m->FileName});
     }
     return r;
@@ -126,6 +121,8 @@ class SeatStation : public cv::test::TDbFixture {
   TRecordingSink StationSink;
   TRecordingSink Seat;
   uint16_t Port = 0;
+  // After the sink it posts to, so that it goes first.
+  TSeatRuntime Runtime;
 };
 
 TEST_F(SeatStation, LogsInAndHoldsTheListsOfTheDatabase) {
@@ -146,7 +143,7 @@ TEST_F(SeatStation, LogsInAndHoldsTheListsOfTheDatabase) {
     std::lock_guard lk(*CltGoods);
     ASSERT_EQ(static_cast<size_t>(CltGoods->Count()), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
-      const TGood* g = CltGoods->ItemAs<TGood>(static_cast<int>(i));
+      const TGood* g = CltGoods->Get(static_cast<int>(i));
       cv::TCurrency price;
       ASSERT_TRUE(cv::TCurrency::FromText(want[i][3], price));
       EXPECT_EQ((std::vector<std::string>{g->Barcode, g->Name, g->Unit, g->Category, g->Promotion}),
@@ -159,8 +156,8 @@ TEST_F(SeatStation, LogsInAndHoldsTheListsOfTheDatabase) {
     std::lock_guard lk(*CltServices);
     ASSERT_EQ(static_cast<size_t>(CltServices->Count()), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
-      EXPECT_EQ(std::to_string(CltServices->ItemAs<TService>(static_cast<int>(i))->CallType), want[i][0]);
-      EXPECT_EQ(CltServices->ItemAs<TService>(static_cast<int>(i))->Text, want[i][1]);
+      EXPECT_EQ(std::to_string(CltServices->Get(static_cast<int>(i))->CallType), want[i][0]);
+      EXPECT_EQ(CltServices->Get(static_cast<int>(i))->Text, want[i][1]);
     }
   }
   {

@@ -1,15 +1,17 @@
 #pragma once
 // Shared pieces of the seat window tests: a tray that can be there or not, a
 // message box that records what it was asked to show, and a main window on a
-// temporary program folder whose requests are recorded instead of sent, with
-// a clock moved by hand.
+// seat runtime of its own and a temporary program folder, whose requests are
+// recorded instead of sent, with a clock moved by hand.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,25 +19,12 @@
 #include "base/message_box.h"
 #include "base/window_messages.h"
 #include "seat/core/seat_protocol.h"
-#include "seat/core/seat_state.h"
+#include "seat/core/seat_runtime.h"
 #include "seat/windows/main_window.h"
 #include "seat/windows/string_grid.h"
+#include "tests/seat/windows/fake_tray.h"
 
 namespace seatwin {
-
-class TFakeTray final : public ITrayIcon {
- public:
-  bool IsAvailable() const override { return Available; }
-  void SetHint(const QString& H) override { Hint = H; }
-  void SetVisible(bool V) override { Visible = V; }
-  bool IsVisible() const override { return Visible; }
-  void SetIcon(int I) override { Icon = I; }
-
-  bool Available = true;
-  bool Visible = false;
-  QString Hint;
-  int Icon = -1;
-};
 
 // Records every message box; answers OK.
 class TBoxRecorder {
@@ -52,6 +41,15 @@ class TBoxRecorder {
   std::uint32_t LastFlags = 0;
 };
 
+// A double click as the mouse hands it to a widget: press, release, the
+// double click in place of the second press, release.
+inline void DoubleClick(QWidget* W, QPoint P) {
+  QTest::mousePress(W, Qt::LeftButton, {}, P);
+  QTest::mouseRelease(W, Qt::LeftButton, {}, P);
+  QTest::mouseDClick(W, Qt::LeftButton, {}, P);
+  QTest::mouseRelease(W, Qt::LeftButton, {}, P);
+}
+
 struct TSent {
   uint16_t Cmd;
   std::string Text;
@@ -66,68 +64,83 @@ class SeatWindowTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(Dir.isValid());
     Home = Dir.path().toStdString() + "/";
+    // The seat as its program makes it, without the program: the runtime
+    // (never connected here) and the window on its objects.
+    Runtime.Create("A018", "127.0.0.1", 7788);
   }
-  void TearDown() override { Window.reset(); }
+  void TearDown() override {
+    Runtime.Shutdown();
+    Window.reset();
+  }
 
-  // The window on the temporary folder, not connected; the seat is "A018".
-  void MakeWindow() {
-    TSeatWindowEnv env;
-    env.ProgramDir = Home;
+  // The runtime's objects, with the requests recorded instead of sent, a
+  // fake tray, recorded pages and scripted random numbers.
+  TSeatWindowContext Context() {
+    TSeatWindowContext c = TSeatWindowContext::FromRuntime(Runtime, Home);
     auto tray = std::make_unique<TFakeTray>();
     Tray = tray.get();
-    env.Tray = std::move(tray);
-    env.Send = [this](uint16_t Cmd, const std::string& Text) {
+    c.Tray = std::move(tray);
+    c.Send = [this](uint16_t Cmd, const std::string& Text) {
       Sent.push_back({Cmd, Text});
       return SendResult;
     };
-    env.OpenUrl = [this](const std::string& Url) { Opened.push_back(Url); };
-    env.Random = [this](int N) {
+    c.OpenUrl = [this](const std::string& Url) { Opened.push_back(Url); };
+    c.Random = [this](int N) {
       const int v = Randoms.empty() ? 0 : Randoms.front();
       if (!Randoms.empty()) Randoms.erase(Randoms.begin());
       return v % N;
     };
-    env.Connect = false;
-    Window = std::make_unique<TfrmMainClient>(std::move(env));
-    CltComputerName = "A018";
+    c.Connect = nullptr;
+    return c;
+  }
+  // The window on the temporary folder, not connected; the seat is "A018".
+  void MakeWindow() {
+    Window.reset();
+    Window = std::make_unique<TfrmMainClient>(Context());
   }
 
   void AddGood(const std::string& Name, const std::string& Price, const std::string& Category,
                const std::string& Promotion = "", const std::string& Barcode = "", const std::string& Unit = "瓶") {
-    auto* g = new TGood;
+    auto g = std::make_unique<TGood>();
     g->Name = Name;
     cv::TCurrency::FromText(Price, g->Price);
     g->Category = Category;
     g->Promotion = Promotion;
     g->Barcode = Barcode;
     g->Unit = Unit;
-    std::lock_guard lk(*CltGoods);
-    CltGoods->Add(g);
+    std::lock_guard lk(Runtime.Goods());
+    Runtime.Goods().Add(std::move(g));
   }
   // A song of the library (with its file) or of the queue (with its seat).
-  static void AddSong(TSyncList& List, TMusic Song) {
+  static void AddSong(TMusicList& List, TMusic Song) {
     std::lock_guard lk(List);
-    List.Add(new TMusic(std::move(Song)));
+    List.Add(std::make_unique<TMusic>(std::move(Song)));
   }
   void AddMusic(const std::string& Name, const std::string& Category, const std::string& File) {
-    AddSong(*CltMusics, TMusic{Name, Category, File, "", 0, ""});
+    AddSong(Runtime.Musics(), TMusic{Name, Category, File, "", 0, ""});
   }
   void AddQueued(const std::string& Name, const std::string& Computer, const std::string& Category = "流行") {
-    AddSong(*CltSongs, TMusic{Name, Category, "", "", 0, Computer});
+    AddSong(Runtime.Songs(), TMusic{Name, Category, "", "", 0, Computer});
   }
   void AddService(int Type, const std::string& Text) {
-    auto* s = new TService;
+    auto s = std::make_unique<TService>();
     s->CallType = Type;
     s->Text = Text;
-    std::lock_guard lk(*CltServices);
-    CltServices->Add(s);
+    std::lock_guard lk(Runtime.Services());
+    Runtime.Services().Add(std::move(s));
   }
   void SetOption(int Slot, const std::string& Value) {
-    std::lock_guard lk(*CltOptions);
-    CltOptions->Put(Slot, Value);
+    std::lock_guard lk(Runtime.Options());
+    Runtime.Options().Put(Slot, Value);
   }
   void AddNotice(const std::string& Text) {
-    std::lock_guard lk(*CltNotices);
-    CltNotices->Add(Text);
+    std::lock_guard lk(Runtime.Notices());
+    Runtime.Notices().Add(Text);
+  }
+  template <class TList>
+  static void ClearList(TList& List) {
+    std::lock_guard lk(List);
+    List.Clear();
   }
 
   // Every song hour open, as a new café has it.
@@ -137,6 +150,7 @@ class SeatWindowTest : public ::testing::Test {
 
   QTemporaryDir Dir;
   std::string Home;
+  TSeatRuntime Runtime;
   std::unique_ptr<TfrmMainClient> Window;
   TFakeTray* Tray = nullptr;
   TBoxRecorder Boxes;

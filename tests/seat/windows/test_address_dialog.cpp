@@ -1,5 +1,7 @@
 // The station address dialog: its check table, and CltCfg.dat written from it,
 // read back and refused when damaged.
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +14,7 @@
 #include "protocol/zlib_codec.h"
 #include "seat/core/seat_config.h"
 #include "seat/windows/address_dialog.h"
+#include "seat/windows/gbk_length_limit.h"
 #include "tests/seat/windows/seat_window_fixture.h"
 
 namespace seatwin {
@@ -80,6 +83,52 @@ TEST(AddressDialog, OpensWithTheDefaultsAndCancelEndsIt) {
   EXPECT_EQ(dialog.size(), QSize(355, 199));
   QTimer::singleShot(0, &dialog, [&] { dialog.LabelButton2Click(); });
   EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+}
+
+TEST(AddressDialog, TheRuleUnderTheCaptionStandsAt59) {
+  TfrmOptSet dialog;
+  EXPECT_EQ(dialog.Label4->geometry(), QRect(18, 59, 113, 1));
+}
+
+// The limits count code-page-936 bytes, as the old boxes did: a Chinese
+// character takes two. A paste that goes beyond is cut there, on a
+// character, and what stood in the box stays.
+TEST(AddressDialog, BoxLimitsCountBytesAndAPasteIsCutAtTheLimit) {
+  struct Case {
+    const char* Before;
+    int Cursor;  // where the paste goes
+    const char* Pasted;
+    const char* After;
+  };
+  const Case ip[] = {
+      {"", 0, "一二三四五六七八九十", "一二三四五六七"},  // 14 bytes: the 8th character would make 16
+      {"192.168.1.1", 11, "一二三四五", "192.168.1.1一二"},
+      {"192.168.1.1", 0, "一二三四五", "一二192.168.1.1"},
+      {"", 0, "192.168.100.2001234", "192.168.100.200"},
+      {"1", 1, "a一b", "1a一b"},
+  };
+  for (const Case& c : ip) {
+    SCOPED_TRACE(c.Pasted);
+    TfrmOptSet dialog;
+    dialog.Edit1->setText(c.Before);
+    dialog.Edit1->setCursorPosition(c.Cursor);
+    dialog.Edit1->insert(QString::fromUtf8(c.Pasted));
+    EXPECT_EQ(dialog.Edit1->text(), QString::fromUtf8(c.After));
+    EXPECT_LE(cv::GbkBytes(dialog.Edit1->text()), 15);
+  }
+  TfrmOptSet dialog;
+  dialog.Edit2->clear();
+  // Typed as an input method hands characters over: one key event each.
+  for (const QChar ch : QStringLiteral("端口8")) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(dialog.Edit2, &press);
+  }
+  EXPECT_EQ(dialog.Edit2->text(), "端口8") << "typed: five bytes";
+  QTest::keyClicks(dialog.Edit2, "9");
+  EXPECT_EQ(dialog.Edit2->text(), "端口8") << "the sixth byte is refused";
+  dialog.Edit2->clear();
+  dialog.Edit2->insert("7788123");
+  EXPECT_EQ(dialog.Edit2->text(), "77881");
 }
 
 class AddressFile : public ::testing::Test {

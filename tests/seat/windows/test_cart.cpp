@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 
 #include "protocol/commands.h"
 #include "protocol/ini_text.h"
@@ -116,6 +117,8 @@ TEST_F(Cart, ThePaidBoxTakesDigitsAndAPointOnly) {
   Window->Edit1->clear();
   Window->Edit1->insert("8a%");
   EXPECT_EQ(Window->Edit1->text(), "") << "pasted text is filtered too";
+  Window->Edit1->insert("123456789");
+  EXPECT_EQ(Window->Edit1->text(), "12345") << "a long paste is cut at the limit";
 }
 
 TEST_F(Cart, ChangeFollowsTheCartAndThePaidAmount) {
@@ -158,6 +161,61 @@ TEST_F(Cart, RemovingALineIsAClickOnItsWord) {
   EXPECT_EQ(Line(0, 1), "");
   EXPECT_EQ(Window->Label15->text(), "0.00");
   EXPECT_EQ(Window->Label16->text(), "10.00");
+}
+
+// A double click, a double click and a click (a triple click), or three
+// clicks on "删除" remove one line, not one per release; the clock does not
+// move.
+TEST_F(Cart, OneGestureOnTheWordRemovesOneLine) {
+  AddGood("红牛", "6", "饮料类");
+  AddGood("脉动", "4.5", "饮料类");
+  Window->ListArrived(lkGoods);
+  Window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  QWidget* vp = Window->GrdSale->viewport();
+  const std::vector<std::pair<const char*, std::function<void(QPoint)>>> gestures = {
+      {"a double click", [&](QPoint P) { DoubleClick(vp, P); }},
+      {"a double click then a click",
+       [&](QPoint P) {
+         DoubleClick(vp, P);
+         QTest::mouseClick(vp, Qt::LeftButton, {}, P);
+       }},
+      {"three clicks",
+       [&](QPoint P) {
+         for (int i = 0; i < 3; ++i) QTest::mouseClick(vp, Qt::LeftButton, {}, P);
+       }},
+  };
+  for (const auto& [name, gesture] : gestures) {
+    SCOPED_TRACE(name);
+    Window->GrdSale->SetRowCount(2);
+    for (int c = 0; c < 9; ++c) Window->GrdSale->SetCell(c, 1, QString());
+    for (int i = 0; i < 4; ++i) {
+      Window->GrdGood->SetCurrent(i % 2, i / 2);
+      Window->GrdGoodDblClick();
+    }
+    ASSERT_EQ(Window->GrdSale->RowCount(), 5);
+    Clock.Advance(800);
+    gesture(Window->GrdSale->CellRect(2, 1).center());
+    EXPECT_EQ(Window->GrdSale->RowCount(), 4);
+    EXPECT_EQ(Line(0, 1), "雪碧");
+  }
+}
+
+// Each grid keeps its own 800 ms: a line removed does not hold back a song.
+TEST_F(Cart, TheGuardOfTheCartDoesNotHoldTheSongGrid) {
+  OpenAllHours();
+  AddMusic("童年", "民谣", "/m/1.mp3");
+  Window->ListArrived(lkMusics);
+  Pick(0, 0);
+  Window->LabelButton1Click();
+  Window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  Window->GrdSaleMouseUp(Qt::LeftButton, Window->GrdSale->CellRect(2, 1).center());
+  ASSERT_EQ(Line(0, 1), "");
+  Window->SpeedButton4Click(2);
+  Window->GrdSongListMouseUp(Qt::LeftButton, Window->GrdSongList->CellRect(2, 1).center());
+  ASSERT_EQ(Sent.size(), 1u);
+  EXPECT_EQ(Sent[0].Cmd, cmdRequestSong);
 }
 
 TEST_F(Cart, ThePurchaseCarriesTheCartAndEmptiesIt) {

@@ -41,6 +41,28 @@ TEST_F(MainWindow, TheFirstCompleteSetFillsEverythingAndShowsTheWindow) {
   EXPECT_EQ(Window->pmService->actions().size(), 1);
 }
 
+TEST_F(MainWindow, ItsCaptionIsTheProductNameAndTheServicePanelHasNoAddedHint) {
+  MakeWindow();
+  EXPECT_EQ(Window->windowTitle(), "CorvaneVessamo");
+  QStringList texts;
+  for (const QLabel* l : Window->pnlAskService->findChildren<QLabel*>()) texts << l->text();
+  for (const QString& t : texts) EXPECT_FALSE(t.contains(QStringLiteral("呼叫服务"))) << t.toStdString();
+}
+
+TEST_F(MainWindow, ASecondStartBeforeTheListsLeavesTheWindowHidden) {
+  MakeWindow();
+  Window->ActivateRequested();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(Window->isVisible()) << "no empty window before the station's lists";
+  AddGood("可乐", "3.5", "饮料类");
+  Window->ListArrived(lkAll);
+  ASSERT_TRUE(Window->isVisible());
+  Window->PNGCloseClick();
+  ASSERT_FALSE(Window->isVisible());
+  Window->ActivateRequested();
+  EXPECT_TRUE(Window->isVisible()) << "once the lists are there a second start brings it forward";
+}
+
 TEST_F(MainWindow, GoodsFillTwoToARowByCategory) {
   MakeWindow();
   for (int i = 0; i < 7; ++i) AddGood("烟" + std::to_string(i), "10", "香烟类");
@@ -59,11 +81,7 @@ TEST_F(MainWindow, EmptyListsLeaveOneClearedRow) {
   MakeWindow();
   AddMusic("Yesterday", "英文", "/m/y.mp3");
   Window->ListArrived(lkMusics);
-  {
-    std::lock_guard lk(*CltMusics);
-    delete CltMusics->ItemAs<TMusic>(0);
-    CltMusics->Clear();
-  }
+  ClearList(Runtime.Musics());
   Window->ListArrived(lkMusics);
   EXPECT_EQ(Window->GrdSongList->RowCount(), 2);
   for (int c = 0; c < 4; ++c) EXPECT_EQ(Window->GrdSongList->Cells(c, 1), "");
@@ -118,8 +136,8 @@ TEST_F(MainWindow, TheCloseButtonOpensAnAdvertisementOnceInFive) {
   Window->PNGCloseClick();
   EXPECT_TRUE(Opened.empty()) << "no addresses, no page";
   {
-    std::lock_guard lk(*CltAdUrls);
-    CltAdUrls->Items = {"http://a.example/", "https://b.example/", "http://c.example/"};
+    std::lock_guard lk(Runtime.AdUrls());
+    Runtime.AdUrls().Items = {"http://a.example/", "https://b.example/", "http://c.example/"};
   }
   Randoms = {1, 3};  // address 1, then no page
   Window->PNGCloseClick();

@@ -1,7 +1,11 @@
 // Calls for staff and song requests: the station's rules in their order, each
 // with its text, and requests that fail while the station is offline.
 #include <QAction>
+#include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QTest>
+
+#include <functional>
 
 #include "protocol/commands.h"
 #include "seat/windows/service_menu.h"
@@ -73,11 +77,7 @@ TEST_F(Songs, TheOwnSongLimitComesFromTheSettings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Slot) + " with " + std::to_string(c.Queued));
-    {
-      std::lock_guard lk(*CltSongs);
-      for (void* p : CltSongs->Items) delete static_cast<TMusic*>(p);
-      CltSongs->Clear();
-    }
+    ClearList(Runtime.Songs());
     Queue(c.Queued, 2);
     SetOption(34, c.Slot);
     Boxes.Texts.clear();
@@ -151,9 +151,54 @@ TEST_F(Songs, OnlyAReleaseOnTheWordRequestsAndADoubleClickDoesNotRepeatIt) {
   Window->GrdSongListMouseUp(Qt::LeftButton, QPoint(word.right() - 2, word.center().y()));
   EXPECT_TRUE(Sent.empty()) << "the blank part of the cell";
   QWidget* vp = Window->GrdSongList->viewport();
-  QTest::mouseDClick(vp, Qt::LeftButton, {}, word.center());
+  DoubleClick(vp, word.center());
   EXPECT_EQ(Sent.size(), 1u);
   EXPECT_TRUE(Boxes.Texts.empty()) << "no repeat refusal from the second click";
+}
+
+// One action per grid per 800 ms, whatever mix of presses, releases and
+// double clicks the customer's hand makes; the clock does not move here.
+TEST_F(Songs, AGridActsOncePerGestureOfAnyShape) {
+  Window->SpeedButton4Click(2);
+  Window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  QWidget* vp = Window->GrdSongList->viewport();
+  const QPoint word = Window->GrdSongList->CellRect(2, 1).center();
+  struct Gesture {
+    const char* Name;
+    std::function<void()> Do;
+  };
+  const Gesture gestures[] = {
+      {"a click", [&] { QTest::mouseClick(vp, Qt::LeftButton, {}, word); }},
+      {"a double click", [&] { DoubleClick(vp, word); }},
+      {"a double click then a click (a triple click)",
+       [&] {
+         DoubleClick(vp, word);
+         QTest::mouseClick(vp, Qt::LeftButton, {}, word);
+       }},
+      {"three clicks",
+       [&] {
+         for (int i = 0; i < 3; ++i) QTest::mouseClick(vp, Qt::LeftButton, {}, word);
+       }},
+      {"a click then a double click",
+       [&] {
+         QTest::mouseClick(vp, Qt::LeftButton, {}, word);
+         DoubleClick(vp, word);
+       }},
+  };
+  SetOption(34, "0");
+  SetOption(40, "0");  // the same song may come again at once
+  for (const Gesture& g : gestures) {
+    SCOPED_TRACE(g.Name);
+    Clock.Advance(800);
+    Sent.clear();
+    g.Do();
+    EXPECT_EQ(Sent.size(), 1u);
+  }
+  Clock.Advance(799);
+  QTest::mouseClick(vp, Qt::LeftButton, {}, word);
+  EXPECT_EQ(Sent.size(), 1u) << "799 ms after the last one";
+  EXPECT_TRUE(Boxes.Texts.empty());
 }
 
 class Calls : public SeatWindowTest {
@@ -201,6 +246,30 @@ TEST_F(Calls, AnOfflineCallShowsItsFailureAndStillCounts) {
   EXPECT_EQ(Boxes.Texts, std::vector<std::string>{"呼叫服务失败，工作站不在线，请稍后重试！"});
   Window->AskServiceClick(1);
   EXPECT_EQ(Boxes.Texts.back(), "呼叫服务不能频繁点击，谢谢支持！");
+}
+
+// A broken station sends thousands of call problems: the menu shows the ten
+// the station may send and opens at once (the benchmark holds the time; this
+// bound only says it returns).
+TEST_F(Calls, TheMenuShowsTenProblemsAndOpensWhenThousandsArrive) {
+  ClearList(Runtime.Services());
+  for (int i = 0; i < 5000; ++i) AddService(i % 3, "问题" + std::to_string(i) + (i == 3 ? "，说得很长很长很长" : ""));
+  Window->ListArrived(lkServices);
+  const QList<QAction*> items = Window->pmService->actions();
+  ASSERT_EQ(items.size(), 10);
+  EXPECT_EQ(TServiceMenu::Caption(items[9]), "问题9");
+  const int widest = QFontMetrics(Window->pmService->font()).horizontalAdvance(TServiceMenu::Caption(items[3]));
+  EXPECT_EQ(Window->pmService->ItemSize(), QSize(widest + 24, 24));
+  Window->SpeedButton4Click(0);
+  Window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  QElapsedTimer opening;
+  opening.start();
+  Window->SpeedButton1Click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Window->pmService->isVisible(); }, 30000));
+  EXPECT_LT(opening.elapsed(), 30000) << "the menu must come back";
+  EXPECT_EQ(Window->pmService->sizeHint().height(), 10 * 24);
+  Window->pmService->close();
 }
 
 TEST_F(Calls, TheMenuShowsTheStationsTextsWithoutShortcutsAndIsRebuiltWhole) {

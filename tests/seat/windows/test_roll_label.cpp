@@ -61,6 +61,24 @@ TEST_F(RollLabel, TheFrameShowsTheTextAtItsSlot) {
   EXPECT_TRUE(ink) << "the first line is drawn in the first slot";
 }
 
+// The café deleted every notice: nothing of the old ones may stay on screen.
+TEST_F(RollLabel, ClearLeavesOnlyTheBackgroundOnScreen) {
+  Label.AddLine("通宵八折通宵八折");
+  Label.AddLine("新到饮料");
+  Label.Tick();
+  Label.Clear();
+  for (const QImage& picture : {Label.grab().toImage(), [&] {
+                                  Label.Tick();
+                                  return Label.grab().toImage();
+                                }()}) {
+    ASSERT_EQ(picture.size(), Label.size());
+    int other = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) other += (picture.pixel(x, y) & 0xFFFFFF) != (Label.Color.rgb() & 0xFFFFFF);
+    EXPECT_EQ(other, 0) << "pixels that are not the background";
+  }
+}
+
 TEST_F(RollLabel, ClearStopsTheScroll) {
   Label.AddLine("甲");
   Label.Tick();
