@@ -99,39 +99,56 @@ TEST_F(StationProgramTest, AnErrorThatEscapesTheStartUpStopsTheServiceAndIsShown
 // The station runs; a second start ends at once with status 0 and brings the first window
 // forward; a stop signal then ends the first one cleanly, without a question.
 TEST_F(StationProgramTest, ASecondStartBringsTheFirstForwardAndAStopSignalEndsIt) {
-  MakeHome();
-  int secondExit = -1;
-  bool restored = false;
-  QTimer::singleShot(0, [&] {
-    TfrmMainStation* w = MainWindow();
-    ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->windowTitle(), "CorvaneVessamo工作站");
-    EXPECT_TRUE(w->Listening());
-    w->showMinimized();
-    QProcess second;
-    second.setProgram(QStringLiteral(CV_PROGRAM_DIR "/CVStation"));
-    second.setArguments({QStringLiteral("--home"), QString::fromStdString(Home.Path().string())});
-    second.start();
-    // The first answers the second from this event loop, so wait here while processing events.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 30000));
-    secondExit = second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -2;
-    restored = QTest::qWaitFor([&] { return !w->isMinimized(); }, 10000);
-    ::raise(SIGTERM);
-  });
-  QTimer guard;
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-  guard.start(60000);
-  EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(secondExit, 0);
-  EXPECT_TRUE(restored);
-  EXPECT_TRUE(Boxes.empty());
-  EXPECT_EQ(StnServer, nullptr) << "the service stopped after the loop";
-  EXPECT_EQ(MainWindow(), nullptr);
-  // Its log files, written to the end: the engine's last line is in.
-  std::ifstream engineLog(Home.Path() / "log" / ("engine-" + cv::FormatDate(cv::Now()) + ".log"), std::ios::binary);
-  const std::string engineLines((std::istreambuf_iterator<char>(engineLog)), std::istreambuf_iterator<char>());
-  EXPECT_NE(engineLines.find("TIocpWatchThread结束了"), std::string::npos) << engineLines;
+  // The port was free when chosen, but another process may take it before the station binds
+  // it: a start that could not listen ends and the station starts again on another port.
+  for (int attempt = 1;; ++attempt) {
+    MakeHome();
+    bool portTaken = false;
+    int secondExit = -1;
+    bool restored = false;
+    QTimer::singleShot(0, [&] {
+      TfrmMainStation* w = MainWindow();
+      ASSERT_NE(w, nullptr);
+      if (!w->Listening() && attempt < 5) {
+        portTaken = true;
+        QCoreApplication::exit(0);
+        return;
+      }
+      EXPECT_EQ(w->windowTitle(), "CorvaneVessamo工作站");
+      EXPECT_TRUE(w->Listening());
+      w->showMinimized();
+      QProcess second;
+      second.setProgram(QStringLiteral(CV_PROGRAM_DIR "/CVStation"));
+      second.setArguments({QStringLiteral("--home"), QString::fromStdString(Home.Path().string())});
+      second.start();
+      // The first answers the second from this event loop, so wait here while processing events.
+      EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 30000));
+      secondExit = second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -2;
+      restored = QTest::qWaitFor([&] { return !w->isMinimized(); }, 10000);
+      ::raise(SIGTERM);
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(60000);
+    const int exitCode = Run();
+    if (portTaken) {
+      Boxes.clear();
+      std::filesystem::remove_all(Home.Path() / "log");  // the next start's log alone is read below
+      continue;
+    }
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(secondExit, 0);
+    EXPECT_TRUE(restored);
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(StnServer, nullptr) << "the service stopped after the loop";
+    EXPECT_EQ(MainWindow(), nullptr);
+    // Its log files, written to the end: the engine's last line is in.
+    std::ifstream engineLog(Home.Path() / "log" / ("engine-" + cv::FormatDate(cv::Now()) + ".log"), std::ios::binary);
+    const std::string engineLines((std::istreambuf_iterator<char>(engineLog)), std::istreambuf_iterator<char>());
+    EXPECT_NE(engineLines.find("TIocpWatchThread结束了"), std::string::npos) << engineLines;
+    return;
+  }
 }
 
 }  // namespace
