@@ -50,15 +50,15 @@ else
   messages=""
 fi
 
+# One pattern for both kinds: the loose part without regard to case (Perl syntax for that).
+pattern="(?i:$loose)|$exact"
 text=""
 if [ "${#files[@]}" -gt 0 ]; then
-  text=$( { printf '%s\0' "${files[@]}" | xargs -0 grep -n -I -i -E -e "$loose" -- 2>/dev/null || true
-            printf '%s\0' "${files[@]}" | xargs -0 grep -n -I -E -e "$exact" -- 2>/dev/null || true; } | sort -u)
+  text=$(printf '%s\0' "${files[@]}" | xargs -0 grep -n -I -P -e "$pattern" -- 2>/dev/null || true)
 fi
 report "text that cites the design documents (say why instead)" "$text"
 report "file names" "$(printf '%s\n' "$paths" | grep -i -E -e "$names" || true)"
-report "commit messages" "$( { printf '%s\n' "$messages" | grep -i -E -e "$loose" || true
-                               printf '%s\n' "$messages" | grep -E -e "$exact" || true; } | sort -u)"
+report "commit messages" "$(printf '%s\n' "$messages" | grep -P -e "$pattern" || true)"
 
 if [ "$found" -ne 0 ]; then
   echo "check-wording: reword these as the system's own developer would (what the code does and why)."

@@ -11,13 +11,17 @@ failures=0
 
 P="Par""t"          # the capitalised word
 S="spe""c"
+PIECE="pie""ce-01"
+OVERVIEW="over""view.md"
 commit() { git -C "$1" add -A && git -C "$1" -c user.name=t -c user.email=t@example.com commit -q -m "$2"; }
 
-# A repository holding the clean tree, with one more file (path, line) when given.
-make_tree() {  # make_tree <dir> [<file> <line>]
+# The clean tree, with one more line (path, text) when given; a repository only with --git (the
+# check reads a plain folder's files the same way, and git costs a few processes per case).
+make_tree() {  # make_tree [--git] <dir> [<file> <line>]
+  local git=0
+  if [ "$1" = --git ]; then git=1; shift; fi
   local dir="$1"
   mkdir -p "$dir/net" "$dir/tests"
-  git -C "$dir" init -q
   cat >"$dir/net/packet.h" <<EOF
 // Long texts are cut into parts; every part is compressed by itself and the ${P} index says
 // which part of the message it is. Part of the cost of a login is the inflating.
@@ -31,7 +35,10 @@ EOF
     mkdir -p "$(dirname "$dir/$2")"
     printf '%s\n' "$3" >>"$dir/$2"
   fi
-  commit "$dir" "Packets are cut into parts under one message id"
+  if [ "$git" -eq 1 ]; then
+    git -C "$dir" init -q
+    commit "$dir" "Packets are cut into parts under one message id"
+  fi
 }
 
 expect() {  # expect <pass|fail> <case name> <dir> [text the report must hold]
@@ -50,8 +57,10 @@ expect() {  # expect <pass|fail> <case name> <dir> [text the report must hold]
   fi
 }
 
-make_tree "$work/clean"
+make_tree --git "$work/clean"
 expect pass "clean tree" "$work/clean"
+make_tree --git "$work/gitbad" net/a.cpp "// See ${P} 4.105 for the limits."
+expect fail "a tracked file" "$work/gitbad" "net/a.cpp:"
 
 # One bad line in an otherwise clean tree, each on its own.
 n=0
@@ -61,8 +70,8 @@ while IFS='|' read -r name file line; do
   expect fail "$name" "$work/bad$n" "$file:"
 done <<EOF
 section number|net/a.cpp|// See ${P} 4.105 for the limits.
-documents' piece|net/b.h|// as piece-01 has it
-documents' overview|docs/c.md|Read overview.md first.
+documents' piece|net/b.h|// as ${PIECE} has it
+documents' overview|docs/c.md|Read ${OVERVIEW} first.
 the whole document|net/d.cpp|// Required by the ${S}ification.
 the document, short|net/e.cpp|// Matches the ${S} here.
 by the document|net/f.cpp|// Ten seats per ${S}.
@@ -72,11 +81,10 @@ as a section has it|station/i.h|// kept as its ${P} says
 a test named after it|tests/test_j.cpp|TEST(Grid, DoubleClickAsIts${P}Says) {}
 EOF
 
-mkdir -p "$work/name"
 make_tree "$work/name" "tests/${S}_login.cpp" "int x;"
 expect fail "a file named after the documents" "$work/name" "tests/${S}_login.cpp"
 
-make_tree "$work/msg"
+make_tree --git "$work/msg"
 echo "int y;" >"$work/msg/net/k.cpp"
 commit "$work/msg" "Login limits as the ${S} says"
 expect fail "a commit message" "$work/msg" "commit "
