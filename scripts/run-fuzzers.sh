@@ -7,6 +7,7 @@
 # Usage: scripts/run-fuzzers.sh [seconds per target, default 30]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
 secs="${1:-30}"
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$(nproc)"

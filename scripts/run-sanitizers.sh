@@ -7,6 +7,7 @@
 # Usage: scripts/run-sanitizers.sh [asan] [tsan] [tsa]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
 which=("$@")
 [ "${#which[@]}" -eq 0 ] && which=(asan tsan tsa)
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
