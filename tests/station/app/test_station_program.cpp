@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -67,6 +68,36 @@ class StationProgramTest : public ::testing::Test {
       if (auto* m = qobject_cast<TfrmMainStation*>(w)) return m;
     return nullptr;
   }
+  // Makes the program folder and runs the station with Body as its first event on the running
+  // window (a guard ends the loop with 99 after 60 s). The port MakeHome found free may be taken
+  // by another process before the station binds it: a start that could not listen is ended and
+  // made again, on another port, up to five times. Returns Run's result.
+  int RunListening(const std::function<void(TfrmMainStation&)>& Body) {
+    for (int attempt = 1;; ++attempt) {
+      MakeHome();
+      bool portTaken = false;
+      QTimer::singleShot(0, [&] {
+        TfrmMainStation* w = MainWindow();
+        if (w == nullptr) {
+          ADD_FAILURE() << "no main window";
+          QCoreApplication::exit(1);
+        } else if (!w->Listening() && attempt < 5) {
+          portTaken = true;
+          QCoreApplication::exit(0);
+        } else {
+          Body(*w);
+        }
+      });
+      QTimer guard;
+      guard.setSingleShot(true);
+      QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+      guard.start(60000);
+      const int exitCode = Run();
+      if (!portTaken) return exitCode;
+      Boxes.clear();
+      std::filesystem::remove_all(Home.Path() / "log");  // what the test reads is the next start's
+    }
+  }
 
   cv::test::TTempProgramDir Home;
   std::filesystem::path Session;
@@ -99,56 +130,32 @@ TEST_F(StationProgramTest, AnErrorThatEscapesTheStartUpStopsTheServiceAndIsShown
 // The station runs; a second start ends at once with status 0 and brings the first window
 // forward; a stop signal then ends the first one cleanly, without a question.
 TEST_F(StationProgramTest, ASecondStartBringsTheFirstForwardAndAStopSignalEndsIt) {
-  // The port was free when chosen, but another process may take it before the station binds
-  // it: a start that could not listen ends and the station starts again on another port.
-  for (int attempt = 1;; ++attempt) {
-    MakeHome();
-    bool portTaken = false;
-    int secondExit = -1;
-    bool restored = false;
-    QTimer::singleShot(0, [&] {
-      TfrmMainStation* w = MainWindow();
-      ASSERT_NE(w, nullptr);
-      if (!w->Listening() && attempt < 5) {
-        portTaken = true;
-        QCoreApplication::exit(0);
-        return;
-      }
-      EXPECT_EQ(w->windowTitle(), "CorvaneVessamo工作站");
-      EXPECT_TRUE(w->Listening());
-      w->showMinimized();
-      QProcess second;
-      second.setProgram(QStringLiteral(CV_PROGRAM_DIR "/CVStation"));
-      second.setArguments({QStringLiteral("--home"), QString::fromStdString(Home.Path().string())});
-      second.start();
-      // The first answers the second from this event loop, so wait here while processing events.
-      EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 30000));
-      secondExit = second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -2;
-      restored = QTest::qWaitFor([&] { return !w->isMinimized(); }, 10000);
-      ::raise(SIGTERM);
-    });
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    guard.start(60000);
-    const int exitCode = Run();
-    if (portTaken) {
-      Boxes.clear();
-      std::filesystem::remove_all(Home.Path() / "log");  // the next start's log alone is read below
-      continue;
-    }
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(secondExit, 0);
-    EXPECT_TRUE(restored);
-    EXPECT_TRUE(Boxes.empty());
-    EXPECT_EQ(StnServer, nullptr) << "the service stopped after the loop";
-    EXPECT_EQ(MainWindow(), nullptr);
-    // Its log files, written to the end: the engine's last line is in.
-    std::ifstream engineLog(Home.Path() / "log" / ("engine-" + cv::FormatDate(cv::Now()) + ".log"), std::ios::binary);
-    const std::string engineLines((std::istreambuf_iterator<char>(engineLog)), std::istreambuf_iterator<char>());
-    EXPECT_NE(engineLines.find("TIocpWatchThread结束了"), std::string::npos) << engineLines;
-    return;
-  }
+  int secondExit = -1;
+  bool restored = false;
+  const int exitCode = RunListening([&](TfrmMainStation& w) {
+    EXPECT_EQ(w.windowTitle(), "CorvaneVessamo工作站");
+    EXPECT_TRUE(w.Listening());
+    w.showMinimized();
+    QProcess second;
+    second.setProgram(QStringLiteral(CV_PROGRAM_DIR "/CVStation"));
+    second.setArguments({QStringLiteral("--home"), QString::fromStdString(Home.Path().string())});
+    second.start();
+    // The first answers the second from this event loop, so wait here while processing events.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 30000));
+    secondExit = second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -2;
+    restored = QTest::qWaitFor([&] { return !w.isMinimized(); }, 10000);
+    ::raise(SIGTERM);
+  });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(secondExit, 0);
+  EXPECT_TRUE(restored);
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(StnServer, nullptr) << "the service stopped after the loop";
+  EXPECT_EQ(MainWindow(), nullptr);
+  // Its log files, written to the end: the engine's last line is in.
+  std::ifstream engineLog(Home.Path() / "log" / ("engine-" + cv::FormatDate(cv::Now()) + ".log"), std::ios::binary);
+  const std::string engineLines((std::istreambuf_iterator<char>(engineLog)), std::istreambuf_iterator<char>());
+  EXPECT_NE(engineLines.find("TIocpWatchThread结束了"), std::string::npos) << engineLines;
 }
 
 }  // namespace
