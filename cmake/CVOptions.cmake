@@ -1,5 +1,8 @@
 # Warnings and sanitizers shared by every target of the project.
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+if(CV_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 if(CV_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -58,7 +58,9 @@ function(cv_add_fuzzer name)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${name}.options)
     configure_file(${CMAKE_CURRENT_SOURCE_DIR}/${name}.options ${CMAKE_BINARY_DIR}/fuzzers/${name}.options COPYONLY)
   endif()
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  # The fuzz build checks the libraries' lock contracts (see the fuzz preset); a harness that
+  # drives them from one thread is not held to them, as the tsa build does not build it either.
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -Wno-thread-safety)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package the project needs to build, test, benchmark and fuzz.
-# Idempotent and non-interactive; later work only adds names to PACKAGES.
+# Idempotent and non-interactive: when every package is installed it calls no apt at all. Later
+# work only adds names to PACKAGES; each must be a real package, not a name another package
+# provides (dpkg knows only real ones, so a provided name would count as missing on every run).
 set -euo pipefail
 
 PACKAGES=(
@@ -14,7 +16,8 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   gstreamer1.0-tools espeak-ng sox
   # windows
-  qt6-base-dev qt6-base-dev-tools libqt6charts6-dev libqt6opengl6-dev libqt6svg6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgl-dev
+  libxkbcommon-dev
   fonts-wqy-microhei xvfb xauth qt6-translations-l10n
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev libasio-dev

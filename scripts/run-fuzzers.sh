@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds every libFuzzer target with clang and runs each for a bounded time, as many at once as
-# the machine has cores (each target is single-threaded). A target's output is printed when it
-# ends; any finding fails the run.
+# Installs what it needs, builds every libFuzzer target with clang (the build also checks the
+# core libraries' lock contracts, as the tsa build of scripts/run-sanitizers.sh does) and runs
+# each for a bounded time, as many at once as the machine has cores (each target is
+# single-threaded). A target's output is printed when it ends; any finding fails the run.
 # A target's own libFuzzer flags come from <target>.options beside its program (copied there
 # from its source folder): "flag = value" lines under "[libfuzzer]", '#' starts a comment.
 # Usage: scripts/run-fuzzers.sh [seconds per target, default 30]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
 secs="${1:-30}"
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$(nproc)"

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds and runs the tests under AddressSanitizer + UndefinedBehaviorSanitizer
-# (everything) and under ThreadSanitizer (everything that runs threads and has
-# no Qt or GStreamer), and builds the core libraries with clang's thread-safety
-# analysis (tsa: the lock contracts; a broken contract fails the build, there
-# is nothing to run).
+# Installs what it needs, then builds and runs the tests under AddressSanitizer +
+# UndefinedBehaviorSanitizer (everything) and under ThreadSanitizer (everything
+# that runs threads and has no Qt or GStreamer), and builds the core libraries
+# with clang's thread-safety analysis (tsa: the lock contracts; a broken
+# contract fails the build, there is nothing to run; the fuzz build checks them
+# too). The sanitizer builds keep line tables only (-g1): reports name file and
+# line, and the build is an eighth cheaper.
 # Usage: scripts/run-sanitizers.sh [asan] [tsan] [tsa]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
 which=("$@")
 [ "${#which[@]}" -eq 0 ] && which=(asan tsan tsa)
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
@@ -17,5 +20,7 @@ for preset in "${which[@]}"; do
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$(nproc)"
   [ "$preset" = tsa ] && continue
-  ctest --preset "$preset" -j "$(nproc)"
+  # Most tests wait on sockets, timers and child processes: twice as many as there are cores
+  # keep the cores busy.
+  ctest --preset "$preset" -j "$(( 2 * $(nproc) ))"
 done

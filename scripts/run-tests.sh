@@ -6,4 +6,6 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset default
 cmake --build --preset default -j "$(nproc)"
-ctest --preset default -j "$(nproc)" "$@"
+# Most tests wait on sockets, timers and child processes: twice as many as there are cores keep
+# the cores busy.
+ctest --preset default -j "$(( 2 * $(nproc) ))" "$@"

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <thread>
 #include <vector>
@@ -165,19 +166,27 @@ class OpenURLWithTest : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
     script = (dir / "opener").string();
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << (dir / "out.tmp").string() << "'\nmv '"
-                          << (dir / "out.tmp").string() << "' '" << (dir / "out").string() << "'\n";
+    // Each start appends its one argument as a line (one small append: lines never mix).
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (dir / "got").string() << "'\n";
     fs::permissions(script, fs::perms::owner_all);
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  // What the opener received, waiting up to 5 s for the detached process.
-  std::string Received() {
-    for (int i = 0; i < 500 && !fs::exists(dir / "out"); ++i) {
+  // The arguments the opener received, once Count whole lines are in (the process is detached,
+  // so nobody can wait for it): waits up to 30 s.
+  std::vector<std::string> Received(size_t Count) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3000; ++i) {
+      std::ifstream in(dir / "got");
+      const std::string all(std::istreambuf_iterator<char>(in), {});
+      if (!all.empty() && all.back() == '\n') {
+        lines.clear();
+        for (size_t b = 0, e; (e = all.find('\n', b)) != std::string::npos; b = e + 1) lines.push_back(all.substr(b, e - b));
+        if (lines.size() >= Count) break;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::ifstream in(dir / "out");
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return lines;
   }
 
   fs::path dir;
@@ -187,15 +196,18 @@ class OpenURLWithTest : public ::testing::Test {
 TEST_F(OpenURLWithTest, PassesTheAddressAsOneArgumentWithoutAShell) {
   const std::string url = "http://example.com/?q=$(touch pwned);`id` 'x'";
   ASSERT_TRUE(cv::OpenURLWith(script, url));
-  EXPECT_EQ(Received(), url);
+  EXPECT_EQ(Received(1), std::vector<std::string>{url});
   EXPECT_FALSE(fs::exists("pwned"));
 }
 
 TEST_F(OpenURLWithTest, RefusedAddressAndMissingProgramStartNothing) {
   EXPECT_FALSE(cv::OpenURLWith(script, "file:///etc/passwd"));
   EXPECT_FALSE(cv::OpenURLWith((dir / "nothing").string(), "http://example.com"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(fs::exists(dir / "out"));
+  // A start after the refused ones: what they had started would have begun before it, so it
+  // would show beside the address of this one.
+  const std::string marker = "http://example.com/after";
+  ASSERT_TRUE(cv::OpenURLWith(script, marker));
+  EXPECT_EQ(Received(1), std::vector<std::string>{marker});
 }
 
 TEST(CPUCount, MatchesTheOnlineProcessors) {

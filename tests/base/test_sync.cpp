@@ -68,17 +68,18 @@ TEST(Event, AutoResetReleasesOneWaiter) {
   std::vector<std::thread> waiters;
   for (int i = 0; i < 2; ++i) {
     waiters.emplace_back([&] {
-      if (e.WaitFor(cv::INFINITE) == cv::TWaitResult::wrSignaled) ++released;
+      if (e.WaitFor(30000) == cv::TWaitResult::wrSignaled) ++released;
     });
   }
   e.SetEvent();
   while (released.load() < 1) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(released.load(), 1);
-  EXPECT_FALSE(e.IsSignaled());
+  EXPECT_FALSE(e.IsSignaled()) << "the one released waiter reset it";
+  // The second signal is taken by the other waiter only if the first left it waiting: had the
+  // first signal released both, this one would find nobody and stay set.
   e.SetEvent();
   for (auto& t : waiters) t.join();
   EXPECT_EQ(released.load(), 2);
+  EXPECT_FALSE(e.IsSignaled());
 }
 
 TEST(Event, WaitTimesOutAfterAboutTheGivenTime) {
@@ -236,17 +237,29 @@ TEST(ObjectChain, AppendsChainsInOrderAndFreesWhatIsLeft) {
 }
 
 TEST(ObjectQueue, CloseEventWakesAWaiter) {
-  TObjectQueue q;
-  q.CreateEvent();
-  std::atomic<bool> done{false};
-  std::thread waiter([&] {
-    q.WaitForEvent(cv::INFINITE);
-    done = true;
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  q.CloseEvent();
-  waiter.join();
-  EXPECT_TRUE(done.load());
+  // The waiter must be inside its wait when the event closes: one that comes after the close
+  // finds no event and returns false at once, which builds no case, so the round is run again.
+  // True is only ever the close's doing (nothing is pushed).
+  bool woken = false;
+  for (int round = 0; round < 200 && !woken; ++round) {
+    TObjectQueue q;
+    q.CreateEvent();
+    std::atomic<bool> waiting{false};
+    std::chrono::steady_clock::duration took{};
+    std::thread waiter([&] {
+      waiting = true;
+      const auto start = std::chrono::steady_clock::now();
+      woken = q.WaitForEvent(30000);
+      took = std::chrono::steady_clock::now() - start;
+    });
+    while (!waiting.load()) std::this_thread::yield();
+    // A moment's head start for the waiter (the round's result says whether it got there).
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    q.CloseEvent();
+    waiter.join();
+    ASSERT_LT(took, std::chrono::seconds(20)) << "the close did not wake the waiter";
+  }
+  EXPECT_TRUE(woken) << "the waiter never got into its wait before the close";
 }
 
 class IdleWorker : public TThreadObject {

@@ -69,13 +69,13 @@ TEST(ErrorBoundary, ATimerWhoseSlotThrowsKeepsTheLoopRunning) {
   timer.setSingleShot(true);
   cv::GuardedConnect(&timer, &QTimer::timeout, &window, &TThrowingWindow::Fail);
   timer.start(0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Texts.empty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Texts.empty(); }, 30000));
   EXPECT_EQ(boxes.Texts, std::vector<std::string>{"磁盘已满"});
 
   // The loop still delivers events after the error.
   bool later = false;
   QTimer::singleShot(0, &window, [&] { later = true; });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return later; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return later; }, 30000));
   EXPECT_EQ(boxes.Texts.size(), 1u);
 }
 

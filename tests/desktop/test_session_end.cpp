@@ -30,7 +30,7 @@ TEST(SessionEnd, SigtermEndsTheLoopPastAModalWindow) {
   QTimer guard;
   guard.setSingleShot(true);
   QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-  guard.start(10000);
+  guard.start(30000);
   EXPECT_EQ(QCoreApplication::exec(), 0);
   EXPECT_TRUE(called);
   EXPECT_TRUE(modalEnded);

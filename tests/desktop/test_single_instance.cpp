@@ -22,7 +22,7 @@ TEST(SingleInstance, SecondStartAsksTheFirstToComeForward) {
 
   cv::TSingleInstance second(guid);
   EXPECT_FALSE(second.Claim());
-  EXPECT_TRUE(spy.wait(5000));
+  EXPECT_TRUE(spy.wait(30000));
   EXPECT_EQ(spy.count(), 1);
 }
 

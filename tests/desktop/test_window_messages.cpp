@@ -37,7 +37,7 @@ TEST(WindowMessageSink, PostsFromAnotherThreadArriveInOrder) {
     for (int i = 0; i < 100; ++i) EXPECT_TRUE(sink.Post(2024, 1 + i % 3, 1000 + i));
   });
   t.join();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return target.Got.size() == 100; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return target.Got.size() == 100; }, 30000));
   for (int i = 0; i < 100; ++i) {
     EXPECT_EQ(target.Got[i].Msg, 2024u);
     EXPECT_EQ(target.Got[i].W, 1 + i % 3);
@@ -57,8 +57,12 @@ TEST(WindowMessageSink, FailsWhenTheTargetIsGoneOrDetached) {
   cv::TWindowMessageSink detached(&other);
   detached.Detach();
   EXPECT_FALSE(detached.Post(2024, 0, 0));
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(other.Got.empty());
+  // A message posted past the sink after the refused one: once it is in, the refused one would
+  // have been delivered before it.
+  QCoreApplication::postEvent(&other, new cv::TWindowMessageEvent(2025, 7, 7));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !other.Got.empty(); }, 30000));
+  ASSERT_EQ(other.Got.size(), 1u);
+  EXPECT_EQ(other.Got[0].Msg, 2025u);
 }
 
 }  // namespace

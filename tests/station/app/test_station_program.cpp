@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -71,6 +72,36 @@ class StationProgramTest : public ::testing::Test {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* m = qobject_cast<TfrmMainStation*>(w)) return m;
     return nullptr;
+  }
+  // Makes the program folder and runs the station with Body as its first event on the running
+  // window (a guard ends the loop with 99 after 60 s). The port MakeHome found free may be taken
+  // by another process before the station binds it: a start that could not listen is ended and
+  // made again, on another port, up to five times. Returns Run's result.
+  int RunListening(const std::function<void(TfrmMainStation&)>& Body) {
+    for (int attempt = 1;; ++attempt) {
+      MakeHome();
+      bool portTaken = false;
+      QTimer::singleShot(0, [&] {
+        TfrmMainStation* w = MainWindow();
+        if (w == nullptr) {
+          ADD_FAILURE() << "no main window";
+          QCoreApplication::exit(1);
+        } else if (!w->Listening() && attempt < 5) {
+          portTaken = true;
+          QCoreApplication::exit(0);
+        } else {
+          Body(*w);
+        }
+      });
+      QTimer guard;
+      guard.setSingleShot(true);
+      QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+      guard.start(60000);
+      const int exitCode = Run();
+      if (!portTaken) return exitCode;
+      Boxes.clear();
+      std::filesystem::remove_all(Home.Path() / "log");  // what the test reads is the next start's
+    }
   }
 
   cv::test::TTempProgramDir Home;
@@ -142,15 +173,12 @@ TEST_F(StationProgramTest, TheClosingQuestionsButtonsReadChinese) {
 // The station runs; a second start ends at once with status 0 and brings the first window
 // forward; a stop signal then ends the first one cleanly, without a question.
 TEST_F(StationProgramTest, ASecondStartBringsTheFirstForwardAndAStopSignalEndsIt) {
-  MakeHome();
   int secondExit = -1;
   bool restored = false;
-  QTimer::singleShot(0, [&] {
-    TfrmMainStation* w = MainWindow();
-    ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->windowTitle(), "CorvaneVessamo工作站");
-    EXPECT_TRUE(w->Listening());
-    w->showMinimized();
+  const int exitCode = RunListening([&](TfrmMainStation& w) {
+    EXPECT_EQ(w.windowTitle(), "CorvaneVessamo工作站");
+    EXPECT_TRUE(w.Listening());
+    w.showMinimized();
     QProcess second;
     second.setProgram(QStringLiteral(CV_PROGRAM_DIR "/CVStation"));
     second.setArguments({QStringLiteral("--home"), QString::fromStdString(Home.Path().string())});
@@ -158,14 +186,10 @@ TEST_F(StationProgramTest, ASecondStartBringsTheFirstForwardAndAStopSignalEndsIt
     // The first answers the second from this event loop, so wait here while processing events.
     EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 30000));
     secondExit = second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -2;
-    restored = QTest::qWaitFor([&] { return !w->isMinimized(); }, 10000);
+    restored = QTest::qWaitFor([&] { return !w.isMinimized(); }, 10000);
     ::raise(SIGTERM);
   });
-  QTimer guard;
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-  guard.start(60000);
-  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(secondExit, 0);
   EXPECT_TRUE(restored);
   EXPECT_TRUE(Boxes.empty());
