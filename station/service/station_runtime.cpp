@@ -61,7 +61,7 @@ void TStationRuntime::Start(const TStationStartOptions& Options) {
     StnAudio->LoadSchedule();
   }
 #endif
-  SongQueue_ = std::make_unique<TSyncList>();
+  SongQueue_ = std::make_unique<TSongQueue>();
   SongQueue = SongQueue_.get();
   LoadStationSettings(Options.ProgramDir);
 
