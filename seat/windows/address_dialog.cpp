@@ -11,7 +11,7 @@
 #include "controls/label_button.h"
 #include "desktop/error_boundary.h"
 #include "net/socket_options.h"
-#include "seat/windows/gbk_length_limit.h"
+#include "controls/text_limit.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ QLabel* MakeLabel(QWidget* Parent, const QString& Text, int X, int Y) {
 
 QLineEdit* MakeEdit(QWidget* Parent, const QString& Text, int MaxBytes, const QRect& R) {
   auto* e = new QLineEdit(Text, Parent);
-  cv::LimitGbkBytes(e, MaxBytes);
+  cv::SetMaxLength(e, MaxBytes);
   e->setFrame(true);
   e->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #7f9db9; background: white; }"));
   e->setGeometry(R);

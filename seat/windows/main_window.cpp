@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QWindow>
 
@@ -25,7 +26,6 @@
 #include "seat/core/seat_protocol.h"
 #include "seat/core/seat_runtime.h"
 #include "seat/windows/client_skin.h"
-#include "seat/windows/gbk_length_limit.h"
 #include "seat/windows/picture_button.h"
 #include "seat/windows/roll_label.h"
 #include "seat/windows/seat_pictures.h"
@@ -320,7 +320,8 @@ void TfrmMainClient::BuildGoodsPanel() {
   Edit1->setGeometry(506, 263, 70, 21);
   Edit1->installEventFilter(this);
   // Pasted text too: digits and the decimal point only, cut at five.
-  cv::LimitGbkBytes(Edit1, 5, QRegularExpression(QStringLiteral("[0-9.]*")));
+  Edit1->setMaxLength(5);  // ASCII only: five characters are five bytes
+  Edit1->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), Edit1));
   cv::GuardedConnect(Edit1, &QLineEdit::textChanged, this, &TfrmMainClient::Edit1Change);
   auto* change = PlainLabel(pnlBuyGoods, QStringLiteral("找零金额："));
   change->move(442, 293);

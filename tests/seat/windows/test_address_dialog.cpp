@@ -14,7 +14,7 @@
 #include "protocol/zlib_codec.h"
 #include "seat/core/seat_config.h"
 #include "seat/windows/address_dialog.h"
-#include "seat/windows/gbk_length_limit.h"
+#include "controls/text_limit.h"
 #include "tests/seat/windows/seat_window_fixture.h"
 
 namespace seatwin {
@@ -78,8 +78,6 @@ TEST(AddressDialog, OpensWithTheDefaultsAndCancelEndsIt) {
   TfrmOptSet dialog;
   EXPECT_EQ(dialog.Edit1->text(), "192.168.1.1");
   EXPECT_EQ(dialog.Edit2->text(), "7788");
-  EXPECT_EQ(dialog.Edit1->maxLength(), 15);
-  EXPECT_EQ(dialog.Edit2->maxLength(), 5);
   EXPECT_EQ(dialog.size(), QSize(355, 199));
   QTimer::singleShot(0, &dialog, [&] { dialog.LabelButton2Click(); });
   EXPECT_EQ(dialog.exec(), QDialog::Rejected);
@@ -114,7 +112,7 @@ TEST(AddressDialog, BoxLimitsCountBytesAndAPasteIsCutAtTheLimit) {
     dialog.Edit1->setCursorPosition(c.Cursor);
     dialog.Edit1->insert(QString::fromUtf8(c.Pasted));
     EXPECT_EQ(dialog.Edit1->text(), QString::fromUtf8(c.After));
-    EXPECT_LE(cv::GbkBytes(dialog.Edit1->text()), 15);
+    EXPECT_LE(cv::Cp936Length(dialog.Edit1->text()), 15);
   }
   TfrmOptSet dialog;
   dialog.Edit2->clear();
