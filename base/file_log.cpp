@@ -132,7 +132,7 @@ void TFileLogWriter::Flush() {
   }
   for (TDataObject* p = chain; p != nullptr; p = p->Next) {
     auto* line = static_cast<TLogDataObject*>(p);
-    if (line->LogIndex >= 0 && line->Len > 0) WriteLine(line->LogIndex, line->Data, line->Len);
+    if (line->LogIndex >= 0 && line->Len > 0) WriteLine(line->LogIndex, line->Data.get(), line->Len);
   }
   TObjectQueue::FreeChain(chain);
   // A full disk shows here, when the buffered lines reach the file.

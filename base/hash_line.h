@@ -90,7 +90,7 @@ class THashLineCore {
 struct TStrKeyOps {
   static int HashOf(std::string_view Key, int Size);
   static std::string_view Lookup(const std::string* Key) { return *Key; }
-  static void Release(std::string* Key) { delete Key; }
+  static void Release(std::string* Key) { delete Key; }  // a slot owns its key; slots are raw records
 };
 
 struct TIntKeyOps {

@@ -10,12 +10,10 @@
 TLogDataObject::TLogDataObject(const void* Buffer, int Len_, int LogIndex_)
     : Data(nullptr), Len(Len_ > 0 && Buffer != nullptr ? Len_ : 0), LogIndex(LogIndex_) {
   if (Len > 0) {
-    Data = new char[static_cast<std::size_t>(Len)];
-    std::memcpy(Data, Buffer, static_cast<std::size_t>(Len));
+    Data = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(Len));
+    std::memcpy(Data.get(), Buffer, static_cast<std::size_t>(Len));
   }
 }
-
-TLogDataObject::~TLogDataObject() { delete[] Data; }
 
 namespace cv {
 namespace {
@@ -82,7 +80,7 @@ void TMemoryLogWriter::Drain() {
   for (TDataObject* p = chain; p != nullptr; p = p->Next) {
     auto* line = static_cast<TLogDataObject*>(p);
     if (static_cast<std::size_t>(line->LogIndex) >= Lines_.size()) Lines_.resize(line->LogIndex + 1);
-    Lines_[line->LogIndex].emplace_back(line->Data, static_cast<std::size_t>(line->Len));
+    Lines_[line->LogIndex].emplace_back(line->Data.get(), static_cast<std::size_t>(line->Len));
   }
   TObjectQueue::FreeChain(chain);
 }

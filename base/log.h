@@ -34,9 +34,8 @@ enum TLogChannel : int {
 class TLogDataObject : public TDataObject {
  public:
   TLogDataObject(const void* Buffer, int Len, int LogIndex);
-  ~TLogDataObject() override;
 
-  char* Data;  // nullptr when Len is 0
+  std::unique_ptr<char[]> Data;  // empty when Len is 0
   int Len;
   int LogIndex;
 };

@@ -104,7 +104,7 @@ TDataObject* TObjectQueue::PopAll() {
 void TObjectQueue::FreeChain(TDataObject* First) {
   while (First != nullptr) {
     TDataObject* next = First->Next;
-    delete First;
+    delete First;  // the queue owns its objects through their intrusive Next links
     First = next;
   }
 }

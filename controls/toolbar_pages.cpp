@@ -34,6 +34,8 @@ TXWBtnPageMgr::~TXWBtnPageMgr() {
 
 void TXWBtnPageMgr::FreeSeparators(std::vector<QPointer<QWidget>>& page) {
   for (auto it = page.rbegin(); it != page.rend(); ++it)
+    // The manager made the separators (on the toolbar): a page it rebuilds or its own end removes
+    // them; QPointer skips one the toolbar already destroyed.
     if (*it && cv::GetTag(*it) == cv::SeparatorTag) delete it->data();
 }
 

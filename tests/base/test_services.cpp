@@ -264,7 +264,7 @@ TEST(LogDataObject, CopiesTheBytesAndIsFreedThroughItsBase) {
   TDataObject* o = new TLogDataObject(buf, 3, 2);
   buf[0] = 'X';
   auto* line = static_cast<TLogDataObject*>(o);
-  EXPECT_EQ(std::string(line->Data, line->Len), "abc");
+  EXPECT_EQ(std::string(line->Data.get(), line->Len), "abc");
   EXPECT_EQ(line->LogIndex, 2);
   delete o;
   TLogDataObject empty(buf, 0, 0);
