@@ -71,6 +71,14 @@ TEST_F(LoginTest, LoginRefusalsAreLoggedAndClosedAfterOneSecond) {
   ASSERT_EQ(Login(holder, "A018").size(), 7u);
   for (const TCase& c : {TCase{"", "，但该机器名为空或已存在，对方IP=127.0.0.1"},
                          TCase{LoginText("  A018 "), "，但该机器名为空或已存在，对方IP=127.0.0.1"}}) {
+    // Both refusals log the same reason: the second is waited for by its count, so the clock
+    // moves on only after the station refused it.
+    auto reasons = [&] {
+      const std::vector<std::string> lines = Log->Lines(cv::logRequests);
+      return std::count_if(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.find(c.Reason) != std::string::npos; });
+    };
+    const auto before = reasons();
     TSeatSocket seat(Port);
     if (c.Text.empty()) {
       TPacketHeader h;
@@ -80,7 +88,7 @@ TEST_F(LoginTest, LoginRefusalsAreLoggedAndClosedAfterOneSecond) {
     } else {
       ASSERT_TRUE(seat.Send(cmdLogin, c.Text));
     }
-    EXPECT_TRUE(LogHas(c.Reason));
+    ASSERT_TRUE(nettest::WaitUntil([&] { return reasons() > before; })) << c.Reason;
     // The holder is served after it: by then an answer or a close at once
     // would have been made.
     ASSERT_TRUE(NothingElseArrives(holder));
