@@ -2,8 +2,9 @@
 // A station that sends what a broken or hostile station could send: a TCP
 // server on 127.0.0.1 (port 0, the system's choice) for one seat at a time,
 // which runs a script when the seat logs in (lists of any size, bursts of
-// answers) and records every request the seat sends. The seat's tests and
-// benchmarks drive the real seat against it.
+// answers) and records every request the seat sends. It answers each heartbeat, so the seat
+// keeps the connection however long a test runs. The seat's tests and benchmarks drive the
+// real seat against it.
 //
 // Threads: the station runs on a thread of its own, which also runs the
 // script; Send, Received and Logins are safe from any thread. Stop (or the
@@ -157,6 +158,9 @@ class TFakeStation {
           std::lock_guard lk(Mutex_);
           Received_.push_back({h.Command, cv::GbkToUtf8(text)});
         }
+        // A heartbeat is answered by a packet the seat passes over, as bytes that keep the
+        // connection from the seat's idle time-out (60 s) however slowly the seat's tests run.
+        if (h.Command == cmdHeartbeat) Send(cmdHeartbeat, "");
         if (h.Command == cmdLogin) {
           ++Logins_;
           if (OnLogin_) OnLogin_(*this);
