@@ -64,14 +64,20 @@ void TfrmMainClient::ListArrived(int Kind) {
       break;
     case lkAll:
       ListsArrived_ = true;
-      FillNotices();
-      PaintNoticeFrame();
-      FillServiceMenu();
-      XWSkinTab1TabChangeEvent(XWSkinTab1->Index() < 0 ? 0 : XWSkinTab1->Index());
-      FillSongLibrary();
-      FillSongQueue();
-      TrayIcon().SetIcon(0);
-      TrayIcon().SetVisible(true);
+      // The lists arrive once per connection: a part that fails is shown and the rest goes on,
+      // so the seat still shows its window.
+      cv::Guarded([&] {
+        FillNotices();
+        PaintNoticeFrame();
+        FillServiceMenu();
+        XWSkinTab1TabChangeEvent(XWSkinTab1->Index() < 0 ? 0 : XWSkinTab1->Index());
+        FillSongLibrary();
+        FillSongQueue();
+      });
+      cv::Guarded([&] {
+        TrayIcon().SetIcon(0);
+        TrayIcon().SetVisible(true);
+      });
       SpeedButton4Click(0);
       ShowOrRestore();
       break;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -137,7 +138,11 @@ TPopupNotice* TPopupNotices::Show(const QString& Title, const QString& Body, int
   auto notice = std::make_unique<TPopupNotice>(Title, Body, TimeMs);
   TPopupNotice* n = notice.get();
   // Queued: the notice is freed after its timer's signal has returned.
-  GuardedConnect(n, &TPopupNotice::Expired, this, [this, n] { Close(n); }, Qt::QueuedConnection);
+  // A QPointer: a newer notice may have pushed this one out (and another may live at its
+  // address) before the queued call runs.
+  GuardedConnect(
+      n, &TPopupNotice::Expired, this, [this, p = QPointer<TPopupNotice>(n)] { if (p) Close(p); },
+      Qt::QueuedConnection);
   Open_.push_back(std::move(notice));
   while (Open_.size() > static_cast<size_t>(MaxOpen)) Open_.pop_front();
   ++Shown_;

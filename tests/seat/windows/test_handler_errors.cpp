@@ -79,18 +79,16 @@ TEST_F(HandlerErrors, AFailingHandlerShowsOneBoxAndTheWindowGoesOn) {
   }
 }
 
-TEST_F(HandlerErrors, AFailingListMessageShowsOneBoxAndTheNextOneIsHandled) {
+// The lists arrive once per connection: a part of their showing that fails is shown in one box,
+// and the window shows all the same with the rest filled.
+TEST_F(HandlerErrors, AFailingPartOfTheListsShowsOneBoxAndTheWindowShowsAllTheSame) {
   Window->hide();
   Tray->Failure = kFailure;
-  ASSERT_TRUE(Window->Sink().Post(WM_LISTARRIVED, lkAll, lkSongs));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.Texts.empty(); }, 10000));
-  EXPECT_EQ(Boxes.Texts, std::vector<std::string>{kFailure});
-  Tray->Failure.clear();
   AddGood("雪碧", "3", "饮料类");
   ASSERT_TRUE(Window->Sink().Post(WM_LISTARRIVED, lkAll, lkSongs));
   ASSERT_TRUE(QTest::qWaitFor([&] { return Window->isVisible(); }, 10000));
+  EXPECT_EQ(Boxes.Texts, std::vector<std::string>{kFailure});
   EXPECT_EQ(Window->GrdGood->Cells(1, 0), "雪碧");
-  EXPECT_EQ(Boxes.Texts.size(), 1u);
 }
 
 }  // namespace

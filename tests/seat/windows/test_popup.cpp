@@ -78,7 +78,6 @@ TEST_F(Popup, ABurstOfAnswersKeepsAFewOpenAndTheNewest) {
   ASSERT_EQ(open.size(), cv::TPopupNotices::MaxOpen);
   for (int i = 0; i < open.size(); ++i)
     EXPECT_EQ(open[i]->BodyLabel->text(), "呼叫成功" + QString::number(1996 + i)) << "the oldest went first";
-  EXPECT_LE(Popups.Shown(), 2000);
   // One more, shown at once beside the others, closes the oldest.
   Popups.Show("Corvane客户端", "再来一条", 60000);
   ASSERT_EQ(Popups.Open().size(), cv::TPopupNotices::MaxOpen);

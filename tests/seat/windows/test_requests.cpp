@@ -263,11 +263,8 @@ TEST_F(Calls, TheMenuShowsTenProblemsAndOpensWhenThousandsArrive) {
   Window->SpeedButton4Click(0);
   Window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
-  QElapsedTimer opening;
-  opening.start();
   Window->SpeedButton1Click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Window->pmService->isVisible(); }, 30000));
-  EXPECT_LT(opening.elapsed(), 30000) << "the menu must come back";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Window->pmService->isVisible(); }, 30000)) << "the menu must come back";
   EXPECT_EQ(Window->pmService->sizeHint().height(), 10 * 24);
   Window->pmService->close();
 }
