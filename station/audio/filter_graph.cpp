@@ -84,11 +84,13 @@ struct TFilterGraph::TImpl {
   // Lives on the owner's thread: events are queued to it, and its
   // destruction discards those still waiting.
   QObject context;
-  // What the audio sink last reported against itself (an error, or a warning about its device),
-  // written by whichever thread posted it; RenderFile and Play clear it before they start and
-  // read it after.
+  // What the audio sink first reported against itself: an error, and apart from it a warning
+  // about its device. Written by whichever thread posted it; RenderFile and Play clear both
+  // before they start and read them after. A warning alone is no fault: some devices warn about
+  // a buffer size and then play; it only says why the output failed or fell back to silence.
   std::mutex faultMutex;
   std::string sinkFault;
+  std::string sinkWarning;
 
   static GstBusSyncReply OnBus(GstBus*, GstMessage* msg, gpointer data) {
     auto* self = static_cast<TImpl*>(data);
@@ -101,7 +103,8 @@ struct TFilterGraph::TImpl {
                             gst_object_has_as_ancestor(GST_MESSAGE_SRC(msg), GST_OBJECT(self->audioSink));
       // The default output reports that it found no device as a resource warning before it
       // stands in a silent sink.
-      if (fromSink && (type == GST_MESSAGE_ERROR || IsResourceWarning(msg))) self->NoteSinkFault(MessageText(msg));
+      if (fromSink && type == GST_MESSAGE_ERROR) self->NoteSinkFault(MessageText(msg), false);
+      if (fromSink && type == GST_MESSAGE_WARNING && IsResourceWarning(msg)) self->NoteSinkFault(MessageText(msg), true);
       if (type == GST_MESSAGE_ERROR) code = fromSink ? EC_DEVICE_LOST : EC_ERRORABORT;
     }
     if (code != 0) {
@@ -113,13 +116,17 @@ struct TFilterGraph::TImpl {
     return GST_BUS_DROP;
   }
 
-  void NoteSinkFault(std::string Text) {
+  void NoteSinkFault(std::string Text, bool Warning) {
     std::lock_guard lock(faultMutex);
-    if (sinkFault.empty()) sinkFault = std::move(Text);
+    std::string& kept = Warning ? sinkWarning : sinkFault;
+    if (kept.empty()) kept = std::move(Text);
   }
 
-  std::string TakeSinkFault() {
+  // The sink's error, and its warning in Warning.
+  std::string TakeSinkFault(std::string* Warning = nullptr) {
     std::lock_guard lock(faultMutex);
+    std::string warning = std::exchange(sinkWarning, std::string());
+    if (Warning != nullptr) *Warning = std::move(warning);
     return std::exchange(sinkFault, std::string());
   }
 
@@ -270,8 +277,10 @@ void TFilterGraph::RenderFile(const std::string& FileName) {
     r = gst_element_get_state(d->pipeline, nullptr, nullptr, kRenderTimeout);
   }
   const bool rendered = r != GST_STATE_CHANGE_FAILURE && r != GST_STATE_CHANGE_ASYNC;
-  std::string fault = d->TakeSinkFault();
-  if (fault.empty() && rendered && d->FellBackToSilence()) fault = "no sound device: the default output is silent";
+  std::string warning;
+  std::string fault = d->TakeSinkFault(&warning);
+  if (fault.empty() && rendered && d->FellBackToSilence())
+    fault = warning.empty() ? "no sound device: the default output is silent" : warning;
   if (!rendered || !fault.empty()) {
     // The errors it posted belong to this failure, not to a later file.
     d->Halt(GST_STATE_NULL);

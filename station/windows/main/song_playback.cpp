@@ -139,8 +139,9 @@ TSongPlayback::~TSongPlayback() = default;
 
 void TSongPlayback::TimerTimer() {
   Timer->SetEnabled(false);
+  std::string box;
   try {
-    ShowOutputState();
+    box = ShowOutputState();
     Tick();
   } catch (const std::exception& e) {
     // Row 1 stays marked as handed over, so the next tick drops it like a song the player
@@ -150,6 +151,13 @@ void TSongPlayback::TimerTimer() {
     WriteLog("歌曲播放失败", cv::logRequests);
   }
   Timer->SetEnabled(true);
+  // Shown with the tick running: while the box waits for the operator, the songs go on by
+  // themselves as soon as the output works again.
+  if (!box.empty() && !FBoxOpen) {
+    FBoxOpen = true;
+    ShowMessageBox(box, cv::MB_ICONWARNING);
+    FBoxOpen = false;
+  }
 }
 
 void TSongPlayback::Tick() {
@@ -159,8 +167,10 @@ void TSongPlayback::Tick() {
   TListGrid* grid = W.GrdSong;
   const QString state = grid->Cells(cv::sgState, 1);
   if (music.WaitingForOutput()) {
-    // Row 1's song waits in the player until the sound output works: it is not playing.
-    if (state == QLatin1String("1")) SetPlayState("");
+    // Row 1's song waits in the player until the sound output works: it is neither playing nor
+    // paused.
+    if (!state.isEmpty()) SetPlayState("");
+    if (grid->Occupied(1)) FHeldBack = true;
     if (FPauseFlag == 0 && !audio->AnnouncePlayer->Busy()) music.RetryOutput();
     return;
   }
@@ -169,12 +179,15 @@ void TSongPlayback::Tick() {
   if (music.Busy() || audio->AnnouncePlayer->Busy()) {
     // The song that waited for the output is marked again once it really plays: while the
     // player only retries the output it is still waiting.
-    if (state.isEmpty() && music.FilterGraph->Active() && music.FilterGraph->State() == cv::gsPlaying)
+    if (state.isEmpty() && music.FilterGraph->Active() && music.FilterGraph->State() == cv::gsPlaying) {
       SetPlayState("1");
+      FHeldBack = false;
+    }
     return;
   }
   if (grid->IsEmptyList()) return;
-  if (state == QLatin1String("1")) {
+  if (state == QLatin1String("1") || FHeldBack) {
+    FHeldBack = false;
     RemoveSong(1);
     grid->SetRow(1);
     if (grid->IsEmptyList()) return;
@@ -183,22 +196,21 @@ void TSongPlayback::Tick() {
   audio->AddSong(MakeSongChain(grid->RowValues(1)));
 }
 
-void TSongPlayback::ShowOutputState() {
+std::string TSongPlayback::ShowOutputState() {
   const TAudioPlayAuto* audio = W.Context().Audio;
   const std::string fault = audio != nullptr ? audio->OutputFault() : std::string();
-  if (fault == FOutputFault) return;
+  if (fault == FOutputFault) return {};
   const bool began = FOutputFault.empty();
   FOutputFault = fault;
   if (fault.empty()) {
     SetOutputStatus(QString());
     WriteLog("声音输出已恢复", cv::logRequests);
-    return;
+    return {};
   }
   SetOutputStatus(QString::fromUtf8(kNoOutputStatus));
   WriteLog("声音输出不可用：" + cv::EscapeForLog(fault), cv::logRequests);
-  if (began)
-    ShowMessageBox("声音输出不可用：" + fault + "\n点播的歌曲留在列表中，声音输出恢复后自动继续播放。",
-                   cv::MB_ICONWARNING);
+  if (!began) return {};
+  return "声音输出不可用：" + fault + "\n点播的歌曲留在列表中，声音输出恢复后自动继续播放。";
 }
 
 void TSongPlayback::SetOutputStatus(const QString& Text) {
@@ -279,6 +291,7 @@ void TSongPlayback::StopMusicPlayer() {
   // The song the announcement paused is gone: there is nothing to resume, and a song started
   // meanwhile is paused by the announcement's next file like any other.
   audio->AnnouncePlayer->PausedPartner = false;
+  FHeldBack = false;
 }
 
 void TSongPlayback::EdClockVolChange() {

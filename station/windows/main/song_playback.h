@@ -108,12 +108,17 @@ class TSongPlayback : public QObject {
   void StopMusicPlayer();
   // Writes line Line of vs.dat; throws when it cannot (the control's handler shows why).
   void SaveVolume(int Line, const QSlider* Slider);
-  // Follows the sound output's state: the status bar, the log and (once per loss) a box.
-  void ShowOutputState();
+  // Follows the sound output's state in the status bar and the log; gives the text of the box to
+  // show when an outage has just begun (once per loss), empty otherwise.
+  std::string ShowOutputState();
   void SetOutputStatus(const QString& Text);
 
   TfrmMainStation& W;
   int FPauseFlag = 0;
   std::string FOutputFault;  // what the status bar and the log last said of the output
   int FStatusPanel = -1;     // the status bar's panel of the output's state, -1 while none
+  // Row 1's song was held back for the output: once the player is idle, it has been played (or
+  // dropped) and leaves the list, whatever its mark says.
+  bool FHeldBack = false;
+  bool FBoxOpen = false;  // the outage box waits for the operator
 };

@@ -227,4 +227,27 @@ TEST_F(GstGraphTest, ANamedPipeIsRefusedWithoutBeingOpened) {
   EXPECT_THROW(g.RenderFile(Dir.Path().string()), cv::EFilterGraph) << "a folder";
 }
 
+gboolean PostResourceWarning(GSignalInvocationHint*, guint, const GValue* Params, gpointer) {
+  auto* el = GST_ELEMENT(g_value_get_object(&Params[0]));
+  GError* err = g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_SETTINGS, "Unable to set buffer time");
+  gst_element_post_message(el, gst_message_new_warning(GST_OBJECT(el), err, "a sink that then works"));
+  g_error_free(err);
+  return TRUE;
+}
+
+// A working sink that posts a resource warning while it prerolls (as alsasink does when the
+// device refuses the buffer time it asked for and it goes on without it) plays the file.
+TEST_F(GstGraphTest, ASinkThatWarnsAboutItsDeviceAndThenWorksPlays) {
+  cv::test::WriteWav(Path("t.wav"), 300);
+  cv::TFilterGraph g("fakesink sync=true signal-handoffs=true");
+  g.SetActive(true);
+  const guint sig = g_signal_lookup("preroll-handoff", g_type_from_name("GstFakeSink"));
+  ASSERT_NE(sig, 0u);
+  const gulong hook = g_signal_add_emission_hook(sig, 0, &PostResourceWarning, nullptr, nullptr);
+  EXPECT_NO_THROW(g.RenderFile(Path("t.wav").string()));
+  g_signal_remove_emission_hook(sig, hook);
+  EXPECT_NO_THROW(g.Play());
+  EXPECT_EQ(g.State(), cv::gsPlaying);
+}
+
 }  // namespace

@@ -339,6 +339,68 @@ TEST_F(TSongPanelTest, WithoutASoundOutputTheSongWaitsInTheList) {
   EXPECT_EQ(Boxes.size(), 1u);
 }
 
+// A song the operator paused whose output is lost is held back like any other: after 继续 and
+// the output's return it plays again once, and then the next song comes.
+TEST_F(TSongPanelTest, APausedSongWhoseOutputIsLostPlaysOnceMore) {
+  OpenWithThreeSongs();
+  StartRow1();
+  PressPause();
+  ASSERT_EQ(SongRows().front(), "A|2");
+  Music->LoseDevice();  // the output fails while the operator's pause holds the song
+  PressPause();         // continue
+  Tick();               // asks for another try
+  MusicTick();          // A plays again from its start
+  ASSERT_EQ(Music->State(), cv::gsPlaying);
+  Tick();
+  EXPECT_EQ(SongRows().front(), "A|1");
+  Music->Complete();
+  Tick();
+  MusicTick();
+  EXPECT_EQ(SongRows().front(), "B|1");
+  EXPECT_EQ(Rendered(), (std::vector<std::string>{"A", "A", "B"}));
+}
+
+// A held-back song that plays and ends before the next tick could mark it leaves the list.
+TEST_F(TSongPanelTest, AHeldBackSongThatEndsBeforeTheNextTickIsNotPlayedAgain) {
+  OpenWithThreeSongs();
+  Music->NoOutput = true;
+  StartRow1();
+  Tick();
+  Music->NoOutput = false;
+  Tick();       // retry asked
+  MusicTick();  // A plays
+  Music->Complete();  // ends before the next second
+  Tick();
+  MusicTick();
+  EXPECT_EQ(Rendered(), (std::vector<std::string>{"A", "A", "B"}));
+}
+
+// The outage box waits for the operator with the song tick running: the output that comes back
+// meanwhile is tried and the song plays.
+TEST_F(TSongPanelTest, TheOutputIsTriedAgainWhileItsBoxWaits) {
+  OpenWithThreeSongs();
+  Music->NoOutput = true;
+  bool enabled = true;
+  size_t rendered = 0;
+  Answer = [&](const TBox& Box) {
+    // The output comes back while the box waits for the operator; seconds go by.
+    Music->NoOutput = false;
+    for (int i = 0; i < 5; ++i) {
+      Clock->Advance(1000);
+      Songs().Timer->Poll();
+      MusicTick();
+    }
+    enabled = Songs().Timer->Enabled();
+    rendered = Music->Rendered().size();
+    return cv::DefaultButtonOf(Box.Flags);
+  };
+  StartRow1();  // the first try fails
+  Tick();       // the box
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_TRUE(enabled) << "the song tick is off while the box is up";
+  EXPECT_GT(rendered, 1u) << "no try while the box is up";
+}
+
 TEST_F(TSongPanelTest, TwoCancelsWithin800MsCancelOneSong) {
   OpenWithThreeSongs();
   StartRow1();
