@@ -219,19 +219,27 @@ bool TCompletionPort::TakeEvents(const epoll_event* evs, int n, int depth) {
 
 void TCompletionPort::Lend(TThreadState& t, bool on) {
   if (!on) {
-    // The kept sockets go home first: from then on the set's owner sees them.
+    // The kept sockets go home first: from then on the set's owner sees them. Each is added to
+    // its home set before it leaves this thread's own (in both for a moment, which Perform's
+    // lock makes harmless); one the home set cannot take (the system short of memory or
+    // watches) stays kept, and the set stays lent, so this thread still serves it.
+    std::vector<std::pair<uint32_t, uint32_t>> stay;
     for (const auto& [index, gen] : t.Kept) {
       TIoHandle* h = HandleAt(index);
       TLockGuard lk(h->Mu);
       if (h->Gen != gen || h->Closed || h->Set != t.HogSet) continue;
-      epoll_ctl(t.HogSet, EPOLL_CTL_DEL, h->Fd, nullptr);
       epoll_event ev{};
       ev.events = kSocketEvents;
       ev.data.u64 = Tag(index, gen);
-      epoll_ctl(h->Home, EPOLL_CTL_ADD, h->Fd, &ev);
+      if (epoll_ctl(h->Home, EPOLL_CTL_ADD, h->Fd, &ev) != 0) {
+        stay.emplace_back(index, gen);
+        continue;
+      }
+      epoll_ctl(t.HogSet, EPOLL_CTL_DEL, h->Fd, nullptr);
       h->Set = h->Home;
     }
-    t.Kept.clear();
+    t.Kept = std::move(stay);
+    if (!t.Kept.empty()) return;
     epoll_ctl(t.LentTo, EPOLL_CTL_DEL, t.Set, nullptr);
     t.LentTo = -1;
     return;
