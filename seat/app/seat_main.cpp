@@ -7,9 +7,14 @@
 #include <cstdio>
 #include <exception>
 
+#include "desktop/display.h"
 #include "seat/app/seat_program.h"
 
 int main(int argc, char** argv) {
+  if (!cv::HasDisplay(argc, argv)) {
+    std::fprintf(stderr, "%s\n", cv::NoDisplayMessage("CVClient").c_str());
+    return 1;
+  }
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   try {

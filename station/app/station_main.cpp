@@ -1,10 +1,17 @@
 // CVStation: the front-desk program of the café, the station service with its main window.
 #include <QApplication>
 
+#include <cstdio>
+
+#include "desktop/display.h"
 #include "desktop/qt_message_box.h"
 #include "station/app/station_program.h"
 
 int main(int argc, char** argv) {
+  if (!cv::HasDisplay(argc, argv)) {
+    std::fprintf(stderr, "%s\n", cv::NoDisplayMessage("CVStation").c_str());
+    return 1;
+  }
   QApplication app(argc, argv);
   cv::InstallQtMessageBoxBackEnd();
   return cv::RunStationProgram(argc, argv);

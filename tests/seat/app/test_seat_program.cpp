@@ -305,3 +305,22 @@ TEST_F(SeatProgram, ASecondStartBeforeTheListsLeavesTheWindowHidden) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a machine without a desktop the seat ends at once with a line that says
+// so, instead of the toolkit's abort.
+TEST(SeatWithoutDisplay, EndsWithAMessageThatNamesTheMissingDisplay) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const std::string exe = CV_PROGRAM_DIR "/CVClient";
+  // stderr joins stdout, which the test reads.
+  svctest::TChildProcess seat("/bin/sh", {"-c", "exec \"$0\" --home \"$1\" 2>&1", exe, home.path().toStdString()},
+                              {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="});
+  ASSERT_GT(seat.Pid, 0);
+  EXPECT_EQ(seat.WaitExit(kWaitMs), 1);
+  EXPECT_NE(seat.Output.find("no display"), std::string::npos) << seat.Output;
+  EXPECT_NE(seat.Output.find("QT_QPA_PLATFORM=offscreen"), std::string::npos) << seat.Output;
+}
+
+}  // namespace
