@@ -152,19 +152,28 @@ bool THashLineCore<TKey, TLookup, Ops>::FindValue(TLookup Key, void*& Value) {
 template <class TKey, class TLookup, class Ops>
 void THashLineCore<TKey, TLookup, Ops>::RemoveAt(int Index) {
   const int size = Slots_->Count();
-  auto* slot = Slots_->ItemAs<TSlot>(Index);
-  Ops::Release(slot->Key);
-  *slot = TSlot{TKey{}, nullptr, 0};
+  auto* gap = Slots_->ItemAs<TSlot>(Index);
+  Ops::Release(gap->Key);
+  *gap = TSlot{TKey{}, nullptr, 0};
   --Count_;
-  // Re-place the rest of the cluster so no entry sits behind the new gap.
-  int j = (Index + 1) % size;
-  for (int steps = 0; steps < size; ++steps, j = (j + 1) % size) {
+  // Close the gap from behind: walking the rest of the cluster, an entry
+  // whose home lies outside (gap, its slot] would be found no more past the
+  // gap, so it moves into the gap and leaves a new one where it stood. That
+  // is where taking it out and adding it again would put it, so the table
+  // ends as such a repair leaves it, in one pass over the cluster instead of
+  // a search from each entry's home.
+  int hole = Index;
+  int j = Index;
+  for (int steps = 1; steps < size; ++steps) {
+    j = (j + 1 == size) ? 0 : j + 1;
     auto* next = Slots_->ItemAs<TSlot>(j);
     if (!next->Used) break;
-    const TSlot moved = *next;
+    const int home = Ops::HashOf(Ops::Lookup(next->Key), size);
+    const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+    if (stays) continue;
+    *Slots_->ItemAs<TSlot>(hole) = *next;
     *next = TSlot{TKey{}, nullptr, 0};
-    --Count_;
-    Place(moved.Key, moved.Value);
+    hole = j;
   }
 }
 

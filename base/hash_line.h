@@ -5,7 +5,8 @@
 // maps 32-bit integer keys to one pointer-sized value each. Slots live in a
 // TRecordList; a table keeps at most two thirds of its slots used and grows
 // to about twice its size, never shrinking. Deletion repairs the probe
-// cluster instead of leaving markers.
+// cluster instead of leaving markers, in one pass over the rest of the
+// cluster: a removal costs the cluster's length, not its square.
 //
 // Thread contract: every public operation takes the table's own re-entrant
 // lock, so a table may be shared between threads. Callers that need several

@@ -43,8 +43,9 @@ struct TCompletionPort::TThreadState {
 namespace {
 
 constexpr int kMaxEvents = 128;
-constexpr int kTakeAtOnce = 8;
+constexpr size_t kTakeAtOnce = 8;
 constexpr std::chrono::microseconds kLookAgain{50};
+using Clock = std::chrono::steady_clock;
 constexpr uint64_t kWakeTag = ~uint64_t{0};
 // A lent set inside another (its index in the low half); handle generations
 // stay below kSetGen, so no handle's tag looks like one.
@@ -72,6 +73,11 @@ size_t TotalOf(const iovec* vec, int count) {
 }
 
 bool WouldBlock(int e) { return e == EAGAIN || e == EWOULDBLOCK; }
+
+// How many posted items a look may take beside the held items of its round:
+// as many again, and a few at the least, so that neither a flood of receives
+// starves the closes waiting behind it nor a pile of posted items the sockets.
+size_t PostedShare(size_t held) { return std::max(held, kTakeAtOnce); }
 
 }  // namespace
 
@@ -268,14 +274,15 @@ void TCompletionPort::Keep(TThreadState& t, uint32_t index, uint32_t gen) {
   epoll_event ev{};
   ev.events = kSocketEvents;
   ev.data.u64 = Tag(index, gen);
-  // Registered anew, the socket reports what it holds as a new edge.
+  // Added to this thread's own set before it leaves the one it is in (in
+  // both for a moment, which Perform's lock makes harmless), as on its way
+  // home in Lend: one that set cannot take (the system short of memory or
+  // watches) simply stays where it is. Registered anew, the socket reports
+  // what it holds as a new edge.
+  if (epoll_ctl(t.HogSet, EPOLL_CTL_ADD, h->Fd, &ev) != 0) return;
   epoll_ctl(h->Set, EPOLL_CTL_DEL, h->Fd, nullptr);
-  if (epoll_ctl(t.HogSet, EPOLL_CTL_ADD, h->Fd, &ev) == 0) {
-    h->Set = t.HogSet;
-    t.Kept.emplace_back(index, gen);
-  } else {
-    epoll_ctl(h->Set, EPOLL_CTL_ADD, h->Fd, &ev);
-  }
+  h->Set = t.HogSet;
+  t.Kept.emplace_back(index, gen);
 }
 
 size_t TCompletionPort::QueuedCount() {
@@ -288,7 +295,7 @@ uint32_t TCompletionPort::ReceiveCalls(TIoHandle* h) {
   return h->RecvCalls;
 }
 
-bool TCompletionPort::TakePosted(bool woken) {
+bool TCompletionPort::TakePosted(bool woken, size_t share) {
   if (woken) {
     uint64_t v = 0;
     if (::read(wake_, &v, sizeof v) != sizeof v) return false;  // another worker took it
@@ -301,17 +308,13 @@ bool TCompletionPort::TakePosted(bool woken) {
   {
     TLockGuard lk(mu_);
     if (posted_.empty()) return false;
-    // A few at a time: one hand-over carries a burst of small sends, and
-    // what is left goes to the next worker, side by side with this one.
-    // Only sockets to serve come in a batch: a posted completion (a worker's
-    // notice to end among them) is taken alone, by the thread that returns it.
-    const int take = std::clamp(static_cast<int>(posted_.size() / 2), 1, kTakeAtOnce);
-    for (int i = 0; i < take && !posted_.empty(); ++i) {
-      const bool ready = posted_.front().Ready;
-      if (!ready && i > 0) break;
+    // Half of what waits, up to the share: one hand-over carries a burst of
+    // small sends or of closes, and what is left goes to the next worker,
+    // side by side with this one.
+    const size_t take = std::clamp(posted_.size() / 2, size_t{1}, share);
+    for (size_t i = 0; i < take; ++i) {
       t.Items.push_back(posted_.front());
       posted_.pop_front();
-      if (!ready) break;
     }
     more = !posted_.empty();
     postedCount_.store(posted_.size());
@@ -320,72 +323,32 @@ bool TCompletionPort::TakePosted(bool woken) {
   return true;
 }
 
+void TCompletionPort::Join(TThreadState& t) {
+  t.Port = serial_;
+  t.Items.clear();
+  t.Round = 0;
+  t.Refilled.clear();
+  t.LentTo = -1;
+  t.LendFailed = false;
+  t.Kept.clear();
+  t.SetIndex = sets_.empty() ? -1 : static_cast<int>(claims_.fetch_add(1) % sets_.size());
+  t.Set = t.SetIndex < 0 ? -1 : sets_[static_cast<size_t>(t.SetIndex)];
+  t.HogSet = t.SetIndex < 0 || hogSets_.empty() ? -1 : hogSets_[static_cast<size_t>(t.SetIndex)];
+}
+
 bool TCompletionPort::Get(TCompletion& out, int timeoutMs) {
   TThreadState& t = Local();
-  if (t.Port != serial_) {
-    t.Port = serial_;
-    t.Items.clear();
-    t.Round = 0;
-    t.Refilled.clear();
-    t.LentTo = -1;
-    t.LendFailed = false;
-    t.Kept.clear();
-    t.SetIndex = sets_.empty() ? -1 : static_cast<int>(claims_.fetch_add(1) % sets_.size());
-    t.Set = t.SetIndex < 0 ? -1 : sets_[static_cast<size_t>(t.SetIndex)];
-    t.HogSet = t.SetIndex < 0 || hogSets_.empty() ? -1 : hogSets_[static_cast<size_t>(t.SetIndex)];
-  }
-  using Clock = std::chrono::steady_clock;
+  if (t.Port != serial_) Join(t);
   const auto deadline = timeoutMs < 0 ? Clock::time_point{} : Clock::now() + std::chrono::milliseconds(timeoutMs);
   // Counted as awake only from the moment it looks at the sockets and the
   // posted items: a thread that returns what it already holds takes no part.
   TAwake awake(*this);
-  bool spun = false;
-  Clock::time_point spinEnd{};
+  TSpin spin;
   for (;;) {
-    // The round ends before the items that came during it: the sockets and
-    // the posted items are looked at again first (see Fairness).
-    while (!t.Items.empty() && t.Round > 0) {
-      --t.Round;
-      const TLocalItem item = t.Items.front();
-      t.Items.pop_front();
-      if (!item.Ready) {
-        out = item.C;
-        return true;
-      }
-      TCompletion done[2];
-      const int n = Perform(item.Index, item.Gen, item.Events, done);
-      if (n == 0) continue;
-      out = done[0];
-      if (n > 1) {
-        // The same socket's other completion: still this item's turn.
-        t.Items.push_front(TLocalItem{done[1]});
-        ++t.Round;
-      }
-      return true;
-    }
+    if (ServeRound(t, out)) return true;
     awake.Enter();
-    // A socket that stays full keeps this thread busy for as long as its
-    // peer likes: it moves to a set of this thread's own, and the thread's
-    // set goes to another worker meanwhile, so that the other sockets wait
-    // neither for its turns nor for this thread while the system runs others
-    // (a thread that never sleeps is the first to be put off). All comes
-    // back once no socket of this thread stays full.
-    const bool hog = !t.Refilled.empty() && !t.Items.empty();
-    if (hog) {
-      if (t.LentTo < 0) Lend(t, true);
-      if (t.LentTo >= 0)
-        for (const auto& [index, gen] : t.Refilled) Keep(t, index, gen);
-    } else {
-      t.LendFailed = false;
-      if (t.LentTo >= 0) Lend(t, false);
-    }
-    t.Refilled.clear();
-    if (t.LentTo >= 0) {
-      epoll_event own[kMaxEvents];
-      const int k = epoll_wait(t.HogSet, own, kMaxEvents, 0);
-      if (k > 0) TakeEvents(own, k, 0);
-      if (postedCount_.load() > 0) TakePosted(false);
-      t.Round = t.Items.size();
+    if (Rebalance(t)) {
+      LookAtKept(t);
       continue;
     }
     int left = -1;
@@ -393,41 +356,98 @@ bool TCompletionPort::Get(TCompletion& out, int timeoutMs) {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       left = ms > 0 ? static_cast<int>(ms) : 0;
     }
-    // Items still held (the next round's) or posted work waiting: look at
-    // the sockets without sleeping, then take it. Before sleeping, this
-    // thread stops counting as awake and looks once more, so a post made
-    // meanwhile either is seen here or wakes a worker itself.
-    bool posted = postedCount_.load() > 0;
-    int wait = posted || !t.Items.empty() ? 0 : left;
-    if (wait != 0) {
-      // Before sleeping, keep looking for a short while: an answer that is
-      // on its way arrives without the cost of a sleep and a wake-up on
-      // either side.
-      const auto now = Clock::now();
-      if (!spun) {
-        spun = true;
-        spinEnd = now + kLookAgain;
-      }
-      if (now < spinEnd) wait = 0;
-    }
-    if (wait != 0) {
-      awake.Leave();
-      posted = postedCount_.load() > 0;
-      if (posted) {
-        awake.Enter();
-        wait = 0;
-      }
-    }
-    epoll_event evs[kMaxEvents];
-    const int n = epoll_wait(t.Set, evs, kMaxEvents, wait);
-    awake.Enter();
-    if (n < 0 && errno != EINTR) return false;
-    const bool woken = TakeEvents(evs, n, 0);
-    // One batch per look: it ends with at most one posted completion.
-    if (woken || posted) TakePosted(woken);
-    t.Round = t.Items.size();
+    if (!Look(t, awake, spin, left)) return false;
     if (t.Items.empty() && left == 0) return false;
   }
+}
+
+bool TCompletionPort::ServeRound(TThreadState& t, TCompletion& out) {
+  // The round ends before the items that came during it: the sockets and
+  // the posted items are looked at again first (see Fairness).
+  while (!t.Items.empty() && t.Round > 0) {
+    --t.Round;
+    const TLocalItem item = t.Items.front();
+    t.Items.pop_front();
+    if (!item.Ready) {
+      out = item.C;
+      return true;
+    }
+    TCompletion done[2];
+    const int n = Perform(item.Index, item.Gen, item.Events, done);
+    if (n == 0) continue;
+    out = done[0];
+    if (n > 1) {
+      // The same socket's other completion: still this item's turn.
+      t.Items.push_front(TLocalItem{done[1]});
+      ++t.Round;
+    }
+    return true;
+  }
+  return false;
+}
+
+bool TCompletionPort::Rebalance(TThreadState& t) {
+  // A socket that stays full keeps this thread busy for as long as its
+  // peer likes: it moves to a set of this thread's own, and the thread's
+  // set goes to another worker meanwhile, so that the other sockets wait
+  // neither for its turns nor for this thread while the system runs others
+  // (a thread that never sleeps is the first to be put off). All comes
+  // back once no socket of this thread stays full.
+  const bool hog = !t.Refilled.empty() && !t.Items.empty();
+  if (hog) {
+    if (t.LentTo < 0) Lend(t, true);
+    if (t.LentTo >= 0)
+      for (const auto& [index, gen] : t.Refilled) Keep(t, index, gen);
+  } else {
+    t.LendFailed = false;
+    if (t.LentTo >= 0) Lend(t, false);
+  }
+  t.Refilled.clear();
+  return t.LentTo >= 0;
+}
+
+void TCompletionPort::LookAtKept(TThreadState& t) {
+  epoll_event own[kMaxEvents];
+  const int k = epoll_wait(t.HogSet, own, kMaxEvents, 0);
+  if (k > 0) TakeEvents(own, k, 0);
+  if (postedCount_.load() > 0) TakePosted(false, PostedShare(t.Items.size()));
+  t.Round = t.Items.size();
+}
+
+bool TCompletionPort::Look(TThreadState& t, TAwake& awake, TSpin& spin, int left) {
+  // Items still held (the next round's) or posted work waiting: look at
+  // the sockets without sleeping, then take it. Before sleeping, this
+  // thread stops counting as awake and looks once more, so a post made
+  // meanwhile either is seen here or wakes a worker itself.
+  bool posted = postedCount_.load() > 0;
+  int wait = posted || !t.Items.empty() ? 0 : left;
+  if (wait != 0) {
+    // Before sleeping, keep looking for a short while: an answer that is
+    // on its way arrives without the cost of a sleep and a wake-up on
+    // either side.
+    const auto now = Clock::now();
+    if (!spin.Spun) {
+      spin.Spun = true;
+      spin.End = now + kLookAgain;
+    }
+    if (now < spin.End) wait = 0;
+  }
+  if (wait != 0) {
+    awake.Leave();
+    posted = postedCount_.load() > 0;
+    if (posted) {
+      awake.Enter();
+      wait = 0;
+    }
+  }
+  epoll_event evs[kMaxEvents];
+  const int n = epoll_wait(t.Set, evs, kMaxEvents, wait);
+  awake.Enter();
+  if (n < 0 && errno != EINTR) return false;
+  const bool woken = TakeEvents(evs, n, 0);
+  if (woken || posted) TakePosted(woken, PostedShare(t.Items.size()));
+  t.Round = t.Items.size();
+  return true;
 }
 
 TCompletionPort::TAwake::~TAwake() {

@@ -22,13 +22,19 @@
 // still readable after its receive (a peer that keeps it full) goes behind
 // the others, and the work that arrives during a round (such a socket's next
 // receive among it) waits until the worker has looked again. So one flooding
-// connection gets one receive per round. Such a worker never sleeps, and the
-// system puts a thread that never sleeps off first when the processors are
-// busy: while it holds a socket that stays full, that socket moves to a set
-// of the worker's own, its set is lent to another worker's (added to it, so
-// that worker's wait reports it and serves its events), and it serves only
-// what it holds, its full sockets and the posted items. All comes back once
-// no socket of its stays full.
+// connection gets one receive per round. Each look also takes a share of the
+// posted items (half of those waiting, as many as the round holds of its own
+// and a few at the least), so the closes of a churn of connections keep pace
+// with a flood of receives, and what is left goes to the other workers side
+// by side. A worker that floods never sleeps, and the system puts a thread
+// that never sleeps off first when the processors are busy: while it holds a
+// socket that stays full, that socket moves to a set of the worker's own, its
+// set is lent to another worker's (added to it, so that worker's wait reports
+// it and serves its events), and it serves only what it holds, its full
+// sockets and the posted items. All comes back once no socket of its stays
+// full. A socket moves by joining its new set before it leaves the old one,
+// so a set that refuses it (the system short of memory or watches) leaves it
+// where it was, watched.
 //
 // Thread contract: every member is safe from any thread. A TIoHandle stays
 // valid (its memory) as long as the port; after Close no event and no I/O
@@ -40,6 +46,8 @@
 #include <sys/uio.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -256,9 +264,31 @@ class TCompletionPort {
   // Performs the ready I/O of the handle (index, gen) for events; its
   // completions (at most two) go to out, their number is returned.
   int Perform(uint32_t index, uint32_t gen, uint32_t events, TCompletion* out);
-  // Moves the next few posted items to this thread's queue (woken: after
-  // taking the wake-up's count); false when there was none.
-  bool TakePosted(bool woken) EXCLUDES(mu_);
+  // Moves posted items to this thread's queue, half of those waiting and at
+  // most share (woken: after taking the wake-up's count); false when there
+  // was none.
+  bool TakePosted(bool woken, size_t share) EXCLUDES(mu_);
+
+  // The parts of Get, in the order of its loop.
+  // A thread's first Get on this port: its set, and nothing held.
+  void Join(TThreadState& t);
+  // Returns the next completion of the current round in out, performing
+  // ready sockets on the way; false once the round is over.
+  bool ServeRound(TThreadState& t, TCompletion& out);
+  // Lends the thread's set while one of its sockets stays full, and takes
+  // it back after; true while it is lent (see Fairness).
+  bool Rebalance(TThreadState& t);
+  // While the set is lent: the next round is the kept sockets' events and
+  // a share of the posted items, without sleeping.
+  void LookAtKept(TThreadState& t);
+  struct TSpin {
+    bool Spun = false;
+    std::chrono::steady_clock::time_point End{};
+  };
+  // The next round is the set's events and a share of the posted items,
+  // waiting up to left ms (-1: no limit) for any after a short spin; false
+  // when the system refused the wait.
+  bool Look(TThreadState& t, TAwake& awake, TSpin& spin, int left);
 
   const uint64_t serial_;  // tells this port's per-thread queues from a former port's at the same address
   int epoll_ = -1;  // the first set

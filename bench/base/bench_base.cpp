@@ -41,17 +41,20 @@ void BM_StrHashFind(benchmark::State& state) {
 }
 BENCHMARK(BM_StrHashFind)->Arg(600)->Arg(10000)->Arg(100000);
 
+// The engine's id table under churn: range(0) live ids, handed out upward
+// from 1000; each step adds the next id and removes the oldest.
 void BM_IntHashAddRemove(benchmark::State& state) {
+  const int live = static_cast<int>(state.range(0));
   TIntHashLine t(1024);
-  for (int i = 0; i < 600; ++i) t.Add(i, P(i + 1));
-  int k = 600;
+  for (int i = 0; i < live; ++i) t.Add(1000 + i, P(i + 1));
+  int k = 1000 + live;
   for (auto _ : state) {
     t.Add(k, P(1));
-    t.Remove(k - 600);
+    t.Remove(k - live);
     ++k;
   }
 }
-BENCHMARK(BM_IntHashAddRemove);
+BENCHMARK(BM_IntHashAddRemove)->Arg(600)->Arg(1000)->Arg(10000);
 
 void BM_DoubleListWalkByIndex(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
