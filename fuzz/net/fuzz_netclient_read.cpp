@@ -11,7 +11,7 @@
 namespace {
 
 TNetServer& Server() {
-  // Never started: no thread, no listening, the data thread's queue only collects.
+  // Never started: no thread, no listening, the inbox only collects.
   static TNetServer* server = new TNetServer(true, true, 32768, 10, 1);
   return *server;
 }
@@ -41,7 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Everything the input made is freed before it returns, so that libFuzzer's
   // leak check does not run the input a second time.
-  TObjectQueue::FreeChain(srv.Queue.PopAll());
+  for (;;) {
+    TObjectChain round;
+    srv.Inbox.TakeRound(round);
+    if (round.Empty()) break;
+    while (std::unique_ptr<TNetRecvData> p = round.PopFrontAs<TNetRecvData>()) srv.Handled(*p);
+  }
   // Every ban is lifted, so that a ban does not hide the parser from later inputs.
   srv.EmbarList->Clear();
   return 0;
