@@ -553,6 +553,30 @@ size_t LinesWith(cv::TMemoryLogWriter& Log, const std::string& Part) {
 
 const std::string kBoundMet = "未处理的数据包已达上限";
 
+// Sends a run of bytes from a thread of its own while the data thread is
+// held; when it goes (a failed assertion included) the data thread is let
+// go and the sending ends.
+class TSender {
+ public:
+  TSender(int Socket, std::string Bytes, TRecordingThread& Thread)
+      : Thread_(&Thread), T_([this, Socket, b = std::move(Bytes)] { Ok = nettest::SendAll(Socket, b); }) {}
+  ~TSender() { Join(); }
+  // Lets the data thread go, before the server (and its thread) goes.
+  void LetGo() {
+    if (Thread_) Thread_->Hold = false;
+    Thread_ = nullptr;
+  }
+  void Join() {
+    LetGo();
+    if (T_.joinable()) T_.join();
+  }
+  std::atomic<bool> Ok{false};
+
+ private:
+  TRecordingThread* Thread_;
+  std::thread T_;
+};
+
 // A peer that sends faster than the data thread handles: its connection
 // holds at most its bound of packets and stops receiving (the rest waits in
 // the system), says so once however often it stops, and hands every packet
@@ -562,15 +586,15 @@ TEST_F(NetServerTest, AConnectionAtItsBoundWaitsForTheDataThreadAndKeepsItsOrder
   const int id = Open(s);
   thread->Hold = true;
   constexpr int kPackets = 3000;
-  std::thread sender([&] { EXPECT_TRUE(nettest::SendAll(s, Numbered(0, kPackets))); });
+  TSender sender(s, Numbered(0, kPackets), *thread);
   ASSERT_TRUE(WaitUntil([&] { return LinesWith(*log, kBoundMet) == 1; }));
   EXPECT_TRUE(log->Contains(cv::logEngine, fmt::format("127.0.0.1{}（{}个或{}字节），暂停接收其数据，待数据线程处理后再接收，其Socket句柄={}",
                                                        kBoundMet, MAX_UNHANDLED_PACKETS, MAX_UNHANDLED_BYTES, id)));
   // Stopped: what the peer sent on waits in the system, not in the station.
   EXPECT_TRUE(WaitUntil([&] { return UnreadByServer(id) > 0; }));
   EXPECT_LE(srv->Inbox.Packets(), MAX_UNHANDLED_PACKETS);
-  thread->Hold = false;
-  sender.join();
+  sender.Join();
+  EXPECT_TRUE(sender.Ok);
   ASSERT_TRUE(WaitUntil([&] { return rec->DataOf(id).size() == kPackets; }));
   EXPECT_EQ(rec->DataOf(id), Numbers(0, kPackets));
   EXPECT_LE(srv->Inbox.PeakPackets(), MAX_UNHANDLED_PACKETS);
@@ -588,10 +612,11 @@ TEST_F(NetServerTest, AnotherConnectionWaitsForNoBacklogButItsOwn) {
   const int floodId = Open(flooder);
   const int honestId = Open(honest, nettest::LoopbackAddress(2));
   thread->Hold = true;
-  std::thread sender([&] { EXPECT_TRUE(nettest::SendAll(flooder, Numbered(0, 2000))); });
+  TSender sender(flooder, Numbered(0, 2000), *thread);
   ASSERT_TRUE(WaitUntil([&] { return LinesWith(*log, kBoundMet) == 1; }));
   ASSERT_TRUE(nettest::SendAll(honest, Packet(cmdHeartbeat, "honest")));
-  ASSERT_TRUE(WaitUntil([&] { return srv->Inbox.Packets() > MAX_UNHANDLED_PACKETS / 2; }));
+  // The flooder's lane is full (the packet in hand counts), and the honest packet waits too.
+  ASSERT_TRUE(WaitUntil([&] { return srv->Inbox.Packets() == MAX_UNHANDLED_PACKETS + 1; }));
   const size_t before = rec->DataOf(floodId).size();
   thread->Hold = false;
   ASSERT_TRUE(WaitUntil([&] { return rec->DataOf(honestId).size() == 1; }));
@@ -603,7 +628,8 @@ TEST_F(NetServerTest, AnotherConnectionWaitsForNoBacklogButItsOwn) {
   // The packet in hand, the rest of its round, then the round that holds
   // the honest one.
   EXPECT_LE(floodFirst - before, 3u);
-  sender.join();
+  sender.Join();
+  EXPECT_TRUE(sender.Ok);
   EXPECT_TRUE(WaitUntil([&] { return rec->DataOf(floodId).size() == 2000; }));
   EXPECT_EQ(rec->DataOf(floodId), Numbers(0, 2000));
   close(flooder);
@@ -621,14 +647,13 @@ TEST_F(NetServerTest, AConnectionThatEndsWhileItWaitsIsReleased) {
     const size_t lines = LinesWith(*log, kBoundMet);
     const size_t gone = rec->Count(cmdDisconnected);
     thread->Hold = true;
-    std::thread sender([&] { nettest::SendAll(s, Numbered(0, 2000)); });
+    TSender sender(s, Numbered(0, 2000), *thread);
     ASSERT_TRUE(WaitUntil([&] { return LinesWith(*log, kBoundMet) == lines + 1; }));
     if (byStation)
       srv->CloseClient(id);
     else
       shutdown(s, SHUT_RDWR);
-    thread->Hold = false;
-    sender.join();
+    sender.Join();
     ASSERT_TRUE(WaitUntil([&] { return rec->Count(cmdDisconnected) == gone + 1; }));
     EXPECT_TRUE(WaitUntil([&] { return srv->GetClientCount() == 0 && srv->Inbox.Packets() == 0; }));
     const std::vector<std::string> got = rec->DataOf(id);
@@ -639,13 +664,13 @@ TEST_F(NetServerTest, AConnectionThatEndsWhileItWaitsIsReleased) {
   int s;
   Open(s);
   thread->Hold = true;
-  std::thread sender([&] { nettest::SendAll(s, Numbered(0, 2000)); });
+  TSender sender(s, Numbered(0, 2000), *thread);
   ASSERT_TRUE(WaitUntil([&] { return LinesWith(*log, kBoundMet) == 3; }));
-  thread->Hold = false;
+  sender.LetGo();
   srv.reset();
   EXPECT_TRUE(nettest::PeerClosed(s));
+  sender.Join();
   close(s);
-  sender.join();
 }
 
 TEST_F(NetServerTest, ShutdownWithLiveConnectionsAndQueuedPackets) {
