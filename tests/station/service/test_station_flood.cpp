@@ -172,17 +172,20 @@ TEST_F(FloodTest, ARepeatedRefusalGetsItsFirstLinesThenACount) {
   RefusedCall(other, "B007");
   EXPECT_EQ(LinesWith(*Log, cv::logRequests, {theirs}), 1u) << "another seat keeps its lines";
 
-  Clock->Advance(10000);
+  // One more within the interval is counted; the count is written at its end.
+  Clock->Advance(9000);
   RefusedCall(*Honest, "A018");
+  EXPECT_EQ(mineFull(), 10u);
+  Clock->Advance(1000);
+  ASSERT_TRUE(NothingElseArrives(*Honest));
   EXPECT_EQ(LinesWith(*Log, cv::logRequests, {mine, "：10秒内又有5次，未逐条记录"}), 1u);
   EXPECT_EQ(mineFull(), 11u) << "ten lines and one count";
-  // Repeats go on being counted until the seat stops for an interval.
+  // Quiet for an interval: forgotten, and its next refusal is written in full.
   Clock->Advance(10000);
   ASSERT_TRUE(NothingElseArrives(*Honest));
   EXPECT_EQ(counts(), 1u) << "nothing counted since the last line";
-  Clock->Advance(10000);
   RefusedCall(*Honest, "A018");
-  EXPECT_EQ(mineFull(), 12u) << "quiet for an interval: in full again";
+  EXPECT_EQ(mineFull(), 12u);
   EXPECT_EQ(counts(), 1u);
 }
 
