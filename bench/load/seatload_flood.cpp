@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
@@ -33,8 +34,10 @@ namespace {
 constexpr int kFloodAddress = 200000;
 // Packets one send of a flooder carries.
 constexpr int kBatch = 200;
-// The honest purchase's tag: its goods are named "T<tag>-<line>".
-constexpr uint64_t kPurchaseTag = 770077;
+// The honest purchase's tag: its goods are named "T<tag>-<line>". New for
+// every run, so that a row or line of an earlier run in the same folder is
+// not taken for this one's.
+const uint64_t kPurchaseTag = static_cast<uint64_t>(std::time(nullptr));
 // The longest wait for one answer of the honest seat or the new seat.
 constexpr int64_t kAnswerWaitUs = 60LL * 1000000;
 
@@ -248,7 +251,7 @@ bool RunFlood(const TFloodOptions& O, const std::function<void()>& StopStation, 
   const int64_t end = t0 + O.Seconds * 1000000LL;
   std::atomic<bool> stop{false};
   THonest h;
-  std::thread honestThread([&] { h = RunHonest(honest, end, t0 + 5000000, stop); });
+  std::thread honestThread([&] { h = RunHonest(honest, end, t0 + 1000000, stop); });
   double rssMax = rss0;
   bool capped = false;
   while (NowUs() < end) {
@@ -299,6 +302,7 @@ bool RunFlood(const TFloodOptions& O, const std::function<void()>& StopStation, 
   R.Row("honest_hb_p50_ms", waits.Percentile(50) / 1000, "ms", 2);
   R.Row("honest_hb_p99_ms", waits.Percentile(99) / 1000, "ms", 2);
   R.Row("honest_hb_max_ms", waits.Percentile(100) / 1000, "ms", 2);
+  R.Row("purchase_sent", h.Bought ? 1 : 0, "", 0);
   R.Row("purchase_acknowledged", h.Answered && h.StoredAnswer ? 1 : 0, "", 0);
   R.Row("purchase_answer_ms", h.PurchaseMs, "ms", 2);
   if (rss0 >= 0) {

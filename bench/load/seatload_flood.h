@@ -7,7 +7,7 @@
 //     they are answered with (the station closes them once their answers
 //     pile up; they log in again, as such a seat would);
 //   - the honest seat sends a heartbeat, waits for its answer, and sends the
-//     next 100 ms later, and buys once, 5 s into the flood.
+//     next 100 ms later, and buys once, 1 s into the flood.
 // Measured: the honest heartbeat's p50, p99 and max during the flood, the
 // purchase's answer and its row in the station's database, the station's
 // resident memory (growth over the flood), the time a new seat waits for its
