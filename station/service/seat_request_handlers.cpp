@@ -353,6 +353,7 @@ void TNBStnCommSvrDispose::HandleLogin(TNetRecvData* Packet) {
     return;
   }
   Server->KeepSeat(std::move(seat));  // its disconnect frees it
+  EndRequest();
 
   // The answer and the six lists leave as one run of bytes, in this order.
   cv::TSendBatch batch;
@@ -452,7 +453,10 @@ void TNBStnCommSvrDispose::HandleBuyGoods(TNetRecvData* Packet) {
         },
         error);
   }
-  if (!stored) StoreFailed(kBuyHead, Packet, "购买", com, error);
+  if (stored)
+    EndRequest();
+  else
+    StoreFailed(kBuyHead, Packet, "购买", com, error);
   SendStationMessage(h, cv::BuildBuyAnswer(lines, stored, error), id, ip);
 
   QueueRequestText(cmdBuyGoods, now, rkPurchase, id);
@@ -481,8 +485,8 @@ void TNBStnCommSvrDispose::HandleSongRequest(TNetRecvData* Packet) {
     for (size_t i = 0; i < SongHours.size(); ++i)
       if (SongHours[i] == '1') open.push_back(static_cast<int>(i));
     h.RetCode = cv::retClosedHour;
-    SendStationMessage(h, cv::BuildClosedHourAnswer(open), id, ip);
     Refuse(kSongHead, Packet, "", false);
+    SendStationMessage(h, cv::BuildClosedHourAnswer(open), id, ip);
     return;
   }
   // Only songs of the station's own library are played, under the
@@ -505,6 +509,7 @@ void TNBStnCommSvrDispose::HandleSongRequest(TNetRecvData* Packet) {
   }
 
   const std::string time = cv::FormatDateTimeMs(now);
+  EndRequest();
   QueueRequestText(cmdRequestSong, time, rkSong, id);
   SongLimits.Accept(com, name, type, time, Packet->Arrived, Appended);
   h.RetCode = 0;
@@ -565,7 +570,10 @@ void TNBStnCommSvrDispose::HandleServiceCall(TNetRecvData* Packet) {
         q.ExecSQL();
       },
       error);
-  if (!stored) StoreFailed(kCallHead, Packet, "呼叫", com, error);
+  if (stored)
+    EndRequest();
+  else
+    StoreFailed(kCallHead, Packet, "呼叫", com, error);
   SendStationMessage(h, cv::BuildCallAnswer(stored, error), id, ip);
   QueueRequestText(cmdCallService, now, rkServiceCall, id);
 

@@ -42,9 +42,9 @@ class TNBStnCommSvrDispose {
   // leading non-digits (A018 gives 018, A018K12 gives 018, PCX gives "").
   static std::string SpokenSeatName(const std::string& Name, bool Full);
 
-  // The end of one packet's handling: the request's line is written now
-  // when nothing refused it (a refused request's line goes with its
-  // refusal, through the throttle).
+  // The request is taken: its line is written now, before its answer (a
+  // refused request's line goes with its refusal, through the throttle).
+  // The data thread calls it after every packet too, for whatever is left.
   void EndRequest();
   // The data thread's pass: summary lines of repeated refusals that are due.
   void SweepLog() { RefusalLog.Sweep(); }
