@@ -27,6 +27,9 @@ void TPacketClient::Reset() {
   TSocketClient::Reset();
   BufLen = 0;
   Buffer.reset();
+  HoldBack = false;
+  Held_.clear();
+  Held_.shrink_to_fit();
 }
 
 bool TPacketClient::Decompress(uint16_t Command, int DataLen, const char* Data, std::string& Out) {
@@ -51,6 +54,10 @@ bool TPacketClient::ReadPackets(const char* Received, int Len) {
   if (BufLen == 0) {
     done = CutWhole(Received, Len);
     if (done < 0) return false;
+    if (HoldBack) {
+      Keep(nullptr, 0, Received + done, Len - done);
+      return true;
+    }
   }
   while (done < Len) {
     const int n = std::min(Len - done, BufSize - BufLen);
@@ -64,6 +71,11 @@ bool TPacketClient::ReadPackets(const char* Received, int Len) {
     done += n;
     const int used = CutPackets(Buffer.get(), BufLen, Received, Len);
     if (used < 0) return false;
+    if (HoldBack) {
+      Keep(Buffer.get() + used, BufLen - used, Received + done, Len - done);
+      BufLen = 0;
+      break;
+    }
     if (used > 0) {
       std::memmove(Buffer.get(), Buffer.get() + used, static_cast<size_t>(BufLen - used));
       BufLen -= used;
@@ -73,9 +85,23 @@ bool TPacketClient::ReadPackets(const char* Received, int Len) {
   return true;
 }
 
+void TPacketClient::Keep(const char* First, int FirstLen, const char* Rest, int RestLen) {
+  // Nothing else is kept: a read comes only once the kept bytes were cut.
+  Held_.assign(First != nullptr ? First : "", static_cast<size_t>(FirstLen));
+  Held_.append(Rest, static_cast<size_t>(RestLen));
+}
+
+bool TPacketClient::CutHeld() {
+  HoldBack = false;
+  if (Held_.empty()) return true;
+  const std::string held = std::move(Held_);
+  Held_.clear();
+  return ReadPackets(held.data(), static_cast<int>(held.size()));
+}
+
 int TPacketClient::CutWhole(const char* Data, int Avail) {
   int pos = 0;
-  while (Avail - pos >= kHeader) {
+  while (Avail - pos >= kHeader && !HoldBack) {
     TPacketHeader h;
     std::memcpy(&h, Data + pos, kHeader);
     // A broken header, or a packet not whole in this read, is left to the
@@ -93,7 +119,7 @@ int TPacketClient::CutPackets(const char* Data, int Avail, const char* Received,
   // The decompressed data of one packet, kept by the worker between packets.
   thread_local std::string inflated;
   int pos = 0;
-  while (Avail - pos >= kHeader) {
+  while (Avail - pos >= kHeader && !HoldBack) {
     TPacketHeader h;
     std::memcpy(&h, Data + pos, kHeader);
     if (h.DataFlag != DATA_FLAG) {
@@ -140,12 +166,15 @@ void TNetClient::OnClientDisconnect() {
   TPacketHeader h;
   InitPacketHeader(h);
   h.Command = cmdDisconnected;
-  Server->PushRecvData(std::make_unique<TNetRecvData>(h, nullptr, 0, Id.load(), IP));
+  // The last packet of the connection's lane, after all the others.
+  Server->Inbox.Finish(Id.load(), std::make_unique<TNetRecvData>(h, nullptr, 0, Id.load(), IP));
+  Lane_ = nullptr;
 }
 
 void TNetClient::Reset() {
   TPacketClient::Reset();
   BadParts_ = false;
+  Lane_ = nullptr;
 }
 
 // A seat's request is always one whole packet.
@@ -159,7 +188,41 @@ bool TNetClient::AcceptHeader(const TPacketHeader& H) {
 
 void TNetClient::OnPacket(std::unique_ptr<TNetRecvData> Packet) {
   if (Packet->Header.Command == cmdLogin) Server->LoginArrived(Packet->ClientId);
-  Server->PushRecvData(std::move(Packet));
+  // Made by the connect notice, before the first receive was posted.
+  if (Lane_ == nullptr) Lane_ = Server->Inbox.Find(Id.load());
+  if (Server->Inbox.Push(Lane_, std::move(Packet))) HoldBack = true;
+}
+
+bool TNetClient::PauseWhileFull(TClientRef& Hold) {
+  while (HoldBack && Lane_ != nullptr) {
+    // The lane keeps this hold while the connection waits: no receive is in
+    // flight then, and nothing else would keep it from being released.
+    if (!Hold) Hold = Server->FindClient(Id.load());
+    if (!Hold) return false;  // the engine is stopping
+    bool first = false;
+    switch (Server->Inbox.Pause(*Lane_, Hold, first)) {
+      case TPacketInbox::TPause::Paused:
+        // From here on the connection is the resuming thread's: only the
+        // fields fixed at set-up are read.
+        if (first)
+          WriteLog(fmt::format("{}未处理的数据包已达上限（{}个或{}字节），暂停接收其数据，待数据线程处理后再接收，其Socket句柄={}",
+                               IP, Server->Inbox.MaxPackets, Server->Inbox.MaxBytes, Id.load()), cv::logEngine);
+        return false;
+      case TPacketInbox::TPause::Closed:
+        return false;
+      case TPacketInbox::TPause::GoOn:
+        if (!CutHeld()) return false;
+        break;
+    }
+  }
+  return true;
+}
+
+void TNetClient::Resume(TClientRef Hold) {
+  if (!IsOpen()) return;  // closed while it waited: the hold goes, and the connection with it
+  // Hold stays until the receive is posted (which takes a hold of its own).
+  if (!CutHeld() || !PauseWhileFull(Hold)) return;
+  if (IsOpen()) PostRecv(RecvData);
 }
 
 void TNetClient::OnStreamError(TStreamError Error, const char* Received, int Len) {
@@ -194,6 +257,7 @@ bool TNetClient::OnClientRead(char* Received, int Len) {
     Close();
     return false;
   }
-  return ReadPackets(Received, Len);
+  TClientRef none;
+  return ReadPackets(Received, Len) && PauseWhileFull(none);
 }
 

@@ -41,6 +41,16 @@ class TPacketClient : public TSocketClient {
   bool Compress = false;
 
  protected:
+  // Set by OnPacket when whoever takes the packets wants no more for now:
+  // cutting stops before the next packet, and the bytes not cut yet (the
+  // buffer's and the rest of the read) are kept in Held until CutHeld. The
+  // seat's connection never sets it.
+  bool HoldBack = false;
+  // Cuts the kept bytes as a read of their own (HoldBack cleared first);
+  // false when the stream is broken (the connection is being closed).
+  bool CutHeld();
+  bool HasHeld() const { return !Held_.empty(); }
+
   // Whether a packet with this header (its DataFlag and DataLen already
   // checked) may be taken; false closes the connection as Damaged. Called
   // once the header is complete, before the data is waited for.
@@ -59,19 +69,36 @@ class TPacketClient : public TSocketClient {
   // bytes used. What is left goes through the buffer.
   int CutWhole(const char* Data, int Avail);
   void Fail(TStreamError Error, const char* Received, int Len);
+  // Keeps the bytes not cut yet: First (the buffer's) then Rest (the read's).
+  void Keep(const char* First, int FirstLen, const char* Rest, int RestLen);
+
+  std::string Held_;  // kept while HoldBack stopped the cutting
 };
 
 // One connection of the packet server: bans a peer that breaks the framing,
-// takes only whole requests (a seat never splits one), and tells the server
-// when its login has arrived.
+// takes only whole requests (a seat never splits one), tells the server when
+// its login has arrived, and queues its packets in its own lane of the
+// server's inbox. While that lane is full it receives nothing: the packets
+// cut so far wait for the data thread, the bytes not cut yet wait here, and
+// the peer's further bytes wait in the system, whose full window makes the
+// peer's TCP wait too.
+//
+// Threads: the buffer, the kept bytes and the lane are used by the thread
+// that holds the connection's receive: the worker of the receive in flight,
+// or, while the connection is paused, the thread the lane hands its hold back
+// to (Resume). The inbox's lock orders the two.
 class TNetClient : public TPacketClient {
  public:
   explicit TNetClient(TNetServer* Server);
 
   // Refuses the data of a banned peer, then cuts packets; false when the
-  // connection was closed.
+  // connection was closed or now waits for the data thread (paused).
   bool OnClientRead(char* Buffer, int Len);
   void OnClientDisconnect();
+  // The data thread has worked the paused connection's lane down: cuts the
+  // bytes kept and receives again, unless the lane fills once more. Hold is
+  // the hold the lane kept.
+  void Resume(TClientRef Hold);
 
   TNetServer* Server;
   bool Imprison = false;
@@ -83,5 +110,12 @@ class TNetClient : public TPacketClient {
   void OnStreamError(TStreamError Error, const char* Received, int Len) override;
 
  private:
+  // After a read's packets were cut: while the lane is full, pause (false:
+  // receive no more for now), or cut the kept bytes when the data thread
+  // caught up meanwhile. True: receive on. Hold: a hold the caller has, or
+  // empty; the lane takes it over when the connection pauses.
+  bool PauseWhileFull(TClientRef& Hold);
+
   bool BadParts_ = false;  // the damage is a header's part fields, logged as such
+  TInboxLane* Lane_ = nullptr;  // its lane in the server's inbox, found with its first packet
 };

@@ -25,7 +25,7 @@ TNetDataThread::~TNetDataThread() { Stop(); }
 
 void TNetDataThread::Stop() {
   Terminate();
-  Server->Queue.CloseEvent();
+  Server->Inbox.Wake();
   WaitFor();
   Pending.Clear();
   Current.reset();
@@ -39,15 +39,11 @@ void TNetDataThread::Execute() {
   cv::ZCompress(cv::Utf8ToGbk(cv::GbkToUtf8("x")), warm);
   cv::ZCompress(std::string(4096, 'x'), warm);
   while (!Terminated()) {
-    if (Server->Queue.WaitForEvent(5)) {
-      Pending.Append(Server->Queue.PopAll());
-    } else if (!Server->Queue.HasEvent()) {
-      cv::TEvent idle;
-      idle.WaitFor(5);  // the queue is closing: do not spin
-    }
+    if (Server->Inbox.Wait(5)) Server->Inbox.TakeRound(Pending);
     while (!Pending.Empty() && !Terminated()) {
       Current = Pending.PopFrontAs<TNetRecvData>();
       DoData(Current.get());
+      Server->Handled(*Current);
       Current.reset();
     }
     Server->SweepLists();
@@ -69,18 +65,19 @@ TNetServer::TNetServer(bool Imp, bool Comp, int MaxDataLen, int MaxClientCount, 
 
 TNetServer::~TNetServer() {
   StopServer();
-  Queue.CloseEvent();
-  // The lists and the queue go with the members.
+  // The lists and the inbox go with the members.
 }
 
 void TNetServer::StopServer() {
-  // The engine's threads go first: its workers push into Queue and read the
+  // The engine's threads go first: its workers push into Inbox and read the
   // lists. Then the data thread, which reads the lists too and may hold a
   // connection (FindClient) while it handles a packet; only then are the
   // connection objects freed.
   StopThreads();
   DataThread.reset();
   Pool.reset();
+  // Paused connections' holds go before Shutdown waits for every hold.
+  Inbox.Close();
   Shutdown();
 }
 
@@ -97,7 +94,6 @@ bool TNetServer::Start(cv::IMessageSink* H, int ThreadCount, uint16_t P) {
   DataThreadCount = std::max(ThreadCount, 1);
   if (DataThreadCount == 1) {
     if (!OnCreateSingleDataThread) return false;
-    Queue.CreateEvent();
     WaitCloseList = std::make_unique<TNetWaitCloseList>(this);
     DataThread = OnCreateSingleDataThread();
     if (DataThread == nullptr) return false;
@@ -114,6 +110,8 @@ bool TNetServer::Start(cv::IMessageSink* H, int ThreadCount, uint16_t P) {
     WaitCloseList = std::make_unique<TNetWaitCloseList>(this);
     // The sweeps that the single data thread runs between its packets.
     Pool->OnIdle = [this] { SweepLists(); };
+    Pool->Inbox = &Inbox;
+    Pool->OnJobDone = [this](const TNetRecvData& Packet) { Handled(Packet); };
     if (!Pool->Start()) return false;
   }
   if (!Listen("0.0.0.0", Port)) {
@@ -209,12 +207,16 @@ void TNetServer::OnClientConnect(const std::string& IP, int ClientId) {
   TPacketHeader h;
   InitPacketHeader(h);
   h.Command = cmdConnected;
-  PushRecvData(std::make_unique<TNetRecvData>(h, nullptr, 0, ClientId, IP));
+  // The notice opens the connection's lane: its packets follow it.
+  Inbox.Open(ClientId, std::make_unique<TNetRecvData>(h, nullptr, 0, ClientId, IP));
 }
 
-void TNetServer::PushRecvData(std::unique_ptr<TNetRecvData> Packet) {
-  if (Pool)
-    Pool->AddJob(std::move(Packet));
-  else
-    Queue.Push(Packet.release());  // the queue owns it from now on
+void TNetServer::PushRecvData(std::unique_ptr<TNetRecvData> Packet) { Inbox.Push(nullptr, std::move(Packet)); }
+
+void TNetServer::Handled(const TNetRecvData& Packet) {
+  TClientRef resume = Inbox.Done(Packet);
+  if (!resume) return;
+  // Only a TNetClient pauses, and only for its own lane.
+  auto* client = static_cast<TNetClient*>(resume.get());
+  client->Resume(std::move(resume));
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The packet server: every connection of the engine cuts its byte stream into
 // packets, checks and decompresses them and queues each one as a
-// TNetRecvData for a single data thread, whose DoData a descendant overrides,
-// or, started with more threads, for a pool of workers (net/thread_pool.h).
+// TNetRecvData in its own lane of the server's inbox (net/packet_inbox.h), for
+// a single data thread, whose DoData a descendant overrides, or, started with
+// more threads, for a pool of workers (net/thread_pool.h).
 
 #include <atomic>
 #include <cstdint>
@@ -21,30 +22,41 @@
 #include "net/ban_list.h"
 #include "net/delayed_close_list.h"
 #include "net/packet_connection.h"
+#include "net/packet_inbox.h"
 #include "net/recv_data.h"
 #include "net/socket_engine.h"
 #include "net/thread_pool.h"
 #include "protocol/packet.h"
 
-// The single data thread. DoData and DoIdle run on it only, in arrival order.
+// Packets one connection may have waiting for the data thread, and their
+// bytes (data and object): at the bound it receives nothing more until the
+// data thread has worked its lane down to half. A seat sends one request at
+// a time and a heartbeat every 25 s, so a seat that meets it is not a seat.
+inline constexpr int MAX_UNHANDLED_PACKETS = 32;
+inline constexpr int64_t MAX_UNHANDLED_BYTES = 256 * 1024;
+
+// The single data thread. DoData and DoIdle run on it only. It takes the
+// packets in rounds, one of every connection that has one (see
+// TPacketInbox), so each connection's packets come in their order, and a
+// connection's backlog delays another's by one packet per round.
 // A descendant must call Stop() first thing in its own destructor, so that
 // its overrides are never called on a half-destroyed object.
-// Ownership: the packets taken from the server's queue and not yet handled
+// Ownership: the packets taken from the server's inbox and not yet handled
 // (Pending, Current) are the thread's own; Stop frees them.
 class TNetDataThread : public cv::TThread {
  public:
   explicit TNetDataThread(TNetServer* Server);
   ~TNetDataThread() override;
 
-  // Ends the thread: terminate, close the server's queue event (freeing the
-  // packets still queued), wait, free what was taken but not handled.
+  // Ends the thread: terminate, wake it, wait, free what was taken but not
+  // handled (the server frees what is still queued).
   void Stop();
 
   TNetServer* Server;  // not owned; outlives the thread
   cv::IMessageSink* Handle;
   bool Imprison;
   bool Compress;
-  TObjectChain Pending;  // TNetRecvData taken from the queue, not yet handled
+  TObjectChain Pending;  // the rest of the round taken from the inbox, not yet handled
   std::unique_ptr<TNetRecvData> Current;
 
  protected:
@@ -57,16 +69,17 @@ class TNetDataThread : public cv::TThread {
 //
 // Threads: create, Start and destroy on the owner thread; GetConnectedCount,
 // SendToClient, CloseClient and WaitCloseList are safe from any thread.
-// Writers of Queue (or of the pool's job queue): the engine's workers and
-// accept thread; its one reader is the data thread (or the pool's
-// dispatcher). Queue, EmbarList and WaitCloseList lock themselves. The ban
-// and delayed-close sweeps run on the data thread, or on the pool's
+// Writers of Inbox: the engine's workers and accept thread, and whoever
+// resumes a paused connection; its one reader is the data thread (or the
+// pool's dispatcher). Inbox, EmbarList and WaitCloseList lock themselves.
+// The ban and delayed-close sweeps run on the data thread, or on the pool's
 // dispatcher in the multi-thread mode.
-// Ownership: the server owns its data thread or pool and both lists. Its
-// destructor stops the engine's threads first (whose workers push into Queue
-// and read the lists), then the data thread or pool (the last users of the
-// connection objects besides the engine), then frees the connections, the
-// queue's packets and the lists.
+// Ownership: the server owns its data thread or pool, the inbox and both
+// lists. Its destructor stops the engine's threads first (whose workers push
+// into Inbox and read the lists), then the data thread or pool (the last
+// users of the connection objects besides the engine), then closes the
+// inbox (freeing its packets and the holds of paused connections), then
+// frees the connections and the lists.
 class TNetServer : public TSocketServer {
  public:
   // Makes the data thread (not started), handed to the server.
@@ -91,8 +104,12 @@ class TNetServer : public TSocketServer {
   // logged (at most once per address every 10 s, with the count since).
   bool CheckAccept(const std::string& IP) EXCLUDES(PeersLock_);
   void OnClientConnect(const std::string& IP, int ClientId) EXCLUDES(PeersLock_, LoginsLock_);
-  // Hands Packet to the data thread's queue (or the pool's jobs).
+  // Hands Packet, which belongs to no connection, to the data thread (or
+  // the pool): it has a lane of its own, without bound.
   void PushRecvData(std::unique_ptr<TNetRecvData> Packet);
+  // Packet, taken from Inbox, has been handled (by the data thread or a
+  // worker of the pool): a connection paused for its lane may receive again.
+  void Handled(const TNetRecvData& Packet);
 
   // Live connections from IP.
   int ConnectionsFrom(const std::string& IP) EXCLUDES(PeersLock_);
@@ -120,7 +137,7 @@ class TNetServer : public TSocketServer {
   int DataThreadCount = 0;
   bool Imprison;
   bool Compress;
-  TObjectQueue Queue;
+  TPacketInbox Inbox{MAX_UNHANDLED_PACKETS, MAX_UNHANDLED_BYTES};
   std::unique_ptr<TIPEmbarList> EmbarList;  // with Imprison only
   std::unique_ptr<TNetWaitCloseList> WaitCloseList;  // made by Start
   std::unique_ptr<TNetDataThread> DataThread;  // made by Start (one thread)

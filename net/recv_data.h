@@ -10,6 +10,8 @@
 #include "base/object_queue.h"
 #include "protocol/packet.h"
 
+struct TInboxLane;
+
 // One received packet (or an in-process connect/disconnect notice) on its way
 // to the data thread. Owns Data. Header.DataLen is the length of Data.
 class TNetRecvData : public TDataObject {
@@ -29,6 +31,9 @@ class TNetRecvData : public TDataObject {
   // Tick of its arrival (when the connection cut it): rules about the time
   // between two requests go by it, not by when a busy thread got to it.
   uint32_t Arrived = 0;
+  // The lane of the server's inbox it was queued in (net/packet_inbox.h),
+  // where it counts until it has been handled; nullptr elsewhere.
+  TInboxLane* Lane = nullptr;
 };
 
 // Milliseconds of the calendar time cv::Now() gives (the ban and delayed-close

@@ -22,6 +22,7 @@ void TWorkThread::Execute() {
     if (Event.WaitFor(1000) != cv::TWaitResult::wrSignaled || Terminated()) continue;
     if (Job) {
       DoWork(Job.get());
+      if (Pool->OnJobDone) Pool->OnJobDone(*Job);
       Job.reset();
     }
     Event.ResetEvent();
@@ -81,6 +82,8 @@ void TThreadPool::Execute() {
     // Wait for what is missing: a worker when jobs are waiting, else a job.
     if (!Jobs_.Empty() && Idle_.empty())
       IdleQueue.WaitForEvent(5);
+    else if (Inbox != nullptr && Jobs_.Empty())
+      Inbox->Wait(5);
     else
       JobQueue.WaitForEvent(5);
     // The whole chain is read before any of its workers gets a job: a
@@ -91,6 +94,7 @@ void TThreadPool::Execute() {
       t = next;
     }
     Jobs_.Append(JobQueue.PopAll());
+    if (Inbox != nullptr && Jobs_.Empty()) Inbox->TakeRound(Jobs_);
     while (!Jobs_.Empty() && !Idle_.empty() && !Terminated()) {
       TWorkThread* w = Idle_.front();
       Idle_.pop_front();

@@ -16,6 +16,7 @@
 #include "base/object_queue.h"
 #include "base/thread.h"
 #include "base/thread_annotations.h"
+#include "net/packet_inbox.h"
 #include "net/recv_data.h"
 
 class TThreadPool;
@@ -52,13 +53,16 @@ class TWorkThread : public TThreadObject {
   virtual void DoWork(TNetRecvData* Job) {}
 };
 
-// The dispatcher: a thread that pairs the jobs of JobQueue with the idle
-// workers of IdleQueue, in arrival order, and runs OnIdle at least every
-// 5 ms plus the time of a pass.
+// The dispatcher: a thread that pairs the jobs of JobQueue, and those of
+// Inbox when it has one, with the idle workers of IdleQueue, and runs OnIdle
+// at least every 5 ms plus the time of a pass. JobQueue's jobs go in arrival
+// order; Inbox's a round at a time (one of every connection that has one),
+// the next round once the last is handed out.
 //
 // Threads: AddThread, Start, Stop and the destructor on the owner thread;
 // AddJob from any thread (the engine's workers). OnIdle runs on the
-// dispatcher thread; set it before Start.
+// dispatcher thread, OnJobDone on the worker that handled the job; set them
+// and Inbox before Start.
 // Ownership: the pool owns its workers and every job until a worker takes
 // it; Stop ends the dispatcher first (so no job goes to a stopping worker),
 // then every worker, then frees the jobs nobody took.
@@ -82,6 +86,10 @@ class TThreadPool : public cv::TThread {
   int ThreadCount() const EXCLUDES(ThreadsLock_);
 
   std::function<void()> OnIdle;
+  // Where the packets of the connections wait (not owned), or nullptr.
+  TPacketInbox* Inbox = nullptr;
+  // Called after a worker's DoWork, before the job is freed.
+  std::function<void(const TNetRecvData& Job)> OnJobDone;
   TObjectQueue IdleQueue;  // idle workers, waiting for a job (not owned through it)
   TObjectQueue JobQueue;   // packets waiting for a worker
 

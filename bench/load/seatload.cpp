@@ -18,6 +18,12 @@
 //           by the thousand, a logged-in seat that floods requests and never
 //           reads, oversized names; see seatload_hostile.h): the honest seats'
 //           login and steady latencies with and without it
+//   flood   seats that flood the station with valid requests and never read
+//           (two with refused service calls, two with heartbeats) beside an
+//           honest seat, for --flood seconds: the honest heartbeat's p50,
+//           p99 and max, its purchase acknowledged and stored, the station's
+//           memory growth, a new seat's wait after the flood, and the request
+//           log (see seatload_flood.h)
 // The station's CPU time and resident memory come from /proc. Output: one
 // table on stdout, then one line "JSON {...}" for machines.
 //
@@ -27,7 +33,8 @@
 //   seatload --spawn build/bin/cvstationd --home /tmp/cafe --seats 2000
 // Against a running station (CPU and memory need its pid):
 //   seatload --port 7788 --pid 1234 --scenario storm --seats 500
-// Other options: --scenario storm,stormz,steady,idle,idleraw,hostile (default: all but hostile)
+// Other options: --scenario storm,stormz,steady,idle,idleraw,hostile,flood (default: all but hostile and flood)
+//   --flood S (flood: seconds, 20)
 //   --duration S (steady, 30)  --hb S --buy S --song S --call S (steady: seconds
 //   between two requests of one seat, 0 = none; 25, 60, 600, 120)
 //   --hold S (idle, 5)  --workers N (seat engine threads; 0 = the engine's
@@ -57,6 +64,7 @@
 #include <vector>
 
 #include "base/cpu_count.h"
+#include "bench/load/seatload_flood.h"
 #include "bench/load/seatload_hostile.h"
 #include "bench/load/seatload_seats.h"
 #include "protocol/commands.h"
@@ -83,6 +91,7 @@ struct TOptions {
   int Repeat = 3;
   int Timeout = 120;
   uint64_t Seed = 1;
+  int Flood = 20;
 };
 
 // Table rows and JSON fields, in order.
@@ -529,12 +538,36 @@ int Hostile(const TOptions& O, TReport& R) {
   return 0;
 }
 
+// The flood scenario on a fresh station.
+int Flood(const TOptions& O, TReport& R) {
+  TTarget t(O);
+  if (!t.Up()) {
+    R.Note("flood", "error", "station not reachable");
+    return 1;
+  }
+  Progress(fmt::format("flood: station on port {}, pid {}, flooding {} s", t.Port(), t.Pid(), O.Flood));
+  TFloodOptions f;
+  f.Host = O.Host;
+  f.Port = t.Port();
+  f.Pid = t.Pid();
+  f.Home = O.Spawn.empty() ? "" : O.Home;
+  f.Seconds = O.Flood;
+  TFloodReport report;
+  report.Row = [&](const std::string& Key, double Value, const std::string& Unit, int Decimals) {
+    R.Row("flood", Key, Value, Unit, Decimals);
+  };
+  report.Note = [&](const std::string& Key, const std::string& Text) { R.Note("flood", Key, Text); };
+  const bool ok = RunFlood(f, [&] { t.Down(); }, report);
+  t.Down();
+  return ok ? 0 : 1;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: seatload (--spawn CVSTATIOND --home DIR | [--host H] --port N [--pid P])\n"
-               "                [--scenario storm,stormz,steady,idle,idleraw,hostile] [--seats N] [--duration S]\n"
+               "                [--scenario storm,stormz,steady,idle,idleraw,hostile,flood] [--seats N] [--duration S]\n"
                "                [--hb S] [--buy S] [--song S] [--call S] [--hold S] [--workers N]\n"
-               "                [--senders N] [--repeat N] [--timeout S] [--seed N]\n");
+               "                [--senders N] [--repeat N] [--timeout S] [--seed N] [--flood S]\n");
   return 2;
 }
 
@@ -573,16 +606,19 @@ int main(int argc, char** argv) {
       else if (a == "--repeat") o.Repeat = std::stoi(v);
       else if (a == "--timeout") o.Timeout = std::stoi(v);
       else if (a == "--seed") o.Seed = std::stoull(v);
+      else if (a == "--flood") o.Flood = std::stoi(v);
       else return Usage();
     }
   } catch (const std::exception&) {
     return Usage();
   }
   if (o.Seats < 1 || o.Duration < 1 || o.Duration > 3600 || o.Hold < 0 || o.Hold > 600 || o.Timeout < 1 ||
-      o.Timeout > 3600 || o.Repeat < 1 || o.Repeat > 100 || (!o.Spawn.empty() && o.Home.empty()))
+      o.Timeout > 3600 || o.Repeat < 1 || o.Repeat > 100 || o.Flood < 1 || o.Flood > 600 ||
+      (!o.Spawn.empty() && o.Home.empty()))
     return Usage();
   for (const auto& s : o.Scenarios)
-    if (s != "storm" && s != "stormz" && s != "steady" && s != "idle" && s != "idleraw" && s != "hostile") return Usage();
+    if (s != "storm" && s != "stormz" && s != "steady" && s != "idle" && s != "idleraw" && s != "hostile" && s != "flood")
+      return Usage();
   // Thousands of seats and a host with its own thousands of connections.
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
@@ -595,6 +631,10 @@ int main(int argc, char** argv) {
   for (const auto& s : o.Scenarios) {
     if (s == "hostile") {
       rc |= Hostile(o, r);
+      continue;
+    }
+    if (s == "flood") {
+      rc |= Flood(o, r);
       continue;
     }
     if (s == "storm" || s == "stormz") {

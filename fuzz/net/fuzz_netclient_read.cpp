@@ -1,9 +1,15 @@
 // Arbitrary bytes from a peer, cut into reads as the engine hands them over,
-// into one connection's packet cutter.
+// into one connection's packet cutter. The same reads also go through two
+// bare cutters, one of which stops after every few packets and has its kept
+// bytes cut afterwards, as a connection at its bound does: both must cut the
+// same packets and break at the same read.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "net/packet_server.h"
 #include "net/socket_engine.h"
@@ -11,10 +17,34 @@
 namespace {
 
 TNetServer& Server() {
-  // Never started: no thread, no listening, the data thread's queue only collects.
+  // Never started: no thread, no listening, the inbox only collects.
   static TNetServer* server = new TNetServer(true, true, 32768, 10, 1);
   return *server;
 }
+
+// Records what it cuts; with Every > 0 it stops after every Every-th packet,
+// and its reader cuts what was kept at once.
+class TCutter final : public TPacketClient {
+ public:
+  explicit TCutter(size_t Every) : TPacketClient(32768, true), Every_(Every) {}
+  bool Read(const char* Data, int Len) {
+    if (!ReadPackets(Data, Len)) return false;
+    while (HoldBack || HasHeld())
+      if (!CutHeld()) return false;
+    return true;
+  }
+  std::vector<std::string> Seen;
+
+ protected:
+  void OnPacket(std::unique_ptr<TNetRecvData> Packet) override {
+    Seen.push_back(std::to_string(Packet->Header.Command) + ":" + std::string(Packet->Text()));
+    if (Every_ > 0 && Seen.size() % Every_ == 0) HoldBack = true;
+  }
+  void OnStreamError(TStreamError, const char*, int) override {}
+
+ private:
+  const size_t Every_;
+};
 
 }  // namespace
 
@@ -32,16 +62,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   client.Reset();
   client.IP = "10.0.0.1";
   static char buf[IO_BUFFER_SIZE + 1];
+  TCutter plain(0), holding(1 + size % 5);
+  bool plainOn = true, holdingOn = true;
   for (size_t off = 0; off < size;) {
     size_t n = size - off < chunk ? size - off : chunk;
     std::memcpy(buf, data + off, n);
     buf[n] = 0;
     off += n;
+    if (plainOn) plainOn = plain.Read(buf, static_cast<int>(n));
+    if (holdingOn) holdingOn = holding.Read(buf, static_cast<int>(n));
+    if (plainOn != holdingOn || plain.Seen != holding.Seen) std::abort();
     if (!client.OnClientRead(buf, static_cast<int>(n))) break;
   }
   // Everything the input made is freed before it returns, so that libFuzzer's
   // leak check does not run the input a second time.
-  TObjectQueue::FreeChain(srv.Queue.PopAll());
+  for (;;) {
+    TObjectChain round;
+    srv.Inbox.TakeRound(round);
+    if (round.Empty()) break;
+    while (std::unique_ptr<TNetRecvData> p = round.PopFrontAs<TNetRecvData>()) srv.Handled(*p);
+  }
   // Every ban is lifted, so that a ban does not hide the parser from later inputs.
   srv.EmbarList->Clear();
   return 0;

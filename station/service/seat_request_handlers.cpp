@@ -119,14 +119,34 @@ std::string TNBStnCommSvrDispose::LoadRequest(TNetRecvData* Packet) {
 }
 
 void TNBStnCommSvrDispose::LogRequest(const char* Prefix, int ClientId) {
+  RequestLine_.clear();
   if (!LogOn()) return;
-  WriteLog(fmt::format("{}{}，Socket句柄={}", Prefix, cv::EscapeForLog(Ini.GetText(), kLogTextMax), ClientId), cv::logRequests);
+  RequestLine_ = fmt::format("{}{}，Socket句柄={}", Prefix, cv::EscapeForLog(Ini.GetText(), kLogTextMax), ClientId);
 }
 
-void TNBStnCommSvrDispose::Refuse(const char* Head, int ClientId, const std::string& Reason, const std::string& IP,
-                                  bool Close) {
-  WriteLog(fmt::format("{}{}{}{}", Head, ClientId, Reason, IP), cv::logRequests);
-  if (Close && Server->WaitCloseList) Server->WaitCloseList->Add(ClientId, 1);
+void TNBStnCommSvrDispose::EndRequest() {
+  if (!RequestLine_.empty()) WriteLog(RequestLine_, cv::logRequests);
+  RequestLine_.clear();
+}
+
+void TNBStnCommSvrDispose::Refuse(const char* Head, const TNetRecvData* Packet, const std::string& Reason, bool Close,
+                                  const std::string& After) {
+  const int id = Packet->ClientId;
+  const std::string line = Reason.empty() ? fmt::format("{}{}，对方IP={}，请求未被受理", Head, id, Packet->IP)
+                                          : fmt::format("{}{}{}{}{}", Head, id, Reason, Packet->IP, After);
+  // Keyed by connection, request and reason: the same refusal over and over
+  // from one seat is counted, another seat's requests are written as ever.
+  if (RefusalLog.Admit(id, fmt::format("{}{}", Packet->Header.Command, Reason), line)) {
+    EndRequest();
+    if (!Reason.empty()) WriteLog(line, cv::logRequests);
+  }
+  RequestLine_.clear();
+  if (Close && Server->WaitCloseList) Server->WaitCloseList->Add(id, 1);
+}
+
+void TNBStnCommSvrDispose::StoreFailed(const char* Head, const TNetRecvData* Packet, const char* What,
+                                       const std::string& Name, const std::string& Error) {
+  Refuse(Head, Packet, fmt::format("，机器{}的{}未能存储，错误信息{}，对方IP=", Name, What, cv::EscapeForLog(Error)), false);
 }
 
 const TComputer* TNBStnCommSvrDispose::LoggedIn(int ClientId) {
@@ -136,13 +156,13 @@ const TComputer* TNBStnCommSvrDispose::LoggedIn(int ClientId) {
 
 bool TNBStnCommSvrDispose::CheckOwnName(const char* Head, TNetRecvData* Packet, const std::string& Name) {
   if (ComputersByName->Find(Name) == nullptr) {
-    Refuse(Head, Packet->ClientId, kNoSeatByName, Packet->IP, false);
+    Refuse(Head, Packet, kNoSeatByName, false);
     return false;
   }
   // A seat acts only under its own name, never under another logged-in seat's.
   const TComputer* own = LoggedIn(Packet->ClientId);
   if (own == nullptr || own->Name != Name) {
-    Refuse(Head, Packet->ClientId, kOtherSeatName, Packet->IP, false);
+    Refuse(Head, Packet, kOtherSeatName, false);
     return false;
   }
   return true;
@@ -265,7 +285,7 @@ void TNBStnCommSvrDispose::RefuseSong(TNetRecvData* Packet, cv::TSongLimits::TVe
       answer = cv::BuildSongQueueFullAnswer();
       break;
   }
-  Refuse(kSongHead, Packet->ClientId, reason, Packet->IP, false);
+  Refuse(kSongHead, Packet, reason, false);
   TPacketHeader h = Packet->Header;
   h.RetCode = cv::retRefused;
   SendStationMessage(h, answer, Packet->ClientId, Packet->IP);
@@ -278,6 +298,7 @@ void TNBStnCommSvrDispose::HandleConnected(TNetRecvData* Packet) {
 }
 
 void TNBStnCommSvrDispose::HandleDisconnected(TNetRecvData* Packet) {
+  RefusalLog.Forget(Packet->ClientId);
   TComputer* seat = nullptr;
   {
     cv::TLockGuard lk(*ComputersById);
@@ -296,20 +317,20 @@ void TNBStnCommSvrDispose::HandleLogin(TNetRecvData* Packet) {
   const int id = Packet->ClientId;
   const std::string& ip = Packet->IP;
   if (ComputersById->Find(id) != nullptr) {
-    Refuse(kLoginHead, id, "，但该句柄已存在，对方IP=", ip, true);
+    Refuse(kLoginHead, Packet, "，但该句柄已存在，对方IP=", true);
     return;
   }
   const std::string text = LoadRequest(Packet);
   LogRequest("客户端请求登录：数据=", id);
   const std::string name(cv::TrimText(Ini.ReadString(cv::secInf, cv::keyCom, "")));
   if (name.empty() || ComputersByName->Find(name) != nullptr) {
-    Refuse(kLoginHead, id, "，但该机器名为空或已存在，对方IP=", ip, true);
+    Refuse(kLoginHead, Packet, "，但该机器名为空或已存在，对方IP=", true);
     return;
   }
   // The name is shown, spoken, stored and sent to every seat: it must be one
   // short line, and the one the seat's bytes really said.
   if (!cv::CleanRequestText(Packet->Text(), text) || !cv::ValidSeatName(name)) {
-    Refuse(kLoginHead, id, kBadSeatName, ip, true);
+    Refuse(kLoginHead, Packet, kBadSeatName, true);
     return;
   }
   bool full = false;
@@ -318,20 +339,21 @@ void TNBStnCommSvrDispose::HandleLogin(TNetRecvData* Packet) {
     full = ComputersById->List.Count() >= MAX_SEATS;
   }
   if (full) {
-    Refuse(kLoginHead, id, fmt::format("，但机器总数超过了{}，对方IP=", MAX_SEATS), ip, true);
+    Refuse(kLoginHead, Packet, fmt::format("，但机器总数超过了{}，对方IP=", MAX_SEATS), true);
     return;
   }
   auto seat = std::make_unique<TComputer>(TComputer{name, ip, id, cv::FormatHourMinute(cv::Now())});
   if (!ComputersById->Add(id, seat.get())) {
-    Refuse(kLoginHead, id, "，但添加到机器句柄列表失败，对方IP=", ip, true);
+    Refuse(kLoginHead, Packet, "，但添加到机器句柄列表失败，对方IP=", true);
     return;
   }
   if (!ComputersByName->Add(name, seat.get())) {
-    Refuse(kLoginHead, id, "，但添加到机器名称列表失败，对方IP=", ip, true);
+    Refuse(kLoginHead, Packet, "，但添加到机器名称列表失败，对方IP=", true);
     ComputersById->Remove(id, seat.get());
     return;
   }
   Server->KeepSeat(std::move(seat));  // its disconnect frees it
+  EndRequest();
 
   // The answer and the six lists leave as one run of bytes, in this order.
   cv::TSendBatch batch;
@@ -366,7 +388,7 @@ void TNBStnCommSvrDispose::HandleBuyGoods(TNetRecvData* Packet) {
   const int id = Packet->ClientId;
   const std::string& ip = Packet->IP;
   if (LoggedIn(id) == nullptr) {
-    Refuse(kBuyHead, id, kNoSeatById, ip, true);
+    Refuse(kBuyHead, Packet, kNoSeatById, true);
     return;
   }
   LoadRequest(Packet);
@@ -376,7 +398,7 @@ void TNBStnCommSvrDispose::HandleBuyGoods(TNetRecvData* Packet) {
   if (!CheckOwnName(kBuyHead, Packet, com)) return;
   // A cart holds 9 lines: a count outside 1..9 is no order a seat makes.
   if (num < 1 || num > MAX_GOODS_LINES) {
-    Refuse(kBuyHead, id, kBadCount, ip, false);
+    Refuse(kBuyHead, Packet, kBadCount, false);
     return;
   }
   // Lines the seat did not send stay empty: they are shown as such and never stored.
@@ -396,7 +418,7 @@ void TNBStnCommSvrDispose::HandleBuyGoods(TNetRecvData* Packet) {
   const std::string badNumber = BadPurchaseNumbers(Ini.ReadString(cv::secInf, cv::keyCheckMny, ""),
                                                    Ini.ReadString(cv::secInf, cv::keyCheckMnyReal, ""), raw, due, paid);
   if (!badNumber.empty()) {
-    Refuse(kBuyHead, id, "，" + badNumber + "，对方IP=", ip, false);
+    Refuse(kBuyHead, Packet, "，" + badNumber + "，对方IP=", false);
     SendStationMessage(h, cv::BuildBuyAnswer(lines, false, badNumber), id, ip);
     return;
   }
@@ -431,6 +453,10 @@ void TNBStnCommSvrDispose::HandleBuyGoods(TNetRecvData* Packet) {
         },
         error);
   }
+  if (stored)
+    EndRequest();
+  else
+    StoreFailed(kBuyHead, Packet, "购买", com, error);
   SendStationMessage(h, cv::BuildBuyAnswer(lines, stored, error), id, ip);
 
   QueueRequestText(cmdBuyGoods, now, rkPurchase, id);
@@ -443,7 +469,7 @@ void TNBStnCommSvrDispose::HandleSongRequest(TNetRecvData* Packet) {
   // A song request needs a login like every other request: otherwise any
   // connection could fill the song queue.
   if (LoggedIn(id) == nullptr) {
-    Refuse(kSongHead, id, kNoSeatById, ip, true);
+    Refuse(kSongHead, Packet, kNoSeatById, true);
     return;
   }
   LoadRequest(Packet);
@@ -459,6 +485,7 @@ void TNBStnCommSvrDispose::HandleSongRequest(TNetRecvData* Packet) {
     for (size_t i = 0; i < SongHours.size(); ++i)
       if (SongHours[i] == '1') open.push_back(static_cast<int>(i));
     h.RetCode = cv::retClosedHour;
+    Refuse(kSongHead, Packet, "", false);
     SendStationMessage(h, cv::BuildClosedHourAnswer(open), id, ip);
     return;
   }
@@ -466,7 +493,7 @@ void TNBStnCommSvrDispose::HandleSongRequest(TNetRecvData* Packet) {
   // library's own name and category, whatever the seat wrote.
   std::string name, type, error;
   if (!LookupSong(Ini.ReadString(cv::secInf, cv::keySongFile, ""), name, type, error)) {
-    Refuse(kSongHead, id, kNotInLibrary, ip + (error.empty() ? "" : "，错误信息" + error), false);
+    Refuse(kSongHead, Packet, kNotInLibrary, false, error.empty() ? "" : "，错误信息" + error);
     return;
   }
   Ini.WriteString(cv::secInf, cv::keySongName, name);
@@ -482,6 +509,7 @@ void TNBStnCommSvrDispose::HandleSongRequest(TNetRecvData* Packet) {
   }
 
   const std::string time = cv::FormatDateTimeMs(now);
+  EndRequest();
   QueueRequestText(cmdRequestSong, time, rkSong, id);
   SongLimits.Accept(com, name, type, time, Packet->Arrived, Appended);
   h.RetCode = 0;
@@ -504,7 +532,7 @@ void TNBStnCommSvrDispose::HandleServiceCall(TNetRecvData* Packet) {
   const int id = Packet->ClientId;
   const std::string& ip = Packet->IP;
   if (LoggedIn(id) == nullptr) {
-    Refuse(kCallHead, id, kNoSeatById, ip, true);
+    Refuse(kCallHead, Packet, kNoSeatById, true);
     return;
   }
   LoadRequest(Packet);
@@ -516,11 +544,11 @@ void TNBStnCommSvrDispose::HandleServiceCall(TNetRecvData* Packet) {
   // Every seat calls with a problem of the list it was sent; another text
   // would also slip past the interval below.
   if (!Server->CallProblems.Contains(type, memo)) {
-    Refuse(kCallHead, id, kUnknownProblem, ip, false);
+    Refuse(kCallHead, Packet, kUnknownProblem, false);
     return;
   }
   if (!CallLimits.Accept(com, type, memo, Packet->Arrived)) {
-    Refuse(kCallHead, id, kCallTooSoon, ip, false);
+    Refuse(kCallHead, Packet, kCallTooSoon, false);
     TPacketHeader h = Packet->Header;
     h.RetCode = cv::retRefused;
     SendStationMessage(h, cv::BuildCallTooSoonAnswer(), id, ip);
@@ -542,6 +570,10 @@ void TNBStnCommSvrDispose::HandleServiceCall(TNetRecvData* Packet) {
         q.ExecSQL();
       },
       error);
+  if (stored)
+    EndRequest();
+  else
+    StoreFailed(kCallHead, Packet, "呼叫", com, error);
   SendStationMessage(h, cv::BuildCallAnswer(stored, error), id, ip);
   QueueRequestText(cmdCallService, now, rkServiceCall, id);
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/log_throttle.h"
 #include "net/recv_data.h"
 #include "protocol/ini_text.h"
 #include "protocol/records.h"
@@ -40,6 +41,13 @@ class TNBStnCommSvrDispose {
   // The seat name as spoken: whole, or only the digits that follow its
   // leading non-digits (A018 gives 018, A018K12 gives 018, PCX gives "").
   static std::string SpokenSeatName(const std::string& Name, bool Full);
+
+  // The request is taken: its line is written now, before its answer (a
+  // refused request's line goes with its refusal, through the throttle).
+  // The data thread calls it after every packet too, for whatever is left.
+  void EndRequest();
+  // The data thread's pass: summary lines of repeated refusals that are due.
+  void SweepLog() { RefusalLog.Sweep(); }
   // One voice prompt chain: Prefix, one sound per character of the spoken
   // name from the folder "其它播音", Suffix. The caller owns the chain.
   TBasePlayAudio* MakePromptChain(const std::string& Prefix, const std::string& Name, const std::string& Suffix) const;
@@ -47,8 +55,20 @@ class TNBStnCommSvrDispose {
  private:
   // Loads the packet's text into Ini; returns that text (UTF-8).
   std::string LoadRequest(TNetRecvData* Packet);
+  // Makes the request's log line; it is written by the refusal or by EndRequest.
   void LogRequest(const char* Prefix, int ClientId);
-  void Refuse(const char* Head, int ClientId, const std::string& Reason, const std::string& IP, bool Close);
+  // Logs the refusal of Packet's request (Head, the client id, Reason, the
+  // peer's IP) after the request's line, both only while the seat has not
+  // repeated that refusal too often (RefusalLog); Close: close the
+  // connection a second later. A refusal without a line of its own (Reason
+  // empty) writes only the request's line.
+  // After follows the IP.
+  void Refuse(const char* Head, const TNetRecvData* Packet, const std::string& Reason, bool Close,
+              const std::string& After = "");
+  // Logs that the database refused to store the request of seat Name
+  // (What: "购买" or "呼叫"), with the engine's message, as a refusal.
+  void StoreFailed(const char* Head, const TNetRecvData* Packet, const char* What, const std::string& Name,
+                   const std::string& Error);
   // The connection's own login name, or nullptr when it has not logged in.
   const TComputer* LoggedIn(int ClientId);
   // False (refused and logged, connection kept) unless Name is the name this
@@ -88,4 +108,9 @@ class TNBStnCommSvrDispose {
   bool SongListPackedOk_ = false;
   // Request texts this thread has appended to RequestTexts.
   uint64_t Appended = 0;
+  // The line of the request being handled, not written yet.
+  std::string RequestLine_;
+  // The refusals of each connection, by request: a seat that repeats one
+  // gets its first lines and then a count, and cannot fill the day's log.
+  cv::TLogThrottle RefusalLog;
 };

@@ -93,8 +93,12 @@ void TComputerDataThread::DoData(TNetRecvData* Packet) {
       case cmdCallService: Dispose->HandleServiceCall(Packet); break;
       default: break;
     }
+    Dispose->EndRequest();
   } catch (const std::exception& e) {
+    Dispose->EndRequest();
     WriteLog(fmt::format("处理命令{}异常，其Socket句柄={}，错误信息{}", Packet->Header.Command, Packet->ClientId,
                          cv::EscapeForLog(e.what())), cv::logRequests);
   }
 }
+
+void TComputerDataThread::DoIdle() { Dispose->SweepLog(); }

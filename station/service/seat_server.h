@@ -148,5 +148,5 @@ class TComputerDataThread : public TNetDataThread {
 
  protected:
   void DoData(TNetRecvData* Packet) override;
-  void DoIdle() override {}
+  void DoIdle() override;
 };

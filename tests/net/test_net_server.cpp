@@ -10,9 +10,11 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 
 #include "tests/net/net_test_util.h"
 #include "base/clock.h"
@@ -524,6 +526,151 @@ TEST_F(NetServerTest, StartRefusesASecondCallAndPortZero) {
   fourth.SetOnCreatePool([] { return std::make_unique<TThreadPool>(); });
   EXPECT_FALSE(fourth.Start(nullptr, 3, static_cast<uint16_t>(port)));
   EXPECT_EQ(fourth.ListenPort(), 0);
+}
+
+// ---------------------------------------------------------------- the bound
+
+// Packets numbered from 0, as one run of bytes: a peer that sends without
+// waiting.
+std::string Numbered(int From, int Count) {
+  std::string out;
+  for (int i = From; i < From + Count; ++i) out += Packet(cmdHeartbeat, std::to_string(i));
+  return out;
+}
+
+std::vector<std::string> Numbers(int From, int Count) {
+  std::vector<std::string> out;
+  for (int i = From; i < From + Count; ++i) out.push_back(std::to_string(i));
+  return out;
+}
+
+size_t LinesWith(cv::TMemoryLogWriter& Log, const std::string& Part) {
+  const auto lines = Log.Lines(cv::logEngine);
+  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+    return l.find(Part) != std::string::npos;
+  }));
+}
+
+const std::string kBoundMet = "未处理的数据包已达上限";
+
+// Sends a run of bytes from a thread of its own while the data thread is
+// held; when it goes (a failed assertion included) the data thread is let
+// go and the sending ends.
+class TSender {
+ public:
+  TSender(int Socket, std::string Bytes, TRecordingThread& Thread)
+      : Thread_(&Thread), T_([this, Socket, b = std::move(Bytes)] { Ok = nettest::SendAll(Socket, b); }) {}
+  ~TSender() { Join(); }
+  // Lets the data thread go, before the server (and its thread) goes.
+  void LetGo() {
+    if (Thread_) Thread_->Hold = false;
+    Thread_ = nullptr;
+  }
+  void Join() {
+    LetGo();
+    if (T_.joinable()) T_.join();
+  }
+  std::atomic<bool> Ok{false};
+
+ private:
+  TRecordingThread* Thread_;
+  std::thread T_;
+};
+
+// A peer that sends faster than the data thread handles: its connection
+// holds at most its bound of packets and stops receiving (the rest waits in
+// the system), says so once however often it stops, and hands every packet
+// over in its order once the data thread catches up.
+TEST_F(NetServerTest, AConnectionAtItsBoundWaitsForTheDataThreadAndKeepsItsOrder) {
+  int s;
+  const int id = Open(s);
+  thread->Hold = true;
+  constexpr int kPackets = 3000;
+  TSender sender(s, Numbered(0, kPackets), *thread);
+  ASSERT_TRUE(WaitUntil([&] { return LinesWith(*log, kBoundMet) == 1; }));
+  EXPECT_TRUE(log->Contains(cv::logEngine, fmt::format("127.0.0.1{}（{}个或{}字节），暂停接收其数据，待数据线程处理后再接收，其Socket句柄={}",
+                                                       kBoundMet, MAX_UNHANDLED_PACKETS, MAX_UNHANDLED_BYTES, id)));
+  // Stopped: what the peer sent on waits in the system, not in the station.
+  EXPECT_TRUE(WaitUntil([&] { return UnreadByServer(id) > 0; }));
+  EXPECT_LE(srv->Inbox.Packets(), MAX_UNHANDLED_PACKETS);
+  sender.Join();
+  EXPECT_TRUE(sender.Ok);
+  ASSERT_TRUE(WaitUntil([&] { return rec->DataOf(id).size() == kPackets; }));
+  EXPECT_EQ(rec->DataOf(id), Numbers(0, kPackets));
+  EXPECT_LE(srv->Inbox.PeakPackets(), MAX_UNHANDLED_PACKETS);
+  EXPECT_EQ(LinesWith(*log, kBoundMet), 1u) << "once per connection, not once per pause";
+  close(s);
+  ASSERT_TRUE(WaitUntil([&] { return rec->Count(cmdDisconnected) == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return srv->Inbox.Packets() == 0; }));
+}
+
+// The data thread takes one packet of each connection in turn: a request
+// that arrives behind another connection's backlog waits for one or two of
+// its packets, not for all of them.
+TEST_F(NetServerTest, AnotherConnectionWaitsForNoBacklogButItsOwn) {
+  int flooder, honest;
+  const int floodId = Open(flooder);
+  const int honestId = Open(honest, nettest::LoopbackAddress(2));
+  thread->Hold = true;
+  TSender sender(flooder, Numbered(0, 2000), *thread);
+  ASSERT_TRUE(WaitUntil([&] { return LinesWith(*log, kBoundMet) == 1; }));
+  ASSERT_TRUE(nettest::SendAll(honest, Packet(cmdHeartbeat, "honest")));
+  // The flooder's lane is full (the packet in hand counts), and the honest packet waits too.
+  ASSERT_TRUE(WaitUntil([&] { return srv->Inbox.Packets() == MAX_UNHANDLED_PACKETS + 1; }));
+  const size_t before = rec->DataOf(floodId).size();
+  thread->Hold = false;
+  ASSERT_TRUE(WaitUntil([&] { return rec->DataOf(honestId).size() == 1; }));
+  size_t floodFirst = 0;
+  for (const TSeen& seen : rec->Seen()) {
+    if (seen.ClientId == honestId && seen.Command == cmdHeartbeat) break;
+    floodFirst += seen.ClientId == floodId && seen.Command == cmdHeartbeat;
+  }
+  // The packet in hand, the rest of its round, then the round that holds
+  // the honest one.
+  EXPECT_LE(floodFirst - before, 3u);
+  sender.Join();
+  EXPECT_TRUE(sender.Ok);
+  EXPECT_TRUE(WaitUntil([&] { return rec->DataOf(floodId).size() == 2000; }));
+  EXPECT_EQ(rec->DataOf(floodId), Numbers(0, 2000));
+  close(flooder);
+  close(honest);
+}
+
+// A connection that ends while it waits for the data thread (closed by its
+// peer, or by the station) is released once its packets are handled, and
+// nothing of it is left; a server that goes down meanwhile frees it too.
+TEST_F(NetServerTest, AConnectionThatEndsWhileItWaitsIsReleased) {
+  for (const bool byStation : {false, true}) {
+    SCOPED_TRACE(byStation ? "closed by the station" : "closed by its peer");
+    int s;
+    const int id = Open(s);
+    const size_t lines = LinesWith(*log, kBoundMet);
+    const size_t gone = rec->Count(cmdDisconnected);
+    thread->Hold = true;
+    TSender sender(s, Numbered(0, 2000), *thread);
+    ASSERT_TRUE(WaitUntil([&] { return LinesWith(*log, kBoundMet) == lines + 1; }));
+    if (byStation)
+      srv->CloseClient(id);
+    else
+      shutdown(s, SHUT_RDWR);
+    sender.Join();
+    ASSERT_TRUE(WaitUntil([&] { return rec->Count(cmdDisconnected) == gone + 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return srv->GetClientCount() == 0 && srv->Inbox.Packets() == 0; }));
+    const std::vector<std::string> got = rec->DataOf(id);
+    EXPECT_EQ(got, Numbers(0, static_cast<int>(got.size()))) << "what was taken came in order";
+    close(s);
+  }
+  // Down while a connection waits: its hold goes with the server.
+  int s;
+  Open(s);
+  thread->Hold = true;
+  TSender sender(s, Numbered(0, 2000), *thread);
+  ASSERT_TRUE(WaitUntil([&] { return LinesWith(*log, kBoundMet) == 3; }));
+  sender.LetGo();
+  srv.reset();
+  EXPECT_TRUE(nettest::PeerClosed(s));
+  sender.Join();
+  close(s);
 }
 
 TEST_F(NetServerTest, ShutdownWithLiveConnectionsAndQueuedPackets) {

@@ -1,0 +1,52 @@
+#pragma once
+// The flood scenario of seatload: logged-in seats that send valid requests as
+// fast as the station takes them and never read, beside one honest seat.
+//   - RefusedCallers seats send service calls of a problem the station never
+//     listed (refused, unanswered);
+//   - HeartbeatSenders seats send heartbeats and never read the song lists
+//     they are answered with (the station closes them once their answers
+//     pile up; they log in again, as such a seat would);
+//   - the honest seat sends a heartbeat, waits for its answer, and sends the
+//     next 100 ms later, and buys once, 1 s into the flood.
+// Measured: the honest heartbeat's p50, p99 and max during the flood, the
+// purchase's answer and its row in the station's database, the station's
+// resident memory (growth over the flood), the time a new seat waits for its
+// first answer after the flood, and whether the station's request log (read
+// after it stopped) holds the honest purchase.
+//
+// Bounded: the flood lasts Seconds; it stops early when the station's memory
+// passes RssCapMb (a station without bounds would take the machine's memory),
+// and each wait is bounded. The flooders use plain blocking sockets, one
+// thread each.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace cvload {
+
+struct TFloodOptions {
+  std::string Host = "127.0.0.1";
+  uint16_t Port = 0;
+  pid_t Pid = -1;          // the station's, for its memory; -1: not measured
+  std::string Home;        // its program folder, for its database and log; empty: not checked
+  int Seconds = 20;
+  int RefusedCallers = 2;
+  int HeartbeatSenders = 2;
+  int RssCapMb = 2048;
+};
+
+// The scenario's output: Row(key, value, unit, decimals) and Note(key, text).
+struct TFloodReport {
+  std::function<void(const std::string&, double, const std::string&, int)> Row;
+  std::function<void(const std::string&, const std::string&)> Note;
+};
+
+// Runs the flood against the running station; StopStation ends it (so that
+// its log is written out) before the database and the log are read. False
+// when the honest seat could not log in before the flood.
+bool RunFlood(const TFloodOptions& Options, const std::function<void()>& StopStation, const TFloodReport& Report);
+
+}  // namespace cvload

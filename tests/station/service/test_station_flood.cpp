@@ -1,0 +1,225 @@
+// A seat that floods the station with valid requests, beside an honest one,
+// over loopback against the real service: the flooder's connection stops at
+// its bound (said once), the honest seat is answered while the flood goes
+// on, the request log keeps the honest seat's lines and counts the
+// flooder's, and a store the database refuses leaves one line.
+#include <poll.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "base/lock_guard.h"
+#include "protocol/ini_text.h"
+#include "tests/station/service/station_fixture.h"
+
+namespace svctest {
+namespace {
+
+constexpr const char* kUnknownProblem = "，呼叫的问题不在工作站发出的列表中，对方IP=";
+constexpr const char* kBoundMet = "未处理的数据包已达上限";
+
+size_t LinesWith(cv::TMemoryLogWriter& Log, int Index, const std::vector<std::string>& Parts) {
+  const auto lines = Log.Lines(Index);
+  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+    return std::all_of(Parts.begin(), Parts.end(), [&](const std::string& p) { return l.find(p) != std::string::npos; });
+  }));
+}
+
+std::string BuyText(const std::string& Com) {
+  TIniFile32 ini;
+  ini.WriteString("[Inf]", "sCom", Com);
+  ini.WriteInteger("[Inf]", "iNum", 1);
+  ini.WriteString("[Inf]", "cCheckMny", "6");
+  ini.WriteString("[Inf]", "cCheckMnyReal", "0");
+  ini.WriteString("Goods", "0", "6901,可乐,瓶,3,2,6,饮料,");
+  return ini.GetText();
+}
+
+// A logged-in seat that sends, without reading, service calls the station
+// refuses, as fast as the station takes them, until told to stop or until
+// it has sent Limit of them.
+class TFlooder {
+ public:
+  TFlooder(TSeatSocket& Seat, const std::string& Name, int Limit) : Seat_(Seat), Limit_(Limit) {
+    std::string one;
+    EXPECT_TRUE(cv::BuildPacket(cmdCallService, cv::Utf8ToGbk(CallText(Name, 0, "不是列表里的问题")), one));
+    for (int i = 0; i < kBatch; ++i) Batch_ += one;
+    Thread_ = std::thread([this] { Run(); });
+  }
+  ~TFlooder() { Stop(); }
+  void Stop() {
+    Stop_ = true;
+    if (Thread_.joinable()) Thread_.join();
+  }
+  // It has sent all it was to send.
+  bool Done() const { return Done_.load(); }
+
+ private:
+  static constexpr int kBatch = 500;
+  void Run() {
+    size_t off = 0;
+    int sent = 0;
+    while (!Stop_.load() && sent < Limit_) {
+      pollfd p{Seat_.Fd, POLLOUT, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      const ssize_t n = send(Seat_.Fd, Batch_.data() + off, Batch_.size() - off, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
+      if (n <= 0) continue;
+      off += static_cast<size_t>(n);
+      if (off == Batch_.size()) {
+        off = 0;
+        sent += kBatch;
+      }
+    }
+    Done_ = true;
+  }
+
+  TSeatSocket& Seat_;
+  const int Limit_;
+  std::string Batch_;
+  std::atomic<bool> Stop_{false}, Done_{false};
+  std::thread Thread_;
+};
+
+class FloodTest : public TStationTest {
+ protected:
+  void SetUp() override {
+    TStationTest::SetUp();
+    StnServer->SetTimeOut(24 * 3600);  // the fake clock moves on below
+    Honest = std::make_unique<TSeatSocket>(Port);
+    ASSERT_EQ(Login(*Honest, "A018").size(), 7u);
+    HonestId = IdOf("A018");
+  }
+  void TearDown() override {
+    Honest.reset();
+    TStationTest::TearDown();
+  }
+  int IdOf(const std::string& Name) {
+    auto* c = static_cast<TComputer*>(ComputersByName->Find(Name));
+    return c ? c->ClientId : 0;
+  }
+  // A refused call of Seat, and the data thread's pass after it.
+  void RefusedCall(TSeatSocket& Seat, const std::string& Name) {
+    ASSERT_TRUE(Seat.Send(cmdCallService, CallText(Name, 0, "不是列表里的问题")));
+    ASSERT_TRUE(NothingElseArrives(Seat));
+  }
+
+  std::unique_ptr<TSeatSocket> Honest;
+  int HonestId = 0;
+};
+
+TEST_F(FloodTest, AFlooderWaitsAtItsBoundWhileAnHonestSeatIsServed) {
+  TSeatSocket flooderSeat(Port, nettest::LoopbackAddress(3));
+  ASSERT_EQ(Login(flooderSeat, "F001").size(), 7u);
+  const int floodId = IdOf("F001");
+  // Far more than the system's buffers hold: the rest can only go as fast as
+  // the data thread takes it.
+  TFlooder flooder(flooderSeat, "F001", 150000);
+  ASSERT_TRUE(LogHas(kBoundMet, cv::logEngine));
+
+  // While it floods: heartbeats and a purchase of the honest seat.
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(Honest->Send(cmdHeartbeat, ""));
+    auto m = Honest->Receive();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->Command(), cmdSongs);
+  }
+  ASSERT_TRUE(Honest->Send(cmdBuyGoods, BuyText("A018")));
+  auto m = Honest->Receive();
+  ASSERT_TRUE(m);
+  EXPECT_NE(m->Text.find("请稍等，工作人员稍后就送到您位置上！"), std::string::npos) << m->Text;
+  EXPECT_FALSE(flooder.Done()) << "the honest seat was served while the flood went on";
+  EXPECT_EQ(Rows("select F2, F8 from T1"), (std::vector<std::vector<std::string>>{{"可乐", "A018"}}));
+  flooder.Stop();
+
+  // Said once, however often the connection stopped; never more held than its bound.
+  EXPECT_EQ(LinesWith(*Log, cv::logEngine, {kBoundMet, fmt::format("其Socket句柄={}", floodId)}), 1u);
+  EXPECT_EQ(LinesWith(*Log, cv::logEngine, {kBoundMet}), 1u);
+  EXPECT_LE(StnServer->Inbox.PeakPackets(), MAX_UNHANDLED_PACKETS);
+
+  // The request log: the honest purchase in full, the flood's first lines, then a count.
+  EXPECT_TRUE(LogHas("客户端请求购买商品：数据="));
+  EXPECT_EQ(LinesWith(*Log, cv::logRequests, {"客户端请求购买商品：数据=", "sCom=A018"}), 1u);
+  const std::string refused = fmt::format("客户端呼叫服务，其Socket句柄={}{}", floodId, kUnknownProblem);
+  EXPECT_EQ(LinesWith(*Log, cv::logRequests, {refused}), 10u);
+  EXPECT_EQ(LinesWith(*Log, cv::logRequests, {"客户端呼叫服务：数据=", "sCom=F001"}), 10u);
+  Clock->Advance(10000);
+  ASSERT_TRUE(NothingElseArrives(*Honest));
+  EXPECT_EQ(LinesWith(*Log, cv::logRequests, {refused, "秒内又有", "次，未逐条记录"}), 1u);
+}
+
+// A seat that repeats one refused request: its first ten in full, then one
+// line per interval with the count; another seat's refusals keep their
+// lines; after a quiet interval the seat's lines are written in full again.
+TEST_F(FloodTest, ARepeatedRefusalGetsItsFirstLinesThenACount) {
+  TSeatSocket other(Port);
+  ASSERT_EQ(Login(other, "B007").size(), 7u);
+  const int otherId = IdOf("B007");
+  const std::string mine = fmt::format("客户端呼叫服务，其Socket句柄={}{}", HonestId, kUnknownProblem);
+  const std::string theirs = fmt::format("客户端呼叫服务，其Socket句柄={}{}", otherId, kUnknownProblem);
+  const auto mineFull = [&] { return LinesWith(*Log, cv::logRequests, {mine}); };
+  const auto counts = [&] { return LinesWith(*Log, cv::logRequests, {mine, "秒内又有"}); };
+
+  for (int i = 0; i < 14; ++i) RefusedCall(*Honest, "A018");
+  EXPECT_EQ(mineFull(), 10u);
+  EXPECT_EQ(LinesWith(*Log, cv::logRequests, {"客户端呼叫服务：数据=", "sCom=A018"}), 10u);
+  RefusedCall(other, "B007");
+  EXPECT_EQ(LinesWith(*Log, cv::logRequests, {theirs}), 1u) << "another seat keeps its lines";
+
+  // One more within the interval is counted; the count is written at its end.
+  Clock->Advance(9000);
+  RefusedCall(*Honest, "A018");
+  EXPECT_EQ(mineFull(), 10u);
+  Clock->Advance(1000);
+  ASSERT_TRUE(NothingElseArrives(*Honest));
+  EXPECT_EQ(LinesWith(*Log, cv::logRequests, {mine, "：10秒内又有5次，未逐条记录"}), 1u);
+  EXPECT_EQ(mineFull(), 11u) << "ten lines and one count";
+  // Quiet for an interval: forgotten, and its next refusal is written in full.
+  Clock->Advance(10000);
+  ASSERT_TRUE(NothingElseArrives(*Honest));
+  EXPECT_EQ(counts(), 1u) << "nothing counted since the last line";
+  RefusedCall(*Honest, "A018");
+  EXPECT_EQ(mineFull(), 12u);
+  EXPECT_EQ(counts(), 1u);
+}
+
+// A purchase or call the database refuses to store leaves one line that
+// names the seat and gives the database's own message.
+TEST_F(FloodTest, AStoreTheDatabaseRefusesIsLoggedOnce) {
+  {
+    cv::TLockGuard lk(*StnDataModule);
+    ASSERT_EQ(sqlite3_exec(StnDataModule->Connection.Handle(), "PRAGMA query_only=ON", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+  }
+  const std::string message = "attempt to write a readonly database";
+  struct TCase {
+    uint16_t Command;
+    std::string Text, Line;
+  };
+  const TCase cases[] = {
+      {cmdBuyGoods, BuyText("A018"), fmt::format("客户端请求购买商品，其Socket句柄={}，机器A018的购买未能存储，错误信息", HonestId)},
+      {cmdCallService, CallText("A018", 0, "网络故障"),
+       fmt::format("客户端呼叫服务，其Socket句柄={}，机器A018的呼叫未能存储，错误信息", HonestId)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Line);
+    ASSERT_TRUE(Honest->Send(c.Command, c.Text));
+    auto m = Honest->Receive();
+    ASSERT_TRUE(m);
+    EXPECT_NE(m->Text.find(message), std::string::npos) << "the seat is told: " << m->Text;
+    ASSERT_TRUE(NothingElseArrives(*Honest));
+    EXPECT_EQ(LinesWith(*Log, cv::logRequests, {message}), static_cast<size_t>(&c - cases + 1));
+    EXPECT_EQ(LinesWith(*Log, cv::logRequests, {c.Line + message + "，对方IP=127.0.0.1"}), 1u);
+  }
+  EXPECT_TRUE(Rows("select * from T1").empty());
+  EXPECT_TRUE(Rows("select * from T5").empty());
+}
+
+}  // namespace
+}  // namespace svctest
