@@ -74,10 +74,10 @@ int RunStationProgram(int argc, char** argv) {
     return rc;
   } catch (const std::exception& e) {
     shutdown();
-    ShowMessageBox(e.what(), MB_ICONERROR);
+    ShowErrorText(e.what());
   } catch (...) {
     shutdown();
-    ShowMessageBox(UnknownErrorText, MB_ICONERROR);
+    ShowErrorText(UnknownErrorText);
   }
   return 1;
 }
