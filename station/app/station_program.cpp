@@ -57,9 +57,10 @@ int RunStationProgram(int argc, char** argv) {
     window.reset();
   };
   try {
-    if (!StnDataModule->Open(home + "/cvDB.db")) {
+    std::string cause;
+    if (!OpenStationDatabase(home + "/cvDB.db", cause)) {
       shutdown();
-      ShowMessageBox("软件环境已被破坏，请重新安装！", MB_ICONINFORMATION);
+      ShowMessageBox(kDatabaseBrokenText, MB_ICONINFORMATION);
       return 1;
     }
     TStationStartOptions options;

@@ -12,16 +12,17 @@ TBaseDataModule::~TBaseDataModule() {
   Connection.Close();
 }
 
-bool TBaseDataModule::Open(const std::string& Path) {
+bool TBaseDataModule::Open(const std::string& Path, std::string* Cause) {
   cv::TLockGuard guard(*this);
   try {
     Connection.SetConnectionString(Path);
     Connection.Open();
     DBPath = Path;
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     Connection.Close();
     Connection.SetConnectionString("");
+    if (Cause != nullptr) *Cause = e.what();
     return false;
   }
 }
