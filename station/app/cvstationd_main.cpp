@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
   }
   if (port == 0) port = ConfiguredPort(home);
   // Stays until the service has stopped, so its last lines reach the files.
-  const std::unique_ptr<cv::TStationLog> log = cv::InstallStationLog(home.string(), logOptions);
+  const std::unique_ptr<cv::TProgramLog> log = cv::InstallProgramLog(home.string(), logOptions);
 
   CreateDataModule();
   std::string cause;

@@ -47,7 +47,7 @@ int RunStationProgram(int argc, char** argv) {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   const std::string home = ResolveProgramFolder(argc, argv);
   // Outlives the service and the window, so their last lines reach the files.
-  const std::unique_ptr<TStationLog> log = InstallStationLog(home);
+  const std::unique_ptr<TProgramLog> log = InstallProgramLog(home);
 
   CreateDataModule();
   // The service stops before the window goes: its data thread posts to the window's sink.
