@@ -6,14 +6,6 @@
 
 TNBStnCommSvrNetServer* StnServer = nullptr;
 
-bool StationAudioBuilt() {
-#ifdef CV_HAVE_STNAUDIO
-  return true;
-#else
-  return false;
-#endif
-}
-
 void CreateDataModule() { StationRuntime().CreateDataModule(); }
 
 bool OpenStationDatabase(const std::string& Path, std::string& Cause) {

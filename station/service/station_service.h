@@ -57,6 +57,3 @@ void StartStationServer(const TStationStartOptions& Options);
 // RequestTexts (texts still waiting are dropped), the songs of SongQueue and
 // SongQueue, StnDataModule.
 void StopStationServer();
-
-// Whether this build has the sound output (GStreamer).
-bool StationAudioBuilt();
