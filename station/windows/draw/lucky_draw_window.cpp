@@ -3,7 +3,6 @@
 #include <QAbstractSlider>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +28,7 @@
 #include "station/db/station_settings.h"
 #include "station/service/station_globals.h"
 #include "station/windows/common/clock_timer.h"
+#include "station/windows/common/file_dialogs.h"
 #include "station/windows/common/list_grid.h"
 #include "station/windows/common/picture_button.h"
 #include "station/windows/common/station_font.h"
@@ -391,10 +391,13 @@ void TfrmLuckDraw::LoadOnlineSeats() {
 }
 
 void TfrmLuckDraw::LoadMemberCards() {
-  const std::string path = FContext.ChooseMemberFile
-                               ? FContext.ChooseMemberFile(this)
-                               : QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("会员文件 (*.txt)"))
-                                     .toStdString();
+  std::string path;
+  if (FContext.ChooseMemberFile) {
+    path = FContext.ChooseMemberFile(this);
+  } else {
+    const QStringList chosen = cv::DesktopFileDialogs()->ChooseFiles(this, QString(), QStringLiteral("会员文件|*.txt"), false);
+    if (!chosen.isEmpty()) path = chosen.front().toStdString();
+  }
   if (path.empty()) return;
   bool opened = false;
   const std::vector<std::string> lines = cv::ReadTextFileLines(path, &opened);
