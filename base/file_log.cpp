@@ -242,21 +242,21 @@ void TFileLogWriter::CloseAll() {
   }
 }
 
-TStationLog::TStationLog(const std::string& ProgramFolder, const TFileLogOptions& Options)
+TProgramLog::TProgramLog(const std::string& ProgramFolder, const TFileLogOptions& Options)
     : Writer_(std::make_shared<TFileLogWriter>((fs::path(ProgramFolder) / "log").string(), Options)) {
   Writer_->Start();
   SetLogWriter(Writer_);
 }
 
-TStationLog::~TStationLog() {
+TProgramLog::~TProgramLog() {
   // Lines written from now on go nowhere; the ones queued still reach the files.
   if (LogWriter() == Writer_) SetLogWriter(nullptr);
   Writer_->Stop();
   Writer_->Flush();
 }
 
-std::unique_ptr<TStationLog> InstallStationLog(const std::string& ProgramFolder, const TFileLogOptions& Options) {
-  return std::make_unique<TStationLog>(ProgramFolder, Options);
+std::unique_ptr<TProgramLog> InstallProgramLog(const std::string& ProgramFolder, const TFileLogOptions& Options) {
+  return std::make_unique<TProgramLog>(ProgramFolder, Options);
 }
 
 }  // namespace cv

@@ -1,9 +1,9 @@
 #pragma once
-// The station's log files: a log writer that keeps each channel in a daily
+// The programs' log files: a log writer that keeps each channel in a daily
 // file under the program folder's log/ ("requests-2008-05-01.log"), drops
 // files older than KeepDays, caps each channel's file per day, and never
-// makes a logging thread wait for the disk. The station programs install it
-// with InstallStationLog; tests write their lines with Flush.
+// makes a logging thread wait for the disk. The station programs and the seat
+// install it with InstallProgramLog; tests write their lines with Flush.
 //
 // Thread contract: Add (through WriteLog) is safe from any thread and never
 // touches a file; one writer thread of the object's own moves the lines into
@@ -86,17 +86,17 @@ class TFileLogWriter final : public TLogWriter {
   std::unique_ptr<TWriterThread> Thread_;
 };
 
-// The log of a station program for as long as the object lives: a started
+// The log of a program for as long as the object lives: a started
 // TFileLogWriter on ProgramFolder/log installed as the process's writer.
 // Destroying it uninstalls the writer, writes what is left and closes the
-// files. Make it on the main thread before the service starts and let it go
-// after the service stopped.
-class TStationLog {
+// files. Make it on the main thread before the service (or the seat's
+// connection) starts and let it go after that stopped.
+class TProgramLog {
  public:
-  TStationLog(const std::string& ProgramFolder, const TFileLogOptions& Options);
-  ~TStationLog();
-  TStationLog(const TStationLog&) = delete;
-  TStationLog& operator=(const TStationLog&) = delete;
+  TProgramLog(const std::string& ProgramFolder, const TFileLogOptions& Options);
+  ~TProgramLog();
+  TProgramLog(const TProgramLog&) = delete;
+  TProgramLog& operator=(const TProgramLog&) = delete;
 
   TFileLogWriter& Writer() { return *Writer_; }
 
@@ -104,7 +104,7 @@ class TStationLog {
   std::shared_ptr<TFileLogWriter> Writer_;
 };
 
-// The one call a station program makes: `auto log = cv::InstallStationLog(ProgramFolder);`
-std::unique_ptr<TStationLog> InstallStationLog(const std::string& ProgramFolder, const TFileLogOptions& Options = {});
+// The one call a program makes: `auto log = cv::InstallProgramLog(ProgramFolder);`
+std::unique_ptr<TProgramLog> InstallProgramLog(const std::string& ProgramFolder, const TFileLogOptions& Options = {});
 
 }  // namespace cv

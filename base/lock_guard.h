@@ -13,7 +13,7 @@ namespace cv {
 
 // Holds Lock from construction to destruction, as std::lock_guard does, for
 // any lock with lock() and unlock() (TQRSync and its descendants, cv::TMutex,
-// TSyncList, TSyncStringList).
+// TSyncStringList, TSyncObjectList).
 template <class TLockable>
 class SCOPED_CAPABILITY TLockGuard {
  public:

@@ -1,6 +1,6 @@
 #pragma once
-// A string list and a pointer list that carry a lock: request texts, the song
-// queue and the seat's received lists.
+// Lists that carry a lock: request texts, the song queue and the seat's
+// received lists.
 
 #include <memory>
 #include <stdexcept>
@@ -38,39 +38,6 @@ class CAPABILITY("mutex") TSyncStringList {
   int IndexOf(const std::string& S) const REQUIRES(this);  // exact match, -1 when absent
 
   std::vector<std::string> Items GUARDED_BY(this);
-  TQRSync Sync;
-};
-
-// A list of pointers carrying a lock, as TSyncStringList. Does not own the
-// items.
-class CAPABILITY("mutex") TSyncList {
- public:
-  TSyncList() = default;
-  virtual ~TSyncList() = default;
-  TSyncList(const TSyncList&) = delete;
-  TSyncList& operator=(const TSyncList&) = delete;
-
-  // The hold is Sync's, which the analysis knows under the list's name.
-  void Lock() ACQUIRE() NO_THREAD_SAFETY_ANALYSIS { Sync.Lock(); }
-  void Unlock() RELEASE() NO_THREAD_SAFETY_ANALYSIS { Sync.Unlock(); }
-  void lock() ACQUIRE() NO_THREAD_SAFETY_ANALYSIS { Sync.Lock(); }
-  void unlock() RELEASE() NO_THREAD_SAFETY_ANALYSIS { Sync.Unlock(); }
-
-  int Count() const REQUIRES(this) { return static_cast<int>(Items.size()); }
-  int Add(void* Item) REQUIRES(this);
-  void Insert(int Index, void* Item) REQUIRES(this);
-  void Delete(int Index) REQUIRES(this);
-  int Remove(void* Item) REQUIRES(this);  // index it had, -1 when absent
-  void Clear() REQUIRES(this) { Items.clear(); }
-  void* Get(int Index) const REQUIRES(this);
-  template <class T>
-  T* ItemAs(int Index) const REQUIRES(this) {
-    return static_cast<T*>(Get(Index));
-  }
-  void Put(int Index, void* Item) REQUIRES(this);
-  int IndexOf(void* Item) const REQUIRES(this);
-
-  std::vector<void*> Items GUARDED_BY(this);
   TQRSync Sync;
 };
 

@@ -6,7 +6,7 @@
 //
 // The pattern, for anyone adding to a class with a lock:
 //  - A lock type is a CAPABILITY: TQRSync (and every class derived from it),
-//    cv::TMutex, TSyncList, TSyncStringList.
+//    cv::TMutex, TSyncStringList, TSyncObjectList.
 //  - A member that a lock guards says so: `int Count_ GUARDED_BY(Lock_);`.
 //    In a class derived from TQRSync its own lock guards it: GUARDED_BY(this).
 //    A pointer whose target (not the pointer) is guarded: PT_GUARDED_BY.

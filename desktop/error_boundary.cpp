@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "base/log.h"
 #include "base/message_box.h"
 
 namespace cv {
@@ -9,9 +10,21 @@ namespace cv {
 namespace {
 // Whether the boundary's box is open (UI thread only).
 bool BoxOpen = false;
+
+// The error's line in the log. Its text may quote a file name or a value that came from a seat.
+void LogError(const std::string& Text, const char* Note) noexcept {
+  try {
+    WriteLog(std::string("出错") + Note + "：" + EscapeForLog(Text), logRequests);
+  } catch (...) {
+    // A line that cannot be built costs that line only.
+  }
+}
 }  // namespace
 
-void ShowErrorText(const std::string& Text) { ShowMessageBox(Text, MB_ICONERROR); }
+void ShowErrorText(const std::string& Text) {
+  LogError(Text, "");
+  ShowMessageBox(Text, MB_ICONERROR);
+}
 
 bool Guarded(const std::function<void()>& Work) noexcept {
   std::string text;
@@ -25,7 +38,10 @@ bool Guarded(const std::function<void()>& Work) noexcept {
   }
   // The box is shown after the handler's frames are gone, so nothing it held is held while the
   // box waits for the user.
-  if (BoxOpen) return false;
+  if (BoxOpen) {
+    LogError(text, "（上一个出错提示尚未关闭，本次未提示）");
+    return false;
+  }
   BoxOpen = true;
   try {
     ShowErrorText(text);

@@ -20,7 +20,9 @@
 // The box is modal: while it waits for the operator the event loop goes on, so timers keep
 // firing. An error that arrives while the boundary's box is open is not shown in a second box
 // stacked on the first (a timer failing on every tick would otherwise pile up boxes without end):
-// the operator reads one box per failure that he can answer.
+// the operator reads one box per failure that he can answer. Every error the boundary stops
+// leaves one line in the program's log all the same, the ones no box showed included, so a
+// failure is never lost without a trace.
 //
 // UI thread only (the box is modal).
 
@@ -37,13 +39,13 @@ namespace cv {
 // The text shown for an error that is not a std::exception.
 inline constexpr const char* UnknownErrorText = "未知错误";
 
-// Shows Text as an error box (error icon, OK). Exactly the text given: a caller that wants a
-// prefix adds it.
+// Shows Text as an error box (error icon, OK) and writes it to the log. Exactly the text given:
+// a caller that wants a prefix adds it.
 void ShowErrorText(const std::string& Text);
 
 // Runs Work. An exception that leaves it is shown once with ShowErrorText (its what(), or
-// UnknownErrorText), unless the boundary's box is already open, and goes no further. Returns
-// whether Work finished without one.
+// UnknownErrorText) and goes no further; while the boundary's box is already open it is only
+// written to the log. Returns whether Work finished without one.
 bool Guarded(const std::function<void()>& Work) noexcept;
 
 // QObject::connect(Sender, Signal, Context, Slot) with Slot run inside Guarded. Slot is a member

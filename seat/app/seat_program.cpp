@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include "base/file_log.h"
 #include "base/message_box.h"
 #include "desktop/error_boundary.h"
 #include "desktop/program_folder.h"
@@ -28,6 +29,7 @@ TSeatProgram::~TSeatProgram() {
   Runtime_.reset();
   Popups_.reset();
   SetAddressDialog(nullptr);
+  Log_.reset();
 }
 
 bool TSeatProgram::Start(int argc, char** argv) {
@@ -42,6 +44,8 @@ bool TSeatProgram::Start(int argc, char** argv) {
   InstallSessionEndHandler();
 
   Folder_ = ResolveProgramFolder(argc, argv);
+  // Before the connection exists, so that what it drops or refuses from a station is kept.
+  Log_ = InstallProgramLog(Folder_);
   SetAddressDialog(AskStationAddress);
   if (!LoadClientConfig(Folder_ + "/")) {
     ExitCode_ = 0;

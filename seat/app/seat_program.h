@@ -1,7 +1,8 @@
 #pragma once
 // The seat program CVClient up to its event loop: one copy per user session,
-// the application title, the message box, the end of the session, the
-// station's address (asked for once), the answer pop-ups, the seat runtime
+// the application title, the message box, the end of the session, its log
+// (daily files under the program folder's log/, as the station keeps them),
+// the station's address (asked for once), the answer pop-ups, the seat runtime
 // (the station's lists and the connection) and the main window, made hidden,
 // which works on the runtime's objects. seat_main.cpp runs it; the
 // end-to-end tests run it inside the test process.
@@ -17,6 +18,7 @@ class TSeatRuntime;
 namespace cv {
 
 class TPopupNotices;
+class TProgramLog;
 class TSingleInstance;
 
 // The local socket name that keeps one seat program per session.
@@ -26,7 +28,7 @@ class TSeatProgram {
  public:
   TSeatProgram();
   // Stops the connection, then frees the main window, the runtime and the
-  // pop-ups.
+  // pop-ups; the log goes last, with their last lines.
   ~TSeatProgram();
   TSeatProgram(const TSeatProgram&) = delete;
   TSeatProgram& operator=(const TSeatProgram&) = delete;
@@ -46,6 +48,7 @@ class TSeatProgram {
   std::string Folder_;
   int ExitCode_ = 0;
   std::unique_ptr<TSingleInstance> Instance_;
+  std::unique_ptr<TProgramLog> Log_;
   std::unique_ptr<TPopupNotices> Popups_;
   std::unique_ptr<TSeatRuntime> Runtime_;
   std::unique_ptr<TfrmMainClient> Window_;

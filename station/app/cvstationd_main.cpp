@@ -254,11 +254,13 @@ int main(int argc, char** argv) {
   }
   if (port == 0) port = ConfiguredPort(home);
   // Stays until the service has stopped, so its last lines reach the files.
-  const std::unique_ptr<cv::TStationLog> log = cv::InstallStationLog(home.string(), logOptions);
+  const std::unique_ptr<cv::TProgramLog> log = cv::InstallProgramLog(home.string(), logOptions);
 
   CreateDataModule();
-  if (!StnDataModule->Open((home / kDatabase).string())) {
-    std::cerr << "cvstationd: 软件环境已被破坏，请重新安装！ (" << (home / kDatabase).string() << ")\n";
+  std::string cause;
+  if (!OpenStationDatabase((home / kDatabase).string(), cause)) {
+    std::cerr << "cvstationd: " << kDatabaseBrokenText << " (" << (home / kDatabase).string() << "): " << cause
+              << "\n";
     StopStationServer();
     return 1;
   }
@@ -268,6 +270,7 @@ int main(int argc, char** argv) {
     options.ProgramDir = home.string();
     StartStationServer(options);
   } catch (const std::exception& e) {
+    WriteLog(std::string("工作站服务未能启动：") + cv::EscapeForLog(e.what()), cv::logRequests);
     std::cerr << "cvstationd: the station service did not start: " << e.what() << "\n";
     StopStationServer();
     return 1;

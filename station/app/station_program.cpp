@@ -47,7 +47,7 @@ int RunStationProgram(int argc, char** argv) {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   const std::string home = ResolveProgramFolder(argc, argv);
   // Outlives the service and the window, so their last lines reach the files.
-  const std::unique_ptr<TStationLog> log = InstallStationLog(home);
+  const std::unique_ptr<TProgramLog> log = InstallProgramLog(home);
 
   CreateDataModule();
   // The service stops before the window goes: its data thread posts to the window's sink.
@@ -57,9 +57,10 @@ int RunStationProgram(int argc, char** argv) {
     window.reset();
   };
   try {
-    if (!StnDataModule->Open(home + "/cvDB.db")) {
+    std::string cause;
+    if (!OpenStationDatabase(home + "/cvDB.db", cause)) {
       shutdown();
-      ShowMessageBox("软件环境已被破坏，请重新安装！", MB_ICONINFORMATION);
+      ShowMessageBox(kDatabaseBrokenText, MB_ICONINFORMATION);
       return 1;
     }
     TStationStartOptions options;
@@ -74,10 +75,10 @@ int RunStationProgram(int argc, char** argv) {
     return rc;
   } catch (const std::exception& e) {
     shutdown();
-    ShowMessageBox(e.what(), MB_ICONERROR);
+    ShowErrorText(e.what());
   } catch (...) {
     shutdown();
-    ShowMessageBox(UnknownErrorText, MB_ICONERROR);
+    ShowErrorText(UnknownErrorText);
   }
   return 1;
 }

@@ -14,8 +14,9 @@ inline constexpr const char* kStationGuid = "4FD95831-2CCB-4F4F-80BF-D99B0C06EA2
 
 // Runs the station until its window closes or the session ends. Returns 0 then, and 0 at once
 // when another copy runs (it has been asked to come forward). When the database does not open,
-// shows "软件环境已被破坏，请重新安装！" and returns 1 without a window; when an error escapes
-// the start-up, stops the service, shows the error and returns 1.
+// shows "软件环境已被破坏，请重新安装！" (the cause goes to the log) and returns 1 without a
+// window; when an error escapes the start-up, stops the service, shows and logs the error and
+// returns 1.
 int RunStationProgram(int argc, char** argv);
 
 }  // namespace cv

@@ -1,6 +1,7 @@
 #include "station/audio/announcement_schedule.h"
 
 #include "station/db/data_module.h"
+#include "station/db/database_work.h"
 #include "station/db/station_settings.h"
 
 std::string SoundFolderOf(const std::string& ProgramDir) {
@@ -71,17 +72,8 @@ void LoadScheduleFrom(TBaseDataModule& Db, const std::string& ProgramDir, TAudio
     std::string Time, Title, File, Flag;
   };
   std::vector<TRow> rows;
-  {
-    cv::TLockGuard lock(Db);
-    ResetQuery(Db.Query);
-    Db.Query.SetSQL("Select F1, F2, F3, F4 from T8");
-    Db.Query.Open();
-    for (Db.Query.First(); !Db.Query.Eof(); Db.Query.Next()) {
-      rows.push_back({Db.Query.AsString(0), Db.Query.AsString(1), Db.Query.AsString(2),
-                      Db.Query.AsString(3)});
-    }
-    Db.Query.Close();
-  }
+  for (const cv::TRecord& r : cv::ReadRecords(Db, "Select F1, F2, F3, F4 from T8"))
+    rows.push_back({r[0], r[1], r[2], r[3]});
   const std::string today = cv::FormatDate(cv::Now());
   cv::TLockGuard lock(Schedule);
   Schedule.Clear();

@@ -4,6 +4,7 @@
 
 #include "protocol/commands.h"
 #include "protocol/string_list.h"
+#include "station/db/database_work.h"
 
 TBaseDataModule::TBaseDataModule() : Query(Connection) {}
 
@@ -12,16 +13,17 @@ TBaseDataModule::~TBaseDataModule() {
   Connection.Close();
 }
 
-bool TBaseDataModule::Open(const std::string& Path) {
+bool TBaseDataModule::Open(const std::string& Path, std::string* Cause) {
   cv::TLockGuard guard(*this);
   try {
     Connection.SetConnectionString(Path);
     Connection.Open();
     DBPath = Path;
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     Connection.Close();
     Connection.SetConnectionString("");
+    if (Cause != nullptr) *Cause = e.what();
     return false;
   }
 }
@@ -35,23 +37,22 @@ void ResetQuery(cv::TSqlQuery& Query) {
 void TBaseDataModule::BuildList(std::string& Text, const char* Sql, const char* Section, int CommaFields) {
   Text.clear();
   std::vector<std::string> rows;
-  {
-    cv::TLockGuard guard(*this);
-    ResetQuery(Query);
-    Query.SetSQL(Sql);
-    Query.Open();
-    rows.reserve(static_cast<size_t>(Query.RecordCount()));
+  cv::RunLocked(*this, [&](cv::TSqlQuery& q) {
+    ResetQuery(q);
+    q.SetSQL(Sql);
+    q.Open();
+    rows.reserve(static_cast<size_t>(q.RecordCount()));
     std::vector<std::string> fields;
-    for (; !Query.Eof(); Query.Next()) {
+    for (; !q.Eof(); q.Next()) {
       if (CommaFields == 0) {
-        rows.push_back(Query.AsString(0));
+        rows.push_back(q.AsString(0));
         continue;
       }
       fields.clear();
-      for (int f = 0; f < CommaFields; ++f) fields.push_back(Query.AsString(f));
+      for (int f = 0; f < CommaFields; ++f) fields.push_back(q.AsString(f));
       rows.push_back(cv::JoinCommaText(fields));
     }
-  }
+  });
   Text = cv::BuildListText(Section, rows);
 }
 

@@ -17,7 +17,7 @@
 // Errors: statements throw cv::EDatabaseError carrying the engine's message, and
 // so does everything built on them. Open alone answers with a result: it is the
 // start-up's test whether the database file can be used at all, which the
-// program turns into its own message.
+// program turns into its own message, logged with the cause Open hands back.
 
 #include <string>
 
@@ -34,9 +34,10 @@ class TBaseDataModule : public TQRSync {
   // Opens the existing database file at Path read-write; never creates one.
   // True on success (DBPath := Path). On any failure (missing, damaged,
   // read-only or locked file) the connection is left closed with an empty
-  // connection string and the result is False; nothing is thrown.
+  // connection string, Cause (when given) receives the engine's message, and
+  // the result is False; nothing is thrown.
   // Called once at start, before other threads use the module.
-  bool Open(const std::string& Path);
+  bool Open(const std::string& Path, std::string* Cause = nullptr);
 
   // Each builder replaces Text with the INI payload of one seat list: iNum in
   // "[Inf]" and the rows "0", "1", ... in the list section. Takes the lock

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "protocol/text_numbers.h"
+#include "station/db/database_work.h"
 
 TBaseDataModule* StnDataModule = nullptr;
 
@@ -41,9 +42,7 @@ int RepeatCount(const std::string& text) {
 
 void LoadStationSettings(const std::string& ProgramDir) {
   TStationSettings s;
-  {
-    cv::TLockGuard guard(*StnDataModule);
-    cv::TSqlQuery& q = StnDataModule->Query;
+  cv::RunLocked(*StnDataModule, [&](cv::TSqlQuery& q) {
     ResetQuery(q);
     q.SetSQL("Select F0, F2 from T12 where F1=0 order by F0");
     q.Open();
@@ -62,7 +61,7 @@ void LoadStationSettings(const std::string& ProgramDir) {
         s.SpeakFullSeatName = value == "1";
       }
     }
-  }
+  });
   StationSettings = std::move(s);
 }
 

@@ -249,19 +249,11 @@ bool TNBStnCommSvrDispose::LookupSong(const std::string& File, std::string& Name
                                       std::string& Error) {
   if (File.empty()) return false;
   try {
-    cv::TLockGuard lk(*DataModule);
-    cv::TSqlQuery& q = DataModule->Query;
-    ResetQuery(q);
-    q.SetSQL("Select F1, F2 from T4 where F3=?");
-    q.AddParam(File);
-    q.Open();
-    const bool found = !q.Eof();
-    if (found) {
-      Name = q.AsString(0);
-      Category = q.AsString(1);
-    }
-    q.Close();
-    return found;
+    const cv::TRecords found = cv::ReadRecords(*DataModule, "Select F1, F2 from T4 where F3=?", {File});
+    if (found.empty()) return false;
+    Name = found[0][0];
+    Category = found[0][1];
+    return true;
   } catch (const std::exception& e) {
     Error = e.what();
     return false;

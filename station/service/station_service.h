@@ -36,6 +36,15 @@ struct TStationStartOptions {
 // freed: call it while the service is stopped).
 void CreateDataModule();
 
+// What the program tells the operator when its database does not open.
+inline constexpr const char* kDatabaseBrokenText = "软件环境已被破坏，请重新安装！";
+
+// Opens StnDataModule (made by CreateDataModule) on the database file Path.
+// When it does not open, Cause receives why (the engine's message), one line
+// of the log gives kDatabaseBrokenText with that cause, and the result is
+// false: the operator's message alone says nothing a maintainer can act on.
+bool OpenStationDatabase(const std::string& Path, std::string& Cause);
+
 // Creates ComputersById, ComputersByName, RequestTexts, StnAudio (with its
 // schedule), SongQueue; loads StationSettings; builds the five list payloads
 // with StnDataModule (which must be open); creates StnServer. An error (a table
@@ -48,6 +57,3 @@ void StartStationServer(const TStationStartOptions& Options);
 // RequestTexts (texts still waiting are dropped), the songs of SongQueue and
 // SongQueue, StnDataModule.
 void StopStationServer();
-
-// Whether this build has the sound output (GStreamer).
-bool StationAudioBuilt();

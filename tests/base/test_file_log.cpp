@@ -161,9 +161,9 @@ TEST_F(FileLogTest, EchoWritesEachLineToStderrWithItsChannel) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[engine] " + Line("2008-05-01", "seen") + "\n");
 }
 
-TEST_F(FileLogTest, AnInstalledStationLogTakesWriteLogUntilItGoes) {
+TEST_F(FileLogTest, AnInstalledProgramLogTakesWriteLogUntilItGoes) {
   {
-    const auto log = cv::InstallStationLog(Dir.string());
+    const auto log = cv::InstallProgramLog(Dir.string());
     EXPECT_EQ(cv::LogWriter().get(), &log->Writer());
     EXPECT_TRUE(cv::LogEnabled(cv::logRequests));
     EXPECT_FALSE(cv::LogEnabled(cv::logCompressedSends));

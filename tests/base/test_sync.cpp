@@ -366,29 +366,6 @@ TEST(SyncStringList, ListOperationsAndBounds) {
   EXPECT_EQ(l.Count(), 3);
 }
 
-TEST(SyncList, ListOperationsAndSharedUse) {
-  TSyncList l;
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&, t] {
-      for (int i = 0; i < 250; ++i) {
-        std::lock_guard<TSyncList> guard(l);
-        l.Add(P(t * 1000 + i + 1));
-      }
-    });
-  }
-  for (auto& th : threads) th.join();
-  EXPECT_EQ(l.Count(), 1000);
-  const int at = l.IndexOf(P(1));
-  ASSERT_GE(at, 0);
-  EXPECT_EQ(l.Remove(P(1)), at);
-  EXPECT_EQ(l.IndexOf(P(1)), -1);
-  EXPECT_EQ(l.Remove(P(1)), -1);
-  l.Insert(0, P(7));
-  EXPECT_EQ(l.Get(0), P(7));
-  EXPECT_THROW(l.Put(l.Count(), P(1)), std::out_of_range);
-}
-
 // Records who is freed, in what order, so the tests see the list's ownership.
 struct TTracked {
   TTracked(int Id, std::vector<int>& Freed) : Id(Id), Freed(Freed) {}

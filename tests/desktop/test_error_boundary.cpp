@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "base/message_box.h"
 #include "desktop/error_boundary.h"
 #include "desktop/qt_message_box.h"
@@ -126,6 +127,39 @@ TEST(ErrorBoundary, AnErrorWhileTheBoxIsOpenAddsNoSecondBox) {
   cv::SetMessageBoxBackEnd(nullptr);
   EXPECT_GE(failures, 3);
   EXPECT_EQ(texts, (std::vector<std::string>{"磁盘已满", "数据库文件已损坏"}));
+}
+
+// Every error the boundary stops leaves a line in the program's log, also the ones that arrive
+// while its box is open and are shown by no box: two winners the database refused while the
+// operator read the first box are two lines, not one box and silence.
+TEST(ErrorBoundary, EveryErrorItStopsIsLoggedTheOnesNoBoxShowedToo) {
+  auto log = std::make_shared<cv::TMemoryLogWriter>();
+  cv::TLogWriterOverride installed(log);
+  std::vector<std::string> texts;
+  int stoppedWhileOpen = 0;
+  cv::SetMessageBoxBackEnd([&](const std::string& Text, const std::string&, std::uint32_t) {
+    texts.push_back(Text);
+    if (texts.size() == 1) {
+      for (const char* e : {"database is locked\n(第二个)", "database is locked (第三个)"})
+        if (!cv::Guarded([&] { throw std::runtime_error(e); })) ++stoppedWhileOpen;
+    }
+    return cv::IDOK;
+  });
+  EXPECT_FALSE(cv::Guarded([] { throw std::runtime_error("database is locked (第一个)"); }));
+  EXPECT_FALSE(cv::Guarded([] { throw 7; }));
+  EXPECT_TRUE(cv::Guarded([] {}));
+  cv::SetMessageBoxBackEnd(nullptr);
+
+  EXPECT_EQ(stoppedWhileOpen, 2);
+  EXPECT_EQ(texts, (std::vector<std::string>{"database is locked (第一个)", cv::UnknownErrorText}));
+  const std::vector<std::string> lines = log->Lines(cv::logRequests);
+  ASSERT_EQ(lines.size(), 4u) << "one line for each error stopped, none for the handler that ran through";
+  auto has = [&](size_t I, const std::string& Fragment) { return lines[I].find(Fragment) != std::string::npos; };
+  EXPECT_TRUE(has(0, "database is locked (第一个)") && !has(0, "未提示")) << lines[0];
+  EXPECT_TRUE(has(1, "database is locked\\n(第二个)")) << lines[1] << ": the line break is written, not made";
+  EXPECT_TRUE(has(1, "未提示")) << lines[1];
+  EXPECT_TRUE(has(2, "database is locked (第三个)") && has(2, "未提示")) << lines[2];
+  EXPECT_TRUE(has(3, cv::UnknownErrorText)) << lines[3];
 }
 
 // The real box of both programs speaks Chinese once the toolkit's translation is in: Yes and

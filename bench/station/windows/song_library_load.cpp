@@ -34,6 +34,7 @@
 #include "base/lock_guard.h"
 #include "protocol/string_list.h"
 #include "station/db/data_module.h"
+#include "station/db/database_work.h"
 #include "station/windows/common/list_grid.h"
 #include "station/windows/settings/song_folder_scan.h"
 #include "station/windows/settings/song_library_editor.h"
@@ -155,7 +156,8 @@ void AddScenario(const TOptions& O) {
     std::vector<std::string> files;
     cv::CollectFiles(tree.string(), files);
     const auto t1 = TClock::now();
-    const std::vector<cv::TSongFile> added = cv::AddSongFiles(db, files);
+    std::vector<cv::TSongFile> added;
+    cv::RunTransaction(db, [&](cv::TSqlQuery& q) { added = cv::InsertSongFiles(q, files); });
     const auto t2 = TClock::now();
     const size_t shellRows = ShellAdd(tree, shellDb);
     const auto t3 = TClock::now();

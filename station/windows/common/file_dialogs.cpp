@@ -2,23 +2,49 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QUrl>
 
 namespace cv {
 
 namespace {
 
+// The type column of the toolkit's own dialog. A file keeps the description of its kind, which
+// the system's type database gives in the program's language.
+class TFileTypeTexts final : public QFileIconProvider {
+ public:
+  QString type(const QFileInfo& Info) const override {
+    if (Info.isDir()) return QStringLiteral("文件夹");
+    if (Info.isFile()) return QFileIconProvider::type(Info);
+    if (Info.isSymLink()) return QStringLiteral("快捷方式");  // one that leads nowhere
+    return QStringLiteral("未知");
+  }
+};
+
 class TDesktopFileDialogs final : public IFileDialogs {
  public:
   QStringList ChooseFiles(QWidget* Parent, const QString& StartFolder, const QString& Filter, bool Multiple) override {
-    if (Multiple) return QFileDialog::getOpenFileNames(Parent, QString(), StartFolder, QtNameFilters(Filter));
-    const QString file = QFileDialog::getOpenFileName(Parent, QString(), StartFolder, QtNameFilters(Filter));
-    return file.isEmpty() ? QStringList() : QStringList{file};
+    QFileDialog dialog(Parent, QString(), StartFolder, QtNameFilters(Filter));
+    dialog.setFileMode(Multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    return Run(dialog);
   }
   QString ChooseFolder(QWidget* Parent, const QString& Caption) override {
-    return QFileDialog::getExistingDirectory(Parent, Caption);
+    QFileDialog dialog(Parent, Caption);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    const QStringList chosen = Run(dialog);
+    return chosen.isEmpty() ? QString() : chosen.front();
   }
   void OpenFolder(const QString& Folder) override { QDesktopServices::openUrl(QUrl::fromLocalFile(Folder)); }
+
+ private:
+  QStringList Run(QFileDialog& Dialog) {
+    Dialog.setIconProvider(&Types_);
+    if (Dialog.exec() != QDialog::Accepted) return {};
+    return Dialog.selectedFiles();
+  }
+
+  TFileTypeTexts Types_;
 };
 
 }  // namespace

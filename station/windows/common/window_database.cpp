@@ -8,8 +8,16 @@ bool ReadDatabase(TBaseDataModule& Module, const std::function<void(TSqlQuery&)>
   return Guarded([&] { RunLocked(Module, Work); });
 }
 
-bool WriteDatabase(TBaseDataModule& Module, const std::function<void(TSqlQuery&)>& Work) {
-  return Guarded([&] { RunTransaction(Module, Work); });
+bool WriteDatabase(TBaseDataModule& Module, const std::function<void(TSqlQuery&)>& Work,
+                   const std::function<void()>& BeforeBox) {
+  return Guarded([&] {
+    try {
+      RunTransaction(Module, Work);
+    } catch (...) {
+      if (BeforeBox) BeforeBox();
+      throw;
+    }
+  });
 }
 
 }  // namespace cv

@@ -21,7 +21,9 @@ namespace cv {
 // Runs Work under the module's lock. False after an error, which has been shown.
 bool ReadDatabase(TBaseDataModule& Module, const std::function<void(TSqlQuery&)>& Work);
 // Runs Work in one transaction under the module's lock. False after an error, which has been
-// shown; nothing of Work is stored then.
-bool WriteDatabase(TBaseDataModule& Module, const std::function<void(TSqlQuery&)>& Work);
+// shown; nothing of Work is stored then. BeforeBox, when given, runs after the rollback and
+// before the box: a window whose work goes on behind a modal box (a running draw) ends it there.
+bool WriteDatabase(TBaseDataModule& Module, const std::function<void(TSqlQuery&)>& Work,
+                   const std::function<void()>& BeforeBox = {});
 
 }  // namespace cv

@@ -3,7 +3,6 @@
 #include <QAbstractSlider>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +12,7 @@
 #include <exception>
 #include <filesystem>
 #include <initializer_list>
+#include <stdexcept>
 #include <utility>
 
 #include "base/clock.h"
@@ -25,15 +25,16 @@
 #include "desktop/text_file.h"
 #include "protocol/records.h"
 #include "station/audio/filter_graph.h"
-#include "station/db/database_work.h"
 #include "station/db/station_settings.h"
 #include "station/service/station_globals.h"
 #include "station/windows/common/clock_timer.h"
+#include "station/windows/common/file_dialogs.h"
 #include "station/windows/common/list_grid.h"
 #include "station/windows/common/picture_button.h"
 #include "station/windows/common/station_font.h"
 #include "station/windows/common/station_pictures.h"
 #include "station/windows/common/typed_numbers.h"
+#include "station/windows/common/window_database.h"
 
 namespace {
 
@@ -390,10 +391,13 @@ void TfrmLuckDraw::LoadOnlineSeats() {
 }
 
 void TfrmLuckDraw::LoadMemberCards() {
-  const std::string path = FContext.ChooseMemberFile
-                               ? FContext.ChooseMemberFile(this)
-                               : QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("会员文件 (*.txt)"))
-                                     .toStdString();
+  std::string path;
+  if (FContext.ChooseMemberFile) {
+    path = FContext.ChooseMemberFile(this);
+  } else {
+    const QStringList chosen = cv::DesktopFileDialogs()->ChooseFiles(this, QString(), QStringLiteral("会员文件|*.txt"), false);
+    if (!chosen.isEmpty()) path = chosen.front().toStdString();
+  }
   if (path.empty()) return;
   bool opened = false;
   const std::vector<std::string> lines = cv::ReadTextFileLines(path, &opened);
@@ -513,32 +517,26 @@ bool TfrmLuckDraw::Winner(const std::string& Name) {
   const std::string prize = ComboBox3->currentText().toStdString();
   const std::string kind = card ? kCardKind : kSeatKind;
   const std::string now = cv::FormatDateTimeMs(cv::Now());
-  std::string error;
+  // A winner that is not stored is neither counted nor spoken; the draw ends before the
+  // operator reads why, so nothing rolls on behind the box.
   if (FContext.DataModule == nullptr) {
-    error = "没有数据库";
-  } else {
-    try {
-      cv::RunLocked(*FContext.DataModule, [&](cv::TSqlQuery& q) {
-        ResetQuery(q);
-        q.SetSQL("INSERT INTO T14(F1, F2, F3, F4, F5) VALUES(?, ?, ?, ?, ?)");
-        q.AddParam(award);
-        q.AddParam(Name);
-        q.AddParam(kind);
-        q.AddParam(prize);
-        q.AddParam(now);
-        q.ExecSQL();
-      });
-    } catch (const std::exception& e) {
-      error = e.what();
-    }
-  }
-  if (!error.empty()) {
-    // A winner that is not stored is neither counted nor spoken; the draw ends before the
-    // operator reads why, so nothing rolls on behind the box.
     EndDraw();
-    cv::ShowErrorText(error);
-    return true;
+    throw std::runtime_error("数据库未打开");
   }
+  if (!cv::WriteDatabase(
+          *FContext.DataModule,
+          [&](cv::TSqlQuery& q) {
+            ResetQuery(q);
+            q.SetSQL("INSERT INTO T14(F1, F2, F3, F4, F5) VALUES(?, ?, ?, ?, ?)");
+            q.AddParam(award);
+            q.AddParam(Name);
+            q.AddParam(kind);
+            q.AddParam(prize);
+            q.AddParam(now);
+            q.ExecSQL();
+          },
+          [this] { EndDraw(); }))
+    return true;
   for (const std::string& file : cv::WinnerVoiceFiles(Name, card, FContext.SpeakFullSeatName, award))
     FVoiceQueue.push_back(SoundFile(file));
   GrdWinner->AppendRows({{Q(award), Q(Name), Q(kind), Q(prize), Q(now)}});

@@ -10,6 +10,7 @@
 #include "station/windows/common/list_grid.h"
 #include "station/windows/common/picture_button.h"
 #include "station/windows/common/station_pictures.h"
+#include "station/windows/common/window_database.h"
 #include "station/windows/settings/preview_player.h"
 #include "station/windows/settings/song_folder_scan.h"
 #include "station/windows/settings/song_library_rows.h"
@@ -154,20 +155,29 @@ void TfrmSongMgr::PNGSetSongClick() {
 
 void TfrmSongMgr::AddBatch(const std::vector<std::string>& Files, const std::vector<cv::TSkippedFile>& Skipped,
                            const std::string& Base) {
-  // A database error leaves through the handler's boundary: nothing of the add was stored, and
-  // the operator sees that box only.
-  AddSongs(Files);
+  // After a database error nothing of the add was stored, and the operator sees that box only.
+  if (!AddSongs(Files)) return;
   if (!Skipped.empty()) ShowMessageBox(cv::SkippedFilesText(Skipped, Base), cv::MB_ICONINFORMATION);
 }
 
-void TfrmSongMgr::AddSongs(const std::vector<std::string>& Files) {
-  if (Files.empty() || FContext.DataModule == nullptr) return;
-  const std::vector<cv::TSongFile> added = cv::AddSongFiles(*FContext.DataModule, Files);
-  if (added.empty()) return;
+bool TfrmSongMgr::AddSongs(const std::vector<std::string>& Files) {
+  if (Files.empty() || FContext.DataModule == nullptr) return true;
+  std::vector<cv::TSongFile> added;
+  if (!cv::WriteDatabase(*FContext.DataModule, [&](cv::TSqlQuery& q) { added = cv::InsertSongFiles(q, Files); }))
+    return false;
+  if (added.empty()) return true;
   FNote.Changed();
   GrdSong->AppendRows(RowsOf(added));
   GrdSong->SetRow(GrdSong->RowCount() - 1);
   ShowCount();
+  return true;
+}
+
+bool TfrmSongMgr::DeleteSongs(const std::vector<std::string>& Files) {
+  if (!cv::WriteDatabase(*FContext.DataModule, [&](cv::TSqlQuery& q) { cv::DeleteSongFiles(q, Files); }))
+    return false;
+  FNote.Changed();
+  return true;
 }
 
 void TfrmSongMgr::PNGSetClientClick() {
@@ -178,16 +188,14 @@ void TfrmSongMgr::PNGSetClientClick() {
     return;
   std::vector<std::string> files;
   for (int r = top; r <= bottom; ++r) files.push_back(GrdSong->Cells(sgFile, r).toStdString());
-  cv::DeleteSongFiles(*FContext.DataModule, files);
-  FNote.Changed();
+  if (!DeleteSongs(files)) return;
   GrdSong->RemoveRows(top, bottom);
   ShowCount();
 }
 
 void TfrmSongMgr::GrdSongAction(int Col, int Row) {
   if (Col != sgDelete || FContext.DataModule == nullptr) return;
-  cv::DeleteSongFiles(*FContext.DataModule, {GrdSong->Cells(sgFile, Row).toStdString()});
-  FNote.Changed();
+  if (!DeleteSongs({GrdSong->Cells(sgFile, Row).toStdString()})) return;
   GrdSong->RemoveRow(Row);
   ShowCount();
 }

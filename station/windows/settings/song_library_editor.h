@@ -56,9 +56,9 @@ class TfrmSongMgr : public QDialog {
   // Previews the file of Row.
   void GrdSongDblClick(int Row);
 
-  // Adds the songs of Files as one batch (the shared step of both add commands). A database
-  // error throws to the caller's boundary with nothing stored.
-  void AddSongs(const std::vector<std::string>& Files);
+  // Adds the songs of Files as one batch (the shared step of both add commands). False after a
+  // database error, which has been shown; nothing of the batch is stored then.
+  bool AddSongs(const std::vector<std::string>& Files);
 
   cv::TPreviewPlayer& Preview() { return *FPreview; }
 
@@ -80,6 +80,9 @@ class TfrmSongMgr : public QDialog {
   // AddSongs, then the note on Skipped (paths shown below Base) once the batch is stored.
   void AddBatch(const std::vector<std::string>& Files, const std::vector<cv::TSkippedFile>& Skipped,
                 const std::string& Base);
+  // Deletes the songs of Files in one transaction; false after a database error, which has
+  // been shown, with nothing deleted.
+  bool DeleteSongs(const std::vector<std::string>& Files);
   void BuildLayout();
   void ShowCount();
   bool Refresh();

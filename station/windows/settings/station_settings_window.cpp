@@ -17,6 +17,7 @@
 #include "controls/label_button.h"
 #include "controls/skin_pictures.h"
 #include "desktop/error_boundary.h"
+#include "protocol/text_numbers.h"
 #include "station/audio/sound_chain.h"
 #include "station/db/data_module.h"
 #include "station/db/station_settings.h"
@@ -196,19 +197,14 @@ QCheckBox* TfrmStationSet::HourBox(int Id) const {
 }
 
 void TfrmStationSet::FormCreate() {
-  std::vector<std::pair<int64_t, std::string>> rows;
-  cv::RunLocked(*FContext.DataModule, [&](cv::TSqlQuery& q) {
-    ResetQuery(q);
-    q.SetSQL("Select F0, F2 from T12 where F1=0");
-    q.Open();
-    for (q.First(); !q.Eof(); q.Next()) rows.emplace_back(q.AsInteger(0), q.AsString(1));
-    q.Close();
-  });
-  for (const auto& [id, value] : rows) {
+  for (const cv::TRecord& row : cv::ReadRecords(*FContext.DataModule, "Select F0, F2 from T12 where F1=0")) {
+    int id = 0;
+    if (!cv::TextToInt(row[0], id)) continue;
+    const std::string& value = row[1];
     const QString text = QString::fromStdString(value);
     const bool on = value == "1";
-    if (QLineEdit* e = PromptEdit(int(id))) e->setText(text);
-    if (QCheckBox* c = HourBox(int(id))) c->setChecked(on);
+    if (QLineEdit* e = PromptEdit(id)) e->setText(text);
+    if (QCheckBox* c = HourBox(id)) c->setChecked(on);
     switch (id) {
       case 35: Edit11->setText(text); break;
       case 36: CheckBox1->setChecked(on); break;

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 #include "base/message_box.h"
@@ -279,6 +280,36 @@ namespace {
 // A second start of the program while the station has not sent its lists
 // yet: the first copy is asked to come forward, and its window stays hidden
 // rather than show itself empty; it shows once the lists are there.
+// The seat keeps its log as the station does, in daily files under its program folder's log/:
+// a station that sends more call problems than the seat keeps is named there, with what was kept.
+TEST_F(SeatProgram, WhatItDropsFromAStationIsInItsOwnLogFolder) {
+  seattest::TFakeStation station([](seattest::TFakeStation& S) {
+    for (const auto& [cmd, text] : seattest::AllLists(3, CltMaxServices + 1)) S.Send(cmd, text);
+  });
+  ASSERT_GT(station.Port(), 0);
+  Port = station.Port();
+  WriteSeatConfig();
+  const fs::path logs = fs::path(SeatHome.path().toStdString()) / "log";
+  const std::string dropped = "有" + std::to_string(CltMaxServices + 1) + "行，只保留前" +
+                              std::to_string(CltMaxServices) + "行";
+  auto logged = [&] {
+    std::error_code ec;
+    for (const auto& f : fs::directory_iterator(logs, ec)) {
+      std::ifstream in(f.path(), std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (text.find(dropped) != std::string::npos) return f.path().filename().string();
+    }
+    return std::string();
+  };
+  {
+    cv::TSeatProgram program;
+    ASSERT_TRUE(StartProgram(program));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.MainWindow()->isVisible(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !logged().empty(); }, kWaitMs)) << "no line in " << logs;
+  }
+  EXPECT_EQ(logged().rfind("requests-", 0), 0u) << logged();
+}
+
 TEST_F(SeatProgram, ASecondStartBeforeTheListsLeavesTheWindowHidden) {
   std::atomic<bool> loggedIn{false};
   seattest::TFakeStation station([&](seattest::TFakeStation&) { loggedIn = true; });

@@ -120,6 +120,26 @@ TEST_F(StationProgramTest, WithoutItsDatabaseTheStationSaysSoAndOpensNoWindow) {
   EXPECT_TRUE(next.Claim()) << "nothing stays behind that stops the next start";
 }
 
+// The operator reads the program's own message; why the database did not open is in the log
+// beside it, for whoever mends the installation.
+TEST_F(StationProgramTest, ADatabaseThatDoesNotOpenLeavesItsCauseInTheLog) {
+  std::ofstream(Home.Path() / "cvDB.db", std::ios::binary) << std::string(4096, 'x');
+  EXPECT_EQ(Run(), 1);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, "软件环境已被破坏，请重新安装！");
+  std::string logged;
+  std::error_code ec;
+  for (const auto& f : std::filesystem::directory_iterator(Home.Path() / "log", ec)) {
+    std::ifstream in(f.path(), std::ios::binary);
+    logged.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const size_t at = logged.find("软件环境已被破坏，请重新安装！");
+  ASSERT_NE(at, std::string::npos) << logged;
+  const std::string line = logged.substr(at, logged.find('\n', at) - at);
+  EXPECT_NE(line.find("not a database"), std::string::npos) << line;
+  EXPECT_NE(line.find((Home.Path() / "cvDB.db").string()), std::string::npos) << line;
+}
+
 TEST_F(StationProgramTest, AnErrorThatEscapesTheStartUpStopsTheServiceAndIsShown) {
   MakeHome();
   cv::test::ExecSql(Home.Path() / "cvDB.db", "DROP TABLE T12;");

@@ -113,5 +113,27 @@ TEST(Cvstationd, ServesARawSocketSeatOnAFreshProgramFolder) {
   EXPECT_EQ(station.Terminate(), 0) << station.Output;
 }
 
+// A program folder whose database does not open: cvstationd ends with the station's message and
+// the cause beside it, on its terminal and in its log.
+TEST(Cvstationd, SaysWhyItsDatabaseDoesNotOpen) {
+  cv::test::TTempProgramDir tmp;
+  const fs::path home = tmp.Path();
+  std::ofstream(home / "cvDB.db", std::ios::binary) << std::string(4096, 'x');
+  std::ofstream(home / "StnCfg.txt") << "7788\n";
+  // Its error output, which is where it says so, joined to what the test reads.
+  TChildProcess station("/bin/sh", {"-c", "exec \"$0\" --home \"$1\" 2>&1", CV_PROGRAM_DIR "/cvstationd", home.string()},
+                        {"CV_AUDIO_SINK=fakesink"});
+  ASSERT_GT(station.Pid, 0);
+  EXPECT_EQ(station.WaitExit(), 1) << station.Output;
+  const size_t at = station.Output.find("cvstationd: 软件环境已被破坏，请重新安装！");
+  ASSERT_NE(at, std::string::npos) << station.Output;
+  const std::string said = station.Output.substr(at, station.Output.find('\n', at) - at);
+  EXPECT_NE(said.find("not a database"), std::string::npos) << said;
+  bool logged = false;
+  std::error_code ec;
+  for (const auto& f : fs::directory_iterator(home / "log", ec)) logged = logged || FileHas(f.path(), "not a database");
+  EXPECT_TRUE(logged);
+}
+
 }  // namespace
 }  // namespace svctest

@@ -49,10 +49,7 @@ struct TShown {
 // Hands a song to the queue as the window does; the queue owns it from then on.
 template <class TQueue>
 void QueueSong(TQueue& Queue, TMusic Song) {
-  if constexpr (std::is_same_v<TQueue, TSyncList>)
-    Queue.Add(new TMusic(std::move(Song)));  // freed with the queue (ClearSongQueue)
-  else
-    Queue.Add(std::make_unique<TMusic>(std::move(Song)));
+  Queue.Add(std::make_unique<TMusic>(std::move(Song)));
 }
 
 // The window: a thread with a queue of posted messages, as the user-interface thread has. The

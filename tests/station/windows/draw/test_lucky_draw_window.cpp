@@ -6,7 +6,10 @@
 #include <QDialog>
 #include <QSlider>
 
+#include <memory>
 #include <utility>
+
+#include "base/log.h"
 
 namespace drawtest {
 namespace {
@@ -495,6 +498,8 @@ TEST_F(TLuckyDrawTest, VolumesComeBackWhenTheWindowGoesDuringADraw) {
 // ---------------------------------------------------------------- a database that refuses
 
 TEST_F(TLuckyDrawTest, AWinnerThatCannotBeStoredEndsTheDrawWithOneBoxAndIsNotCounted) {
+  auto log = std::make_shared<cv::TMemoryLogWriter>();
+  cv::TLogWriterOverride installed(log);
   Exec("CREATE TRIGGER T14Full BEFORE INSERT ON T14 BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
   std::filesystem::create_directories(ProgramDir() / "其它播音");
   std::ofstream(ProgramDir() / "其它播音" / "抽奖.wav") << "RIFF";
@@ -525,6 +530,9 @@ TEST_F(TLuckyDrawTest, AWinnerThatCannotBeStoredEndsTheDrawWithOneBoxAndIsNotCou
   EXPECT_EQ(Window->Roll().DrawnCount(), 0);
   EXPECT_TRUE(Window->VoiceQueue().empty()) << "not spoken";
   EXPECT_TRUE(Window->GrdWinner->IsEmptyList()) << "not listed";
+  const Strings lines = log->Lines(cv::logRequests);
+  ASSERT_EQ(lines.size(), 1u) << "the refused winner is in the log, with the engine's own words";
+  EXPECT_NE(lines[0].find("database or disk is full"), std::string::npos) << lines[0];
   Roll(10);
   EXPECT_EQ(Boxes.size(), 1u);
 
