@@ -46,11 +46,18 @@ int FindHeader(const TStringList& Lines, const std::string& Section) {
 
 // A value or key holding a line break would become a line of its own after a
 // round trip, and a NUL would end the whole text: write them as blanks.
+char OneLineChar(char c) { return (c == '\r' || c == '\n' || c == '\0') ? ' ' : c; }
+
 std::string OneLine(const std::string& S) {
   std::string r = S;
-  for (char& c : r)
-    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+  for (char& c : r) c = OneLineChar(c);
   return r;
+}
+
+void AppendOneLine(std::string& Text, std::string_view S) {
+  const size_t at = Text.size();
+  Text += S;
+  for (size_t i = at; i < Text.size(); ++i) Text[i] = OneLineChar(Text[i]);
 }
 
 // The row number that Key names: digits only, no leading zero but in "0"
@@ -142,6 +149,19 @@ void TIniFile32::LoadFromFile(const std::string& Name) {
   if (f.bad()) throw std::runtime_error("Cannot read file \"" + Name + "\"");
   FileName = Name;
   Lines.SetText(text);
+}
+
+void AppendIniSection(std::string& Text, std::string_view Section) {
+  Text += "\r\n[";
+  Text += Section;
+  Text += "]\r\n";
+}
+
+void AppendIniKey(std::string& Text, std::string_view Ident, std::string_view Value) {
+  AppendOneLine(Text, Ident);
+  Text += '=';
+  AppendOneLine(Text, Value);
+  Text += "\r\n";
 }
 
 void SetIniText(const char* Buffer, int Len, TIniFile32& Ini) {

@@ -18,6 +18,9 @@
 //           by the thousand, a logged-in seat that floods requests and never
 //           reads, oversized names; see seatload_hostile.h): the honest seats'
 //           login and steady latencies with and without it
+//   library a large song library (--songs, --row-bytes; needs --spawn): the
+//           station's start to its listening, and a real seat's login to its
+//           six lists (see seatload_library.h)
 // The station's CPU time and resident memory come from /proc. Output: one
 // table on stdout, then one line "JSON {...}" for machines.
 //
@@ -27,7 +30,8 @@
 //   seatload --spawn build/bin/cvstationd --home /tmp/cafe --seats 2000
 // Against a running station (CPU and memory need its pid):
 //   seatload --port 7788 --pid 1234 --scenario storm --seats 500
-// Other options: --scenario storm,stormz,steady,idle,idleraw,hostile (default: all but hostile)
+// Other options: --scenario storm,stormz,steady,idle,idleraw,hostile,library (default: all but
+//   hostile and library)  --songs N --row-bytes B (library: 100000 songs, 200 bytes a row)
 //   --duration S (steady, 30)  --hb S --buy S --song S --call S (steady: seconds
 //   between two requests of one seat, 0 = none; 25, 60, 600, 120)
 //   --hold S (idle, 5)  --workers N (seat engine threads; 0 = the engine's
@@ -58,6 +62,7 @@
 
 #include "base/cpu_count.h"
 #include "bench/load/seatload_hostile.h"
+#include "bench/load/seatload_library.h"
 #include "bench/load/seatload_seats.h"
 #include "protocol/commands.h"
 #include "protocol/string_list.h"
@@ -83,6 +88,7 @@ struct TOptions {
   int Repeat = 3;
   int Timeout = 120;
   uint64_t Seed = 1;
+  int Songs = 100000, RowBytes = 200;
 };
 
 // Table rows and JSON fields, in order.
@@ -529,12 +535,26 @@ int Hostile(const TOptions& O, TReport& R) {
   return 0;
 }
 
+// A large song library on a fresh station of its own.
+int Library(const TOptions& O, TReport& R) {
+  TLibraryOptions l;
+  l.Spawn = O.Spawn;
+  l.Home = O.Home;
+  l.Songs = O.Songs;
+  l.RowBytes = O.RowBytes;
+  l.Repeat = O.Repeat;
+  l.TimeoutSeconds = O.Timeout;
+  return RunLibrary(
+      l, [&](const std::string& K, double V, const std::string& U, int D) { R.Row("library", K, V, U, D); },
+      [&](const std::string& K, const std::string& T) { R.Note("library", K, T); });
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: seatload (--spawn CVSTATIOND --home DIR | [--host H] --port N [--pid P])\n"
-               "                [--scenario storm,stormz,steady,idle,idleraw,hostile] [--seats N] [--duration S]\n"
+               "                [--scenario storm,stormz,steady,idle,idleraw,hostile,library] [--seats N] [--duration S]\n"
                "                [--hb S] [--buy S] [--song S] [--call S] [--hold S] [--workers N]\n"
-               "                [--senders N] [--repeat N] [--timeout S] [--seed N]\n");
+               "                [--senders N] [--repeat N] [--timeout S] [--seed N] [--songs N] [--row-bytes B]\n");
   return 2;
 }
 
@@ -573,6 +593,8 @@ int main(int argc, char** argv) {
       else if (a == "--repeat") o.Repeat = std::stoi(v);
       else if (a == "--timeout") o.Timeout = std::stoi(v);
       else if (a == "--seed") o.Seed = std::stoull(v);
+      else if (a == "--songs") o.Songs = std::stoi(v);
+      else if (a == "--row-bytes") o.RowBytes = std::stoi(v);
       else return Usage();
     }
   } catch (const std::exception&) {
@@ -582,7 +604,9 @@ int main(int argc, char** argv) {
       o.Timeout > 3600 || o.Repeat < 1 || o.Repeat > 100 || (!o.Spawn.empty() && o.Home.empty()))
     return Usage();
   for (const auto& s : o.Scenarios)
-    if (s != "storm" && s != "stormz" && s != "steady" && s != "idle" && s != "idleraw" && s != "hostile") return Usage();
+    if (s != "storm" && s != "stormz" && s != "steady" && s != "idle" && s != "idleraw" && s != "hostile" &&
+        (s != "library" || o.Spawn.empty() || o.Songs < 0 || o.RowBytes < 1))
+      return Usage();
   // Thousands of seats and a host with its own thousands of connections.
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
@@ -595,6 +619,10 @@ int main(int argc, char** argv) {
   for (const auto& s : o.Scenarios) {
     if (s == "hostile") {
       rc |= Hostile(o, r);
+      continue;
+    }
+    if (s == "library") {
+      rc |= Library(o, r);
       continue;
     }
     if (s == "storm" || s == "stormz") {

@@ -155,6 +155,11 @@ void TNBCltNetClient::JoinPart(const TNetRecvData& Packet) {
     WriteLog(fmt::format("{}分包数据被丢弃，命令{}，PartIndex={}，长度={}", Packet.IP, +h.Command, +h.PartIndex, len), cv::logEngine);
     return;
   }
+  // Grown by doubling as usual, but never past the message's own length: a
+  // song library near the bound is not held in twice its size.
+  if (Pending.Data.capacity() < size_t{Pending.DataLen} + len)
+    Pending.Data.reserve(std::min<size_t>(Pending.Header.TotalLen,
+                                          std::max<size_t>(Pending.Data.capacity() * 2, size_t{Pending.DataLen} + len)));
   Pending.Data.insert(Pending.Data.end(), Packet.Data.get(), Packet.Data.get() + len);
   Pending.DataLen += len;
   Pending.Header.PartIndex = h.PartIndex;

@@ -1,8 +1,13 @@
 #include "station/db/data_module.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <vector>
 
+#include "base/log.h"
 #include "protocol/commands.h"
+#include "protocol/packet.h"
 #include "protocol/string_list.h"
 
 TBaseDataModule::TBaseDataModule() : Query(Connection) {}
@@ -32,27 +37,42 @@ void ResetQuery(cv::TSqlQuery& Query) {
   Query.ClearParams();
 }
 
-void TBaseDataModule::BuildList(std::string& Text, const char* Sql, const char* Section, int CommaFields) {
+void TBaseDataModule::BuildList(std::string& Text, const char* Sql, const char* Section, int CommaFields, int MaxRows,
+                                const char* What) {
   Text.clear();
-  std::vector<std::string> rows;
+  // The rows go straight into the text: a song library is not held twice.
+  cv::TListTextBuilder list(Section);
   {
     cv::TLockGuard guard(*this);
     ResetQuery(Query);
     Query.SetSQL(Sql);
     Query.Open();
-    rows.reserve(static_cast<size_t>(Query.RecordCount()));
+    // Room for the text at once: each field with its comma and the quotes
+    // it may need.
+    const int fieldCount = std::max(CommaFields, 1);
+    size_t bytes = 0;
+    for (; !Query.Eof(); Query.Next())
+      for (int f = 0; f < fieldCount; ++f) bytes += Query.AsString(f).size() + 3;
+    list.Reserve(static_cast<size_t>(Query.RecordCount()), bytes);
     std::vector<std::string> fields;
-    for (; !Query.Eof(); Query.Next()) {
+    for (Query.First(); !Query.Eof(); Query.Next()) {
       if (CommaFields == 0) {
-        rows.push_back(Query.AsString(0));
+        list.Add(Query.AsString(0));
         continue;
       }
       fields.clear();
       for (int f = 0; f < CommaFields; ++f) fields.push_back(Query.AsString(f));
-      rows.push_back(cv::JoinCommaText(fields));
+      list.Add(cv::JoinCommaText(fields));
     }
   }
-  Text = cv::BuildListText(Section, rows);
+  // A seat drops what lies beyond its bounds, or the whole message when it is
+  // too long: it gets the rows it can keep, and the station says what it left out.
+  const size_t rows = list.Count();
+  const size_t kept = MaxRows > 0 ? list.Take(Text, static_cast<size_t>(MaxRows), cv::MAX_MESSAGE) : list.Take(Text);
+  if (kept < rows)
+    WriteLog(fmt::format("{}有{}行，超出机器可接收的上限（{}行，{}字节），只发送前{}行", What, rows, MaxRows,
+                         cv::MAX_MESSAGE, kept),
+             cv::logRequests);
 }
 
 void TBaseDataModule::GetNoticesText(std::string& Text) {
@@ -60,7 +80,8 @@ void TBaseDataModule::GetNoticesText(std::string& Text) {
 }
 
 void TBaseDataModule::GetMusicsText(std::string& Text) {
-  BuildList(Text, "Select F1, F2, F3 from T4 order by F2 collate PINYIN, F1 collate PINYIN", "Musics", 3);
+  BuildList(Text, "Select F1, F2, F3 from T4 order by F2 collate PINYIN, F1 collate PINYIN", "Musics", 3,
+            cv::MaxLibrarySongs, "歌曲库");
 }
 
 void TBaseDataModule::GetGoodsText(std::string& Text) {
