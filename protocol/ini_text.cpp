@@ -181,8 +181,10 @@ TIniRowIndex::TIniRowIndex(const TStringList& Lines, const std::string& Section)
     int row;
     if (RowNumber(KeyOf(line), row)) Rows_.emplace_back(row, ValueOf(line));
   }
-  // Stable, so that of two lines with one key the first stays in front.
-  std::stable_sort(Rows_.begin(), Rows_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Stable, so that of two lines with one key the first stays in front. A
+  // list as the station writes it is in order already: no sort at all.
+  const auto byRow = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(Rows_.begin(), Rows_.end(), byRow)) std::stable_sort(Rows_.begin(), Rows_.end(), byRow);
 }
 
 std::string_view TIniRowIndex::Get(int Row) const {

@@ -114,7 +114,7 @@ int RunLibrary(const TLibraryOptions& O, const TRowOut& Row, const TNoteOut& Not
     Note("error", e.what());
     return 1;
   }
-  Row("list_rows_mb", static_cast<double>(wire) / 1048576.0, "MiB", 3);
+  Row("list_wire_mb", static_cast<double>(wire) / 1048576.0, "MiB", 3);
   std::fprintf(stderr, "seatload: library: %d songs written to %s, starting the station\n", O.Songs,
                folder.c_str());
 

@@ -54,14 +54,14 @@ void TBaseDataModule::BuildList(std::string& Text, const char* Sql, const char* 
     for (; !Query.Eof(); Query.Next())
       for (int f = 0; f < fieldCount; ++f) bytes += Query.AsString(f).size() + 3;
     list.Reserve(static_cast<size_t>(Query.RecordCount()), bytes);
-    std::vector<std::string> fields;
+    // Assigned in place, row after row: the fields keep their room.
+    std::vector<std::string> fields(static_cast<size_t>(std::max(CommaFields, 0)));
     for (Query.First(); !Query.Eof(); Query.Next()) {
       if (CommaFields == 0) {
         list.Add(Query.AsString(0));
         continue;
       }
-      fields.clear();
-      for (int f = 0; f < CommaFields; ++f) fields.push_back(Query.AsString(f));
+      for (int f = 0; f < CommaFields; ++f) fields[static_cast<size_t>(f)] = Query.AsString(f);
       list.Add(cv::JoinCommaText(fields));
     }
   }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -219,17 +220,23 @@ TEST_F(SeatStation, ALibraryPastTheOldMessageBoundReachesTheSeatCutAtItsCapWithO
   StartStation();
   ASSERT_GT(StnServer->PackedLists[1].TotalLen, 16u << 20) << "the library is past the old bound";
   StartSeat();
-  ASSERT_TRUE(WaitForLists());
+  // A long list under the sanitizers takes its time: a generous bound.
+  ASSERT_TRUE(nettest::WaitUntil([&] { return HasPost(Seat, {WM_LISTARRIVED, 0, 6}); }, 4 * kWaitMs));
   {
+    const std::string folder =
+        "/home/cafe/歌曲库/华语流行/一张名字很长很长的精选专辑第二版/现场录音与录音室版本合辑/二零二四年整理收藏的高品质无损音乐合集/";
     std::lock_guard lk(*CltMusics);
     ASSERT_EQ(CltMusics->Count(), CltMaxMusics);
     for (int i = 0; i < CltMaxMusics; ++i) {
+      char number[8];
+      std::snprintf(number, sizeof number, "%06d", i);
+      const std::string name = std::string("歌曲第") + number + "首";
       const TMusic* m = CltMusics->Get(i);
-      const std::string name = fmt::format("歌曲第{:06}首", i);
       ASSERT_EQ(m->Name, name) << i;
       ASSERT_EQ(m->Category, "华语流行") << i;
-      ASSERT_EQ(m->FileName, "/home/cafe/歌曲库/华语流行/一张名字很长很长的精选专辑第二版/现场录音与录音室版本合辑/二零二四年整理收藏的高品质无损音乐合集/" + name + ".mp3")
-          << i;
+      ASSERT_TRUE(m->FileName.size() == folder.size() + name.size() + 4 && m->FileName.starts_with(folder) &&
+                  m->FileName.compare(folder.size(), name.size(), name) == 0 && m->FileName.ends_with(".mp3"))
+          << i << ": " << m->FileName;
     }
   }
   const auto lines = log->Lines(cv::logRequests);
