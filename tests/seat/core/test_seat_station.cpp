@@ -234,9 +234,7 @@ TEST_F(SeatStation, ALibraryPastTheOldMessageBoundReachesTheSeatCutAtItsCapWithO
       const TMusic* m = CltMusics->Get(i);
       ASSERT_EQ(m->Name, name) << i;
       ASSERT_EQ(m->Category, "华语流行") << i;
-      ASSERT_TRUE(m->FileName.size() == folder.size() + name.size() + 4 && m->FileName.starts_with(folder) &&
-                  m->FileName.compare(folder.size(), name.size(), name) == 0 && m->FileName.ends_with(".mp3"))
-          << i << ": " << m->FileName;
+      ASSERT_EQ(m->FileName, folder + name + ".mp3") << i;
     }
   }
   const auto lines = log->Lines(cv::logRequests);
