@@ -4,6 +4,7 @@
 // programs. Texts here are UTF-8; they are converted to the wire code page as
 // a whole when sent. The station's answer texts are in answers.h.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -65,9 +66,44 @@ struct TGoodsLine {
   static TGoodsLine FromCommaText(std::string_view Text);
 };
 
+// Most songs of the library a seat keeps; the station sends no more.
+inline constexpr int MaxLibrarySongs = 100000;
+
 // An INI payload of a list: iNum in the information section, then the rows
-// as keys "0".."n-1" of Section (no Section at all when Rows is empty).
+// as keys "0".."n-1" of Section (no Section at all when Rows is empty). The
+// bytes are those of writing iNum and then each row with TIniFile32, built in
+// one pass (TListTextBuilder). Section is a list section, never the
+// information section.
 std::string BuildListText(const std::string& Section, const std::vector<std::string>& Rows);
+
+// A list payload built row by row in one pass, as BuildListText builds it,
+// and cut, when asked, to what a receiver with bounds on rows and bytes
+// accepts whole. The rows are written as they are added (no copy of them is
+// kept), each line's end noted, so that a cut costs no second pass.
+// Thread contract: one thread at a time.
+class TListTextBuilder {
+ public:
+  explicit TListTextBuilder(std::string Section);
+  // Room for Rows rows whose values take about Bytes in all.
+  void Reserve(size_t Rows, size_t Bytes);
+  void Add(std::string_view Row);
+  size_t Count() const { return Ends_.size(); }
+  // Text := the payload of the first rows that make a text of at most
+  // MaxRows rows taking at most MaxWireBytes bytes in the wire code page (all
+  // rows by default). Returns how many rows it holds; the builder is empty after.
+  size_t Take(std::string& Text, size_t MaxRows = SIZE_MAX, size_t MaxWireBytes = SIZE_MAX);
+
+ private:
+  // The text before the rows: the information section with iNum = Rows,
+  // and the list section's header when there are rows.
+  std::string Head(size_t Rows) const;
+
+  std::string Section_;
+  size_t Gap_;  // room left at the front of Text_ for the longest head
+  std::string Text_;
+  std::vector<size_t> Ends_;  // where each row's line ends in Text_
+};
+
 // Rows "0".."iNum-1" of a list payload, a missing row read as "". iNum is
 // capped at MaxRows so a hostile count cannot make a huge vector.
 std::vector<std::string> ReadListRows(const std::string& Text, const std::string& Section, int MaxRows = 100000);

@@ -11,11 +11,19 @@
 // Thread contract: all functions are safe from any thread.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace cv {
 std::string Utf8ToGbk(std::string_view Utf8);
+// The same, handing the converted text to Out piece by piece (some thousand
+// bytes at a time), so that a long text need not be held whole in the wire
+// code page.
+void Utf8ToGbk(std::string_view Utf8, const std::function<void(std::string_view)>& Out);
+// Utf8ToGbk done by iconv alone: what Utf8ToGbk gives, which its lookup of
+// known characters is checked against (tests, fuzzing).
+std::string Utf8ToGbkByIconv(std::string_view Utf8);
 std::string GbkToUtf8(std::string_view Gbk);
 // Number of bytes the text takes in code page 936 (ASCII 1, Chinese 2, '?' for unconvertible 1).
 size_t GbkWidth(std::string_view Utf8);

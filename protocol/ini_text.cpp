@@ -46,11 +46,18 @@ int FindHeader(const TStringList& Lines, const std::string& Section) {
 
 // A value or key holding a line break would become a line of its own after a
 // round trip, and a NUL would end the whole text: write them as blanks.
+char OneLineChar(char c) { return (c == '\r' || c == '\n' || c == '\0') ? ' ' : c; }
+
 std::string OneLine(const std::string& S) {
   std::string r = S;
-  for (char& c : r)
-    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+  for (char& c : r) c = OneLineChar(c);
   return r;
+}
+
+void AppendOneLine(std::string& Text, std::string_view S) {
+  const size_t at = Text.size();
+  Text += S;
+  for (size_t i = at; i < Text.size(); ++i) Text[i] = OneLineChar(Text[i]);
 }
 
 // The row number that Key names: digits only, no leading zero but in "0"
@@ -144,6 +151,19 @@ void TIniFile32::LoadFromFile(const std::string& Name) {
   Lines.SetText(text);
 }
 
+void AppendIniSection(std::string& Text, std::string_view Section) {
+  Text += "\r\n[";
+  Text += Section;
+  Text += "]\r\n";
+}
+
+void AppendIniKey(std::string& Text, std::string_view Ident, std::string_view Value) {
+  AppendOneLine(Text, Ident);
+  Text += '=';
+  AppendOneLine(Text, Value);
+  Text += "\r\n";
+}
+
 void SetIniText(const char* Buffer, int Len, TIniFile32& Ini) {
   if (Buffer == nullptr || Len <= 0) {
     Ini.Clear();
@@ -161,8 +181,10 @@ TIniRowIndex::TIniRowIndex(const TStringList& Lines, const std::string& Section)
     int row;
     if (RowNumber(KeyOf(line), row)) Rows_.emplace_back(row, ValueOf(line));
   }
-  // Stable, so that of two lines with one key the first stays in front.
-  std::stable_sort(Rows_.begin(), Rows_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Stable, so that of two lines with one key the first stays in front. A
+  // list as the station writes it is in order already: no sort at all.
+  const auto byRow = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(Rows_.begin(), Rows_.end(), byRow)) std::stable_sort(Rows_.begin(), Rows_.end(), byRow);
 }
 
 std::string_view TIniRowIndex::Get(int Row) const {

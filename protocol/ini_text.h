@@ -45,6 +45,17 @@ class TIniFile32 {
   void LoadFromFile(const std::string& FileName);
 };
 
+// A payload text written front to back in one pass: each call appends to
+// Text what the same WriteString call on a TIniFile32 adds when its section
+// or key is new (a new section: an empty line and the header; a key:
+// Ident=Value and its line break, CR, LF and NUL in either written as
+// blanks). So a payload whose sections and keys each come once (a list: iNum,
+// then the rows "0".."n-1") has the bytes of one written through TIniFile32,
+// without the search of every line before each key, which makes a long list
+// cost the square of its rows. That each name comes once is the caller's part.
+void AppendIniSection(std::string& Text, std::string_view Section);
+void AppendIniKey(std::string& Text, std::string_view Ident, std::string_view Value);
+
 // Loads exactly Len bytes of Buffer (a NUL among them ends the text); Len <= 0 or
 // a null Buffer gives an empty list.
 void SetIniText(const char* Buffer, int Len, TIniFile32& Ini);

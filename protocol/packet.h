@@ -59,9 +59,13 @@ void InitPacketHeader(TPacketHeader& Header);
 
 namespace cv {
 
-// Largest message text a reassembly accepts (TotalLen), checked before any
-// buffer is allocated. The longest station list (the song library) stays far below it.
-inline constexpr uint32_t MAX_MESSAGE = 16u * 1024 * 1024;
+// Largest message text (TotalLen, in the wire code page) that the station
+// sends and a seat's reassembly accepts, checked before any buffer is
+// allocated. The longest list is the song library: the most songs a seat
+// keeps (MaxLibrarySongs, 100,000) fit when their lines take 335 bytes on
+// average, room for a path as long as the classic 260-character limit with
+// its song name and category; the station cuts a longer library to what fits.
+inline constexpr uint32_t MAX_MESSAGE = 32u * 1024 * 1024;
 
 // Short-string fields: the length byte and that many characters; the bytes
 // after them are left as they were. Text longer than the field holds is cut.

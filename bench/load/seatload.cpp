@@ -24,6 +24,9 @@
 //           p99 and max, its purchase acknowledged and stored, the station's
 //           memory growth, a new seat's wait after the flood, and the request
 //           log (see seatload_flood.h)
+//   library a large song library (--songs, --row-bytes; needs --spawn): the
+//           station's start to its listening, and a real seat's login to its
+//           six lists (see seatload_library.h)
 // The station's CPU time and resident memory come from /proc. Output: one
 // table on stdout, then one line "JSON {...}" for machines.
 //
@@ -33,8 +36,9 @@
 //   seatload --spawn build/bin/cvstationd --home /tmp/cafe --seats 2000
 // Against a running station (CPU and memory need its pid):
 //   seatload --port 7788 --pid 1234 --scenario storm --seats 500
-// Other options: --scenario storm,stormz,steady,idle,idleraw,hostile,flood (default: all but hostile and flood)
-//   --flood S (flood: seconds, 20)
+// Other options: --scenario storm,stormz,steady,idle,idleraw,hostile,flood,library (default: all
+//   but hostile, flood and library)  --flood S (flood: seconds, 20)  --songs N --row-bytes B
+//   (library: 100000 songs, 200 bytes a row)
 //   --duration S (steady, 30)  --hb S --buy S --song S --call S (steady: seconds
 //   between two requests of one seat, 0 = none; 25, 60, 600, 120)
 //   --hold S (idle, 5)  --workers N (seat engine threads; 0 = the engine's
@@ -66,6 +70,7 @@
 #include "base/cpu_count.h"
 #include "bench/load/seatload_flood.h"
 #include "bench/load/seatload_hostile.h"
+#include "bench/load/seatload_library.h"
 #include "bench/load/seatload_seats.h"
 #include "protocol/commands.h"
 #include "protocol/string_list.h"
@@ -92,6 +97,7 @@ struct TOptions {
   int Timeout = 120;
   uint64_t Seed = 1;
   int Flood = 20;
+  int Songs = 100000, RowBytes = 200;
 };
 
 // Table rows and JSON fields, in order.
@@ -562,12 +568,27 @@ int Flood(const TOptions& O, TReport& R) {
   return ok ? 0 : 1;
 }
 
+// A large song library on a fresh station of its own.
+int Library(const TOptions& O, TReport& R) {
+  TLibraryOptions l;
+  l.Spawn = O.Spawn;
+  l.Home = O.Home;
+  l.Songs = O.Songs;
+  l.RowBytes = O.RowBytes;
+  l.Repeat = O.Repeat;
+  l.TimeoutSeconds = O.Timeout;
+  return RunLibrary(
+      l, [&](const std::string& K, double V, const std::string& U, int D) { R.Row("library", K, V, U, D); },
+      [&](const std::string& K, const std::string& T) { R.Note("library", K, T); });
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: seatload (--spawn CVSTATIOND --home DIR | [--host H] --port N [--pid P])\n"
-               "                [--scenario storm,stormz,steady,idle,idleraw,hostile,flood] [--seats N] [--duration S]\n"
-               "                [--hb S] [--buy S] [--song S] [--call S] [--hold S] [--workers N]\n"
-               "                [--senders N] [--repeat N] [--timeout S] [--seed N] [--flood S]\n");
+               "                [--scenario storm,stormz,steady,idle,idleraw,hostile,flood,library] [--seats N]\n"
+               "                [--duration S] [--hb S] [--buy S] [--song S] [--call S] [--hold S] [--workers N]\n"
+               "                [--senders N] [--repeat N] [--timeout S] [--seed N] [--flood S] [--songs N]\n"
+               "                [--row-bytes B]\n");
   return 2;
 }
 
@@ -607,6 +628,8 @@ int main(int argc, char** argv) {
       else if (a == "--timeout") o.Timeout = std::stoi(v);
       else if (a == "--seed") o.Seed = std::stoull(v);
       else if (a == "--flood") o.Flood = std::stoi(v);
+      else if (a == "--songs") o.Songs = std::stoi(v);
+      else if (a == "--row-bytes") o.RowBytes = std::stoi(v);
       else return Usage();
     }
   } catch (const std::exception&) {
@@ -617,7 +640,8 @@ int main(int argc, char** argv) {
       (!o.Spawn.empty() && o.Home.empty()))
     return Usage();
   for (const auto& s : o.Scenarios)
-    if (s != "storm" && s != "stormz" && s != "steady" && s != "idle" && s != "idleraw" && s != "hostile" && s != "flood")
+    if (s != "storm" && s != "stormz" && s != "steady" && s != "idle" && s != "idleraw" && s != "hostile" &&
+        s != "flood" && (s != "library" || o.Spawn.empty() || o.Songs < 0 || o.RowBytes < 1))
       return Usage();
   // Thousands of seats and a host with its own thousands of connections.
   rlimit files{};
@@ -635,6 +659,10 @@ int main(int argc, char** argv) {
     }
     if (s == "flood") {
       rc |= Flood(o, r);
+      continue;
+    }
+    if (s == "library") {
+      rc |= Library(o, r);
       continue;
     }
     if (s == "storm" || s == "stormz") {

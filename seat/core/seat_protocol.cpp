@@ -20,10 +20,10 @@
 
 namespace {
 
-const std::string& Field(const TStringList& F, int i) {
-  static const std::string empty;
-  return i < F.Count() ? F[i] : empty;
-}
+// Field i of the row just split (empty when the row has fewer), moved out:
+// the row is split anew for the next, and a long list is not copied field
+// by field.
+std::string TakeField(TStringList& F, int i) { return i < F.Count() ? std::move(F[i]) : std::string(); }
 
 // Merges N new rows into a record list: row i is read into a scratch record
 // and compared with entry i, which takes what differs; missing entries are
@@ -155,6 +155,11 @@ void TNBCltNetClient::JoinPart(const TNetRecvData& Packet) {
     WriteLog(fmt::format("{}分包数据被丢弃，命令{}，PartIndex={}，长度={}", Packet.IP, +h.Command, +h.PartIndex, len), cv::logEngine);
     return;
   }
+  // Grown by doubling as usual, but never past the message's own length: a
+  // song library near the bound is not held in twice its size.
+  if (Pending.Data.capacity() < size_t{Pending.DataLen} + len)
+    Pending.Data.reserve(std::min<size_t>(Pending.Header.TotalLen,
+                                          std::max<size_t>(Pending.Data.capacity() * 2, size_t{Pending.DataLen} + len)));
   Pending.Data.insert(Pending.Data.end(), Packet.Data.get(), Packet.Data.get() + len);
   Pending.DataLen += len;
   Pending.Header.PartIndex = h.PartIndex;
@@ -303,9 +308,9 @@ void TNBCltNetClient::HandleMusics() {
         *CltMusics, n,
         [&](int i, TMusic& m) {
           Fields.SetCommaText(rows.Get(i));
-          m.Name = Field(Fields, 0);
-          m.Category = Field(Fields, 1);
-          m.FileName = Field(Fields, 2);
+          m.Name = TakeField(Fields, 0);
+          m.Category = TakeField(Fields, 1);
+          m.FileName = TakeField(Fields, 2);
         },
         [](TMusic& e, const TMusic& r) {
           bool c = Take(e.Name, r.Name);
@@ -326,12 +331,12 @@ void TNBCltNetClient::HandleGoods() {
         *CltGoods, n,
         [&](int i, TGood& g) {
           Fields.SetCommaText(rows.Get(i));
-          g.Barcode = Field(Fields, 0);
-          g.Name = Field(Fields, 1);
-          g.Unit = Field(Fields, 2);
-          if (!cv::TCurrency::FromText(Field(Fields, 3), g.Price)) g.Price = cv::TCurrency();
-          g.Category = Field(Fields, 4);
-          g.Promotion = Field(Fields, 5);
+          g.Barcode = TakeField(Fields, 0);
+          g.Name = TakeField(Fields, 1);
+          g.Unit = TakeField(Fields, 2);
+          if (!cv::TCurrency::FromText(TakeField(Fields, 3), g.Price)) g.Price = cv::TCurrency();
+          g.Category = TakeField(Fields, 4);
+          g.Promotion = TakeField(Fields, 5);
         },
         [](TGood& e, const TGood& r) {
           bool c = Take(e.Barcode, r.Barcode);
@@ -355,8 +360,8 @@ void TNBCltNetClient::HandleServices() {
         *CltServices, n,
         [&](int i, TService& s) {
           Fields.SetCommaText(rows.Get(i));
-          if (!cv::TextToInt(Field(Fields, 0), s.CallType)) s.CallType = 0;
-          s.Text = Field(Fields, 1);
+          if (!cv::TextToInt(TakeField(Fields, 0), s.CallType)) s.CallType = 0;
+          s.Text = TakeField(Fields, 1);
         },
         [](TService& e, const TService& r) {
           bool c = Take(e.CallType, r.CallType);
@@ -376,9 +381,9 @@ void TNBCltNetClient::HandleSongs() {
         *CltSongs, n,
         [&](int i, TMusic& m) {
           Fields.SetCommaText(rows.Get(i));
-          m.Name = Field(Fields, 0);
-          m.Computer = Field(Fields, 1);
-          m.Category = Field(Fields, 2);
+          m.Name = TakeField(Fields, 0);
+          m.Computer = TakeField(Fields, 1);
+          m.Category = TakeField(Fields, 2);
         },
         // The requesting seat is taken only along with a changed name or
         // category: the same song at the same place keeps its seat.

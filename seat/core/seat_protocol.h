@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/window_messages.h"
+#include "protocol/commands.h"
 #include "protocol/ini_text.h"
 #include "seat/core/seat_state.h"
 #include "net/connection_manager.h"
@@ -26,12 +27,13 @@
 // not set its own.
 inline constexpr const char* CltAppTitle = "Corvane客户端";
 
-// Most rows the seat keeps of each list, far above what a café's station
-// sends (a song library can hold 50,000 songs; the station sends at most 10
-// call problems), so that a broken or hostile station cannot fill the seat's
-// memory or its windows.
+// Most rows the seat keeps of each list, so that a broken or hostile station
+// cannot fill the seat's memory or its windows: far above what a café's
+// station sends (it sends at most 10 call problems), and for the song library
+// the bound the station itself cuts its library at (with the message bound,
+// MAX_MESSAGE), so that a station never sends songs a seat drops.
 inline constexpr int CltMaxNotices = 1000;
-inline constexpr int CltMaxMusics = 100000;
+inline constexpr int CltMaxMusics = cv::MaxLibrarySongs;
 inline constexpr int CltMaxGoods = 10000;
 inline constexpr int CltMaxServices = 100;
 inline constexpr int CltMaxSongs = 1000;

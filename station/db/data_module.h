@@ -42,7 +42,9 @@ class TBaseDataModule : public TQRSync {
   // Each builder replaces Text with the INI payload of one seat list: iNum in
   // "[Inf]" and the rows "0", "1", ... in the list section. Takes the lock
   // itself (a caller may hold it already); a database error propagates after
-  // the lock is released.
+  // the lock is released. The song library holds as many songs as a seat
+  // accepts (MaxLibrarySongs, and the message bound); the rest are left out
+  // with one log line.
   void GetNoticesText(std::string& Text);
   void GetMusicsText(std::string& Text);
   void GetGoodsText(std::string& Text);
@@ -55,8 +57,12 @@ class TBaseDataModule : public TQRSync {
 
  private:
   // Runs Sql and writes its rows into Section: a single field as it stands,
-  // several fields as one comma text (the first CommaFields of them).
-  void BuildList(std::string& Text, const char* Sql, const char* Section, int CommaFields);
+  // several fields as one comma text (the first CommaFields of them). With
+  // MaxRows, the list is cut to what every seat accepts whole (at most
+  // MaxRows rows, a message within MAX_MESSAGE) and a cut is logged once,
+  // naming the list as What.
+  void BuildList(std::string& Text, const char* Sql, const char* Section, int CommaFields, int MaxRows = 0,
+                 const char* What = "");
 };
 
 // Readies a query for a new statement: closes it, empties its SQL text and

@@ -2,11 +2,18 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "net/socket_engine.h"
 #include "protocol/gbk_codec.h"
 #include "protocol/zlib_codec.h"
+#include "base/cpu_count.h"
 #include "base/guid.h"
 #include "base/log.h"
 
@@ -35,27 +42,115 @@ bool CompressData(uint16_t Command, std::string_view Part, const std::string& IP
   return true;
 }
 
+namespace {
+
+// A text this long (a long list) is packed on several threads, at most
+// kMostThreads: converting and compressing a song library of tens of
+// megabytes takes the better part of a second on one.
+constexpr size_t kParallelFrom = 8 * PART_TEXT;
+constexpr int kMostThreads = 4;
+
+// Runs Work(0) .. Work(Count - 1) on Threads threads, the caller's among
+// them, each taking the next index; returns when all are done. An error of
+// a Work passes on to the caller once every thread has ended.
+void ForEachIndex(size_t Count, int Threads, const std::function<void(size_t)>& Work) {
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  const auto run = [&](std::exception_ptr& Error) {
+    try {
+      for (size_t i = next++; i < Count && !failed.load(); i = next++) Work(i);
+    } catch (...) {
+      Error = std::current_exception();
+      failed = true;
+    }
+  };
+  std::vector<std::exception_ptr> errors(static_cast<size_t>(std::max(Threads, 1)));
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < errors.size() && t < Count; ++t) helpers.emplace_back(run, std::ref(errors[t]));
+  run(errors[0]);
+  for (std::thread& h : helpers) h.join();
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
+}
+
+}  // namespace
+
 bool TPackedMessage::Pack(uint16_t Command, std::string_view Utf8Text, const std::string& IP) {
   TotalLen = 0;
   PartCount = 0;
   Parts.clear();
-  const std::string wire = Utf8ToGbk(Utf8Text);
-  if (wire.size() > MAX_MESSAGE) {
-    WriteLog(fmt::format("{}压缩命令{}异常，错误信息消息长度{}超出上限", IP, Command, wire.size()), cv::logRequests);
+  const int threads = Utf8Text.size() < kParallelFrom ? 1 : std::clamp(GetCPUCount(), 1, kMostThreads);
+  // The text is cut into as many pieces, one for each thread. A piece ends
+  // before an ASCII byte, which no character's sequence spans, so the pieces
+  // convert as the whole text would.
+  std::vector<std::string_view> pieces;
+  for (size_t t = 1, from = 0; t <= static_cast<size_t>(threads); ++t) {
+    size_t to = std::max(from, Utf8Text.size() / static_cast<size_t>(threads) * t);
+    if (t == static_cast<size_t>(threads)) to = Utf8Text.size();
+    while (to < Utf8Text.size() && static_cast<unsigned char>(Utf8Text[to]) >= 0x80) ++to;
+    pieces.push_back(Utf8Text.substr(from, to - from));
+    from = to;
+  }
+  // Where each piece starts on the wire, so that each thread knows which
+  // parts its bytes belong to.
+  std::vector<size_t> starts(pieces.size() + 1, 0);
+  ForEachIndex(pieces.size(), threads, [&](size_t k) { starts[k + 1] = GbkWidth(pieces[k]); });
+  for (size_t k = 0; k < pieces.size(); ++k) starts[k + 1] += starts[k];
+  const size_t total = starts.back();
+  if (total > MAX_MESSAGE) {
+    WriteLog(fmt::format("{}压缩命令{}异常，错误信息消息长度{}超出上限", IP, Command, total), cv::logRequests);
     return false;
   }
-  TotalLen = static_cast<uint32_t>(wire.size());
-  PartCount = PartCountFor(wire.size());
-  Parts.reserve(PartCount);
-  std::string z;
-  for (uint32_t i = 0; i < PartCount; ++i) {
-    std::string_view part = std::string_view(wire).substr(size_t{i} * PART_TEXT, PART_TEXT);
-    if (CompressData(Command, part, IP, z))
-      Parts.push_back(std::make_shared<const std::string>(std::move(z)));
-    else
-      Parts.push_back(nullptr);
-    z = std::string();
+  const size_t count = PartCountFor(total);
+  Parts.resize(count);
+  const auto compress = [&](size_t Part, std::string_view Bytes) {
+    std::string z;
+    if (CompressData(Command, Bytes, IP, z)) Parts[Part] = std::make_shared<const std::string>(std::move(z));
+  };
+  // Each thread converts its piece part by part (the text is never held whole
+  // in the wire code page) and compresses every part that lies within it; a
+  // part that begins or ends in another piece is left as a fragment.
+  std::vector<std::vector<std::pair<size_t, std::string>>> fragments(pieces.size());
+  ForEachIndex(pieces.size(), threads, [&](size_t k) {
+    size_t at = starts[k];
+    size_t part = at / PART_TEXT;
+    bool fromStart = at % PART_TEXT == 0;
+    std::string bytes;
+    bytes.reserve(PART_TEXT);
+    Utf8ToGbk(pieces[k], [&](std::string_view Out) {
+      while (!Out.empty()) {
+        const size_t partEnd = std::min((part + 1) * PART_TEXT, total);
+        const size_t n = std::min(Out.size(), partEnd - at);
+        bytes.append(Out.data(), n);
+        Out.remove_prefix(n);
+        at += n;
+        if (at < partEnd) continue;
+        if (fromStart)
+          compress(part, bytes);
+        else
+          fragments[k].emplace_back(part, bytes);
+        ++part;
+        fromStart = true;
+        bytes.clear();
+      }
+    });
+    if (!bytes.empty()) fragments[k].emplace_back(part, std::move(bytes));
+  });
+  // The parts that span pieces (one fewer than the threads at most), joined
+  // from their fragments in order.
+  std::string joined;
+  size_t joinedPart = count;
+  for (auto& list : fragments) {
+    for (auto& [part, bytes] : list) {
+      if (part != joinedPart && joinedPart < count) compress(joinedPart, joined);
+      if (part != joinedPart) joined.clear();
+      joinedPart = part;
+      joined += bytes;
+    }
   }
+  if (joinedPart < count) compress(joinedPart, joined);
+  TotalLen = static_cast<uint32_t>(total);
+  PartCount = static_cast<uint32_t>(count);
   return true;
 }
 

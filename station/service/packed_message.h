@@ -2,7 +2,8 @@
 // The station's side of sending a message to seats: the text is converted to
 // the wire code page once, cut into parts of at most PART_TEXT bytes and each
 // part compressed by itself (with the thread's own deflate stream, reset for
-// each part). A packed message can be sent to any number of
+// each part); a long text (a song library) is converted and compressed on a
+// few threads at once. A packed message can be sent to any number of
 // seats; every send gets its own header (a copy of the request's header with
 // a fresh MsgID), so compressing happens once per message, not per seat.
 //
@@ -27,7 +28,8 @@ namespace cv {
 
 class TPackedMessage {
  public:
-  // Converts Utf8Text to the wire code page, cuts and compresses it. Each
+  // Converts Utf8Text to the wire code page, cuts and compresses it (a long
+  // text on up to four threads of its own, which end before it returns). Each
   // compression is logged to log 3 with IP (the peer the message is made for,
   // or empty for a message shared by many seats); a part whose compression
   // fails is logged to log 1 and left out, the other parts still go.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "protocol/ini_text.h"
 #include "protocol/gbk_codec.h"
 #include "protocol/commands.h"
@@ -89,6 +93,124 @@ TEST(Commands, ListPayloads) {
   EXPECT_EQ(cv::ReadListRows("[[Inf]]\r\niNum=2147483647\r\n", cv::secSongs, 3).size(), 3u);
   EXPECT_TRUE(cv::ReadListRows("[[Inf]]\r\niNum=-5\r\n", cv::secSongs).empty());
   EXPECT_TRUE(cv::ReadListRows("", cv::secSongs).empty());
+}
+
+// The list text as it was written before it was built in one pass: iNum and
+// then every row through TIniFile32, each write searching the lines before it.
+std::string WrittenThroughIniFile(const std::string& Section, const std::vector<std::string>& Rows) {
+  TIniFile32 ini;
+  ini.WriteInteger(cv::secInf, cv::keyNum, static_cast<int>(Rows.size()));
+  for (size_t i = 0; i < Rows.size(); ++i) ini.WriteString(Section, std::to_string(i), Rows[i]);
+  return ini.GetText();
+}
+
+// Rows that the search of the lines might take for something else: empty
+// fields, commas and quotes, '=' and brackets, what looks like a key line or a
+// header, blanks at the ends, line breaks and a NUL (written as blanks),
+// Chinese, bytes that are no UTF-8, and a long row.
+std::vector<std::string> TrickyRows() {
+  std::vector<std::string> rows = {
+      "",
+      ",",
+      ",,",
+      cv::JoinCommaText({"", "", ""}),
+      cv::JoinCommaText({"song, one", "PC 01", "流行"}),
+      cv::JoinCommaText({"\"quoted\" name", "a\"b", ""}),
+      "=",
+      "a=b=c",
+      "0=a row of its own",
+      "iNum=7",
+      "[Musics]",
+      "[[Inf]]",
+      " [Goods] ",
+      "[",
+      "]",
+      "  blanks around  ",
+      "\t tab",
+      "line\r\nbreak",
+      "cr\ronly",
+      "lf\nonly",
+      std::string("nul\0inside", 10),
+      cv::JoinCommaText({"月亮代表我的心", "经典老歌", "/home/cafe/歌曲/经典老歌/月亮代表我的心.mp3"}),
+      "\xFF\xFE not utf-8 \xE5\xB7",
+      std::string(10000, 'x') + "歌",
+  };
+  return rows;
+}
+
+TEST(ListText, HasTheBytesOfTheListWrittenThroughTheIniFile) {
+  const std::vector<std::string> tricky = TrickyRows();
+  // Row counts that pass from one to two, three and four digits.
+  std::vector<std::string> many;
+  for (int i = 0; i < 1001; ++i) many.push_back(tricky[static_cast<size_t>(i) % tricky.size()]);
+  const struct {
+    std::string Section;
+    std::vector<std::string> Rows;
+  } cases[] = {{cv::secMusics, {}},         {cv::secMusics, {""}},       {cv::secGoods, tricky},
+               {cv::secSongs, many},        {"songs", {"a", "b"}},       {cv::secCltOpts, {"", "", "1"}},
+               {cv::secNotices, {"[Notices]", "x"}}};
+  for (const auto& c : cases) {
+    const std::string built = cv::BuildListText(c.Section, c.Rows);
+    EXPECT_EQ(built, WrittenThroughIniFile(c.Section, c.Rows)) << c.Section << ", " << c.Rows.size() << " rows";
+    // And it reads back: each row as written (line breaks and NUL as blanks,
+    // blanks at the ends trimmed, as every value).
+    const std::vector<std::string> back = cv::ReadListRows(built, c.Section);
+    ASSERT_EQ(back.size(), c.Rows.size());
+    for (size_t i = 0; i < back.size(); ++i) {
+      TIniFile32 one;
+      one.WriteString("S", "k", c.Rows[i]);
+      EXPECT_EQ(back[i], one.ReadString("S", "k", "")) << i;
+    }
+  }
+}
+
+// Rows of Chinese: each takes fewer bytes on the wire than in UTF-8, so the
+// bound in wire bytes is not the one in UTF-8 bytes.
+std::vector<std::string> ChineseRows(size_t N) {
+  std::vector<std::string> rows;
+  for (size_t i = 0; i < N; ++i)
+    rows.push_back(cv::JoinCommaText({"歌曲" + std::to_string(i), "流行", "/歌曲/流行/歌曲" + std::to_string(i) + ".mp3"}));
+  return rows;
+}
+
+TEST(ListText, IsCutToTheRowsAReceiverAcceptsWhole) {
+  const std::vector<std::string> rows = ChineseRows(120);
+  const auto wireSize = [&](size_t k) {
+    return cv::Utf8ToGbk(cv::BuildListText(cv::secMusics, std::vector<std::string>(rows.begin(), rows.begin() + k))).size();
+  };
+  const size_t all = wireSize(rows.size());
+  const struct {
+    size_t MaxRows, MaxBytes, Kept;
+  } cases[] = {
+      {SIZE_MAX, SIZE_MAX, 120},             // no bounds
+      {120, all, 120},                       // both met exactly
+      {100, SIZE_MAX, 100},                  // cut at the rows
+      {0, SIZE_MAX, 0},                      // nothing accepted: iNum=0 and no section
+      {SIZE_MAX, all - 1, 119},              // one byte short: the last row goes
+      {SIZE_MAX, wireSize(50), 50},          // exactly 50 rows' text
+      {SIZE_MAX, wireSize(50) + 1, 50},      // not quite 51
+      {SIZE_MAX, wireSize(0), 0},            // room for the head alone
+      {SIZE_MAX, 1, 0},                      // not even that: still the head of an empty list
+      {60, wireSize(80), 60},                // the rows bound first
+      {80, wireSize(60), 60},                // the bytes bound first
+  };
+  for (const auto& c : cases) {
+    cv::TListTextBuilder list(cv::secMusics);
+    for (const std::string& r : rows) list.Add(r);
+    EXPECT_EQ(list.Count(), rows.size());
+    std::string text;
+    EXPECT_EQ(list.Take(text, c.MaxRows, c.MaxBytes), c.Kept) << c.MaxRows << " rows, " << c.MaxBytes << " bytes";
+    EXPECT_EQ(text, cv::BuildListText(cv::secMusics, std::vector<std::string>(rows.begin(), rows.begin() + c.Kept)));
+    EXPECT_EQ(list.Count(), 0u) << "empty after Take";
+  }
+  // A builder is used again after Take.
+  cv::TListTextBuilder list(cv::secSongs);
+  list.Add("a");
+  std::string text;
+  list.Take(text);
+  list.Add("b");
+  list.Take(text);
+  EXPECT_EQ(text, cv::BuildListText(cv::secSongs, {"b"}));
 }
 
 TEST(Commands, GoodsLineFields) {

@@ -10,7 +10,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,12 +24,14 @@
 #include "base/clock.h"
 #include "protocol/gbk_codec.h"
 #include "protocol/commands.h"
+#include "protocol/packet.h"
 #include "seat/core/seat_protocol.h"
 #include "seat/core/seat_runtime.h"
 #include "seat/core/seat_state.h"
 #include "station/service/station_globals.h"
 #include "station/service/station_service.h"
 #include "station/audio/sound_chain.h"
+#include "base/log.h"
 #include "base/message_box.h"
 #include "protocol/string_list.h"
 #include "station/db/chinese_collation.h"
@@ -193,6 +198,56 @@ TEST_F(SeatStation, CatalogueLongerThanOnePartIsJoined) {
   for (const auto& r : want) rows.push_back(cv::JoinCommaText(r));
   ASSERT_GT(cv::Utf8ToGbk(cv::BuildListText(cv::secMusics, rows)).size(), 30720u) << "more than one part on the wire";
   EXPECT_EQ(SeatMusics(), want);
+}
+
+// A café's song library of long paths, one song more than a seat keeps: its
+// text is longer than the bound a message had before (16 MiB on the wire).
+// The seat gets every song it keeps, in the station's order; the station
+// leaves out the one beyond and says so once; the seat drops nothing.
+TEST_F(SeatStation, ALibraryPastTheOldMessageBoundReachesTheSeatCutAtItsCapWithOneLogLine) {
+  auto log = std::make_shared<cv::TMemoryLogWriter>(2);
+  cv::TLogWriterOverride logOverride(log);
+  constexpr int kSongs = CltMaxMusics + 1;
+  // Names that sort as their numbers: one category, the same words around
+  // zero-padded digits.
+  Exec(fmt::format(
+      "DELETE FROM T4;"
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < {})"
+      " INSERT INTO T4(F1, F2, F3) SELECT printf('歌曲第%06d首', i), '华语流行',"
+      " printf('/home/cafe/歌曲库/华语流行/一张名字很长很长的精选专辑第二版/现场录音与录音室版本合辑/二零二四年整理收藏的高品质无损音乐合集/歌曲第%06d首.mp3', i)"
+      " FROM n;",
+      kSongs - 1));
+  StartStation();
+  ASSERT_GT(StnServer->PackedLists[1].TotalLen, 16u << 20) << "the library is past the old bound";
+  StartSeat();
+  // A long list under the sanitizers takes its time: a generous bound.
+  ASSERT_TRUE(nettest::WaitUntil([&] { return HasPost(Seat, {WM_LISTARRIVED, 0, 6}); }, 4 * kWaitMs));
+  {
+    const std::string folder =
+        "/home/cafe/歌曲库/华语流行/一张名字很长很长的精选专辑第二版/现场录音与录音室版本合辑/二零二四年整理收藏的高品质无损音乐合集/";
+    std::lock_guard lk(*CltMusics);
+    ASSERT_EQ(CltMusics->Count(), CltMaxMusics);
+    for (int i = 0; i < CltMaxMusics; ++i) {
+      char number[8];
+      std::snprintf(number, sizeof number, "%06d", i);
+      const std::string name = std::string("歌曲第") + number + "首";
+      const TMusic* m = CltMusics->Get(i);
+      ASSERT_EQ(m->Name, name) << i;
+      ASSERT_EQ(m->Category, "华语流行") << i;
+      ASSERT_EQ(m->FileName, folder + name + ".mp3") << i;
+    }
+  }
+  const auto lines = log->Lines(cv::logRequests);
+  const auto count = [&](const std::string& Fragment) {
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& L) { return L.find(Fragment) != std::string::npos; });
+  };
+  EXPECT_EQ(count("歌曲库有"), 1);
+  EXPECT_EQ(count(fmt::format("歌曲库有{}行，超出机器可接收的上限（{}行，{}字节），只发送前{}行", kSongs, CltMaxMusics,
+                              cv::MAX_MESSAGE, CltMaxMusics)),
+            1);
+  EXPECT_EQ(count("只保留"), 0) << "the seat dropped nothing";
+  EXPECT_EQ(count("超出上限"), 0);
 }
 
 TEST_F(SeatStation, PurchaseShowsTheAnswerAndStoresTheRow) {
