@@ -107,6 +107,7 @@ class TSocketServer {
   // Bytes one connection may have queued for sending (see TSocketClient::Send);
   // 0 (the default): no bound. Copied into each new connection.
   void SetMaxSendQueue(int64_t Bytes) { MaxSendQueue.store(Bytes); }
+  int64_t GetMaxSendQueue() const { return MaxSendQueue.load(); }
   void DoError(int ClientId, int ErrorCode);
 
   // Housekeeping periods (ms): the watch thread's wait, the least time between

@@ -27,6 +27,13 @@ constexpr size_t kLogPartMax = 1024;
 
 }  // namespace
 
+uint64_t TPackedMessage::WireBytes() const {
+  uint64_t bytes = 0;
+  for (const TSharedBytes& part : Parts)
+    if (part) bytes += sizeof(TPacketHeader) + part->size();
+  return bytes;
+}
+
 bool CompressData(uint16_t Command, std::string_view Part, const std::string& IP, std::string& Out) {
   // Building the line is skipped when no writer keeps this channel (it is
   // off by default).

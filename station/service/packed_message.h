@@ -37,6 +37,8 @@ class TPackedMessage {
   bool Pack(uint16_t Command, std::string_view Utf8Text, const std::string& IP);
 
   bool Empty() const { return TotalLen == 0; }
+  // Bytes one send of the message puts on the wire: its parts with their headers.
+  uint64_t WireBytes() const;
 
   uint32_t TotalLen = 0;   // bytes of the text in the wire code page
   uint32_t PartCount = 0;

@@ -31,11 +31,17 @@ TNBStnCommSvrNetServer::TNBStnCommSvrNetServer(TNBStnCommSvrOptions O)
       CallProblems(cv::TCallProblems::FromServicesText(O.ServicesText)) {
   MaxClientsPerIP = MAX_CONNECTIONS_PER_ADDRESS;
   LoginTimeOutMs = LOGIN_DEADLINE_SECONDS * 1000;
-  SetMaxSendQueue(MAX_SEND_QUEUE);
   // These texts never change while the station runs: every login reuses the
   // same compressed parts.
   const std::string* texts[5] = {&O.NoticesText, &O.MusicsText, &O.GoodsText, &O.ServicesText, &O.CltOptsText};
-  for (size_t i = 0; i < PackedLists.size(); ++i) PackedLists[i].Pack(LOGIN_LIST_COMMANDS[i], *texts[i], "");
+  uint64_t loginLists = 0;
+  for (size_t i = 0; i < PackedLists.size(); ++i) {
+    PackedLists[i].Pack(LOGIN_LIST_COMMANDS[i], *texts[i], "");
+    loginLists += PackedLists[i].WireBytes();
+  }
+  // A large song library alone may outweigh the bound: a seat still reading
+  // its login lists has room for the song lists every seat gets meanwhile.
+  SetMaxSendQueue(MAX_SEND_QUEUE + static_cast<int64_t>(loginLists));
   SetOnCreateSingleDataThread([this] { return CreateDataThread(); });
 }
 

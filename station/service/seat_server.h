@@ -34,8 +34,9 @@ inline constexpr int MAX_SEATS = 1000;
 inline constexpr int MAX_CONNECTIONS_PER_ADDRESS = 8;
 // Seconds a new connection has to send its login before it is closed.
 inline constexpr int LOGIN_DEADLINE_SECONDS = 10;
-// Bytes queued for one connection before it is closed: a seat reads its
-// lists in milliseconds, so only a seat that stopped reading gets near it.
+// Bytes queued for one connection, beyond its login lists (a large song
+// library), before it is closed: a seat reads its lists in milliseconds, so
+// only a seat that stopped reading gets near it.
 inline constexpr int64_t MAX_SEND_QUEUE = 4 * 1024 * 1024;
 // Goods lines one purchase may carry: a seat's cart holds 9.
 inline constexpr int MAX_GOODS_LINES = 9;

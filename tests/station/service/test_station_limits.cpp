@@ -307,12 +307,56 @@ TEST_F(LimitTest, ASeatThatNeverReadsIsClosedAtFourMebibytesWithItsMemoryBack) {
   }
   ASSERT_TRUE(nettest::WaitUntil([&] { return ComputersByName->Find("H1") == nullptr; }, 20000)) << sent;
   EXPECT_TRUE(LogHas("不接收数据，发送队列已有", cv::logEngine));
-  EXPECT_TRUE(LogHas(fmt::format("上限{}字节，关闭连接，其Socket句柄={}", MAX_SEND_QUEUE, id), cv::logEngine));
+  EXPECT_TRUE(LogHas(fmt::format("上限{}字节，关闭连接，其Socket句柄={}", StnServer->GetMaxSendQueue(), id), cv::logEngine));
   EXPECT_TRUE(nettest::WaitUntil([&] { return StnServer->GetQueuedBytes() == 0; }));
   EXPECT_TRUE(hog.PeerClosed());
   // The reading seat was served all along.
   ASSERT_TRUE(Seat->Send(cmdHeartbeat, ""));
   EXPECT_TRUE(Seat->Receive());
+}
+
+// ---------------------------------------------------------------- a large library
+
+// A song library whose packed login lists alone outweigh the send bound
+// (names that hardly compress): a seat still taking in its login is not
+// closed when every seat gets the song list because another seat asked for a
+// song, and it reads everything once it reads.
+class LargeLibraryTest : public TStationTest {
+ protected:
+  static constexpr int kSongs = 45000;
+  void Seed() override {
+    TStationTest::Seed();
+    std::mt19937 rng(11);
+    const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string sql = "BEGIN;";
+    std::string name(180, ' ');
+    for (int i = 0; i < kSongs; ++i) {
+      for (char& ch : name) ch = kChars[rng() % (sizeof kChars - 1)];
+      sql += fmt::format("INSERT INTO T4(F1, F2, F3) VALUES('{}', '流行', '/m/{}.mp3');", name, i);
+    }
+    Exec(sql + "COMMIT;");
+  }
+};
+
+TEST_F(LargeLibraryTest, ASeatStillTakingItsLoginKeepsItsConnectionWhenEverySeatGetsTheSongList) {
+  TSeatSocket reader(Port);
+  ASSERT_EQ(Login(reader, "A018").size(), 7u);
+  TSeatSocket slow(Port);
+  ASSERT_TRUE(slow.Send(cmdLogin, LoginText("A019")));
+  // Its login lists wait in the station's queue, beyond the plain bound.
+  ASSERT_TRUE(nettest::WaitUntil([&] { return StnServer->GetQueuedBytes() > MAX_SEND_QUEUE; }))
+      << StnServer->GetQueuedBytes();
+  ASSERT_TRUE(reader.Send(cmdRequestSong, SongText("A018", "月亮代表我的心", kSongFile, "流行")));
+  ASSERT_TRUE(reader.Receive()) << "the song is answered";
+  std::vector<uint16_t> commands;
+  for (int i = 0; i < 8; ++i) {
+    auto m = slow.Receive();
+    if (!m) break;
+    commands.push_back(m->Command());
+  }
+  ASSERT_EQ(commands.size(), 8u) << "the slow seat was closed";
+  EXPECT_EQ(commands[0], cmdLogin);
+  EXPECT_EQ(commands.back(), cmdSongs);
 }
 
 }  // namespace
