@@ -185,6 +185,7 @@ struct TReport {
   const char* Name;  // of its picture, build/screens/<Name>.png
   void (*Show)(ReportScreens& T, const TCafeMonth& Cafe);
 };
+void PrintTo(const TReport& R, std::ostream* Os) { *Os << R.Name; }
 
 // Each report a test of its own, on the same month of the café, Monday 2026-12-14 in the evening.
 class ReportScreens : public TReportTest, public ::testing::WithParamInterface<TReport> {
