@@ -23,6 +23,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -354,12 +355,15 @@ bool TwoColours(const QImage& Picture, const QRect& R) {
   return false;
 }
 
-// Whether A and B differ anywhere in R (in the window's coordinates).
+// Whether A and B (of one size and format, 32 bits a pixel) differ anywhere in R (in the
+// window's coordinates).
 bool Differ(const QImage& A, const QImage& B, const QRect& R) {
   const QRect px = Pixels(A, R);
+  if (px.isEmpty()) return false;
+  const size_t bytes = size_t(px.width()) * 4;
   for (int y = px.top(); y <= px.bottom(); ++y)
-    for (int x = px.left(); x <= px.right(); ++x)
-      if (A.pixel(x, y) != B.pixel(x, y)) return true;
+    if (std::memcmp(A.constScanLine(y) + size_t(px.left()) * 4, B.constScanLine(y) + size_t(px.left()) * 4, bytes) != 0)
+      return true;
   return false;
 }
 
@@ -370,16 +374,18 @@ struct TMark {
 };
 
 // The marks whose area the window drawn without their widget's texts (pictures: without the
-// widget) shows the same as the window: nothing of them shows.
+// widget) shows the same as the window drawn whole: nothing of them shows. Both drawings go the
+// same way (drawn_without.h), so they differ only by what was left out.
 std::vector<const TMark*> Unmarked(const QWidget& Window, const std::vector<TMark>& Marks) {
   std::map<std::pair<const QWidget*, bool>, std::vector<const TMark*>> byWidget;
   for (const TMark& m : Marks) byWidget[{m.Text->Widget, m.Text->Picture}].push_back(&m);
   std::vector<const TMark*> unmarked;
+  if (byWidget.empty()) return unmarked;
+  const QImage with = DrawnWithout(Window, Window, TLeftOut::Nothing, Window.rect());
   for (const auto& [key, marks] : byWidget) {
     QRect region;
     for (const TMark* m : marks) region |= m->Area;
     region &= Window.rect();
-    const QImage with = DrawnWithout(Window, *key.first, TLeftOut::Nothing, region);
     const QImage without = DrawnWithout(Window, *key.first, key.second ? TLeftOut::Everything : TLeftOut::Texts, region);
     for (const TMark* m : marks)
       if (!Differ(with, without, m->Area)) unmarked.push_back(m);
