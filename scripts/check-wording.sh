@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Fails when the tree cites the design documents it was written from instead of saying why: a
-# section number, the documents' file names, a bare reference to "the" document, or a phrase
-# that leans on a section's say-so (the patterns below), in any tracked file (comments, test
-# names, docs), in a file's path, or in a commit message. Packet parts, the `Part` variables of
-# the protocol code and words such as "inspect" or "special" pass: the phrases are matched with
-# their capital letters and as whole words.
+# section number (in prose, after a section sign or inside a test's name), the documents' file
+# names, a bare reference to "the" document, or a phrase that leans on a section's say-so (the
+# patterns below), in any tracked file (comments, test names, docs), in a file's path, or in a
+# commit message. Packet parts ("the Part names the index", "Part 2 of 3"), the `Part`
+# variables of the protocol code and words such as "inspect" or "special" pass: the phrases are
+# matched with their capital letters and as whole words.
+# A search that fails (a grep without Perl patterns, a file it cannot read) fails the check: a
+# tree that could not be read is not clean.
 # Usage: scripts/check-wording.sh [work tree, default: this repository]
 # A commit message cannot be changed once it is on the main line: a reviewed one that still
 # trips the check is listed, one hash a line, in .ci/wording-allowed-commits.
@@ -14,15 +17,36 @@ cd "$top"
 
 # Each pattern holds a bracket inside its key word, so this file does not match itself.
 # Matched without regard to case:
-loose='piec[e]-?0[0-9]|overvie[w]\.md|specificatio[n]|\b(th[e]|pe[r]|thi[s]|tha[t]|it[s]|ou[r])[ -]spe[c]s?\b|\bspe[c]s? (says|said|calls|asks|gives|wants)\b'
-# Matched as written (a Part in prose, and the same in a test's CamelCase name):
-verbs='says?|said|calls?|called|asks?|asked|gives?|gave|wants?|describes?|requires?|states?|names?|lists?|demands?|expects?'
+loose='piec[e]-?0[0-9]|overvie[w]\.md|specificatio[n]|\b(th[e]|pe[r]|thi[s]|tha[t]|it[s]|ou[r])[ -]spe[c]s?\b'
+loose+='|\bspe[c]s? (says|said|calls|asks|gives|wants)\b|(\bsectio[n]s?|§) ?[0-9]+\.[0-9]+|\bpar[t]s?_?[0-9]+_[0-9]+'
+# Matched as written: a Part in prose and the same in a test's CamelCase name. "names" is no
+# verb here: a packet's Part names the index of the packet.
+verbs='says?|said|calls?|called|asks?|asked|gives?|gave|wants?|describes?|requires?|states?|lists?|demands?|expects?'
 camel='Says?|Said|Calls?|Asks?|Gives?|Wants?|Describes?|Requires?|States?|Names?|Lists?|Demands?|Expects?'
-exact="\\bPar[t]s? [0-9]+\\.[0-9]+|\\b([Ii]ts|[Ww]hose|[Tt]he|[Tt]his|[Tt]hat|[Ee]ach|[Ee]very|[Tt]heir|[Oo]ur|[Aa]) Par[t]s? ($verbs)\\b"
+# A Par[t] with its number, but not a part counted ("Par[t] 2 of 3").
+exact="\\bPar[t]s? [0-9]+(\\.[0-9]+)?(?![0-9]| of\\b)"
+exact+="|\\b([Ii]ts|[Ww]hose|[Tt]he|[Tt]his|[Tt]hat|[Ee]ach|[Ee]very|[Tt]heir|[Oo]ur|[Aa]) Par[t]s? ($verbs)\\b"
 exact+="|\\b([Aa]s|[Pp]er) (the|its|whose|this|that|their|each) Par[t]s?\\b|\\bPar[t]s'"
-exact+="|(Its|Whose|The|This|That|As|Per)Par[t]s?($camel)|(The|Per|This|Its)Spe[c]([A-Z_]|\\b)|\\bPar[t][0-9]+_[0-9]+\\b"
-# A path element named after the documents.
+# In CamelCase: ThePar[t]Says, Par[t]5_103DoubleClick, TEST(Par[t]5, ...), TEST(Spe[c], ...),
+# Spe[c]Test, AsSpe[c]ified.
+exact+="|(Its|Whose|The|This|That|As|Per)Par[t]s?($camel)|Par[t]s?[0-9]|Spe[c]s?([A-Z_0-9]|\\b)"
+exact+="|(As|Per)Spe[c]ified"
+# A path element named after the documents, without regard to case, and the same in a
+# CamelCase name (Spe[c]Test.cpp).
 names='(^|[^a-z])spe[c]s?([^a-z]|$)|specificatio[n]|piec[e]-?0[0-9]|(^|[^a-z])par[t]s?[-_]?[0-9]|overvie[w]\.md'
+camelnames='Spe[c]s?([^a-z]|$)|Par[t]s?[0-9]'
+
+die() {
+  echo "check-wording: $1" >&2
+  exit 2
+}
+
+# grep's status: 0 found, 1 nothing found, anything else an error.
+search() {  # search <grep arguments>: the matching lines; fails on an error of grep
+  local rc=0
+  grep "$@" || rc=$?
+  [ "$rc" -le 1 ]
+}
 
 found=0
 report() {  # report <what> <lines>
@@ -32,33 +56,46 @@ report() {  # report <what> <lines>
   printf '%s\n' "$2" | head -n 40
 }
 
+listing=$(mktemp)
+trap 'rm -f "$listing"' EXIT
+messages=""
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  mapfile -d '' files < <(git ls-files -z)
-  paths=$(git ls-files)
+  git ls-files -z >"$listing" || die "git ls-files failed"
   allowed=()
   if [ -f .ci/wording-allowed-commits ]; then
-    mapfile -t allowed < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' .ci/wording-allowed-commits | grep -v '^$' || true)
+    mapfile -t allowed < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' .ci/wording-allowed-commits)
   fi
-  # Each line of every message, behind its commit's short hash.
-  messages=$(git log --format='%x01%h%n%B' 2>/dev/null | awk -v skip="${allowed[*]:-}" '
-    BEGIN { n = split(skip, s, " "); for (i = 1; i <= n; i++) allow[substr(s[i], 1, 7)] = 1 }
-    /^\x01/ { hash = substr($0, 2); next }
-    !(substr(hash, 1, 7) in allow) && NF { print "commit " hash ": " $0 }')
+  # Each line of every message, behind its commit's short hash (none before the first commit).
+  if git rev-parse -q --verify HEAD >/dev/null; then
+    messages=$(git log --format='%x01%h%n%B' | awk -v skip="${allowed[*]:-}" '
+      BEGIN { n = split(skip, s, " "); for (i = 1; i <= n; i++) if (s[i] != "") allow[substr(s[i], 1, 7)] = 1 }
+      /^\x01/ { hash = substr($0, 2); next }
+      !(substr(hash, 1, 7) in allow) && NF { print "commit " hash ": " $0 }') || die "git log failed"
+  fi
 else
-  mapfile -d '' files < <(find . -path ./.git -prune -o -path './build*' -prune -o -type f -print0)
-  paths=$(printf '%s\n' "${files[@]#./}")
-  messages=""
+  find . -path ./.git -prune -o -path './build*' -prune -o -type f -printf '%P\0' >"$listing" || die "find failed"
 fi
+# The files as they stand in the work tree: one deleted but not yet unstaged is not in it.
+files=()
+while IFS= read -r -d '' f; do
+  [ -f "$f" ] && files+=("$f")
+done <"$listing"
+paths=$(printf '%s\n' "${files[@]}")
 
 # One pattern for both kinds: the loose part without regard to case (Perl syntax for that).
 pattern="(?i:$loose)|$exact"
 text=""
 if [ "${#files[@]}" -gt 0 ]; then
-  text=$(printf '%s\0' "${files[@]}" | xargs -0 grep -n -I -P -e "$pattern" -- 2>/dev/null || true)
+  # xargs ends with 123 when a grep it ran ended in error (2): nothing found is no error.
+  text=$(printf '%s\0' "${files[@]}" |
+    xargs -0 sh -c 'grep -n -I -P -e "$0" -- "$@"; rc=$?; [ "$rc" -eq 1 ] && exit 0; exit "$rc"' "$pattern") ||
+    die "could not search the files (grep's error above)"
 fi
 report "text that cites the design documents (say why instead)" "$text"
-report "file names" "$(printf '%s\n' "$paths" | grep -i -E -e "$names" || true)"
-report "commit messages" "$(printf '%s\n' "$messages" | grep -P -e "$pattern" || true)"
+named=$(printf '%s\n' "$paths" | search -P -e "(?i:$names)|$camelnames") || die "could not search the file names"
+report "file names" "$named"
+said=$(printf '%s\n' "$messages" | search -P -e "$pattern") || die "could not search the commit messages"
+report "commit messages" "$said"
 
 if [ "$found" -ne 0 ]; then
   echo "check-wording: reword these as the system's own developer would (what the code does and why)."

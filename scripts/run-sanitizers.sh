@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what it needs, then builds and runs the tests under AddressSanitizer +
 # UndefinedBehaviorSanitizer (everything) and under ThreadSanitizer (everything
-# that runs threads and has no Qt or GStreamer), and builds the core libraries
+# that runs threads and has no widgets or GStreamer: the request path's way to
+# the window runs on QtCore), and builds the core libraries
 # with clang's thread-safety analysis (tsa: the lock contracts; a broken
 # contract fails the build, there is nothing to run; the fuzz build checks them
 # too). The sanitizer builds keep line tables only (-g1): reports name file and

@@ -23,6 +23,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
+#include <utility>
 
 #include "controls/frame_bar.h"
 #include "controls/label_button.h"
@@ -30,6 +33,7 @@
 #include "controls/nav_bar.h"
 #include "controls/page_strips.h"
 #include "controls/status_bar.h"
+#include "tests/support/drawn_without.h"
 
 namespace cvtest {
 
@@ -333,18 +337,60 @@ std::string CodePoints(const QList<char32_t>& Missing) {
   return s;
 }
 
+// R (in the window's coordinates) in the pixels of Image.
+QRect Pixels(const QImage& Image, const QRect& R) {
+  const qreal ratio = Image.devicePixelRatio();
+  return QRect(QPoint(int(R.left() * ratio), int(R.top() * ratio)), QSize(int(R.width() * ratio), int(R.height() * ratio))) &
+         Image.rect();
+}
+
 // At least two colours in R of the picture (in the window's coordinates).
-bool Inked(const QImage& Picture, const QRect& R) {
-  const qreal ratio = Picture.devicePixelRatio();
-  const QRect px = QRect(QPoint(int(R.left() * ratio), int(R.top() * ratio)),
-                         QSize(int(R.width() * ratio), int(R.height() * ratio))) &
-                   Picture.rect();
+bool TwoColours(const QImage& Picture, const QRect& R) {
+  const QRect px = Pixels(Picture, R);
   if (px.isEmpty()) return true;
   const QRgb first = Picture.pixel(px.topLeft());
   for (int y = px.top(); y <= px.bottom(); ++y)
     for (int x = px.left(); x <= px.right(); ++x)
       if (Picture.pixel(x, y) != first) return true;
   return false;
+}
+
+// Whether A and B (of one size and format, 32 bits a pixel) differ anywhere in R (in the
+// window's coordinates).
+bool Differ(const QImage& A, const QImage& B, const QRect& R) {
+  const QRect px = Pixels(A, R);
+  if (px.isEmpty()) return false;
+  const size_t bytes = size_t(px.width()) * 4;
+  for (int y = px.top(); y <= px.bottom(); ++y)
+    if (std::memcmp(A.constScanLine(y) + size_t(px.left()) * 4, B.constScanLine(y) + size_t(px.left()) * 4, bytes) != 0)
+      return true;
+  return false;
+}
+
+// Where one shown text (or picture) must leave its mark, in the window's coordinates.
+struct TMark {
+  const TShownText* Text;
+  QRect Area;
+};
+
+// The marks whose area the window drawn without their widget's texts (pictures: without the
+// widget) shows the same as the window drawn whole: nothing of them shows. Both drawings go the
+// same way (drawn_without.h), so they differ only by what was left out.
+std::vector<const TMark*> Unmarked(const QWidget& Window, const std::vector<TMark>& Marks) {
+  std::map<std::pair<const QWidget*, bool>, std::vector<const TMark*>> byWidget;
+  for (const TMark& m : Marks) byWidget[{m.Text->Widget, m.Text->Picture}].push_back(&m);
+  std::vector<const TMark*> unmarked;
+  if (byWidget.empty()) return unmarked;
+  const QImage with = DrawnWithout(Window, Window, TLeftOut::Nothing, Window.rect());
+  for (const auto& [key, marks] : byWidget) {
+    QRect region;
+    for (const TMark* m : marks) region |= m->Area;
+    region &= Window.rect();
+    const QImage without = DrawnWithout(Window, *key.first, key.second ? TLeftOut::Everything : TLeftOut::Texts, region);
+    for (const TMark* m : marks)
+      if (!Differ(with, without, m->Area)) unmarked.push_back(m);
+  }
+  return unmarked;
 }
 
 // The child of Ancestor on the way down to W (W itself when it is a child of Ancestor).
@@ -412,16 +458,18 @@ std::vector<std::string> ScreenFaults(const QWidget& Window, const QImage& Pictu
   struct TOnScreen {
     const TShownText* Text;
     QRect Drawn;  // in the window, where the widgets around it let it show
+    QRect Area;   // its place in the window, where it must leave its mark
+    bool Hidden = false;  // under an opaque widget laid over it on purpose
   };
   std::vector<TOnScreen> onScreen;
   for (const TShownText& t : texts) {
-    const QList<char32_t> missing = MissingGlyphs(t.Text, t.Font);
+    const QList<char32_t> missing = t.Picture ? QList<char32_t>() : MissingGlyphs(t.Text, t.Font);
     if (!missing.isEmpty())
       faults.push_back(fmt::format("{}: font \"{}\" has no {}", Describe(Window, t), Utf8(QFontInfo(t.Font).family()),
                                    CodePoints(missing)));
     if (t.Place.isEmpty()) continue;
     const QRect room = t.Room.isEmpty() ? t.Place : t.Room;
-    const QRect drawn = Drawn(t);
+    const QRect drawn = t.Picture ? t.Place : Drawn(t);
     const QRect shown = ShownPart(Window, *t.Widget);
     const QRect drawnInWindow = InWindow(Window, *t.Widget, drawn);
     const bool known = std::find(Check.KnownCuts.begin(), Check.KnownCuts.end(), t.Widget->objectName()) !=
@@ -443,14 +491,11 @@ std::vector<std::string> ScreenFaults(const QWidget& Window, const QImage& Pictu
       faults.push_back(fmt::format("{} is drawn where nothing of it shows ({})", Describe(Window, t), Rect(drawnInWindow)));
       continue;
     }
-    if (!Inked(Picture, InWindow(Window, *t.Widget, t.Place & room) & shown))
-      faults.push_back(fmt::format("{}: its place {} is one flat colour in the picture", Describe(Window, t),
-                                   Rect(InWindow(Window, *t.Widget, t.Place))));
-    onScreen.push_back({&t, visible});
+    onScreen.push_back({&t, visible, InWindow(Window, *t.Widget, t.Place & room) & shown});
   }
   for (size_t i = 0; i < onScreen.size(); ++i)
     for (size_t j = i + 1; j < onScreen.size(); ++j) {
-      const TOnScreen &a = onScreen[i], &b = onScreen[j];
+      TOnScreen &a = onScreen[i], &b = onScreen[j];
       if (a.Text->Widget == b.Text->Widget || !a.Drawn.intersects(b.Drawn)) continue;
       // An opaque widget laid over another's text on purpose (an editor over a grid's cell)
       // hides that text: nothing is drawn twice.
@@ -458,10 +503,28 @@ std::vector<std::string> ScreenFaults(const QWidget& Window, const QImage& Pictu
         return Opaque(*Up.Text->Widget) && PaintedOver(Up.Text->Widget, Low.Text->Widget) &&
                ShownPart(Window, *Up.Text->Widget).contains(Low.Drawn);
       };
-      if (hides(a, b) || hides(b, a)) continue;
-      faults.push_back(fmt::format("{} and {} are drawn over each other ({} and {})", Describe(Window, *a.Text),
-                                   Describe(Window, *b.Text), Rect(a.Drawn), Rect(b.Drawn)));
+      if (hides(a, b)) {
+        b.Hidden = true;
+      } else if (hides(b, a)) {
+        a.Hidden = true;
+      } else {
+        faults.push_back(fmt::format("{} and {} are drawn over each other ({} and {})", Describe(Window, *a.Text),
+                                     Describe(Window, *b.Text), Rect(a.Drawn), Rect(b.Drawn)));
+      }
     }
+  // What shows leaves its mark in its place.
+  std::vector<TMark> marks;
+  for (const TOnScreen& o : onScreen) {
+    if (o.Hidden || o.Area.isEmpty()) continue;
+    if (!o.Text->FromPicture)
+      marks.push_back({o.Text, o.Area});
+    else if (!TwoColours(Picture, o.Area))
+      faults.push_back(fmt::format("{}: its place {} is one flat colour in the picture", Describe(Window, *o.Text),
+                                   Rect(o.Area)));
+  }
+  for (const TMark* m : Unmarked(Window, marks))
+    faults.push_back(fmt::format("{}: nothing of it shows in its place {}: the window drawn without it is the same there",
+                                 Describe(Window, *m->Text), Rect(m->Area)));
   return faults;
 }
 

@@ -5,8 +5,11 @@
 //    (QFontMetrics::inFontUcs4): no empty boxes for a rare character;
 //  - no text is cut: it fits the room its widget gives it and lies inside every widget around
 //    it, unless the widget shortens texts on purpose (a grid's ellipsis, a scrolling box);
-//  - no two texts are drawn over each other;
-//  - every text on screen is inked in the picture (its place is not one flat colour);
+//  - no two texts are drawn over each other, and none under a picture;
+//  - every text on screen leaves its mark: the window drawn again without that widget's texts
+//    differs from it in the text's place (a text in its background's colour, one clipped away or
+//    not drawn at all leaves none, on a flat or a skinned background alike); a picture the same,
+//    the window drawn without the widget;
 //  - the picture is not one flat colour.
 // They read the standard Qt widgets and the skinned controls of controls/, which both programs
 // use; a test adds readers for widgets of its own program (TTextReader).
@@ -45,6 +48,12 @@ struct TShownText {
   // The widget shortens a text that does not fit on purpose and shows it whole another way (a
   // grid's ellipsis and tool tip, a box that scrolls): not a cut.
   bool Shortens = false;
+  // A picture, not a text (a picture button): Text only names it (its tool tip); Place is where
+  // it is drawn, which no text may cover. Its characters are not checked.
+  bool Picture = false;
+  // The widget paints the text from a picture it made beforehand (a scrolling label's frame),
+  // so the text cannot be left out of a drawing: its place need only hold two colours.
+  bool FromPicture = false;
 };
 
 // Reads the texts of a widget the helper does not know, or knows only in part. Returns true

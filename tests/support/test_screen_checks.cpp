@@ -1,6 +1,7 @@
 // The checks of what a window shows find each kind of fault a picture can hide (a text cut by
 // its widget or by the panel around it, a character the font lacks, texts drawn over each
-// other, a text drawn in its background's colour, a blank picture) and stay quiet on a window
+// other or under a picture, a text drawn in its background's colour, a text or a picture that
+// is not drawn at all, on a skinned background too, a blank picture) and stay quiet on a window
 // that shows everything whole, including the things done on purpose: a grid's ellipsis, an
 // editor laid over a cell.
 #include "tests/support/screen_checks.h"
@@ -12,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTableWidget>
 #include <QTest>
 
@@ -19,6 +21,7 @@
 #include <cctype>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,78 @@ QLabel* Label(QWidget* Parent, const char* Name, const QString& Text, const QRec
 int Width(const QString& Text) { return QFontMetrics(ChineseFont()).horizontalAdvance(Text); }
 int Height() { return QFontMetrics(ChineseFont()).height(); }
 
+// A skin as the programs' panels have it: stripes of two greys.
+QImage Skin() {
+  QImage skin(8, 8, QImage::Format_RGB32);
+  skin.fill(QColor(200, 200, 200));
+  QPainter p(&skin);
+  p.fillRect(0, 0, 8, 3, QColor(170, 170, 170));
+  return skin;
+}
+
+void SetSkin(QWidget& W) {
+  QPalette pal = W.palette();
+  pal.setBrush(QPalette::Window, QBrush(Skin()));
+  W.setPalette(pal);
+  W.setAutoFillBackground(true);
+}
+
+// A skinned button of a program's own, drawn by itself: its skin, then (when it draws it) its
+// caption in the middle.
+class TSkinButton final : public QWidget {
+ public:
+  TSkinButton(QWidget* Parent, const QString& Caption, bool DrawsCaption)
+      : QWidget(Parent), Caption(Caption), DrawsCaption(DrawsCaption) {}
+  const QString Caption;
+  const bool DrawsCaption;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QBrush(Skin()));
+    if (DrawsCaption) p.drawText(rect(), Qt::AlignCenter, Caption);
+  }
+};
+
+// Its reader: the caption across the button, centred.
+bool ReadSkinButton(const QWidget& W, std::vector<cvtest::TShownText>& Texts) {
+  const auto* b = dynamic_cast<const TSkinButton*>(&W);
+  if (b == nullptr) return false;
+  Texts.push_back({&W, b->Caption, W.font(), W.rect(), Qt::AlignCenter, QRect(), false});
+  return true;
+}
+
+// A picture button of a program's own: its picture, when it has one.
+class TPictureOnly final : public QWidget {
+ public:
+  TPictureOnly(QWidget* Parent, const QImage& Picture) : QWidget(Parent), Picture(Picture) {}
+  const QImage Picture;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    if (!Picture.isNull()) p.drawImage(rect(), Picture);
+  }
+};
+
+bool ReadPictureOnly(const QWidget& W, std::vector<cvtest::TShownText>& Texts) {
+  if (dynamic_cast<const TPictureOnly*>(&W) == nullptr) return false;
+  cvtest::TShownText t{&W, QStringLiteral("关闭"), W.font(), W.rect(), Qt::AlignCenter, QRect(), false};
+  t.Picture = true;
+  Texts.push_back(t);
+  return true;
+}
+
+QImage CloseBox() {
+  QImage box(18, 16, QImage::Format_RGB32);
+  box.fill(QColor(200, 60, 60));
+  QPainter p(&box);
+  p.setPen(Qt::white);
+  p.drawLine(4, 4, 13, 11);
+  p.drawLine(13, 4, 4, 11);
+  return box;
+}
+
 std::string Faults(QWidget& W, const cvtest::TScreenCheck& Check = {}) {
   W.show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(&W));
@@ -72,6 +147,7 @@ struct TCase {
   const char* Name;
   std::function<void(QWidget&)> Build;
   const char* Fault;  // a part of the one expected report; empty: none
+  std::vector<cvtest::TTextReader> Readers = {ReadSkinButton, ReadPictureOnly};
 };
 
 const TCase kCases[] = {
@@ -110,7 +186,80 @@ const TCase kCases[] = {
        pal.setColor(QPalette::WindowText, Qt::white);
        l->setPalette(pal);
      },
-     "frmTest/Label1 \"已处理\": its place"},
+     "frmTest/Label1 \"已处理\": nothing of it shows"},
+    {"a label on a skin",
+     [](QWidget& W) {
+       auto* panel = new QWidget(&W);
+       panel->setObjectName(QStringLiteral("Panel1"));
+       panel->setGeometry(0, 0, 400, 100);
+       SetSkin(*panel);
+       Label(panel, "Label1", QStringLiteral("应付金额："), {10, 10, 100, Height()});
+     },
+     ""},
+    {"a label in one of its skin's colours",
+     [](QWidget& W) {
+       auto* panel = new QWidget(&W);
+       panel->setObjectName(QStringLiteral("Panel1"));
+       panel->setGeometry(0, 0, 400, 100);
+       QPalette pal = panel->palette();
+       pal.setBrush(QPalette::Window, QBrush(QColor(200, 200, 200), Qt::Dense4Pattern));
+       pal.setColor(QPalette::WindowText, QColor(200, 200, 200));
+       panel->setPalette(pal);
+       panel->setAutoFillBackground(true);
+       Label(panel, "Label1", QStringLiteral("应付金额："), {10, 10, 100, Height()});
+     },
+     ""},
+    {"a skinned button that draws its caption",
+     [](QWidget& W) {
+       auto* b = new TSkinButton(&W, QStringLiteral("加入购物车"), true);
+       b->setObjectName(QStringLiteral("LabelButton1"));
+       b->setGeometry(10, 10, 110, 26);
+     },
+     ""},
+    {"a skinned button that does not draw its caption",
+     [](QWidget& W) {
+       auto* b = new TSkinButton(&W, QStringLiteral("加入购物车"), false);
+       b->setObjectName(QStringLiteral("LabelButton1"));
+       b->setGeometry(10, 10, 110, 26);
+     },
+     "frmTest/LabelButton1 \"加入购物车\": nothing of it shows"},
+    {"a label hidden under a skinned panel laid over it",
+     [](QWidget& W) {
+       auto* panel = new QWidget(&W);
+       panel->setObjectName(QStringLiteral("Panel1"));
+       panel->setGeometry(10, 10, 200, Height());
+       SetSkin(*panel);
+       // Under an opaque sibling painted after it: nothing of the text shows.
+       Label(panel, "Label1", QStringLiteral("找零金额："), {0, 0, 100, Height()});
+       auto* cover = new QWidget(panel);
+       cover->setObjectName(QStringLiteral("Cover"));
+       cover->setGeometry(0, 0, 200, Height());
+       SetSkin(*cover);
+     },
+     "frmTest/Panel1/Label1 \"找零金额：\": nothing of it shows"},
+    {"a picture button with its picture",
+     [](QWidget& W) {
+       auto* b = new TPictureOnly(&W, CloseBox());
+       b->setObjectName(QStringLiteral("PNGClose"));
+       b->setGeometry(370, 10, 18, 16);
+     },
+     ""},
+    {"a picture button whose picture is missing",
+     [](QWidget& W) {
+       Label(&W, "Label1", QStringLiteral("欢迎光临本网吧"), {10, 10, Width("欢迎光临本网吧"), Height()});
+       auto* b = new TPictureOnly(&W, QImage());
+       b->setObjectName(QStringLiteral("PNGClose"));
+       b->setGeometry(370, 10, 18, 16);
+     },
+     "frmTest/PNGClose \"关闭\": nothing of it shows"},
+    {"a welcome text that runs under the close box",
+     [](QWidget& W) {
+       auto* b = new TPictureOnly(&W, CloseBox());
+       b->setObjectName(QStringLiteral("PNGClose"));
+       b->setGeometry(60, 10, 18, 16);
+       Label(&W, "Label1", QStringLiteral("欢迎光临本网吧"), {10, 10, Width("欢迎光临本网吧"), Height()});
+     },
+     "frmTest/PNGClose \"关闭\" and frmTest/Label1 \"欢迎光临本网吧\" are drawn over each other"},
     {"a button caption wider than the button",
      [](QWidget& W) {
        auto* b = new TLabelButton(&W);
@@ -178,6 +327,8 @@ const TCase kCases[] = {
      ""},
 };
 
+void PrintTo(const TCase& C, std::ostream* Os) { *Os << C.Name; }
+
 class ScreenChecks : public ::testing::TestWithParam<TCase> {};
 
 TEST_P(ScreenChecks, FindTheFaultOrNone) {
@@ -185,7 +336,7 @@ TEST_P(ScreenChecks, FindTheFaultOrNone) {
   const TCase& c = GetParam();
   std::unique_ptr<QWidget> w = MakeWindow();
   c.Build(*w);
-  const std::string faults = Faults(*w);
+  const std::string faults = Faults(*w, {c.Readers, {}});
   if (*c.Fault == '\0') {
     EXPECT_EQ(faults, "");
   } else {

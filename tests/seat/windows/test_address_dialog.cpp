@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -16,6 +17,7 @@
 #include "seat/windows/address_dialog.h"
 #include "controls/text_limit.h"
 #include "tests/seat/windows/seat_window_fixture.h"
+#include "tests/support/drawn_without.h"
 
 namespace seatwin {
 namespace {
@@ -83,9 +85,34 @@ TEST(AddressDialog, OpensWithTheDefaultsAndCancelEndsIt) {
   EXPECT_EQ(dialog.exec(), QDialog::Rejected);
 }
 
-TEST(AddressDialog, TheRuleUnderTheCaptionStandsAt59) {
+// Where a widget leaves its mark in the dialog's picture: the pixels that change when the
+// dialog is drawn without it (without its texts, for a text).
+QRect Ink(const QWidget& Dialog, const QWidget& Widget, cvtest::TLeftOut What) {
+  const QImage with = cvtest::DrawnWithout(Dialog, Widget, cvtest::TLeftOut::Nothing, Dialog.rect());
+  const QImage without = cvtest::DrawnWithout(Dialog, Widget, What, Dialog.rect());
+  QRect ink;
+  for (int y = 0; y < with.height(); ++y)
+    for (int x = 0; x < with.width(); ++x)
+      if (with.pixel(x, y) != without.pixel(x, y)) ink |= QRect(x, y, 1, 1);
+  return ink;
+}
+
+TEST(AddressDialog, AThinRuleUnderlinesTheCaptionAboveTheAddress) {
   TfrmOptSet dialog;
-  EXPECT_EQ(dialog.Label4->geometry(), QRect(18, 59, 113, 1));
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  const QRect caption = Ink(dialog, *dialog.Label3, cvtest::TLeftOut::Texts);
+  const QRect rule = Ink(dialog, *dialog.Label4, cvtest::TLeftOut::Everything);
+  ASSERT_FALSE(caption.isEmpty()) << "the caption shows";
+  ASSERT_FALSE(rule.isEmpty()) << "the rule shows";
+  // A line, under the caption's characters and above the address box, from where the caption
+  // starts and along most of it.
+  EXPECT_LE(rule.height(), 2);
+  EXPECT_GT(rule.top(), caption.bottom());
+  EXPECT_LT(rule.bottom(), dialog.Edit1->geometry().top());
+  EXPECT_LE(std::abs(rule.left() - caption.left()), 3);
+  EXPECT_GE(rule.width(), caption.width() / 2);
+  EXPECT_LE(rule.right(), caption.right() + 3);
 }
 
 // The limits count code-page-936 bytes, as the old boxes did: a Chinese

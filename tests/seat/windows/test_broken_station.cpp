@@ -2,7 +2,8 @@
 // list of 100,000 rows in every list, so 100,000 call problems too, and a
 // burst of 2,000 answers. The seat keeps each list within its cap, shows ten
 // call problems, a few pop-ups, the whole song library, and its window keeps
-// answering throughout. The figures (stalls, memory) are bench/seat's.
+// answering throughout: it never stands still for 2 s. The figures (stalls,
+// memory) are bench/seat's.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -30,24 +32,43 @@ constexpr int kRows = CltMaxMusics + 2;  // beyond every cap
 constexpr int kAnswers = 2000;
 constexpr int kWaitMs = 120000;
 
-// The longest time the event loop did not turn, from a 10 ms timer.
+// The longest time the event loop did not turn, from a 10 ms timer, less the time the thread
+// was ready but waited for a processor: on a machine busy with other tests (or slowed by a
+// sanitizer's other threads) that wait is the machine's, while the window's own work and any
+// wait of its own (a lock, a blocking call) count whole. Where the system does not give a
+// thread's wait for a processor, the gap counts whole.
 class TLoopWatch {
  public:
   TLoopWatch() {
     QObject::connect(&Timer_, &QTimer::timeout, [this] {
-      Longest_ = std::max(Longest_, Since_.restart());
+      const qint64 gap = Since_.restart(), queued = QueuedMs();
+      Longest_ = std::max(Longest_, gap - (queued - Queued_));
+      LongestWall_ = std::max(LongestWall_, gap);
+      Queued_ = queued;
       ++Turns_;
     });
     Since_.start();
+    Queued_ = QueuedMs();
     Timer_.start(10);
   }
   qint64 LongestMs() const { return Longest_; }
+  qint64 LongestWallMs() const { return LongestWall_; }
   int Turns() const { return Turns_; }
 
  private:
+  // The calling thread's time spent ready to run but waiting for a processor, in ms (the second
+  // figure of its schedstat); 0 where it cannot be read.
+  static qint64 QueuedMs() {
+    std::ifstream in("/proc/thread-self/schedstat");
+    unsigned long long running = 0, waiting = 0;
+    if (!(in >> running >> waiting)) return 0;
+    return static_cast<qint64>(waiting / 1000000);
+  }
+
   QTimer Timer_;
   QElapsedTimer Since_;
-  qint64 Longest_ = 0;
+  qint64 Queued_ = 0;
+  qint64 Longest_ = 0, LongestWall_ = 0;
   int Turns_ = 0;
 };
 
@@ -116,9 +137,11 @@ TEST_F(BrokenStation, TheSeatStaysBoundedAndKeepsAnswering) {
   Window->SpeedButton1Click();
   EXPECT_TRUE(QTest::qWaitFor([&] { return Window->pmService->isVisible(); }, kWaitMs)) << "the menu opens";
   Window->pmService->close();
-  // The event loop turned all along: no freeze (a bound for a freeze, not a speed).
+  // The event loop turned all along: no freeze. A bound for a freeze, not a speed: the window
+  // stands still for about a tenth of a second at the most, under ASan on a busy machine for up
+  // to a second (the goal of 250 ms is the benchmark's, bench/seat).
   EXPECT_GT(loop.Turns(), 0);
-  EXPECT_LT(loop.LongestMs(), 20000);
+  EXPECT_LT(loop.LongestMs(), 2000) << "the window stood still; on the wall clock " << loop.LongestWallMs() << " ms";
   // And the seat still works: a call reaches the station.
   Window->AskServiceClick(0);
   EXPECT_TRUE(Boxes.empty()) << (Boxes.empty() ? "" : Boxes[0]);

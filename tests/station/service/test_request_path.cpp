@@ -1,35 +1,40 @@
-// A seat request's whole way through the station, with a window of its own: seats on loopback
-// buy, request songs and call for service at once; the real service takes them (engine
-// workers, the data thread, the request handlers, the database) and posts each through a
-// message sink to a "window" thread, which does with them what the main window does with its
-// posted events: it takes the request texts under their lock, hands the songs to the song
-// queue and reads the database. No widget is involved, so the run under ThreadSanitizer sees
-// every hand-over on the way (the request texts, the song queue, the data module, the sink).
+// A seat request's whole way through the station to the user-interface thread: seats on loopback
+// buy, request songs and call for service at once; the real service takes them (engine workers,
+// the data thread, the request handlers, the database) and posts each through the real message
+// sink (TWindowMessageSink) to an object on the main thread's event loop, which does with each
+// post what the main window does: it takes the request texts under their lock, reads each with
+// ReadRequestText, hands the songs to the song queue, and makes the rows of the stored requests
+// as the window does at start-up. QtCore alone, no widget, so that the run under ThreadSanitizer
+// sees every hand-over on the way (the request texts, the song queue, the data module, the
+// sink's posts into the event loop).
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <condition_variable>
-#include <deque>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QtCore/qtestsupport_core.h>
+
+#include <atomic>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "base/clock.h"
-#include "base/message_sink.h"
 #include "base/window_messages.h"
+#include "desktop/window_message_sink.h"
 #include "protocol/answers.h"
 #include "protocol/commands.h"
 #include "protocol/ini_text.h"
-#include "station/db/data_module.h"
+#include "station/db/database_work.h"
+#include "station/service/seat_server.h"
 #include "station/service/station_globals.h"
 #include "station/service/station_service.h"
+#include "station/windows/main/request_rows.h"
 #include "tests/station/db/db_fixture.h"
 #include "tests/station/service/seat_socket.h"
 #include "tests/station/service/station_fixture.h"
@@ -38,157 +43,95 @@
 namespace svctest {
 namespace {
 
-// What the window shows: one row per purchase line, song and call, as (seat, what).
-struct TShown {
-  std::multiset<std::pair<std::string, std::string>> Purchases, Songs, Calls;
-  std::vector<TPost> Posts;
-  // The purchase lines and calls the window read back from the database on its last arrival.
-  size_t StoredLines = 0, StoredCalls = 0;
-};
-
-// Hands a song to the queue as the window does; the queue owns it from then on.
-template <class TQueue>
-void QueueSong(TQueue& Queue, TMusic Song) {
-  Queue.Add(std::make_unique<TMusic>(std::move(Song)));
-}
-
-// The window: a thread with a queue of posted messages, as the user-interface thread has. The
-// sink's Post only queues (it never blocks on the window's work); the thread handles each
-// WM_REQUESTARRIVED as TfrmMainStation::WMRequestArrived does.
-class TWindowThread {
+// The event loop the sink posts into; one for the whole program, as in the station.
+class TCoreApplication : public ::testing::Environment {
  public:
-  class TSink final : public cv::IMessageSink {
-   public:
-    explicit TSink(TWindowThread& Window) : Window_(Window) {}
-    bool Post(uint32_t Msg, intptr_t W, intptr_t L) override { return Window_.Queue(TPost{Msg, W, L}); }
-
-   private:
-    TWindowThread& Window_;
-  };
-
-  TWindowThread() : Thread_([this] { Run(); }) {}
-  ~TWindowThread() { Stop(); }
-
-  cv::IMessageSink* Sink() { return &Sink_; }
-
-  // Ends the thread; posts after it fail, as they do to a closed window.
-  void Stop() {
-    {
-      std::lock_guard lk(Mutex_);
-      Closed_ = true;
-    }
-    Changed_.notify_all();
-    if (Thread_.joinable()) Thread_.join();
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "test_svc_request_path";
+    static char* argv[] = {name, nullptr};
+    App_ = std::make_unique<QCoreApplication>(argc, argv);
   }
-
-  // Waits up to 30 s until Done holds for what is shown; returns what is shown then.
-  template <class TPred>
-  TShown WaitShown(TPred Done) {
-    std::unique_lock lk(Mutex_);
-    Changed_.wait_for(lk, std::chrono::seconds(30), [&] { return Done(Shown_); });
-    return Shown_;
-  }
+  void TearDown() override { App_.reset(); }
 
  private:
-  bool Queue(const TPost& Post) {
-    {
-      std::lock_guard lk(Mutex_);
-      if (Closed_) return false;
-      Posted_.push_back(Post);
-    }
-    Changed_.notify_all();
+  std::unique_ptr<QCoreApplication> App_;
+};
+const auto* const kApp = ::testing::AddGlobalTestEnvironment(new TCoreApplication);
+
+using TSeatRows = std::multiset<std::pair<std::string, std::string>>;  // (seat, what)
+
+std::string Utf8(const QString& S) { return S.toStdString(); }
+
+// What the window shows: the rows each arrival added, as (seat, goods / song / memo), the
+// posts it took, and the shown columns of the purchase lines and calls the database holds.
+struct TShown {
+  TSeatRows Purchases, Songs, Calls;
+  std::vector<TPost> Posts;
+  std::vector<QStringList> ArrivedLines, ArrivedCalls;  // shown columns, in arrival order
+  std::vector<QStringList> StoredLines, StoredCalls;    // shown columns, read back last
+};
+
+QStringList ShownColumns(const QStringList& Row, int Columns) { return Row.mid(0, Columns); }
+
+// The main window's part in the path: WM_REQUESTARRIVED handled as TfrmMainStation does, on
+// the thread of the event loop.
+class TRequestWindow final : public QObject {
+ public:
+  TShown Shown;
+
+ protected:
+  bool event(QEvent* E) override {
+    if (E->type() != static_cast<QEvent::Type>(WM_REQUESTARRIVED)) return QObject::event(E);
+    const auto& post = static_cast<const cv::TWindowMessageEvent&>(*E);
+    Shown.Posts.push_back(TPost{post.Msg, post.WParam, post.LParam});
+    RequestArrived();
     return true;
   }
 
-  void Run() {
-    for (;;) {
-      TPost post;
-      {
-        std::unique_lock lk(Mutex_);
-        Changed_.wait(lk, [&] { return Closed_ || !Posted_.empty(); });
-        if (Closed_) return;
-        post = Posted_.front();
-        Posted_.pop_front();
-      }
-      if (post.Msg == WM_REQUESTARRIVED) RequestArrived(post);
-    }
-  }
-
-  // Takes every waiting request text at once (under the list's lock, nothing else held),
-  // queues the songs, then reads the stored requests as the window's lists load them.
-  void RequestArrived(const TPost& Post) {
+ private:
+  // Takes every waiting request text at once (under the list's lock, nothing else held), makes
+  // the rows, queues the songs, then loads the stored requests as the lists do at start-up.
+  void RequestArrived() {
     std::vector<std::string> taken;
     {
       std::lock_guard lk(*RequestTexts);
       taken.swap(RequestTexts->Items);
     }
-    TShown add;
-    add.Posts.push_back(Post);
-    std::vector<TMusic> songs;
+    std::vector<std::unique_ptr<TMusic>> queued;
     for (const std::string& text : taken) {
-      TIniFile32 ini;
-      SetIniText(text.data(), static_cast<int>(text.size()), ini);
-      const std::string seat = ini.ReadString(cv::secInf, cv::keyCom, "");
-      switch (ini.ReadInteger(cv::secInf, "Cmd", 0)) {
-        case cmdBuyGoods:
-          for (int i = 0; i < ini.ReadInteger(cv::secInf, cv::keyNum, 0); ++i)
-            add.Purchases.insert({seat, cv::TGoodsLine::FromCommaText(ini.ReadString(cv::secGoods, std::to_string(i), "")).Name});
-          break;
-        case cmdRequestSong: {
-          TMusic m;
-          m.Name = ini.ReadString(cv::secInf, cv::keySongName, "");
-          m.Category = ini.ReadString(cv::secInf, cv::keySongType, "");
-          m.FileName = ini.ReadString(cv::secInf, cv::keySongFile, "");
-          m.RequestTime = ini.ReadString(cv::secInf, "dtNow", "");
-          m.Computer = seat;
-          add.Songs.insert({seat, m.Name});
-          songs.push_back(std::move(m));
-          break;
+      cv::TArrivedRequest r = cv::ReadRequestText(text, MAX_GOODS_LINES);
+      for (const QStringList& row : r.Rows) {
+        switch (r.Cmd) {
+          case cmdBuyGoods:
+            Shown.Purchases.insert({Utf8(row[cv::pcSeat]), Utf8(row[cv::pcGoods])});
+            Shown.ArrivedLines.push_back(ShownColumns(row, cv::pcPaid));
+            break;
+          case cmdRequestSong:
+            Shown.Songs.insert({Utf8(row[cv::sgSeat]), Utf8(row[cv::sgName])});
+            break;
+          case cmdCallService:
+            Shown.Calls.insert({Utf8(row[cv::scSeat]), Utf8(row[cv::scMemo])});
+            Shown.ArrivedCalls.push_back(ShownColumns(row, cv::scHandled));
+            break;
+          default:
+            break;
         }
-        case cmdCallService:
-          add.Calls.insert({seat, ini.ReadString(cv::secInf, cv::keyMemo, "")});
-          break;
-        default:
-          break;
       }
+      if (r.Cmd == cmdRequestSong) queued.push_back(std::make_unique<TMusic>(std::move(r.Song)));
     }
-    if (!songs.empty()) {
+    if (!queued.empty()) {
       std::lock_guard lk(*SongQueue);
-      for (TMusic& m : songs) QueueSong(*SongQueue, std::move(m));
+      for (auto& m : queued) SongQueue->Add(std::move(m));
     }
-    size_t lines = 0, calls = 0;
-    {
-      std::lock_guard lk(*StnDataModule);
-      cv::TSqlQuery& q = StnDataModule->Query;
-      ResetQuery(q);
-      q.SetSQL("Select F2, F8 from T1 order by F0");
-      q.Open();
-      for (q.First(); !q.Eof(); q.Next()) ++lines;
-      ResetQuery(q);
-      q.SetSQL("Select F2, F4 from T5 where F5=0 order by F0");
-      q.Open();
-      for (q.First(); !q.Eof(); q.Next()) ++calls;
-      q.Close();
-    }
-    {
-      std::lock_guard lk(Mutex_);
-      Shown_.Purchases.merge(add.Purchases);
-      Shown_.Songs.merge(add.Songs);
-      Shown_.Calls.merge(add.Calls);
-      Shown_.Posts.push_back(Post);
-      Shown_.StoredLines = lines;
-      Shown_.StoredCalls = calls;
-    }
-    Changed_.notify_all();
+    Shown.StoredLines.clear();
+    for (const auto& r : cv::ReadRecords(*StnDataModule,
+                                         "Select F0, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11 from T1 order by F0"))
+      Shown.StoredLines.push_back(ShownColumns(cv::PurchaseRowFromRecord(r), cv::pcPaid));
+    Shown.StoredCalls.clear();
+    for (const auto& r : cv::ReadRecords(*StnDataModule, "Select F0, F1, F2, F3, F4 from T5 where F5=0 order by F0"))
+      Shown.StoredCalls.push_back(ShownColumns(cv::ServiceRowFromRecord(r), cv::scHandled));
   }
-
-  TSink Sink_{*this};
-  std::mutex Mutex_;
-  std::condition_variable Changed_;
-  std::deque<TPost> Posted_;
-  bool Closed_ = false;
-  TShown Shown_;
-  std::thread Thread_;  // last: starts once the members above exist
 };
 
 class RequestPathTest : public cv::test::TDbFixture {
@@ -199,15 +142,12 @@ class RequestPathTest : public cv::test::TDbFixture {
     // Voice prompts on, once each: the data thread hands them to the announcement sink too.
     Exec("UPDATE T12 SET F2='1' WHERE F0=36; UPDATE T12 SET F2='0' WHERE F0=37");
     ClockGuard = std::make_unique<cv::TClockOverride>(Clock);
-    Window = std::make_unique<TWindowThread>();
-    Port = StartTestStation(ProgramDir().string(), DbPath().string(), &Announcer, Window->Sink());
+    Port = StartTestStation(ProgramDir().string(), DbPath().string(), &Announcer, &Sink);
     ASSERT_NE(Port, 0) << "no free port";
   }
   void TearDown() override {
-    // The window goes before the lists it uses; its sink refuses the posts that come after.
-    Window->Stop();
+    // Nothing posts once the service has stopped; the window and its sink go after it.
     StopStationServer();
-    Window.reset();
     ClockGuard.reset();
   }
 
@@ -215,13 +155,13 @@ class RequestPathTest : public cv::test::TDbFixture {
   cv::TFakeClock Clock;
   std::unique_ptr<cv::TClockOverride> ClockGuard;
   TRecordingAnnouncer Announcer;
-  std::unique_ptr<TWindowThread> Window;
+  TRequestWindow Window;
+  cv::TWindowMessageSink Sink{&Window};
   uint16_t Port = 0;
 };
 
 // What one seat got back for its own three requests.
 struct TAnswers {
-  int ClientId = 0;
   std::map<uint16_t, TMessage> ByCommand;
   bool LoggedIn = false;
 };
@@ -238,43 +178,57 @@ std::string BuyText(const std::string& Seat, const std::vector<std::string>& Lin
 
 const std::vector<std::string> kLines = {"6901,可乐,瓶,3,1,3,饮料,", ",泡面,桶,4.5,1,4.5,食品,买一送一"};
 
+template <class T>
+std::multiset<T> Bag(const std::vector<T>& V) {
+  return std::multiset<T>(V.begin(), V.end());
+}
+
 TEST_F(RequestPathTest, PurchasesSongsAndCallsOfManySeatsReachTheWindowAndTheDatabase) {
   constexpr int kSeats = 8;
   std::vector<TAnswers> answers(kSeats);
+  std::atomic<int> seatsDone{0};
   std::vector<std::thread> seats;
   for (int s = 0; s < kSeats; ++s) {
     seats.emplace_back([&, s] {
       const std::string name = fmt::format("A{:03}", s + 1);
       TSeatSocket seat(Port);
-      if (!seat.Ok() || !seat.Send(cmdLogin, LoginText(name))) return;
-      for (int i = 0; i < 7; ++i)
-        if (!seat.Receive()) return;
-      answers[s].LoggedIn = true;
-      // The three requests at once, and a heartbeat that reads the song queue on the data thread
-      // while the window fills it.
-      seat.Send(cmdBuyGoods, BuyText(name, kLines));
-      seat.Send(cmdRequestSong, SongText(name, "月亮代表我的心", kSongFile, "流行"));
-      seat.Send(cmdCallService, CallText(name, cv::ctWaiter, "加水"));
-      seat.Send(cmdHeartbeat, "");
-      // Song lists (the broadcasts and the heartbeat's) come between the answers.
-      while (answers[s].ByCommand.size() < 3) {
-        auto m = seat.Receive();
-        if (!m) return;
-        if (m->Command() != cmdSongs) answers[s].ByCommand.emplace(m->Command(), *m);
+      if (seat.Ok() && seat.Send(cmdLogin, LoginText(name))) {
+        bool in = true;
+        for (int i = 0; i < 7 && in; ++i) in = seat.Receive().has_value();
+        answers[s].LoggedIn = in;
+        if (in) {
+          // The three requests at once, and a heartbeat that reads the song queue on the data
+          // thread while the window fills it.
+          seat.Send(cmdBuyGoods, BuyText(name, kLines));
+          seat.Send(cmdRequestSong, SongText(name, "月亮代表我的心", kSongFile, "流行"));
+          seat.Send(cmdCallService, CallText(name, cv::ctWaiter, "加水"));
+          seat.Send(cmdHeartbeat, "");
+          // Song lists (the broadcasts and the heartbeat's) come between the answers.
+          while (answers[s].ByCommand.size() < 3) {
+            auto m = seat.Receive();
+            if (!m) break;
+            if (m->Command() != cmdSongs) answers[s].ByCommand.emplace(m->Command(), *m);
+          }
+        }
       }
+      ++seatsDone;
     });
   }
+  // The main thread is the window's: its event loop turns while the seats work.
+  const bool complete = QTest::qWaitFor(
+      [&] {
+        const TShown& s = Window.Shown;
+        return seatsDone == kSeats && s.Posts.size() >= 3 * kSeats && s.Purchases.size() >= kLines.size() * kSeats &&
+               s.Songs.size() >= kSeats && s.Calls.size() >= kSeats;
+      },
+      30000);
   for (std::thread& t : seats) t.join();
-
-  const TShown shown = Window->WaitShown([&](const TShown& s) {
-    return s.Posts.size() >= 3 * kSeats && s.Purchases.size() >= kLines.size() * kSeats &&
-           s.Songs.size() >= kSeats && s.Calls.size() >= kSeats;
-  });
+  ASSERT_TRUE(complete) << Window.Shown.Posts.size() << " posts";
+  const TShown& shown = Window.Shown;
 
   // Every seat was answered that its requests were taken and stored.
   std::vector<cv::TGoodsLine> goods;
   for (const std::string& l : kLines) goods.push_back(cv::TGoodsLine::FromCommaText(l));
-  std::map<std::string, int> seatOfClient;
   for (int s = 0; s < kSeats; ++s) {
     SCOPED_TRACE(s);
     ASSERT_TRUE(answers[s].LoggedIn);
@@ -295,30 +249,32 @@ TEST_F(RequestPathTest, PurchasesSongsAndCallsOfManySeatsReachTheWindowAndTheDat
   for (intptr_t kind : {rkPurchase, rkSong, rkServiceCall}) EXPECT_EQ(clientsByKind[kind].size(), size_t{kSeats}) << kind;
 
   // The rows on the window: every seat's two lines, its song and its call.
-  TShown want;
+  TSeatRows purchases, songs, calls;
   for (int s = 0; s < kSeats; ++s) {
     const std::string name = fmt::format("A{:03}", s + 1);
-    for (const cv::TGoodsLine& g : goods) want.Purchases.insert({name, g.Name});
-    want.Songs.insert({name, "月亮代表我的心"});
-    want.Calls.insert({name, "加水"});
+    for (const cv::TGoodsLine& g : goods) purchases.insert({name, g.Name});
+    songs.insert({name, "月亮代表我的心"});
+    calls.insert({name, "加水"});
   }
-  EXPECT_EQ(shown.Purchases, want.Purchases);
-  EXPECT_EQ(shown.Songs, want.Songs);
-  EXPECT_EQ(shown.Calls, want.Calls);
-  // What the window read back once the last request was shown: every line and call stored.
-  EXPECT_EQ(shown.StoredLines, kLines.size() * kSeats);
-  EXPECT_EQ(shown.StoredCalls, size_t{kSeats});
+  EXPECT_EQ(shown.Purchases, purchases);
+  EXPECT_EQ(shown.Songs, songs);
+  EXPECT_EQ(shown.Calls, calls);
+  // The database holds every line and call, and its rows read as the arrivals did (after a
+  // restart the operator sees the same rows).
+  EXPECT_EQ(Bag(shown.StoredLines), Bag(shown.ArrivedLines));
+  EXPECT_EQ(Bag(shown.StoredCalls), Bag(shown.ArrivedCalls));
+  EXPECT_EQ(shown.StoredLines.size(), kLines.size() * kSeats);
 
   // The song queue holds each seat's song once, as the window handed it over.
-  std::multiset<std::pair<std::string, std::string>> queued;
+  TSeatRows queued;
   {
     std::lock_guard lk(*SongQueue);
     for (int i = 0; i < SongQueue->Count(); ++i) {
-      const auto* m = static_cast<const TMusic*>(SongQueue->Get(i));
+      const TMusic* m = SongQueue->Get(i);
       queued.insert({m->Computer, m->Name});
     }
   }
-  EXPECT_EQ(queued, want.Songs);
+  EXPECT_EQ(queued, songs);
   // One voice prompt for each purchase and each call.
   EXPECT_TRUE(nettest::WaitUntil([&] { return Announcer.Get().size() == size_t{2 * kSeats}; }))
       << Announcer.Get().size();

@@ -2,7 +2,8 @@
 // each on a busy month of a café: long and short Chinese names, a flagged consumable, a
 // selected row, a pie with a pulled-out slice, a month of meter readings. Each picture must show
 // what the café's rows make of the period: the grid's rows and totals, the pie's groups and
-// their amounts, the meter line's points, every name whole in a font that has it.
+// their amounts, the meter line's points, every name whole in a font that has it. Each report is
+// a test of its own, so that one report's fault hides none of the others'.
 #include "tests/station/windows/reports/report_fixture.h"
 
 #include <QFontDatabase>
@@ -146,12 +147,6 @@ std::vector<T> Sorted(std::vector<T> V) {
   return V;
 }
 
-void Save(QWidget& W, const char* Name) {
-  // Charts lay out their legend and labels on posted events, as the running station does.
-  QCoreApplication::processEvents();
-  cvtest::SaveScreen(W, QLatin1String(Name), {{cvtest::ReadListGrid, cvtest::ReadChart}, {}});
-}
-
 // A pie's groups and values, in slice order, against the expected ones; each group's name shows
 // whole in the legend, but for KnownCuts (faults of the window, each named where it is given).
 void ExpectPie(const TPieReportFrame& W, const std::map<std::string, double>& Expected,
@@ -184,175 +179,229 @@ void ExpectPie(const TPieReportFrame& W, const std::map<std::string, double>& Ex
   }
 }
 
-TEST_F(TReportTest, ScreenshotsOfTheEightReportsOnABusyMonth) {
-  ASSERT_FALSE(QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty()) << "no font for Chinese text";
-  const TCafeMonth cafe;
-  Exec(cafe.Sql());
-  Clock->SetNow({2026, 12, 14, 21, 30, 0, 0, 1});
-  {
-    auto w = Open<TfrmStatSale>();
-    PickTab(*w, 2);
-    w->GrdGood->SetRow(3);
-    Save(*w, "report_sales_detail");
-    EXPECT_EQ(w->windowTitle(), "商品销售明细");
-    // Every sale of the week in time order, with the week's total.
-    std::vector<TSale> week;
-    for (const TSale& s : cafe.Sales)
-      if (InWeek(s.Time)) week.push_back(s);
-    std::sort(week.begin(), week.end(), [](const TSale& A, const TSale& B) { return A.Time < B.Time; });
-    const TRows rows = cvtest::GridRows(*w->GrdGood);
-    ASSERT_EQ(rows.size(), week.size());
-    double total = 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-      const TSale& s = week[i];
-      EXPECT_EQ(rows[i], (std::vector<std::string>{s.Time, s.Seat, s.Goods->Name, s.Goods->Unit, s.Goods->Price, rows[i][5],
-                                                   rows[i][6], s.Memo}));
-      EXPECT_EQ(Number(rows[i][5]), s.Qty) << s.Time;
-      EXPECT_NEAR(Number(rows[i][6]), s.Amount, 1e-9) << s.Time;
-      total += s.Amount;
+// A report window shown on the café's month, checked against the month's rows.
+class ReportScreens;
+struct TReport {
+  const char* Name;  // of its picture, build/screens/<Name>.png
+  void (*Show)(ReportScreens& T, const TCafeMonth& Cafe);
+};
+void PrintTo(const TReport& R, std::ostream* Os) { *Os << R.Name; }
+
+// Each report a test of its own, on the same month of the café, Monday 2026-12-14 in the evening.
+class ReportScreens : public TReportTest, public ::testing::WithParamInterface<TReport> {
+ public:
+  using TReportTest::Open;
+  using TReportTest::PickOption;
+  using TReportTest::PickTab;
+  QLatin1String Name() const { return QLatin1String(GetParam().Name); }
+  static const TCafeMonth& Cafe() {
+    static const TCafeMonth cafe;
+    return cafe;
+  }
+
+ protected:
+  void SetUp() override {
+    TReportTest::SetUp();
+    ASSERT_FALSE(QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty()) << "no font for Chinese text";
+    Exec(Cafe().Sql());
+    Clock->SetNow({2026, 12, 14, 21, 30, 0, 0, 1});
+  }
+};
+
+void Save(QWidget& W, QLatin1String Name) {
+  // Charts lay out their legend and labels on posted events, as the running station does.
+  QCoreApplication::processEvents();
+  cvtest::SaveScreen(W, Name, {{cvtest::ReadListGrid, cvtest::ReadChart}, {}});
+}
+
+void SalesDetail(ReportScreens& T, const TCafeMonth& Cafe) {
+  auto w = T.Open<TfrmStatSale>();
+  T.PickTab(*w, 2);
+  w->GrdGood->SetRow(3);
+  Save(*w, T.Name());
+  EXPECT_EQ(w->windowTitle(), "商品销售明细");
+  // Every sale of the week in time order, with the week's total.
+  std::vector<TSale> week;
+  for (const TSale& s : Cafe.Sales)
+    if (InWeek(s.Time)) week.push_back(s);
+  std::sort(week.begin(), week.end(), [](const TSale& A, const TSale& B) { return A.Time < B.Time; });
+  const TRows rows = cvtest::GridRows(*w->GrdGood);
+  ASSERT_EQ(rows.size(), week.size());
+  double total = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const TSale& s = week[i];
+    EXPECT_EQ(rows[i], (std::vector<std::string>{s.Time, s.Seat, s.Goods->Name, s.Goods->Unit, s.Goods->Price, rows[i][5],
+                                                 rows[i][6], s.Memo}));
+    EXPECT_EQ(Number(rows[i][5]), s.Qty) << s.Time;
+    EXPECT_NEAR(Number(rows[i][6]), s.Amount, 1e-9) << s.Time;
+    total += s.Amount;
+  }
+  EXPECT_EQ(w->Label1->text().toStdString(), fmt::format("共计{:.2f}", total));
+  EXPECT_EQ(w->GrdGood->Row(), 3);
+}
+
+void SalesRanking(ReportScreens& T, const TCafeMonth& Cafe) {
+  auto w = T.Open<TfrmSaleOrder>();
+  T.PickTab(*w, 4);
+  Save(*w, T.Name());
+  EXPECT_EQ(w->windowTitle(), "商品销售排行");
+  EXPECT_TRUE(w->RadioButton2->isChecked());
+  EXPECT_EQ(w->RadioButton2->text(), "按数量排序");
+  EXPECT_EQ(w->RadioButton1->text(), "按金额排序");
+  // December's goods, by name, unit and price, the most sold first.
+  std::map<std::tuple<std::string, std::string, std::string>, std::pair<int, double>> sums;
+  for (const TSale& s : Cafe.Sales)
+    if (InMonth(s.Time)) {
+      auto& sum = sums[{s.Goods->Name, s.Goods->Unit, s.Goods->Price}];
+      sum.first += s.Qty;
+      sum.second += s.Amount;
     }
-    EXPECT_EQ(w->Label1->text().toStdString(), fmt::format("共计{:.2f}", total));
-    EXPECT_EQ(w->GrdGood->Row(), 3);
-  }
-  {
-    auto w = Open<TfrmSaleOrder>();
-    PickTab(*w, 4);
-    Save(*w, "report_sales_ranking");
-    EXPECT_EQ(w->windowTitle(), "商品销售排行");
-    EXPECT_TRUE(w->RadioButton2->isChecked());
-    EXPECT_EQ(w->RadioButton2->text(), "按数量排序");
-    EXPECT_EQ(w->RadioButton1->text(), "按金额排序");
-    // December's goods, by name, unit and price, the most sold first.
-    std::map<std::tuple<std::string, std::string, std::string>, std::pair<int, double>> sums;
-    for (const TSale& s : cafe.Sales)
-      if (InMonth(s.Time)) {
-        auto& sum = sums[{s.Goods->Name, s.Goods->Unit, s.Goods->Price}];
-        sum.first += s.Qty;
-        sum.second += s.Amount;
-      }
-    const TRows rows = cvtest::GridRows(*w->GrdGood);
-    ASSERT_EQ(rows.size(), sums.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-      const auto sum = sums.find({rows[i][0], rows[i][1], rows[i][2]});
-      ASSERT_NE(sum, sums.end()) << rows[i][0];
-      EXPECT_EQ(Number(rows[i][3]), sum->second.first) << rows[i][0];
-      EXPECT_NEAR(Number(rows[i][4]), sum->second.second, 1e-9) << rows[i][0];
-      if (i > 0) {
-        EXPECT_GE(Number(rows[i - 1][3]), Number(rows[i][3])) << rows[i][0];
-      }
-    }
-  }
-  {
-    auto w = Open<TfrmuSaleDistribute>();
-    PickTab(*w, 2);
-    Save(*w, "report_sales_distribution");
-    EXPECT_EQ(w->windowTitle(), "商品销售分布");
-    EXPECT_TRUE(w->RadioButton2->isChecked());
-    EXPECT_EQ(w->RadioButton2->text(), "按商品类别");
-    // December's amount by goods category.
-    std::map<std::string, double> byCategory;
-    for (const TSale& s : cafe.Sales)
-      if (InMonth(s.Time)) byCategory[s.Goods->Category] += s.Amount;
-    ExpectPie(*w, byCategory);
-  }
-  {
-    auto w = Open<TfrmStatService>();
-    PickTab(*w, 2);
-    PickOption(w->RadioButton1);
-    Save(*w, "report_service_calls");
-    EXPECT_EQ(w->windowTitle(), "呼叫服务统计");
-    EXPECT_TRUE(w->RadioButton1->isChecked());
-    EXPECT_EQ(w->RadioButton1->text(), "按呼叫问题");
-    // December's calls by the problem the seat sent.
-    std::map<std::string, double> byProblem;
-    for (const TCall& c : cafe.Calls)
-      if (InMonth(c.Time)) byProblem[c.Problem] += 1;
-    // The longest problem, "耳机没有声音，麦克风也不能用", shows whole in the legend too.
-    ExpectPie(*w, byProblem);
-  }
-  {
-    auto w = Open<TfrmStatWater>();
-    PickTab(*w, 2);
-    Save(*w, "report_meters");
-    EXPECT_EQ(w->windowTitle(), "水电统计");
-    EXPECT_TRUE(w->RadioButton2->isChecked());
-    EXPECT_EQ(w->FSeries->name(), "电表");
-    EXPECT_TRUE(cvtest::DrawnChartTexts(*w->chtItem).contains(QStringLiteral("电表")));
-    // One point a day after December's first reading: the electricity used since the day before,
-    // each under its date.
-    std::vector<TReading> month;
-    for (const TReading& r : cafe.Readings)
-      if (InMonth(r.Date)) month.push_back(r);
-    ASSERT_GE(month.size(), 2u);
-    const QList<QPointF> points = w->FSeries->points();
-    const QStringList dates = w->DateAxis->categories();
-    ASSERT_EQ(points.size(), qsizetype(month.size() - 1));
-    ASSERT_EQ(dates.size(), points.size());
-    for (size_t i = 1; i < month.size(); ++i) {
-      EXPECT_EQ(dates[qsizetype(i - 1)].toStdString(), month[i].Date);
-      EXPECT_DOUBLE_EQ(points[qsizetype(i - 1)].y(), double(month[i].Power - month[i - 1].Power)) << month[i].Date;
+  const TRows rows = cvtest::GridRows(*w->GrdGood);
+  ASSERT_EQ(rows.size(), sums.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const auto sum = sums.find({rows[i][0], rows[i][1], rows[i][2]});
+    ASSERT_NE(sum, sums.end()) << rows[i][0];
+    EXPECT_EQ(Number(rows[i][3]), sum->second.first) << rows[i][0];
+    EXPECT_NEAR(Number(rows[i][4]), sum->second.second, 1e-9) << rows[i][0];
+    if (i > 0) {
+      EXPECT_GE(Number(rows[i - 1][3]), Number(rows[i][3])) << rows[i][0];
     }
   }
-  {
-    auto w = Open<TfrmStatCollar>();
-    w->GrdGood->SetRow(1);
-    Save(*w, "report_consumables");
-    EXPECT_EQ(w->windowTitle(), "易耗领用统计");
-    EXPECT_EQ(cvtest::ShownHeader(*w->GrdGood),
-              (std::vector<std::string>{"品名", "单位", "规定领用间隔", "规定领用数量", "理论领用数量", "实际领用数量"}));
-    // This week's daily and weekly items against their plan for seven days; those over it in red.
-    static const std::map<int, std::pair<const char*, int>> kIntervals{{1, {"每天", 7}}, {7, {"每周", 1}}};
-    TRows expected;
-    std::set<std::string> over;
-    for (const TTaking& t : cafe.Takings) {
-      const auto interval = kIntervals.find(t.Days);
-      if (!InWeek(t.Date) || interval == kIntervals.end()) continue;
-      const int theoretical = t.Planned * interval->second.second;
-      expected.push_back({t.Name, t.Unit, interval->second.first, std::to_string(t.Planned), std::to_string(theoretical),
-                          std::to_string(t.Qty)});
-      if (t.Qty - theoretical >= 1) over.insert(t.Name);
-    }
-    EXPECT_EQ(Sorted(cvtest::GridRows(*w->GrdGood)), Sorted(expected));
-    EXPECT_EQ(w->Label1->text().toStdString(), fmt::format("共有 {} 项物品超出警戒线", over.size()));
-    const auto& red = w->GrdGood->Style().RowTextColor;
-    ASSERT_TRUE(red);
-    for (int row = 1; row < w->GrdGood->RowCount(); ++row) {
-      const bool flagged = over.count(w->GrdGood->Cells(0, row).toStdString()) == 1;
-      EXPECT_EQ(red(row) == QColor(255, 0, 0), flagged) << w->GrdGood->Cells(0, row).toStdString();
-    }
+}
+
+void SalesDistribution(ReportScreens& T, const TCafeMonth& Cafe) {
+  auto w = T.Open<TfrmuSaleDistribute>();
+  T.PickTab(*w, 2);
+  Save(*w, T.Name());
+  EXPECT_EQ(w->windowTitle(), "商品销售分布");
+  EXPECT_TRUE(w->RadioButton2->isChecked());
+  EXPECT_EQ(w->RadioButton2->text(), "按商品类别");
+  // December's amount by goods category.
+  std::map<std::string, double> byCategory;
+  for (const TSale& s : Cafe.Sales)
+    if (InMonth(s.Time)) byCategory[s.Goods->Category] += s.Amount;
+  ExpectPie(*w, byCategory);
+}
+
+void ServiceCalls(ReportScreens& T, const TCafeMonth& Cafe) {
+  auto w = T.Open<TfrmStatService>();
+  T.PickTab(*w, 2);
+  T.PickOption(w->RadioButton1);
+  Save(*w, T.Name());
+  EXPECT_EQ(w->windowTitle(), "呼叫服务统计");
+  EXPECT_TRUE(w->RadioButton1->isChecked());
+  EXPECT_EQ(w->RadioButton1->text(), "按呼叫问题");
+  // December's calls by the problem the seat sent.
+  std::map<std::string, double> byProblem;
+  for (const TCall& c : Cafe.Calls)
+    if (InMonth(c.Time)) byProblem[c.Problem] += 1;
+  // The longest problem, "耳机没有声音，麦克风也不能用", shows whole in the legend too.
+  ExpectPie(*w, byProblem);
+}
+
+void Meters(ReportScreens& T, const TCafeMonth& Cafe) {
+  auto w = T.Open<TfrmStatWater>();
+  T.PickTab(*w, 2);
+  Save(*w, T.Name());
+  EXPECT_EQ(w->windowTitle(), "水电统计");
+  EXPECT_TRUE(w->RadioButton2->isChecked());
+  EXPECT_EQ(w->FSeries->name(), "电表");
+  EXPECT_TRUE(cvtest::DrawnChartTexts(*w->chtItem).contains(QStringLiteral("电表")));
+  // One point a day after December's first reading: the electricity used since the day before,
+  // each under its date.
+  std::vector<TReading> month;
+  for (const TReading& r : Cafe.Readings)
+    if (InMonth(r.Date)) month.push_back(r);
+  ASSERT_GE(month.size(), 2u);
+  const QList<QPointF> points = w->FSeries->points();
+  const QStringList dates = w->DateAxis->categories();
+  ASSERT_EQ(points.size(), qsizetype(month.size() - 1));
+  ASSERT_EQ(dates.size(), points.size());
+  for (size_t i = 1; i < month.size(); ++i) {
+    EXPECT_EQ(dates[qsizetype(i - 1)].toStdString(), month[i].Date);
+    EXPECT_DOUBLE_EQ(points[qsizetype(i - 1)].y(), double(month[i].Power - month[i - 1].Power)) << month[i].Date;
   }
-  {
-    auto w = Open<TfrmDetailLuckDraw>();
-    PickTab(*w, 2);
-    Save(*w, "report_lucky_draw_detail");
-    EXPECT_EQ(w->windowTitle(), "抽奖明细");
-    EXPECT_EQ(cvtest::ShownHeader(*w->GrdGood), (std::vector<std::string>{"日期", "奖项", "类型", "获奖人", "奖品", "时间"}));
-    // This week's wins.
-    TRows expected;
-    for (const TWin& win : cafe.Wins)
-      if (InWeek(win.Time)) expected.push_back({win.Time.substr(0, 10), win.Award, win.Kind, win.Winner, win.Prize, win.Time});
-    EXPECT_EQ(Sorted(cvtest::GridRows(*w->GrdGood)), Sorted(expected));
+}
+
+void Consumables(ReportScreens& T, const TCafeMonth& Cafe) {
+  auto w = T.Open<TfrmStatCollar>();
+  w->GrdGood->SetRow(1);
+  Save(*w, T.Name());
+  EXPECT_EQ(w->windowTitle(), "易耗领用统计");
+  EXPECT_EQ(cvtest::ShownHeader(*w->GrdGood),
+            (std::vector<std::string>{"品名", "单位", "规定领用间隔", "规定领用数量", "理论领用数量", "实际领用数量"}));
+  // This week's daily and weekly items against their plan for seven days; those over it in red.
+  static const std::map<int, std::pair<const char*, int>> kIntervals{{1, {"每天", 7}}, {7, {"每周", 1}}};
+  TRows expected;
+  std::set<std::string> over;
+  for (const TTaking& t : Cafe.Takings) {
+    const auto interval = kIntervals.find(t.Days);
+    if (!InWeek(t.Date) || interval == kIntervals.end()) continue;
+    const int theoretical = t.Planned * interval->second.second;
+    expected.push_back({t.Name, t.Unit, interval->second.first, std::to_string(t.Planned), std::to_string(theoretical),
+                        std::to_string(t.Qty)});
+    if (t.Qty - theoretical >= 1) over.insert(t.Name);
   }
-  {
-    auto w = Open<TfrmStatLuckDraw>();
-    PickTab(*w, 2);
-    PickOption(w->RadioButton1);
-    Save(*w, "report_lucky_draw_counts");
-    EXPECT_EQ(w->windowTitle(), "抽奖统计");
-    EXPECT_EQ(w->RadioButton1->text(), "按获奖会员");
-    EXPECT_EQ(cvtest::ShownHeader(*w->GrdGood), (std::vector<std::string>{"会员卡号", "数量"}));
-    // December's wins of each member card, the most first.
-    std::map<std::string, int> wins;
-    for (const TWin& win : cafe.Wins)
-      if (InMonth(win.Time) && win.Kind == "会员卡号") ++wins[win.Winner];
-    const TRows rows = cvtest::GridRows(*w->GrdGood);
-    TRows expected;
-    for (const auto& [card, count] : wins) expected.push_back({card, std::to_string(count)});
-    EXPECT_EQ(Sorted(rows), Sorted(expected));
-    for (size_t i = 1; i < rows.size(); ++i) EXPECT_GE(Number(rows[i - 1][1]), Number(rows[i][1]));
+  EXPECT_EQ(Sorted(cvtest::GridRows(*w->GrdGood)), Sorted(expected));
+  EXPECT_EQ(w->Label1->text().toStdString(), fmt::format("共有 {} 项物品超出警戒线", over.size()));
+  const auto& red = w->GrdGood->Style().RowTextColor;
+  ASSERT_TRUE(red);
+  for (int row = 1; row < w->GrdGood->RowCount(); ++row) {
+    const bool flagged = over.count(w->GrdGood->Cells(0, row).toStdString()) == 1;
+    EXPECT_EQ(red(row) == QColor(255, 0, 0), flagged) << w->GrdGood->Cells(0, row).toStdString();
   }
+}
+
+void LuckyDrawDetail(ReportScreens& T, const TCafeMonth& Cafe) {
+  auto w = T.Open<TfrmDetailLuckDraw>();
+  T.PickTab(*w, 2);
+  Save(*w, T.Name());
+  EXPECT_EQ(w->windowTitle(), "抽奖明细");
+  EXPECT_EQ(cvtest::ShownHeader(*w->GrdGood), (std::vector<std::string>{"日期", "奖项", "类型", "获奖人", "奖品", "时间"}));
+  // This week's wins.
+  TRows expected;
+  for (const TWin& win : Cafe.Wins)
+    if (InWeek(win.Time)) expected.push_back({win.Time.substr(0, 10), win.Award, win.Kind, win.Winner, win.Prize, win.Time});
+  EXPECT_EQ(Sorted(cvtest::GridRows(*w->GrdGood)), Sorted(expected));
+}
+
+void LuckyDrawCounts(ReportScreens& T, const TCafeMonth& Cafe) {
+  auto w = T.Open<TfrmStatLuckDraw>();
+  T.PickTab(*w, 2);
+  T.PickOption(w->RadioButton1);
+  Save(*w, T.Name());
+  EXPECT_EQ(w->windowTitle(), "抽奖统计");
+  EXPECT_EQ(w->RadioButton1->text(), "按获奖会员");
+  EXPECT_EQ(cvtest::ShownHeader(*w->GrdGood), (std::vector<std::string>{"会员卡号", "数量"}));
+  // December's wins of each member card, the most first.
+  std::map<std::string, int> wins;
+  for (const TWin& win : Cafe.Wins)
+    if (InMonth(win.Time) && win.Kind == "会员卡号") ++wins[win.Winner];
+  const TRows rows = cvtest::GridRows(*w->GrdGood);
+  TRows expected;
+  for (const auto& [card, count] : wins) expected.push_back({card, std::to_string(count)});
+  EXPECT_EQ(Sorted(rows), Sorted(expected));
+  for (size_t i = 1; i < rows.size(); ++i) EXPECT_GE(Number(rows[i - 1][1]), Number(rows[i][1]));
+}
+
+const TReport kReports[] = {
+    {"report_sales_detail", SalesDetail},
+    {"report_sales_ranking", SalesRanking},
+    {"report_sales_distribution", SalesDistribution},
+    {"report_service_calls", ServiceCalls},
+    {"report_meters", Meters},
+    {"report_consumables", Consumables},
+    {"report_lucky_draw_detail", LuckyDrawDetail},
+    {"report_lucky_draw_counts", LuckyDrawCounts},
+};
+
+TEST_P(ReportScreens, ShowTheCafesRowsOfThePeriodWhole) {
+  GetParam().Show(*this, Cafe());
   EXPECT_TRUE(Boxes.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Reports, ReportScreens, ::testing::ValuesIn(kReports),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 }  // namespace
 }  // namespace rptest

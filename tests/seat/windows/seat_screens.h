@@ -1,0 +1,92 @@
+#pragma once
+// The seat's own widgets for the checks of what a window shows (tests/support/screen_checks.h):
+// its text grids as the main window draws their cells, its picture buttons, its scrolling
+// notices; and the pictures the seat's tests leave in build/screens for a person to look at.
+//
+// Main (GUI) thread only.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "seat/windows/picture_button.h"
+#include "seat/windows/roll_label.h"
+#include "seat/windows/string_grid.h"
+#include "tests/support/screen_checks.h"
+
+namespace seatwin {
+
+// The cells of a grid in view. A header cell is drawn centred and whole; a data cell from its
+// left, ending in "…" when it is longer than the cell (the window draws it so). A row scrolled
+// away, or in view only in part, is one the customer scrolls to.
+inline bool ReadStringGrid(const QWidget& Widget, std::vector<cvtest::TShownText>& Texts) {
+  const auto* grid = qobject_cast<const TStringGrid*>(&Widget);
+  if (grid == nullptr) return false;
+  const QWidget& port = *grid->viewport();
+  for (int row = 0; row < grid->RowCount(); ++row)
+    for (int col = 0; col < grid->VisibleCols(); ++col) {
+      const QString text = grid->Cells(col, row);
+      if (text.isEmpty()) continue;
+      const QRect cell = grid->CellRect(col, row);
+      const bool header = row < grid->FixedRows;
+      Texts.push_back({&port, text, grid->font(), port.rect().contains(cell) ? cell : QRect(),
+                       int((header ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter), cell, !header});
+    }
+  return true;
+}
+
+// A picture button shows its picture over the whole button; its tool tip names it.
+inline bool ReadPictureButton(const QWidget& Widget, std::vector<cvtest::TShownText>& Texts) {
+  if (qobject_cast<const TPictureButton*>(&Widget) == nullptr) return false;
+  cvtest::TShownText picture{&Widget, Widget.toolTip(), Widget.font(), Widget.rect(), int(Qt::AlignCenter), QRect(), false};
+  picture.Picture = true;
+  Texts.push_back(picture);
+  return true;
+}
+
+// The notices' lines where the last frame drew them: one pixel below where their slots stand
+// now (each tick draws, then moves the slots up). A line that has scrolled in part out of the
+// label is one the customer reads as it passes.
+inline bool ReadRollLabel(const QWidget& Widget, std::vector<cvtest::TShownText>& Texts) {
+  const auto* label = qobject_cast<const TRollLabel*>(&Widget);
+  if (label == nullptr) return false;
+  if (label->Frame().isNull()) return true;
+  const std::vector<int>& tops = label->Positions();
+  for (qsizetype i = 0; i < label->Lines().size() && size_t(i) < tops.size(); ++i) {
+    const QString& line = label->Lines()[i];
+    if (line.isEmpty()) continue;
+    const QRect slot(label->LineLeft, tops[size_t(i)] + 1, label->width() - 2 * label->LineLeft, label->LineHeight());
+    cvtest::TShownText text{&Widget, line, label->font(), label->rect().contains(slot) ? slot : QRect(),
+                            int(Qt::AlignLeft | Qt::AlignVCenter), QRect(), false};
+    text.FromPicture = true;
+    Texts.push_back(text);
+  }
+  return true;
+}
+
+inline cvtest::TScreenCheck SeatCheck() { return cvtest::TScreenCheck{{ReadStringGrid, ReadPictureButton, ReadRollLabel}, {}}; }
+
+// Grabs Window once its pending layout and painting are done and checks that it shows
+// everything whole; returns the picture.
+inline QImage CheckedPicture(QWidget& Window) {
+  QApplication::processEvents();
+  const QImage picture = Window.grab().toImage();
+  EXPECT_TRUE(cvtest::ShowsEverythingWhole(Window, picture, SeatCheck())) << Window.objectName().toStdString();
+  return picture;
+}
+
+// Writes Picture to build/screens/<Name>.png.
+inline void WriteScreen(const QImage& Picture, const QString& Name) {
+  QDir().mkpath(QStringLiteral(CV_BINARY_DIR "/screens"));
+  EXPECT_TRUE(Picture.save(QStringLiteral(CV_BINARY_DIR "/screens/") + Name + QStringLiteral(".png"), "PNG"))
+      << Name.toStdString();
+}
+
+}  // namespace seatwin
