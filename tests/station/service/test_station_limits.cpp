@@ -342,6 +342,20 @@ TEST_F(LargeLibraryTest, ASeatStillTakingItsLoginKeepsItsConnectionWhenEverySeat
   TSeatSocket reader(Port);
   ASSERT_EQ(Login(reader, "A018").size(), 7u);
   TSeatSocket slow(Port);
+  // The station's side of the slow seat's connection keeps little in the kernel, so what its
+  // login sends waits in the station's own queue, as it does on a slow LAN.
+  ASSERT_TRUE(nettest::WaitUntil([&] { return StnServer->GetConnectedCount() == 2; }));
+  auto* readerSeat = static_cast<TComputer*>(ComputersByName->Find("A018"));
+  ASSERT_NE(readerSeat, nullptr);
+  bool narrowed = false;
+  for (int id = 1000; id < readerSeat->ClientId + 1000 && !narrowed; ++id) {
+    if (id == readerSeat->ClientId) continue;
+    const TClientRef conn = StnServer->FindClient(id);
+    if (conn == nullptr) continue;
+    const int small = 64 * 1024;
+    narrowed = setsockopt(conn->Socket.load(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small) == 0;
+  }
+  ASSERT_TRUE(narrowed);
   ASSERT_TRUE(slow.Send(cmdLogin, LoginText("A019")));
   // Its login lists wait in the station's queue, beyond the plain bound.
   ASSERT_TRUE(nettest::WaitUntil([&] { return StnServer->GetQueuedBytes() > MAX_SEND_QUEUE; }))
