@@ -95,6 +95,12 @@ class TStationTest : public cv::test::TDbFixture {
     return r;
   }
 
+  // The client id of the seat logged in as Name, 0 when none is.
+  int ClientIdOf(const std::string& Name) {
+    auto* c = static_cast<TComputer*>(ComputersByName->Find(Name));
+    return c ? c->ClientId : 0;
+  }
+
   // Moves the clock past the delayed close of a refused request.
   void PassCloseDelay() { Clock->Advance(1100); }
 

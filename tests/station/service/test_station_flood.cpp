@@ -94,15 +94,11 @@ class FloodTest : public TStationTest {
     StnServer->SetTimeOut(24 * 3600);  // the fake clock moves on below
     Honest = std::make_unique<TSeatSocket>(Port);
     ASSERT_EQ(Login(*Honest, "A018").size(), 7u);
-    HonestId = IdOf("A018");
+    HonestId = ClientIdOf("A018");
   }
   void TearDown() override {
     Honest.reset();
     TStationTest::TearDown();
-  }
-  int IdOf(const std::string& Name) {
-    auto* c = static_cast<TComputer*>(ComputersByName->Find(Name));
-    return c ? c->ClientId : 0;
   }
   // A refused call of Seat, and the data thread's pass after it.
   void RefusedCall(TSeatSocket& Seat, const std::string& Name) {
@@ -117,7 +113,7 @@ class FloodTest : public TStationTest {
 TEST_F(FloodTest, AFlooderWaitsAtItsBoundWhileAnHonestSeatIsServed) {
   TSeatSocket flooderSeat(Port, nettest::LoopbackAddress(3));
   ASSERT_EQ(Login(flooderSeat, "F001").size(), 7u);
-  const int floodId = IdOf("F001");
+  const int floodId = ClientIdOf("F001");
   // Far more than the system's buffers hold: the rest can only go as fast as
   // the data thread takes it.
   TFlooder flooder(flooderSeat, "F001", 150000);
@@ -160,7 +156,7 @@ TEST_F(FloodTest, AFlooderWaitsAtItsBoundWhileAnHonestSeatIsServed) {
 TEST_F(FloodTest, ARepeatedRefusalGetsItsFirstLinesThenACount) {
   TSeatSocket other(Port);
   ASSERT_EQ(Login(other, "B007").size(), 7u);
-  const int otherId = IdOf("B007");
+  const int otherId = ClientIdOf("B007");
   const std::string mine = fmt::format("客户端呼叫服务，其Socket句柄={}{}", HonestId, kUnknownProblem);
   const std::string theirs = fmt::format("客户端呼叫服务，其Socket句柄={}{}", otherId, kUnknownProblem);
   const auto mineFull = [&] { return LinesWith(*Log, cv::logRequests, {mine}); };

@@ -345,11 +345,11 @@ TEST_F(LargeLibraryTest, ASeatStillTakingItsLoginKeepsItsConnectionWhenEverySeat
   // The station's side of the slow seat's connection keeps little in the kernel, so what its
   // login sends waits in the station's own queue, as it does on a slow LAN.
   ASSERT_TRUE(nettest::WaitUntil([&] { return StnServer->GetConnectedCount() == 2; }));
-  auto* readerSeat = static_cast<TComputer*>(ComputersByName->Find("A018"));
-  ASSERT_NE(readerSeat, nullptr);
+  const int readerId = ClientIdOf("A018");
+  ASSERT_NE(readerId, 0);
   bool narrowed = false;
-  for (int id = 1000; id < readerSeat->ClientId + 1000 && !narrowed; ++id) {
-    if (id == readerSeat->ClientId) continue;
+  for (int id = 1000; id < readerId + 1000 && !narrowed; ++id) {
+    if (id == readerId) continue;
     const TClientRef conn = StnServer->FindClient(id);
     if (conn == nullptr) continue;
     const int small = 64 * 1024;

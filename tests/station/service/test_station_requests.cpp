@@ -32,15 +32,11 @@ class RequestTest : public TStationTest {
     TStationTest::SetUp();
     Seat = std::make_unique<TSeatSocket>(Port);
     ASSERT_EQ(Login(*Seat, "A018").size(), 7u);
-    Id = LoggedInId("A018");
+    Id = ClientIdOf("A018");
   }
   void TearDown() override {
     Seat.reset();
     TStationTest::TearDown();
-  }
-  int LoggedInId(const std::string& Name) {
-    auto* c = static_cast<TComputer*>(ComputersByName->Find(Name));
-    return c ? c->ClientId : 0;
   }
   bool PostedOnce(intptr_t Kind, int ClientId) {
     return nettest::WaitUntil([&] {
