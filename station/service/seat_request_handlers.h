@@ -41,8 +41,8 @@ class TNBStnCommSvrDispose {
   // leading non-digits (A018 gives 018, A018K12 gives 018, PCX gives "").
   static std::string SpokenSeatName(const std::string& Name, bool Full);
   // One voice prompt chain: Prefix, one sound per character of the spoken
-  // name from the folder "其它播音", Suffix. The caller owns the chain.
-  TBasePlayAudio* MakePromptChain(const std::string& Prefix, const std::string& Name, const std::string& Suffix) const;
+  // name from the folder "其它播音", Suffix.
+  TAudioChain MakePromptChain(const std::string& Prefix, const std::string& Name, const std::string& Suffix) const;
 
  private:
   // Loads the packet's text into Ini; returns that text (UTF-8).

@@ -42,16 +42,9 @@ struct TRig {
   // Plays the whole chain; returns false when it did not finish in time.
   bool PlayChain() {
     Log->clear();
-    TBasePlayAudio* head = NewBasePlayAudio();
-    head->FileName = Files[0];
-    for (size_t i = 1; i < Files.size(); ++i) {
-      TBasePlayAudio* c = head->Clone();
-      c->FileName = Files[i];
-      head->Append(c);
-    }
     {
       std::lock_guard lock(Queue);
-      Queue.Add(TAudioChain(head));
+      Queue.Add(MakeAudioChain(Files));
     }
     Log->push_back({"queued", cv::test::SteadyMs(), -1});
     const size_t want = Files.size();

@@ -35,19 +35,10 @@ TEST(GstPlayback, AnnouncementPausesTheSongAndItResumesWhereItStopped) {
   });
   cv::test::TRecordingGraph& music = *graphs[0];
 
-  TBasePlayAudio* song = NewBasePlayAudio();
-  song->FileName = path("song.wav");
-  audio.AddSong(song);
+  audio.AddSong(MakeAudioChain({path("song.wav")}));
   ASSERT_TRUE(cv::test::RunUntil([&] { return music.Inner.PositionMs() > 400; }, 30000));
 
-  TBasePlayAudio* chain = NewBasePlayAudio();
-  chain->FileName = path("a1.wav");
-  for (const char* f : {"broken.wav", "a2.wav", "a3.wav"}) {
-    TBasePlayAudio* c = chain->Clone();
-    c->FileName = path(f);
-    chain->Append(c);
-  }
-  audio.AddAnnouncement(chain);
+  audio.AddAnnouncement(MakeAudioChain({path("a1.wav"), path("broken.wav"), path("a2.wav"), path("a3.wav")}));
   const size_t from = log->size();
   ASSERT_TRUE(cv::test::RunUntil(
       [&] {
