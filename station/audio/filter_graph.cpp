@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "base/lock_guard.h"
 #include "base/mutex.h"
@@ -100,8 +101,14 @@ struct TGraphCore {
   // The generation of the file the graph's thread loaded last: its events carry it, and the
   // owner drops those of a file it has stopped, cleared or replaced since.
   std::atomic<uint64_t> fileGen{0};
-  // A load is under way: what goes wrong meanwhile is the load's own answer, told once at its end.
-  std::atomic<bool> loading{false};
+  // What becomes of the file's events from the streaming threads: told at once; held while a
+  // run decides whether the file plays (its end may come before that answer is told, and must
+  // not be heard first); dropped while a load decides (what goes wrong then is the load's own
+  // answer, told once at its end).
+  enum class TBusEvents { Tell, Hold, Drop };
+  TMutex busMutex;
+  TBusEvents busEvents GUARDED_BY(busMutex) = TBusEvents::Tell;
+  std::vector<std::pair<int, std::string>> heldEvents GUARDED_BY(busMutex);
 
   // What the audio sink first reported against itself: an error, and apart from it a warning
   // about its device. Written by whichever thread posted it; the jobs clear both before they
@@ -141,9 +148,35 @@ struct TGraphCore {
       if (fromSink && type == GST_MESSAGE_WARNING && IsResourceWarning(msg)) self->NoteSinkFault(text, true);
       if (type == GST_MESSAGE_ERROR) code = fromSink ? EC_DEVICE_LOST : EC_ERRORABORT;
     }
-    if (code != 0 && !self->loading.load()) self->Post(self->fileGen.load(), code, std::move(text));
+    if (code != 0) self->BusEvent(code, std::move(text));
     gst_message_unref(msg);
     return GST_BUS_DROP;
+  }
+
+  void BusEvent(int Code, std::string Text) EXCLUDES(busMutex) {
+    {
+      TLockGuard lock(busMutex);
+      if (busEvents == TBusEvents::Drop) return;
+      if (busEvents == TBusEvents::Hold) {
+        heldEvents.emplace_back(Code, std::move(Text));
+        return;
+      }
+    }
+    Post(fileGen.load(), Code, std::move(Text));
+  }
+
+  // From now on the file's events go as Events says; those held so far are told first when
+  // events are told from now on, and dropped when they are dropped.
+  void BusEvents(TBusEvents Events) EXCLUDES(busMutex) {
+    std::vector<std::pair<int, std::string>> held;
+    {
+      TLockGuard lock(busMutex);
+      busEvents = Events;
+      if (Events == TBusEvents::Hold) return;
+      held.swap(heldEvents);
+    }
+    if (Events == TBusEvents::Tell)
+      for (auto& [code, text] : held) Post(fileGen.load(), code, std::move(text));
   }
 
   void NoteSinkFault(std::string Text, bool Warning) EXCLUDES(faultMutex) {
@@ -245,7 +278,7 @@ struct TGraphCore {
     loaded = false;
     gst_element_set_state(pipeline, GST_STATE_NULL);
     fileGen.store(Gen);
-    loading.store(true);
+    BusEvents(TBusEvents::Drop);
     TakeSinkFault();
     g_object_set(pipeline, "uri", Uri.c_str(), nullptr);
     GstStateChangeReturn r = gst_element_set_state(pipeline, GST_STATE_PAUSED);
@@ -256,14 +289,14 @@ struct TGraphCore {
     if (fault.empty() && rendered && FellBackToSilence())
       fault = warning.empty() ? "no sound device: the default output is silent" : warning;
     if (rendered && fault.empty()) {
-      loading.store(false);
+      BusEvents(TBusEvents::Tell);
       loaded = true;
       return;
     }
     // The errors it posted belong to this failure, not to a later file: the streaming threads
     // are stopped before the load's answer is told.
     gst_element_set_state(pipeline, GST_STATE_NULL);
-    loading.store(false);
+    BusEvents(TBusEvents::Tell);
     if (!fault.empty())
       Post(Gen, EC_DEVICE_LOST, std::move(fault));
     else
@@ -279,13 +312,18 @@ struct TGraphCore {
       return;
     }
     std::string fault = TakeSinkFault();
+    BusEvents(TBusEvents::Hold);
     if (fault.empty() && gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
       Post(fileGen.load(), EC_STARTED, std::string());
+      BusEvents(TBusEvents::Tell);
       return;
     }
     if (fault.empty()) fault = TakeSinkFault();
     loaded = false;
     gst_element_set_state(pipeline, GST_STATE_NULL);
+    // Nothing is left of the file: what it held is moot beside the run's own answer.
+    BusEvents(TBusEvents::Drop);
+    BusEvents(TBusEvents::Tell);
     if (!fault.empty())
       Post(fileGen.load(), EC_DEVICE_LOST, std::move(fault));
     else

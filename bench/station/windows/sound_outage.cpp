@@ -77,11 +77,15 @@ pid_t Spawn(const TOptions& O, const fs::path& Home, const std::string& Sink) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const std::string sinkVar = "CV_AUDIO_SINK=" + Sink;
+  // A session of its own (the program keeps one copy per session), so that runs can go side by side.
+  const fs::path session = Home / "session";
+  fs::create_directories(session);
+  fs::permissions(session, fs::perms::owner_all);
   const pid_t pid = fork();
   if (pid != 0) return pid;
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  putenv(const_cast<char*>(sinkVar.c_str()));
+  setenv("CV_AUDIO_SINK", Sink.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", session.c_str(), 1);
   const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd >= 0) {
     dup2(fd, 1);

@@ -148,6 +148,19 @@ TEST_F(GstGraphTest, CompletionArrivesOnTheOwnThreadAndOnlyForTheCurrentFile) {
   EXPECT_TRUE(codes.empty());
 }
 
+// A file on a sink that keeps no time ends as soon as it runs, maybe before the graph's thread has
+// told that it started: it is still heard to start first, then to end.
+TEST_F(GstGraphTest, AFileThatEndsAtOnceIsHeardToStartFirst) {
+  cv::test::WriteWav(Path("t.wav"), 300);
+  cv::TFilterGraph g("fakesink");
+  TEvents events(g);
+  for (int i = 0; i < 20; ++i) {
+    const size_t from = events.Codes.size();
+    ASSERT_EQ(TryFile(g, events, Path("t.wav").string()), cv::EC_STARTED) << "file " << i;
+    ASSERT_EQ(events.Next(from + 1), cv::EC_COMPLETE) << "file " << i;
+  }
+}
+
 // A sink that cannot open is a sound output that does not work, not a broken file.
 TEST_F(GstGraphTest, ASinkThatCannotOpenIsNoSoundOutput) {
   cv::test::WriteWav(Path("t.wav"), 300);
