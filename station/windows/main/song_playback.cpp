@@ -202,13 +202,14 @@ std::string TSongPlayback::ShowOutputState() {
   const std::string fault = audio != nullptr ? audio->OutputFault() : std::string();
   // One outage is one line at its start and one at its end, however often its cause reads
   // differently on the way (lost while playing, then refused, then timed out).
+  const bool outage = !fault.empty();
   std::string box;
-  if (fault.empty() == !FOutage) {
+  if (outage == FOutage) {
     ShowOutputStatus();
     return box;
   }
-  FOutage = !fault.empty();
-  if (FOutage) {
+  FOutage = outage;
+  if (outage) {
     WriteLog("声音输出不可用：" + cv::EscapeForLog(fault), cv::logRequests);
     box = "声音输出不可用：" + fault;
     if (!W.GrdSong->IsEmptyList()) box += "\n点播的歌曲留在列表中，声音输出恢复后自动继续播放。";
