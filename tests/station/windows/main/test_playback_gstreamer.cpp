@@ -59,11 +59,35 @@ class TGstPlaybackTest : public TMainWindowTest {
     return Seat.Send(cmdRequestSong, "\r\n[[Inf]]\r\nsCom=" + SeatName + "\r\nsName=" + Name + "\r\nsFile=" +
                                          (Songs / (Name + ".wav")).string() + "\r\nsType=流行\r\n");
   }
-  // The song tick follows the fake clock: it moves on 20 ms at each look, so the tick comes round
-  // every fifty looks.
+  // The song tick follows the fake clock, which moves on as much as real time has since the last
+  // look: the station's other clocks (a seat's idle time) keep their real pace.
   void Step() {
-    Clock->Advance(20);
+    if (!Real.isValid()) Real.start();
+    const qint64 now = Real.elapsed();
+    if (now > Stepped) Clock->Advance(static_cast<uint32_t>(now - Stepped));
+    Stepped = now;
     Window->SongPlayback->Timer->Poll();
+  }
+  // Steps for Ms of real time.
+  void StepFor(qint64 Ms) {
+    if (!Real.isValid()) Real.start();
+    const qint64 until = Real.elapsed() + Ms;
+    cv::test::RunUntil(
+        [&] {
+          Step();
+          return Real.elapsed() >= until;
+        },
+        static_cast<int>(Ms) + 30000);
+  }
+  // Reads what has arrived for Seat, whole messages only.
+  static std::vector<svctest::TMessage> Arrived(svctest::TSeatSocket& Seat) {
+    std::vector<svctest::TMessage> r;
+    while (!Seat.Quiet(0)) {
+      auto m = Seat.Receive();
+      if (!m) break;
+      r.push_back(std::move(*m));
+    }
+    return r;
   }
   std::string Status() const { return Window->XWStatusBar1->Text().toStdString(); }
   int SongRowCount() const {
@@ -73,6 +97,8 @@ class TGstPlaybackTest : public TMainWindowTest {
   }
 
   std::unique_ptr<TAudioPlayAuto> OwnAudio;
+  QElapsedTimer Real;
+  qint64 Stepped = 0;
 };
 
 // The longest time between two ticks of a 20 ms timer of the calling thread (the window's),
@@ -88,7 +114,6 @@ class TThreadPace {
     Timer_.start(20);
   }
   qint64 LongestMs() const { return std::max(Longest_, Clock_.elapsed() - Last_); }
-  qint64 ElapsedMs() const { return Clock_.elapsed(); }
 
  private:
   QElapsedTimer Clock_;
@@ -190,7 +215,8 @@ TEST_F(TGstPlaybackTest, RequestedSongsPlayInTurnAndAStaffCallPausesTheSecond) {
   ASSERT_TRUE(cv::test::RunUntil(
       [&] {
         step();
-        return Row1() == "second|1" && music.State() == cv::gsPlaying && music.PositionMs() > 300;
+        // Playing: the output has taken the second song (a position read before may be the first's).
+        return Row1() == "second|1" && StnAudio->MusicPlayer->Playing() && music.PositionMs() > 300;
       },
       10000))
       << Row1();
@@ -323,20 +349,13 @@ TEST_F(TGstPlaybackTest, ASilentSoundServerHoldsNeitherTheWindowNorTheStop) {
           heartbeat.restart();
           seat->Send(cmdHeartbeat, "");
         }
-        while (auto m = seat->Receive(5))
-          seatSees = seatSees || (m->Command() == cmdSongs && m->Text.find("second") != std::string::npos);
+        for (const svctest::TMessage& m : Arrived(*seat))
+          seatSees = seatSees || (m.Command() == cmdSongs && m.Text.find("second") != std::string::npos);
         return seatSees && SongRowCount() == 2;
       },
       30000))
       << "seat sees it: " << seatSees << ", rows " << SongRowCount();
-  // Song ticks go by for a while longer with the try held.
-  const qint64 from = pace.ElapsedMs();
-  ASSERT_TRUE(cv::test::RunUntil(
-      [&] {
-        Step();
-        return pace.ElapsedMs() - from > 1500;
-      },
-      30000));
+  StepFor(1500);  // song ticks go by for a while longer with the try held
   EXPECT_LT(pace.LongestMs(), 2000) << "the window's thread was held";
   EXPECT_EQ(server->Accepted(), 1) << "one try at a time";
   EXPECT_EQ(Window->GrdSong->Cells(cv::sgName, 1).toStdString(), "first");
@@ -369,19 +388,26 @@ TEST_F(TGstPlaybackTest, AnOutageAndItsEndPlayEachSongOnceInOrder) {
   Adjust = [&](TMainStationContext& c) { c.Audio = OwnAudio.get(); };
   const fs::path songs = LibrarySongs({"first", "second", "third"});
   Open();
-  // Three customers, a song each.
+  // Three customers, a song each, one after the other.
   std::vector<std::unique_ptr<svctest::TSeatSocket>> seats;
   for (const auto& [name, song] : {std::pair{"A018", "first"}, {"B102", "second"}, {"C003", "third"}}) {
     seats.push_back(Seat(name));
     ASSERT_TRUE(RequestSong(*seats.back(), name, songs, song));
+    const int rows = static_cast<int>(seats.size());
+    ASSERT_TRUE(cv::test::RunUntil(
+        [&] {
+          Step();
+          return SongRowCount() == rows;
+        },
+        30000))
+        << song << " is not in the list";
   }
   ASSERT_TRUE(cv::test::RunUntil(
       [&] {
         Step();
-        return server.Accepted() > 0 && SongRowCount() == 3;
+        return server.Accepted() > 0;
       },
-      30000))
-      << "accepted " << server.Accepted() << ", rows " << SongRowCount();
+      30000));
 
   // The server goes away: the try held fails, and so does every try after it.
   server.Close();
@@ -393,7 +419,7 @@ TEST_F(TGstPlaybackTest, AnOutageAndItsEndPlayEachSongOnceInOrder) {
       },
       30000))
       << Status();
-  for (int i = 0; i < 150; ++i) Step();  // three seconds of ticks: three more tries, all failing
+  StepFor(3000);  // three seconds of ticks: three more tries, all failing
   EXPECT_EQ(Row1(), "first|") << "waiting, not playing";
   EXPECT_EQ(SongRowCount(), 3);
   EXPECT_TRUE(played.empty());
