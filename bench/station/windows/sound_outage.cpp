@@ -2,6 +2,8 @@
 // does not work, measured from outside, as a café meets it:
 //   - the sound server: "silent" accepts the connection and never answers (each try of the output
 //     waits up to half a minute for it), "refused" is not there at all (each try fails at once);
+//     the station reaches it through the pulse sink named as its audio sink (--output named), or
+//     through the system's default output with the sound server's address set (--output default);
 //   - a seat requests a song, which waits for the output; once the first try has begun, the seat
 //     requests a second song and heartbeats every 50 ms: the time until the song list it
 //     receives names the second song;
@@ -9,8 +11,8 @@
 //     --minutes minutes from the end of the first minute: its growth from first to last sample;
 //   - SIGTERM: the time until the program has ended, and its exit status.
 //
-//   sound_outage --station build/bin/CVStation [--server silent|refused] [--minutes 10]
-//                [--sample 30] [--home DIR]
+//   sound_outage --station build/bin/CVStation [--server silent|refused] [--output named|default]
+//                [--minutes 10] [--sample 30] [--home DIR]
 // The program folder is made fresh under --home (default: the system's temporary folder) from
 // station/db/schema.sql, with two short songs in the library; the station's own output goes to
 // station.out there. Every wait is bounded; the tool ends by itself (status 1 when a step failed).
@@ -46,6 +48,7 @@ using TClock = std::chrono::steady_clock;
 struct TOptions {
   std::string Station;
   std::string Server = "silent";
+  std::string Output = "named";
   double Minutes = 10;
   int SampleS = 30;
   std::string Home;
@@ -71,7 +74,7 @@ long RssKb(pid_t Pid) {
   return -1;
 }
 
-pid_t Spawn(const TOptions& O, const fs::path& Home, const std::string& Sink) {
+pid_t Spawn(const TOptions& O, const fs::path& Home, const std::string& Server) {
   const std::string out = (Home / "station.out").string();
   std::vector<std::string> args{O.Station, "--home", Home.string()};
   std::vector<char*> argv;
@@ -84,7 +87,12 @@ pid_t Spawn(const TOptions& O, const fs::path& Home, const std::string& Sink) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  setenv("CV_AUDIO_SINK", Sink.c_str(), 1);
+  if (O.Output == "named") {
+    setenv("CV_AUDIO_SINK", ("pulsesink server=" + Server).c_str(), 1);
+  } else {
+    unsetenv("CV_AUDIO_SINK");
+    setenv("PULSE_SERVER", Server.c_str(), 1);
+  }
   setenv("XDG_RUNTIME_DIR", session.c_str(), 1);
   const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd >= 0) {
@@ -115,14 +123,15 @@ int Run(const TOptions& O) {
   std::ofstream(home / "StnCfg.txt") << port << "\r\n";
 
   std::unique_ptr<cv::test::TSilentSoundServer> server;
-  std::string sink = "pulsesink server=unix:" + (home / "no-sound-server").string();
+  std::string address = "unix:" + (home / "no-sound-server").string();
   if (O.Server == "silent") {
     server = std::make_unique<cv::test::TSilentSoundServer>();
-    sink = server->SinkDescription();
+    address = server->Address();
   }
-  fmt::print("station {}, sound server {} ({}), program folder {}\n", O.Station, O.Server, sink, home.string());
+  fmt::print("station {}, sound server {} at {} through the {} output, program folder {}\n", O.Station, O.Server,
+             address, O.Output, home.string());
 
-  const pid_t pid = Spawn(O, home, sink);
+  const pid_t pid = Spawn(O, home, address);
   auto fail = [&](const std::string& Why) {
     fmt::print("FAILED: {}\n", Why);
     kill(pid, SIGKILL);
@@ -204,9 +213,9 @@ int Run(const TOptions& O) {
   fmt::print("SIGTERM: the station ended after {:.0f} ms (goal: 5000), {}\n", MsSince(term),
              WIFEXITED(status) ? fmt::format("exit status {}", WEXITSTATUS(status))
                                : fmt::format("killed by signal {}", WTERMSIG(status)));
-  fmt::print("JSON {{\"server\": \"{}\", \"second_song_ms\": {:.0f}, \"rss_growth_mb\": {:.2f}, \"minutes\": {:.1f}, "
-             "\"sigterm_ms\": {:.0f}}}\n",
-             O.Server, secondMs, growthMb, O.Minutes, MsSince(term));
+  fmt::print("JSON {{\"server\": \"{}\", \"output\": \"{}\", \"second_song_ms\": {:.0f}, \"rss_growth_mb\": {:.2f}, "
+             "\"minutes\": {:.1f}, \"sigterm_ms\": {:.0f}}}\n",
+             O.Server, O.Output, secondMs, growthMb, O.Minutes, MsSince(term));
   return 0;
 }
 
@@ -219,18 +228,20 @@ int main(int argc, char** argv) {
     auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
     if (a == "--station") o.Station = value();
     else if (a == "--server") o.Server = value();
+    else if (a == "--output") o.Output = value();
     else if (a == "--minutes") o.Minutes = std::atof(value().c_str());
     else if (a == "--sample") o.SampleS = std::atoi(value().c_str());
     else if (a == "--home") o.Home = value();
     else {
       std::fprintf(stderr,
-                   "usage: sound_outage --station PATH/CVStation [--server silent|refused] [--minutes 10] "
-                   "[--sample 30] [--home DIR]\n");
+                   "usage: sound_outage --station PATH/CVStation [--server silent|refused] "
+                   "[--output named|default] [--minutes 10] [--sample 30] [--home DIR]\n");
       return a == "--help" ? 0 : 2;
     }
   }
-  if (o.Station.empty() || (o.Server != "silent" && o.Server != "refused") || o.SampleS <= 0) {
-    std::fprintf(stderr, "sound_outage: --station is needed; --server is silent or refused\n");
+  if (o.Station.empty() || (o.Server != "silent" && o.Server != "refused") ||
+      (o.Output != "named" && o.Output != "default") || o.SampleS <= 0) {
+    std::fprintf(stderr, "sound_outage: --station is needed; --server is silent or refused, --output named or default\n");
     return 2;
   }
   return Run(o);

@@ -47,8 +47,9 @@ class TSilentSoundServer {
   TSilentSoundServer(const TSilentSoundServer&) = delete;
   TSilentSoundServer& operator=(const TSilentSoundServer&) = delete;
 
-  // The audio sink that plays to this server.
-  std::string SinkDescription() const { return "pulsesink server=unix:" + Path_; }
+  // The server's address, and the audio sink that plays to it.
+  std::string Address() const { return "unix:" + Path_; }
+  std::string SinkDescription() const { return "pulsesink server=" + Address(); }
   // Connections taken so far.
   int Accepted() const { return Accepted_.load(); }
 
