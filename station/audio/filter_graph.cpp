@@ -32,10 +32,10 @@ constexpr guint kPlayFlagSoftVolume = 0x10;
 // this to start is treated as one that cannot be rendered.
 constexpr GstClockTime kRenderTimeout = 5 * GST_SECOND;
 
-// How long a graph that goes waits for its thread to close the output. Closing a working output
-// takes milliseconds; a thread that a sound server holds longer is left to close it alone, so
-// that stopping the station never waits on the server.
-constexpr std::chrono::milliseconds kCloseWait{1000};
+// How long a graph that goes (a window closing, the station stopping) waits for its thread to
+// close the output. Closing a working output takes milliseconds; a thread that a sound server
+// holds longer is left to close it alone, so that neither waits on the server.
+constexpr std::chrono::milliseconds kCloseWait{500};
 
 void InitGStreamer() {
   static std::once_flag once;

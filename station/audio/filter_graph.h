@@ -103,8 +103,8 @@ class IFilterGraph {
 // activation, and kept until the graph goes: making the graph inactive only
 // closes the output, so retrying an output that does not work costs no new
 // objects. Destroying the graph closes the output on its thread and waits
-// for that a short while; a thread still held by the sound server then is
-// left to close it alone, and ends when the server lets it go.
+// for that half a second at most; a thread still held by the sound server
+// then is left to close it alone, and ends when the server lets it go.
 class TFilterGraph final : public IFilterGraph {
  public:
   explicit TFilterGraph(std::string AudioSink = ConfiguredAudioSink());
