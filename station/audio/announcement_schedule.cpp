@@ -18,8 +18,7 @@ std::vector<std::string> NumberWordFiles(int N) {
   return r;
 }
 
-TBasePlayAudio* MakeSayTimeChain(const TPlayAudioFile& Item, const std::string& Folder, int Hour,
-                                 int Minute) {
+TAudioChain MakeSayTimeChain(const TPlayAudioFile& Item, const std::string& Folder, int Hour, int Minute) {
   std::vector<std::string> files{Folder + "提示.wav", Folder + "现在时间.wav"};
   for (const auto& f : NumberWordFiles(Hour)) files.push_back(Folder + f);
   files.push_back(Folder + "点.wav");
@@ -29,16 +28,16 @@ TBasePlayAudio* MakeSayTimeChain(const TPlayAudioFile& Item, const std::string& 
     for (const auto& f : NumberWordFiles(Minute)) files.push_back(Folder + f);
     files.push_back(Folder + "分.wav");
   }
-  TAudioChain head(Item.Clone());
+  TAudioChain head = Item.Clone();
   head->Tail = head.get();
   head->FileName = files.front();
   for (size_t i = 1; i < files.size(); ++i) {
-    TBasePlayAudio* next = Item.Clone();
+    TAudioChain next = Item.Clone();
     next->FileName = files[i];
-    head->Append(next);
+    head->Append(std::move(next));
   }
   head->Append(Item.Clone());  // the announcement itself, with its own file
-  return head.release();
+  return head;
 }
 
 void CheckSchedule(const std::string& Folder, TAudioSchedule& Schedule, TAudioQueue& Queue) {
@@ -54,9 +53,9 @@ void CheckSchedule(const std::string& Folder, TAudioSchedule& Schedule, TAudioQu
       if (item->Time.find(key) == std::string::npos) continue;
       TAudioChain chain;
       if (item->SayTime) {
-        chain.reset(MakeSayTimeChain(*item, Folder, now.Hour, now.Minute));
+        chain = MakeSayTimeChain(*item, Folder, now.Hour, now.Minute);
       } else {
-        chain.reset(item->Clone());
+        chain = item->Clone();
         chain->Tail = chain.get();
       }
       due.push_back(std::move(chain));

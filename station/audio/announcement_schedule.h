@@ -26,10 +26,8 @@ std::vector<std::string> NumberWordFiles(int N);
 
 // The chain that speaks the time Hour:Minute before Item's own file: the
 // prompt, "now it is", the hour, "o'clock", the minutes and "minutes" (or
-// "sharp" at minute 0), all from Folder. Every item is a Clone of Item; the
-// caller owns the chain.
-TBasePlayAudio* MakeSayTimeChain(const TPlayAudioFile& Item, const std::string& Folder, int Hour,
-                                 int Minute);
+// "sharp" at minute 0), all from Folder. Every item is a Clone of Item.
+TAudioChain MakeSayTimeChain(const TPlayAudioFile& Item, const std::string& Folder, int Hour, int Minute);
 
 // Queues a chain for every schedule item due at the clock's current minute,
 // in schedule order: an item is due when its key ("hh:mm" for a daily item,

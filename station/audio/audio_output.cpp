@@ -57,16 +57,14 @@ void TAudioPlayAuto::LoadSchedule() {
   LoadScheduleFrom(*StnDataModule, ProgramDir, *Schedule);
 }
 
-void TAudioPlayAuto::AddAnnouncement(TBasePlayAudio* Chain) {
-  TAudioChain owned(Chain);
-  if (owned == nullptr) return;
+void TAudioPlayAuto::AddAnnouncement(TAudioChain Chain) {
+  if (Chain == nullptr) return;
   cv::TLockGuard lock(*AnnounceQueue);
-  AnnounceQueue->Add(std::move(owned));
+  AnnounceQueue->Add(std::move(Chain));
 }
 
-void TAudioPlayAuto::AddSong(TBasePlayAudio* Chain) {
-  TAudioChain owned(Chain);
-  if (owned == nullptr) return;
+void TAudioPlayAuto::AddSong(TAudioChain Chain) {
+  if (Chain == nullptr) return;
   cv::TLockGuard lock(*MusicQueue);
-  MusicQueue->Add(std::move(owned));
+  MusicQueue->Add(std::move(Chain));
 }

@@ -9,7 +9,7 @@
 // thread; AddSong is called from the user-interface thread. Each holds the
 // queue's lock only for the one append.
 // Ownership: everything below is owned; a chain handed in belongs to the
-// queue from then on and the caller must not touch it again. The members are
+// queue from then on. The members are
 // declared so that destruction frees them in the order the destructor
 // spells out: the schedule thread first, then each player before the queue
 // it takes from.
@@ -44,9 +44,10 @@ class TAudioPlayAuto {
   // Fills the schedule from T8 of StnDataModule. A database error (or no
   // database module) propagates; the schedule is then unchanged.
   void LoadSchedule();
-  // Append Chain to the announcement or the music queue (nullptr is ignored).
-  void AddAnnouncement(TBasePlayAudio* Chain);
-  void AddSong(TBasePlayAudio* Chain);
+  // Append Chain to the announcement or the music queue (an empty one is
+  // ignored).
+  void AddAnnouncement(TAudioChain Chain);
+  void AddSong(TAudioChain Chain);
 
   // Why the sound output did not work when a player last tried to start a
   // file; empty when that file started (or nothing was tried yet).

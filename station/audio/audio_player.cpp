@@ -41,6 +41,10 @@ void TfrmPlayAudio::ClearChain() {
   FWaiting = false;
 }
 
+bool TfrmPlayAudio::Playing() const {
+  return FStarted && FilterGraph->Active() && FilterGraph->State() == cv::gsPlaying;
+}
+
 bool TfrmPlayAudio::Busy() const {
   const int state = FilterGraph->State();
   if (state == cv::gsPaused || state == cv::gsPlaying || CurrentChain != nullptr) return true;
@@ -98,12 +102,15 @@ void TfrmPlayAudio::TimerTimer() {
 
   Timer->stop();
   TAudioChain item = std::move(CurrentChain);
-  CurrentChain.reset(item->Next);
-  item->Next = nullptr;  // freed on its own once started
+  CurrentChain = std::move(item->Next);  // the item is freed on its own once given to the graph
   if (!IsPlayableFile(item->FileName)) {
     Timer->start();
     return;
   }
+  // Known before the graph answers: an output that does not take the file holds it back whole.
+  FStarted = false;
+  FPlayingFile = item->FileName;
+  FPlayingName = item->Name;
   try {
     if (!FilterGraph->Active()) FilterGraph->SetActive(true);
     FilterGraph->ClearGraph();
@@ -111,25 +118,22 @@ void TfrmPlayAudio::TimerTimer() {
     FilterGraph->Play();
   } catch (const cv::ENoSoundOutput& e) {
     FileFailed(std::move(item), true, e.what());
-    return;
   } catch (const cv::EFilterGraph& e) {
     FileFailed(nullptr, false, e.what());
-    return;
   }
-  FPlayingFile = item->FileName;
-  FPlayingName = item->Name;
-  ReportOutput(std::string());
+  // Otherwise the graph tells how the output took the file: EC_STARTED, or a failure.
 }
 
 void TfrmPlayAudio::FileFailed(TAudioChain Item, bool NoOutput, const std::string& Fault) {
   FilterGraph->SetActive(false);
   FilterGraph->ClearGraph();
+  FStarted = false;
   FPlayingFile.clear();
   FPlayingName.clear();
   if (NoOutput) {
     ReportOutput(Fault);
     if (WaitForOutput && Item != nullptr) {
-      Item->Next = CurrentChain.release();
+      Item->Next = std::move(CurrentChain);
       CurrentChain = std::move(Item);
       FWaiting = true;
     }
@@ -139,7 +143,7 @@ void TfrmPlayAudio::FileFailed(TAudioChain Item, bool NoOutput, const std::strin
 
 TAudioChain TfrmPlayAudio::PlayingAgain() const {
   if (FPlayingFile.empty()) return nullptr;
-  TAudioChain again(NewBasePlayAudio());
+  TAudioChain again = NewBasePlayAudio();
   again->FileName = FPlayingFile;
   again->Name = FPlayingName;
   return again;
@@ -150,14 +154,19 @@ void TfrmPlayAudio::ReportOutput(const std::string& Fault) {
 }
 
 void TfrmPlayAudio::FilterGraphDSEvent(int EventCode, intptr_t, intptr_t) {
-  if (EventCode == cv::EC_COMPLETE) {
+  if (EventCode == cv::EC_STARTED) {
+    FStarted = true;
+    ReportOutput(std::string());
+  } else if (EventCode == cv::EC_COMPLETE) {
     FilterGraph->Stop();
+    FStarted = false;
     FPlayingFile.clear();
     FPlayingName.clear();
     Timer->start();
   } else if (EventCode == cv::EC_ERRORABORT) {
     FileFailed(nullptr, false, std::string());
   } else if (EventCode == cv::EC_DEVICE_LOST) {
-    FileFailed(PlayingAgain(), true, "the sound output failed while playing");
+    const std::string& why = FilterGraph->DeviceFault();
+    FileFailed(PlayingAgain(), true, why.empty() ? "the sound output failed" : why);
   }
 }

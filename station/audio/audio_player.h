@@ -11,6 +11,11 @@
 // output is away; a file the output lost part-way is held back whole. Every
 // try tells OnOutputState how the output did.
 //
+// A try of the output never holds the caller: the graph opens the output on
+// its own thread and tells how it went by an event. Until then the file
+// counts as given to the graph (the player is busy, but not Playing), however
+// long a sound server that does not answer keeps it waiting.
+//
 // Thread contract: everything here, the timer and the graph's events belong
 // to the user-interface thread (the one that made the player; it must run a
 // Qt event loop). Only Queue is shared: other threads append chains under its
@@ -50,10 +55,12 @@ class TfrmPlayAudio : public QObject {
   // Frees every item still to come (a file held back too); the file playing
   // now plays on.
   void ClearChain();
-  // In the middle of its work: a file loaded and playing or paused, items of
-  // a chain still to come, or a chain waiting in its queue that the next tick
-  // takes.
+  // In the middle of its work: a file loaded and playing or paused (or its
+  // try of the output under way), items of a chain still to come, or a chain
+  // waiting in its queue that the next tick takes.
   bool Busy() const;
+  // A file plays: the graph runs it and the sound output has taken it.
+  bool Playing() const;
 
   // Whether a file is held back until the sound output works again.
   bool WaitingForOutput() const { return FWaiting; }
@@ -93,6 +100,8 @@ class TfrmPlayAudio : public QObject {
   TAudioChain PlayingAgain() const;
 
   bool FWaiting = false;
-  // The file playing now, to be held back whole when the output loses it.
+  bool FStarted = false;  // the output took the file given to the graph last
+  // The file given to the graph last, to be held back whole when the output
+  // loses it (or never takes it).
   std::string FPlayingFile, FPlayingName;
 };

@@ -6,11 +6,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
+
+#include "base/lock_guard.h"
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
+#include "station/audio/output_worker.h"
 
 namespace cv {
 
@@ -23,6 +31,11 @@ constexpr guint kPlayFlagSoftVolume = 0x10;
 // Prerolling a local file takes milliseconds; a file that takes longer than
 // this to start is treated as one that cannot be rendered.
 constexpr GstClockTime kRenderTimeout = 5 * GST_SECOND;
+
+// How long a graph that goes (a window closing, the station stopping) waits for its thread to
+// close the output. Closing a working output takes milliseconds; a thread that a sound server
+// holds longer is left to close it alone, so that neither waits on the server.
+constexpr std::chrono::milliseconds kCloseWait{500};
 
 void InitGStreamer() {
   static std::once_flag once;
@@ -66,65 +79,115 @@ bool IsRegularFile(const std::string& FileName) {
 
 }  // namespace
 
-struct TFilterGraph::TImpl {
-  TFilterGraph* owner = nullptr;
+// What a graph shares with its own thread and with GStreamer's streaming threads. The pipeline and
+// its sink are made on the owner's thread before the first job is handed in; from then on only
+// the jobs use them, one at a time on the graph's thread, and the last job frees them. So
+// whatever holds the graph's thread (a sound server that does not answer), this outlives it.
+struct TGraphCore {
   std::string sink;
-  GstElement* pipeline = nullptr;  // the playbin while active
-  // The playbin's audio sink while active (a reference of ours): the configured description made
-  // into a bin, or the system's default output. Set before the bus handler is installed and
-  // cleared after it is removed, so the streaming threads only read it.
+  GstElement* pipeline = nullptr;  // the playbin
+  // The playbin's audio sink (a reference of ours): the configured description made into a bin,
+  // or the system's default output. The bus handler reads it from the streaming threads.
   GstElement* audioSink = nullptr;
-  int state = gsInactive;
-  int volume = 10000;
-  // Bumped whenever the loaded file stops counting (stop, clear, new file);
-  // an event carries the value of its time and is dropped when it differs.
-  // Written on the owner's thread only after the streaming threads of the
-  // old file have stopped, read by the streaming threads.
-  std::atomic<uint64_t> generation{0};
-  // Lives on the owner's thread: events are queued to it, and its
-  // destruction discards those still waiting.
-  QObject context;
+
+  // The graph's thread only: the file of the last load prerolled and can run; the volume the
+  // pipeline has.
+  bool loaded = false;
+  int volumeSet = -1;
+
+  // The volume the owner asked for, and whether a job that sets it is on its way.
+  std::atomic<int> volume{10000};
+  std::atomic<bool> volumeQueued{false};
+  // The generation of the file the graph's thread loaded last: its events carry it, and the
+  // owner drops those of a file it has stopped, cleared or replaced since.
+  std::atomic<uint64_t> fileGen{0};
+  // What becomes of the file's events from the streaming threads: told at once; held while a
+  // run decides whether the file plays (its end may come before that answer is told, and must
+  // not be heard first); dropped while a load decides (what goes wrong then is the load's own
+  // answer, told once at its end).
+  enum class TBusEvents { Tell, Hold, Drop };
+  TMutex busMutex;
+  TBusEvents busEvents GUARDED_BY(busMutex) = TBusEvents::Tell;
+  std::vector<std::pair<int, std::string>> heldEvents GUARDED_BY(busMutex);
+
   // What the audio sink first reported against itself: an error, and apart from it a warning
-  // about its device. Written by whichever thread posted it; RenderFile and Play clear both
-  // before they start and read them after. A warning alone is no fault: some devices warn about
-  // a buffer size and then play; it only says why the output failed or fell back to silence.
-  std::mutex faultMutex;
-  std::string sinkFault;
-  std::string sinkWarning;
+  // about its device. Written by whichever thread posted it; the jobs clear both before they
+  // start and read them after. A warning alone is no fault: some devices warn about a buffer
+  // size and then play; it only says why the output failed or fell back to silence.
+  TMutex faultMutex;
+  std::string sinkFault GUARDED_BY(faultMutex);
+  std::string sinkWarning GUARDED_BY(faultMutex);
+
+  // The way back to the owner's thread: an event is queued to Target, which lives there. Both
+  // are cleared when the owner goes, so nothing reaches a graph that is gone.
+  TMutex postMutex;
+  QObject* target GUARDED_BY(postMutex) = nullptr;
+  std::function<void(uint64_t, int, const std::string&)> deliver GUARDED_BY(postMutex);
+
+  void Post(uint64_t Gen, int Code, std::string Text) EXCLUDES(postMutex) {
+    TLockGuard lock(postMutex);
+    if (target == nullptr) return;
+    QMetaObject::invokeMethod(
+        target, [d = deliver, Gen, Code, Text = std::move(Text)] { d(Gen, Code, Text); }, Qt::QueuedConnection);
+  }
 
   static GstBusSyncReply OnBus(GstBus*, GstMessage* msg, gpointer data) {
-    auto* self = static_cast<TImpl*>(data);
+    auto* self = static_cast<TGraphCore*>(data);
     int code = 0;
+    std::string text;
     const GstMessageType type = GST_MESSAGE_TYPE(msg);
     if (type == GST_MESSAGE_EOS) {
       code = EC_COMPLETE;
     } else if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_WARNING) {
       const bool fromSink = self->audioSink != nullptr &&
                             gst_object_has_as_ancestor(GST_MESSAGE_SRC(msg), GST_OBJECT(self->audioSink));
+      text = MessageText(msg);
       // The default output reports that it found no device as a resource warning before it
       // stands in a silent sink.
-      if (fromSink && type == GST_MESSAGE_ERROR) self->NoteSinkFault(MessageText(msg), false);
-      if (fromSink && type == GST_MESSAGE_WARNING && IsResourceWarning(msg)) self->NoteSinkFault(MessageText(msg), true);
+      if (fromSink && type == GST_MESSAGE_ERROR) self->NoteSinkFault(text, false);
+      if (fromSink && type == GST_MESSAGE_WARNING && IsResourceWarning(msg)) self->NoteSinkFault(text, true);
       if (type == GST_MESSAGE_ERROR) code = fromSink ? EC_DEVICE_LOST : EC_ERRORABORT;
     }
-    if (code != 0) {
-      const uint64_t gen = self->generation.load();
-      QMetaObject::invokeMethod(
-          &self->context, [self, gen, code] { self->Deliver(gen, code); }, Qt::QueuedConnection);
-    }
+    if (code != 0) self->BusEvent(code, std::move(text));
     gst_message_unref(msg);
     return GST_BUS_DROP;
   }
 
-  void NoteSinkFault(std::string Text, bool Warning) {
-    std::lock_guard lock(faultMutex);
+  void BusEvent(int Code, std::string Text) EXCLUDES(busMutex) {
+    {
+      TLockGuard lock(busMutex);
+      if (busEvents == TBusEvents::Drop) return;
+      if (busEvents == TBusEvents::Hold) {
+        heldEvents.emplace_back(Code, std::move(Text));
+        return;
+      }
+    }
+    Post(fileGen.load(), Code, std::move(Text));
+  }
+
+  // From now on the file's events go as Events says; those held so far are told first when
+  // events are told from now on, and dropped when they are dropped.
+  void BusEvents(TBusEvents Events) EXCLUDES(busMutex) {
+    std::vector<std::pair<int, std::string>> held;
+    {
+      TLockGuard lock(busMutex);
+      busEvents = Events;
+      if (Events == TBusEvents::Hold) return;
+      held.swap(heldEvents);
+    }
+    if (Events == TBusEvents::Tell)
+      for (auto& [code, text] : held) Post(fileGen.load(), code, std::move(text));
+  }
+
+  void NoteSinkFault(std::string Text, bool Warning) EXCLUDES(faultMutex) {
+    TLockGuard lock(faultMutex);
     std::string& kept = Warning ? sinkWarning : sinkFault;
     if (kept.empty()) kept = std::move(Text);
   }
 
   // The sink's error, and its warning in Warning.
-  std::string TakeSinkFault(std::string* Warning = nullptr) {
-    std::lock_guard lock(faultMutex);
+  std::string TakeSinkFault(std::string* Warning = nullptr) EXCLUDES(faultMutex) {
+    TLockGuard lock(faultMutex);
     std::string warning = std::exchange(sinkWarning, std::string());
     if (Warning != nullptr) *Warning = std::move(warning);
     return std::exchange(sinkFault, std::string());
@@ -158,25 +221,8 @@ struct TFilterGraph::TImpl {
     return silent;
   }
 
-  void Deliver(uint64_t gen, int code) {
-    if (gen != generation.load()) return;
-    // Copied: the handler may replace OnDSEvent or render the next file.
-    TDSEvent handler = owner->OnDSEvent;
-    if (handler) handler(code, 0, 0);
-  }
-
-  // Stops the streaming threads (synchronously) and invalidates every event
-  // of the file that was loaded.
-  void Halt(GstState target) {
-    if (pipeline != nullptr) gst_element_set_state(pipeline, target);
-    generation.fetch_add(1);
-  }
-
-  void ApplyVolume() {
-    if (pipeline != nullptr) g_object_set(pipeline, "volume", volume / 10000.0, nullptr);
-  }
-
-  void Create() {
+  // Made on the owner's thread, at the first activation: nothing here opens the output.
+  void Make() {
     GstElement* p = gst_element_factory_make("playbin", nullptr);
     if (p == nullptr) throw EFilterGraph("GStreamer has no playbin");
     g_object_set(p, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, nullptr);
@@ -202,15 +248,91 @@ struct TFilterGraph::TImpl {
     audioSink = GST_ELEMENT(gst_object_ref_sink(s));
     g_object_set(p, "audio-sink", audioSink, nullptr);
     GstBus* bus = gst_element_get_bus(p);
-    gst_bus_set_sync_handler(bus, &TImpl::OnBus, this, nullptr);
+    gst_bus_set_sync_handler(bus, &TGraphCore::OnBus, this, nullptr);
     gst_object_unref(bus);
     pipeline = p;
-    ApplyVolume();
   }
 
-  void Destroy() {
-    if (pipeline == nullptr) return;
-    Halt(GST_STATE_NULL);
+  // ---- jobs, on the graph's thread ----
+
+  // Every job begins with the volume last asked for.
+  void Begin() {
+    volumeQueued.store(false);
+    const int v = volume.load();
+    if (v == volumeSet) return;
+    g_object_set(pipeline, "volume", v / 10000.0, nullptr);
+    volumeSet = v;
+  }
+
+  // Down to Level (READY keeps the output open, NULL closes it); the file must be loaded again.
+  void Halt(GstState Level) {
+    Begin();
+    loaded = false;
+    gst_element_set_state(pipeline, Level);
+  }
+
+  // Opens the output and prerolls the file of Uri, which shows whether it can be decoded, as
+  // rendering did. Tells the owner when it cannot, and why.
+  void Load(const std::string& Uri, const std::string& FileName, uint64_t Gen) {
+    Begin();
+    loaded = false;
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    fileGen.store(Gen);
+    BusEvents(TBusEvents::Drop);
+    TakeSinkFault();
+    g_object_set(pipeline, "uri", Uri.c_str(), nullptr);
+    GstStateChangeReturn r = gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    if (r != GST_STATE_CHANGE_FAILURE) r = gst_element_get_state(pipeline, nullptr, nullptr, kRenderTimeout);
+    const bool rendered = r != GST_STATE_CHANGE_FAILURE && r != GST_STATE_CHANGE_ASYNC;
+    std::string warning;
+    std::string fault = TakeSinkFault(&warning);
+    if (fault.empty() && rendered && FellBackToSilence())
+      fault = warning.empty() ? "no sound device: the default output is silent" : warning;
+    if (rendered && fault.empty()) {
+      BusEvents(TBusEvents::Tell);
+      loaded = true;
+      return;
+    }
+    // The errors it posted belong to this failure, not to a later file: the streaming threads
+    // are stopped before the load's answer is told.
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    BusEvents(TBusEvents::Tell);
+    if (!fault.empty())
+      Post(Gen, EC_DEVICE_LOST, std::move(fault));
+    else
+      Post(Gen, EC_ERRORABORT, "cannot render \"" + FileName + "\"");
+  }
+
+  // Runs (PLAYING) or pauses the file loaded; running it tells the owner whether it plays.
+  void Run(GstState Target) {
+    Begin();
+    if (!loaded) return;  // its load failed, and said so
+    if (Target != GST_STATE_PLAYING) {
+      gst_element_set_state(pipeline, Target);
+      return;
+    }
+    std::string fault = TakeSinkFault();
+    BusEvents(TBusEvents::Hold);
+    if (fault.empty() && gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
+      Post(fileGen.load(), EC_STARTED, std::string());
+      BusEvents(TBusEvents::Tell);
+      return;
+    }
+    if (fault.empty()) fault = TakeSinkFault();
+    loaded = false;
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    // Nothing is left of the file: what it held is moot beside the run's own answer.
+    BusEvents(TBusEvents::Drop);
+    BusEvents(TBusEvents::Tell);
+    if (!fault.empty())
+      Post(fileGen.load(), EC_DEVICE_LOST, std::move(fault));
+    else
+      Post(fileGen.load(), EC_ERRORABORT, "the filter graph cannot run");
+  }
+
+  // The last job: the output closed and everything GStreamer made for the graph freed.
+  void Teardown() {
+    gst_element_set_state(pipeline, GST_STATE_NULL);
     GstBus* bus = gst_element_get_bus(pipeline);
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     gst_object_unref(bus);
@@ -218,112 +340,177 @@ struct TFilterGraph::TImpl {
     pipeline = nullptr;
     gst_object_unref(audioSink);
     audioSink = nullptr;
-    TakeSinkFault();
   }
 };
 
-TFilterGraph::TFilterGraph(std::string AudioSink) : d(std::make_unique<TImpl>()) {
+// The owner's side: the logical state the callers see, changed at once by each call, and the
+// jobs that bring the pipeline after it.
+struct TFilterGraph::TImpl {
+  TImpl(TFilterGraph* Owner, std::string Sink) : core(std::make_shared<TGraphCore>()) {
+    core->sink = std::move(Sink);
+    TLockGuard lock(core->postMutex);
+    core->target = &context;
+    core->deliver = [this, Owner](uint64_t Gen, int Code, const std::string& Text) { Deliver(Owner, Gen, Code, Text); };
+  }
+
+  ~TImpl() {
+    {
+      TLockGuard lock(core->postMutex);
+      core->target = nullptr;
+      core->deliver = nullptr;
+    }
+    if (made) worker.PostInstead([c = core] { c->Teardown(); });
+    worker.Finish(kCloseWait);
+  }
+
+  // Runs Work on the graph's thread after what was handed in before; Instead: in place of what
+  // has not started yet.
+  void Job(void (*Work)(TGraphCore&), bool Instead = false) {
+    TOutputWorker::TJob job = [c = core, Work] { Work(*c); };
+    if (Instead)
+      worker.PostInstead(std::move(job));
+    else
+      worker.Post(std::move(job));
+  }
+
+  // The next file, or none: the events of the one before are dropped from now on.
+  void Forget() {
+    ++gen;
+    uri.clear();
+    fileName.clear();
+    reload = false;
+  }
+
+  void Load() {
+    worker.PostInstead([c = core, u = uri, f = fileName, g = gen] { c->Load(u, f, g); });
+  }
+
+  void Deliver(TFilterGraph* Owner, uint64_t Gen, int Code, const std::string& Text) {
+    if (Gen != gen) return;
+    if (Code == EC_DEVICE_LOST) Owner->FDeviceFault = Text;
+    // Copied: the handler may replace OnDSEvent or render the next file.
+    TDSEvent handler = Owner->OnDSEvent;
+    if (handler) handler(Code, 0, 0);
+  }
+
+  std::shared_ptr<TGraphCore> core;
+  TOutputWorker worker;
+  bool made = false;    // the pipeline exists (from the first activation on)
+  bool active = false;
+  int state = gsInactive;
+  int volume = 10000;
+  uint64_t gen = 0;     // bumped whenever the loaded file stops counting
+  std::string uri, fileName;  // of the file loaded, empty when none
+  bool reload = false;  // stopped: running it again loads it again
+  // Lives on the owner's thread: events are queued to it, and its destruction discards those
+  // still waiting.
+  QObject context;
+};
+
+TFilterGraph::TFilterGraph(std::string AudioSink) {
   InitGStreamer();
-  d->owner = this;
-  d->sink = std::move(AudioSink);
+  d = std::make_unique<TImpl>(this, std::move(AudioSink));
 }
 
-TFilterGraph::~TFilterGraph() { d->Destroy(); }
+TFilterGraph::~TFilterGraph() = default;
 
 std::string TFilterGraph::ConfiguredAudioSink() {
   const char* s = std::getenv("CV_AUDIO_SINK");
   return s != nullptr ? s : "";
 }
 
-bool TFilterGraph::Active() const { return d->pipeline != nullptr; }
+bool TFilterGraph::Active() const { return d->active; }
 
 void TFilterGraph::SetActive(bool Value) {
-  if (Value == Active()) return;
+  if (Value == d->active) return;
   if (Value) {
-    d->Create();
+    if (!d->made) {
+      d->core->Make();
+      d->made = true;
+    }
+    d->active = true;
     d->state = gsStopped;
   } else {
-    d->Destroy();
+    d->Forget();
+    d->active = false;
     d->state = gsInactive;
+    d->Job([](TGraphCore& c) { c.Halt(GST_STATE_NULL); }, true);
   }
 }
 
 int TFilterGraph::State() const { return d->state; }
 
 void TFilterGraph::ClearGraph() {
-  if (d->pipeline == nullptr) return;
-  d->Halt(GST_STATE_NULL);
+  if (!d->active) return;
+  d->Forget();
   d->state = gsStopped;
+  d->Job([](TGraphCore& c) { c.Halt(GST_STATE_NULL); }, true);
 }
 
 void TFilterGraph::RenderFile(const std::string& FileName) {
-  if (d->pipeline == nullptr) throw EFilterGraph("the filter graph is not active");
-  d->Halt(GST_STATE_NULL);
+  if (!d->active) throw EFilterGraph("the filter graph is not active");
+  d->Forget();
   d->state = gsStopped;
-  if (!IsRegularFile(FileName)) throw EFilterGraph("cannot render \"" + FileName + "\": not a regular file");
-  d->TakeSinkFault();
+  std::string refused;
   GError* err = nullptr;
-  gchar* uri = gst_filename_to_uri(FileName.c_str(), &err);
-  if (uri == nullptr) {
-    std::string text = err != nullptr ? err->message : "bad file name";
+  gchar* uri = nullptr;
+  if (!IsRegularFile(FileName)) {
+    refused = "not a regular file";
+  } else if ((uri = gst_filename_to_uri(FileName.c_str(), &err)) == nullptr) {
+    refused = err != nullptr ? err->message : "bad file name";
     if (err != nullptr) g_error_free(err);
-    throw EFilterGraph("cannot render \"" + FileName + "\": " + text);
   }
-  g_object_set(d->pipeline, "uri", uri, nullptr);
+  if (uri == nullptr) {
+    // The file loaded before goes all the same, as with any new file.
+    d->Job([](TGraphCore& c) { c.Halt(GST_STATE_NULL); }, true);
+    throw EFilterGraph("cannot render \"" + FileName + "\": " + refused);
+  }
+  d->uri = uri;
   g_free(uri);
-  // Prerolling shows whether the file can be decoded, as rendering did.
-  GstStateChangeReturn r = gst_element_set_state(d->pipeline, GST_STATE_PAUSED);
-  if (r != GST_STATE_CHANGE_FAILURE) {
-    r = gst_element_get_state(d->pipeline, nullptr, nullptr, kRenderTimeout);
-  }
-  const bool rendered = r != GST_STATE_CHANGE_FAILURE && r != GST_STATE_CHANGE_ASYNC;
-  std::string warning;
-  std::string fault = d->TakeSinkFault(&warning);
-  if (fault.empty() && rendered && d->FellBackToSilence())
-    fault = warning.empty() ? "no sound device: the default output is silent" : warning;
-  if (!rendered || !fault.empty()) {
-    // The errors it posted belong to this failure, not to a later file.
-    d->Halt(GST_STATE_NULL);
-    if (!fault.empty()) throw ENoSoundOutput(fault);
-    throw EFilterGraph("cannot render \"" + FileName + "\"");
-  }
+  d->fileName = FileName;
+  d->Load();
 }
 
 void TFilterGraph::Play() {
-  if (d->pipeline == nullptr) throw EFilterGraph("the filter graph is not active");
-  d->TakeSinkFault();
-  if (gst_element_set_state(d->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-    const std::string fault = d->TakeSinkFault();
-    if (!fault.empty()) throw ENoSoundOutput(fault);
-    throw EFilterGraph("the filter graph cannot run");
+  if (!d->active) throw EFilterGraph("the filter graph is not active");
+  if (d->uri.empty()) throw EFilterGraph("the filter graph has no file to run");
+  if (d->reload) {
+    // Stopped: the file runs again from its start, as a file loaded anew.
+    ++d->gen;
+    d->reload = false;
+    d->Load();
   }
   d->state = gsPlaying;
+  d->Job([](TGraphCore& c) { c.Run(GST_STATE_PLAYING); });
 }
 
 void TFilterGraph::Pause() {
-  if (d->pipeline == nullptr) return;
-  gst_element_set_state(d->pipeline, GST_STATE_PAUSED);
+  if (!d->active) return;
   d->state = gsPaused;
+  d->Job([](TGraphCore& c) { c.Run(GST_STATE_PAUSED); });
 }
 
 void TFilterGraph::Stop() {
-  if (d->pipeline == nullptr) return;
-  d->Halt(GST_STATE_READY);
+  if (!d->active) return;
+  const bool loadedFile = !d->uri.empty();
+  ++d->gen;
+  d->reload = loadedFile;
   d->state = gsStopped;
+  d->Job([](TGraphCore& c) { c.Halt(GST_STATE_READY); }, true);
 }
 
 int TFilterGraph::Volume() const { return d->volume; }
 
 void TFilterGraph::SetVolume(int Value) {
   d->volume = std::clamp(Value, 0, 10000);
-  d->ApplyVolume();
+  d->core->volume.store(d->volume);
+  // One job on its way is enough, however often the volume changes meanwhile: it sets the last.
+  if (d->made && !d->core->volumeQueued.exchange(true)) d->Job([](TGraphCore&) {});
 }
 
 int64_t TFilterGraph::PositionMs() const {
   gint64 pos = 0;
-  if (d->pipeline == nullptr || !gst_element_query_position(d->pipeline, GST_FORMAT_TIME, &pos)) {
-    return -1;
-  }
+  if (!d->made || !gst_element_query_position(d->core->pipeline, GST_FORMAT_TIME, &pos)) return -1;
   return pos / GST_MSECOND;
 }
 

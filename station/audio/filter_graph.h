@@ -1,12 +1,14 @@
 #pragma once
 // The filter graph the players drive: load one sound file, run, pause, stop,
-// a linear volume, and events when the file ends or fails. IFilterGraph is
-// what the players need of it, so that their tests can hand them a fake;
-// TFilterGraph is the real one, over a GStreamer playbin (audio only).
+// a linear volume, and events when the file starts, ends or fails.
+// IFilterGraph is what the players need of it, so that their tests can hand
+// them a fake; TFilterGraph is the real one, over a GStreamer playbin (audio
+// only).
 //
 // Thread contract: every member, and the OnDSEvent callback, belongs to the
 // thread that created the graph (the user-interface thread), which must run
-// a Qt event loop for events to arrive.
+// a Qt event loop for events to arrive. The work that reaches the sound
+// output runs elsewhere (see TFilterGraph), so no call here waits on it.
 
 #include <cstdint>
 #include <functional>
@@ -17,9 +19,11 @@
 namespace cv {
 
 // Event codes delivered through OnDSEvent.
-inline constexpr int EC_COMPLETE = 1;       // the file played to its end
-inline constexpr int EC_ERRORABORT = 3;     // playing failed part-way (a broken file)
-inline constexpr int EC_DEVICE_LOST = 0x1F;  // the sound output failed while the file played
+inline constexpr int EC_COMPLETE = 1;        // the file played to its end
+inline constexpr int EC_ERRORABORT = 3;      // the file could not be loaded or run, or failed part-way
+inline constexpr int EC_DEVICE_LOST = 0x1F;  // the sound output did not work: it would not open or
+                                             // take the file, or failed while the file played
+inline constexpr int EC_STARTED = 0x100;     // the file plays: the sound output opened and took it
 
 // Logical states, as State() reports them.
 inline constexpr int gsInactive = 0;
@@ -54,13 +58,15 @@ class IFilterGraph {
   virtual int State() const = 0;
   // Drops the loaded file; the graph stays active (state gsStopped).
   virtual void ClearGraph() = 0;
-  // Loads a file, ready to run (state gsStopped). Throws ENoSoundOutput when
-  // the sound output does not work, else EFilterGraph when the graph is
-  // inactive or the file is not a regular file (a pipe or a device is never
-  // opened: it could block for good) or cannot be decoded.
+  // Loads a file, ready to run (state gsStopped), and Play runs it. What can
+  // be told at once is thrown: EFilterGraph when the graph is inactive or the
+  // file is not a regular file (a pipe or a device is never opened: it could
+  // block for good). What needs the sound output may come later, as an event
+  // (a graph may also throw it at once): EC_STARTED once the file plays,
+  // EC_DEVICE_LOST (or ENoSoundOutput) when the output does not work,
+  // EC_ERRORABORT (or EFilterGraph) when the file cannot be decoded or run.
+  // The state follows the calls, not those events.
   virtual void RenderFile(const std::string& FileName) = 0;
-  // Throws ENoSoundOutput when the sound output fails, EFilterGraph when the
-  // graph cannot run for another reason.
   virtual void Play() = 0;
   // Both do nothing on an inactive graph.
   virtual void Pause() = 0;
@@ -69,10 +75,16 @@ class IFilterGraph {
   virtual int Volume() const = 0;
   virtual void SetVolume(int Value) = 0;
 
-  // Called on the graph's thread for EC_COMPLETE, EC_ERRORABORT and
-  // EC_DEVICE_LOST of the file loaded now; an event of a file that was
+  // Called on the graph's thread for EC_STARTED, EC_COMPLETE, EC_ERRORABORT
+  // and EC_DEVICE_LOST of the file loaded now; an event of a file that was
   // stopped, cleared or replaced in the meantime is never delivered.
   TDSEvent OnDSEvent;
+
+  // Why the sound output did not work, for the EC_DEVICE_LOST delivered last.
+  const std::string& DeviceFault() const { return FDeviceFault; }
+
+ protected:
+  std::string FDeviceFault;
 };
 
 // The GStreamer graph. The sink is a gst-launch description of the audio
@@ -81,6 +93,18 @@ class IFilterGraph {
 // it finds no device and stands in a silent sink. Logical state is kept
 // here, not read back from GStreamer, so it changes only through the calls
 // above.
+//
+// Every state change of the GStreamer pipeline runs on the graph's own
+// thread (cv::TOutputWorker), in the order of the calls: opening the output,
+// prerolling a file, running, pausing, closing. A sound server that accepts
+// the connection and never answers holds that thread for as long as it
+// likes; the caller's thread goes on, and hears how the try went through
+// OnDSEvent. The pipeline and its sink are made once, at the first
+// activation, and kept until the graph goes: making the graph inactive only
+// closes the output, so retrying an output that does not work costs no new
+// objects. Destroying the graph closes the output on its thread and waits
+// for that half a second at most; a thread still held by the sound server
+// then is left to close it alone, and ends when the server lets it go.
 class TFilterGraph final : public IFilterGraph {
  public:
   explicit TFilterGraph(std::string AudioSink = ConfiguredAudioSink());

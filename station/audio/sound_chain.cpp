@@ -4,31 +4,31 @@
 #include <atomic>
 
 namespace {
+
 std::atomic<long> g_live{0};
+
+// Frees Item and every item behind it, one by one: each is cut from the rest before it goes, so
+// its own destructor finds nothing behind it and a long chain costs no deep recursion.
+void FreeAudioChain(TAudioChain Item) {
+  while (Item != nullptr) {
+    TAudioChain after = std::move(Item->Next);
+    Item = std::move(after);
+  }
 }
+
+}  // namespace
 
 TBasePlayAudio::TBasePlayAudio() { g_live.fetch_add(1, std::memory_order_relaxed); }
 
 TBasePlayAudio::~TBasePlayAudio() {
-  // Each item behind is unlinked before it goes, so its own destructor finds
-  // nothing more to free: a long chain costs no deep recursion.
-  TBasePlayAudio* item = Next;
-  while (item != nullptr) {
-    TBasePlayAudio* after = item->Next;
-    item->Next = nullptr;
-    delete item;  // owned through Next, a raw link that every caller walks
-    item = after;
-  }
+  FreeAudioChain(std::move(Next));
   g_live.fetch_sub(1, std::memory_order_relaxed);
 }
 
 long TBasePlayAudio::LiveCount() { return g_live.load(std::memory_order_relaxed); }
 
-TBasePlayAudio* TBasePlayAudio::Clone() const {
-  // Raw, as every maker of chains here: a new item goes straight into a chain (Append), and
-  // whole chains are handed over as raw heads (AddAnnouncement, AddSong) by the service and the
-  // windows alike.
-  auto* c = new TPlayAudioFile;
+std::unique_ptr<TBasePlayAudio> TBasePlayAudio::Clone() const {
+  auto c = std::make_unique<TPlayAudioFile>();
   c->Name = Name;
   c->FileName = FileName;
   c->Level = Level;
@@ -36,46 +36,42 @@ TBasePlayAudio* TBasePlayAudio::Clone() const {
   return c;
 }
 
-void TBasePlayAudio::Append(TBasePlayAudio* Item) {
+void TBasePlayAudio::Append(std::unique_ptr<TBasePlayAudio> Item) {
   // A clone that is used as a head has no Tail yet: find the end by walking,
   // rather than dereferencing nothing.
   TBasePlayAudio* last = Tail;
   if (last == nullptr) {
     last = this;
-    while (last->Next != nullptr) last = last->Next;
+    while (last->Next != nullptr) last = last->Next.get();
   }
-  last->Next = Item;
-  Tail = Item;
-  Item->Next = nullptr;
+  FreeAudioChain(std::move(Item->Next));
   Item->Tail = nullptr;
+  Tail = Item.get();
+  last->Next = std::move(Item);
 }
 
-TBasePlayAudio* NewBasePlayAudio() {
-  auto* p = new TBasePlayAudio;  // raw: a chain's head, owned by whoever it is handed to (see Clone)
-  p->Tail = p;
+TAudioChain NewBasePlayAudio() {
+  auto p = std::make_unique<TBasePlayAudio>();
+  p->Tail = p.get();
   return p;
 }
 
-TPlayAudioFile* NewPlayAudioFile() {
-  auto* p = new TPlayAudioFile;  // raw, as NewBasePlayAudio
-  p->Tail = p;
+std::unique_ptr<TPlayAudioFile> NewPlayAudioFile() {
+  auto p = std::make_unique<TPlayAudioFile>();
+  p->Tail = p.get();
   return p;
 }
 
-void FreeAudioChain(TBasePlayAudio* Item) {
-  const TAudioChain chain(Item);  // the whole chain goes with it
-}
-
-TBasePlayAudio* MakeAudioChain(const std::vector<std::string>& Files) {
+TAudioChain MakeAudioChain(const std::vector<std::string>& Files) {
   if (Files.empty()) return nullptr;
-  TAudioChain head(NewBasePlayAudio());
+  TAudioChain head = NewBasePlayAudio();
   head->FileName = Files.front();
   for (size_t i = 1; i < Files.size(); ++i) {
-    TBasePlayAudio* item = head->Clone();
+    TAudioChain item = head->Clone();
     item->FileName = Files[i];
-    head->Append(item);
+    head->Append(std::move(item));
   }
-  return head.release();
+  return head;
 }
 
 std::vector<std::string> CharacterSoundFiles(const std::string& Folder, std::string_view Text) {

@@ -3,12 +3,13 @@
 // the other (a prompt, the characters of a seat name and a closing prompt; a
 // song with its announcement; a timed announcement).
 //
-// Ownership: a chain belongs to whoever holds its head: its maker, then the
-// queue it was added to, then the player that took it, which frees each item
-// after starting it. Every item owns the items behind it, so freeing a head
-// (delete, FreeAudioChain, a std::unique_ptr<TBasePlayAudio> or a TAudioQueue
-// letting it go) frees the whole chain; an item taken off the front is
-// unlinked (Next cleared) before it is freed on its own.
+// Ownership: a chain is a TAudioChain (its head, owning) from its making to
+// its end: its maker holds it, hands it on by moving it (AddAnnouncement,
+// AddSong), the queue holds it, then the player that took it, which frees each
+// item after starting it. Every item owns the item behind it (Next), so a
+// chain that goes, whatever way it goes (an error between its making and its
+// queuing included), goes whole; an item taken off the front leaves the rest
+// of the chain behind (its Next moved out) before it goes on its own.
 //
 // Thread contract: a chain is used by one thread at a time; it crosses
 // threads only through a locked queue. The live-instance counter is atomic.
@@ -30,21 +31,22 @@ class TBasePlayAudio {
   TBasePlayAudio(const TBasePlayAudio&) = delete;
   TBasePlayAudio& operator=(const TBasePlayAudio&) = delete;
 
-  TBasePlayAudio* Tail = nullptr;
+  TBasePlayAudio* Tail = nullptr;  // on the head: the last item (not owned)
   std::string Name;      // the announcement's title for schedule items
   std::string FileName;  // full path of the file this item plays
   int Level = -1;        // 100 for schedule items; carried along by Clone
   bool Flag = false;     // carried along by Clone
-  TBasePlayAudio* Next = nullptr;  // owned: the rest of the chain
+  std::unique_ptr<TBasePlayAudio> Next;  // the rest of the chain
 
-  // Returns a new TPlayAudioFile (caller owns it) with this item's Name,
-  // FileName, Level and Flag; its Next and Tail are nullptr. Callers take a
-  // clone of a chain's head as the next item and set its FileName.
-  virtual TBasePlayAudio* Clone() const;
+  // Returns a new TPlayAudioFile with this item's Name, FileName, Level and
+  // Flag; its Next and Tail are empty. Callers take a clone of a chain's head
+  // as the next item and set its FileName.
+  virtual std::unique_ptr<TBasePlayAudio> Clone() const;
 
-  // Called on a chain head: links Item (owned by the chain from now on) behind
-  // the last item. Item becomes the last item: its Next and Tail are cleared.
-  virtual void Append(TBasePlayAudio* Item);
+  // Called on a chain head: links Item behind the last item; the chain owns
+  // it from now on. Item becomes the last item: its Next and Tail are cleared
+  // (what was behind it goes).
+  virtual void Append(std::unique_ptr<TBasePlayAudio> Item);
 
   // Items alive in the process; lets tests prove that chains are freed.
   static long LiveCount();
@@ -67,18 +69,13 @@ using TAudioQueue = TSyncObjectList<TBasePlayAudio>;
 using TAudioSchedule = TSyncObjectList<TPlayAudioFile>;
 
 // A new chain head: Tail is the item itself, everything else as declared.
-// The caller owns it.
-TBasePlayAudio* NewBasePlayAudio();
+TAudioChain NewBasePlayAudio();
 // The same as a TPlayAudioFile with empty Time and Daily, SayTime false.
-TPlayAudioFile* NewPlayAudioFile();
-// Frees Item and every item that follows it by Next (delete Item does the
-// same); nullptr is allowed. For the callers that hand chains on as raw heads.
-void FreeAudioChain(TBasePlayAudio* Item);
+std::unique_ptr<TPlayAudioFile> NewPlayAudioFile();
 
 // A chain that plays Files in order: the head made by NewBasePlayAudio, every
-// further item a Clone of the head with its own file. The caller owns it;
-// nullptr when Files is empty.
-TBasePlayAudio* MakeAudioChain(const std::vector<std::string>& Files);
+// further item a Clone of the head with its own file; empty when Files is.
+TAudioChain MakeAudioChain(const std::vector<std::string>& Files);
 
 // The files that speak Text one character at a time: Folder (with its
 // trailing separator), the character and ".wav", one per character (a whole

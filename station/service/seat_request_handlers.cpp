@@ -224,8 +224,8 @@ std::string TNBStnCommSvrDispose::SpokenSeatName(const std::string& Name, bool F
   return Name.substr(b, e - b);
 }
 
-TBasePlayAudio* TNBStnCommSvrDispose::MakePromptChain(const std::string& Prefix, const std::string& Name,
-                                                      const std::string& Suffix) const {
+TAudioChain TNBStnCommSvrDispose::MakePromptChain(const std::string& Prefix, const std::string& Name,
+                                                  const std::string& Suffix) const {
   std::vector<std::string> files{Prefix};
   for (std::string& f : CharacterSoundFiles(cv::ProgramFilePath(Server->ProgramDir, "\\其它播音\\"), Name))
     files.push_back(std::move(f));
@@ -234,15 +234,9 @@ TBasePlayAudio* TNBStnCommSvrDispose::MakePromptChain(const std::string& Prefix,
 }
 
 void TNBStnCommSvrDispose::VoicePrompt(const std::string& Prefix, const std::string& Suffix, const std::string& Name) {
-  if (!VoiceEnabled || VoiceRepeat <= 0) return;
+  if (!VoiceEnabled || VoiceRepeat <= 0 || Server->Announcer == nullptr) return;
   const std::string spoken = SpokenSeatName(Name, SpeakFullSeatName);
-  for (int i = 0; i < VoiceRepeat; ++i) {
-    TBasePlayAudio* chain = MakePromptChain(Prefix, spoken, Suffix);
-    if (Server->Announcer)
-      Server->Announcer->AddAnnouncement(chain);
-    else
-      FreeAudioChain(chain);
-  }
+  for (int i = 0; i < VoiceRepeat; ++i) Server->Announcer->AddAnnouncement(MakePromptChain(Prefix, spoken, Suffix));
 }
 
 bool TNBStnCommSvrDispose::LookupSong(const std::string& File, std::string& Name, std::string& Category,

@@ -49,8 +49,8 @@ class TNBStnCommSvrDispose {
   // The data thread's pass: summary lines of repeated refusals that are due.
   void SweepLog() { RefusalLog.Sweep(); }
   // One voice prompt chain: Prefix, one sound per character of the spoken
-  // name from the folder "其它播音", Suffix. The caller owns the chain.
-  TBasePlayAudio* MakePromptChain(const std::string& Prefix, const std::string& Name, const std::string& Suffix) const;
+  // name from the folder "其它播音", Suffix.
+  TAudioChain MakePromptChain(const std::string& Prefix, const std::string& Name, const std::string& Suffix) const;
 
  private:
   // Loads the packet's text into Ini; returns that text (UTF-8).

@@ -52,8 +52,8 @@ namespace cv {
 class IAnnouncementSink {
  public:
   virtual ~IAnnouncementSink() = default;
-  // Takes ownership of Chain (a sound chain made by NewBasePlayAudio).
-  virtual void AddAnnouncement(TBasePlayAudio* Chain) = 0;
+  // Takes the chain: it goes whole when this is done with it.
+  virtual void AddAnnouncement(TAudioChain Chain) = 0;
 };
 
 }  // namespace cv

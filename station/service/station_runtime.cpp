@@ -17,14 +17,10 @@ namespace {
 // when the station runs without one.
 class TStnAudioAnnouncer final : public cv::IAnnouncementSink {
  public:
-  void AddAnnouncement(TBasePlayAudio* Chain) override {
+  void AddAnnouncement([[maybe_unused]] TAudioChain Chain) override {
 #ifdef CV_HAVE_STNAUDIO
-    if (StnAudio != nullptr) {
-      StnAudio->AddAnnouncement(Chain);
-      return;
-    }
+    if (StnAudio != nullptr) StnAudio->AddAnnouncement(std::move(Chain));
 #endif
-    FreeAudioChain(Chain);
   }
 };
 

@@ -1,7 +1,8 @@
 // Gaps in sound output with real GStreamer graphs into a clocked fakesink:
 // the silence between two files of a chain (from the end of one file to the
-// start of the next) and the time from handing in a chain to its first file
-// playing. Both should stay well under 50 ms.
+// start of the next, as the graph tells it: the output has taken the file)
+// and the time from handing in a chain to its first file playing. Both should
+// stay well under 50 ms.
 
 #include <benchmark/benchmark.h>
 
@@ -42,16 +43,9 @@ struct TRig {
   // Plays the whole chain; returns false when it did not finish in time.
   bool PlayChain() {
     Log->clear();
-    TBasePlayAudio* head = NewBasePlayAudio();
-    head->FileName = Files[0];
-    for (size_t i = 1; i < Files.size(); ++i) {
-      TBasePlayAudio* c = head->Clone();
-      c->FileName = Files[i];
-      head->Append(c);
-    }
     {
       std::lock_guard lock(Queue);
-      Queue.Add(TAudioChain(head));
+      Queue.Add(MakeAudioChain(Files));
     }
     Log->push_back({"queued", cv::test::SteadyMs(), -1});
     const size_t want = Files.size();
@@ -73,13 +67,13 @@ void BM_GapBetweenFilesOfAChain(benchmark::State& state) {
       state.SkipWithError("the chain did not finish");
       return;
     }
-    // The first play of a pass follows the hand-over; each later one follows
+    // The first start of a pass follows the hand-over; each later one follows
     // the previous file's end.
     double queued = 0, lastEnd = -1;
     for (const TGraphStep& s : *rig.Log) {
       if (s.What == "queued") queued = s.AtMs;
       if (s.What == "p complete") lastEnd = s.AtMs;
-      if (s.What == "p play") {
+      if (s.What == "p started") {
         if (lastEnd < 0) {
           starts.push_back(s.AtMs - queued);
         } else {

@@ -71,7 +71,7 @@ double Ms(std::chrono::steady_clock::duration D) { return std::chrono::duration<
 // Voice prompts are not what is measured.
 class TNoVoice final : public cv::IAnnouncementSink {
  public:
-  void AddAnnouncement(TBasePlayAudio* Chain) override { FreeAudioChain(Chain); }
+  void AddAnnouncement(TAudioChain) override {}
 };
 
 // The window, with the time each request message takes.

@@ -492,7 +492,7 @@ void TfrmLuckDraw::PlayTune() {
 void TfrmLuckDraw::FilterGraph1DSEvent(int EventCode) {
   if (EventCode == cv::EC_COMPLETE && FilterGraph1Tag == 0) {
     PlayTune();
-  } else if (EventCode == cv::EC_ERRORABORT) {
+  } else if (EventCode == cv::EC_ERRORABORT || EventCode == cv::EC_DEVICE_LOST) {
     FilterGraph1->SetActive(false);
     FilterGraph1->ClearGraph();
   }
@@ -583,7 +583,7 @@ void TfrmLuckDraw::FilterGraphDSEvent(int EventCode) {
   if (EventCode == cv::EC_COMPLETE) {
     FilterGraph->Stop();
     Timer2->SetEnabled(true);
-  } else if (EventCode == cv::EC_ERRORABORT) {
+  } else if (EventCode == cv::EC_ERRORABORT || EventCode == cv::EC_DEVICE_LOST) {
     // A file that fails part-way is skipped like one that cannot be loaded.
     FilterGraph->SetActive(false);
     FilterGraph->ClearGraph();

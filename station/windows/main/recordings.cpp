@@ -87,10 +87,10 @@ void TRecordings::GrdBroadcaseDblClick(int Row) {
 void TRecordings::PlayRecording(int Row) {
   TAudioPlayAuto* audio = W.Context().Audio;
   if (audio == nullptr || !W.GrdBroadcase->Occupied(Row)) return;
-  TBasePlayAudio* chain = NewBasePlayAudio();
+  TAudioChain chain = NewBasePlayAudio();
   chain->Name = W.GrdBroadcase->Cells(cv::anTitle, Row).toStdString();
   chain->FileName = cv::ProgramFilePath(W.Context().ProgramDir, W.GrdBroadcase->Cells(cv::anFile, Row).toStdString());
-  audio->AddAnnouncement(chain);
+  audio->AddAnnouncement(std::move(chain));
 }
 
 void TRecordings::SpeedButton1Click() {

@@ -178,8 +178,9 @@ void TSongPlayback::Tick() {
   // A song never starts over an announcement: it waits for the end of it.
   if (music.Busy() || audio->AnnouncePlayer->Busy()) {
     // The song that waited for the output is marked again once it really plays: while the
-    // player only retries the output it is still waiting.
-    if (state.isEmpty() && music.FilterGraph->Active() && music.FilterGraph->State() == cv::gsPlaying) {
+    // player only tries the output (however long a silent sound server keeps that try) it is
+    // still waiting.
+    if (state.isEmpty() && music.Playing()) {
       SetPlayState("1");
       FHeldBack = false;
     }
@@ -199,18 +200,31 @@ void TSongPlayback::Tick() {
 std::string TSongPlayback::ShowOutputState() {
   const TAudioPlayAuto* audio = W.Context().Audio;
   const std::string fault = audio != nullptr ? audio->OutputFault() : std::string();
-  if (fault == FOutputFault) return {};
-  const bool began = FOutputFault.empty();
-  FOutputFault = fault;
-  if (fault.empty()) {
-    SetOutputStatus(QString());
-    WriteLog("声音输出已恢复", cv::logRequests);
-    return {};
+  // One outage is one line at its start and one at its end, however often its cause reads
+  // differently on the way (lost while playing, then refused, then timed out).
+  const bool outage = !fault.empty();
+  std::string box;
+  if (outage == FOutage) {
+    ShowOutputStatus();
+    return box;
   }
-  SetOutputStatus(QString::fromUtf8(kNoOutputStatus));
-  WriteLog("声音输出不可用：" + cv::EscapeForLog(fault), cv::logRequests);
-  if (!began) return {};
-  return "声音输出不可用：" + fault + "\n点播的歌曲留在列表中，声音输出恢复后自动继续播放。";
+  FOutage = outage;
+  if (outage) {
+    WriteLog("声音输出不可用：" + cv::EscapeForLog(fault), cv::logRequests);
+    box = "声音输出不可用：" + fault;
+    if (!W.GrdSong->IsEmptyList()) box += "\n点播的歌曲留在列表中，声音输出恢复后自动继续播放。";
+  } else {
+    WriteLog("声音输出已恢复", cv::logRequests);
+  }
+  ShowOutputStatus();
+  return box;
+}
+
+void TSongPlayback::ShowOutputStatus() {
+  if (!FOutage)
+    SetOutputStatus(QString());
+  else
+    SetOutputStatus(QString::fromUtf8(W.GrdSong->IsEmptyList() ? kNoOutputNoSongStatus : kNoOutputStatus));
 }
 
 void TSongPlayback::SetOutputStatus(const QString& Text) {
@@ -232,6 +246,7 @@ void TSongPlayback::RemoveSong(int Row) {
   if (W.Context().SongQueue != nullptr) DeleteSongQueueItem(*W.Context().SongQueue, Row - 1);
   W.GrdSong->RemoveRow(Row);
   W.UpdateTabCaption(2);
+  ShowOutputStatus();
 }
 
 void TSongPlayback::SetPlayState(const char* State) {
@@ -271,6 +286,7 @@ void TSongPlayback::LabelButton3Click() {
   StopMusicPlayer();
   W.UpdateTabCaption(2);
   if (W.Context().SongQueue != nullptr) ClearSongQueue(*W.Context().SongQueue);
+  ShowOutputStatus();
 }
 
 void TSongPlayback::StopMusicPlayer() {

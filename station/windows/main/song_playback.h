@@ -13,10 +13,12 @@
 //  - No song starts while an announcement plays (a song requested during a closing-time notice
 //    waits for its end).
 //  - No song is lost to a sound output that does not work (no sound card, a sound server out of
-//    reach): the music player holds row 1's song back and the row shows it as waiting (no play
-//    state); each tick asks for another try, and the song plays as soon as the output works. While
-//    the output is away the status bar says so; its loss is told once in a message box and each
-//    change of it is logged.
+//    reach or silent): the music player holds row 1's song back and the row shows it as waiting
+//    (no play state); each tick asks for another try once the last one has answered, and the song
+//    plays as soon as the output works. A try runs off the window's thread, so a sound server that
+//    never answers holds no tick, no request and no button. While the output is away the status
+//    bar says so (and whether songs wait for it); its loss is told once in a message box, and the
+//    log has one line when it begins and one when it ends.
 //
 // What the operator's controls guard:
 //  - "暂停" while an announcement has paused the song pauses it for the operator (it stays paused
@@ -37,10 +39,11 @@
 #include <string>
 #include <vector>
 
+#include "station/audio/sound_chain.h"
+
 class QLabel;
 class QSlider;
 class QWidget;
-class TBasePlayAudio;
 class TClockTimer;
 class TLabelButton;
 class TfrmMainStation;
@@ -84,8 +87,10 @@ class TSongPlayback : public QObject {
   // The pause flag ("暂停" shown at 0, "继续" at 1): while 1 the tick starts nothing.
   int PauseFlag() const { return FPauseFlag; }
 
-  // The status bar's words while the sound output does not work.
+  // The status bar's words while the sound output does not work: with songs waiting in the list,
+  // and without.
   static constexpr const char* kNoOutputStatus = "声音输出不可用，点播的歌曲等待中";
+  static constexpr const char* kNoOutputNoSongStatus = "声音输出不可用";
 
   QWidget* Panel2 = nullptr;
   QLabel* Label1 = nullptr;  // the hint
@@ -97,7 +102,7 @@ class TSongPlayback : public QObject {
 
   // Makes the chain of a song row (its values); throws when it cannot. Defaults to
   // SongChainFiles made into a chain.
-  std::function<TBasePlayAudio*(const QStringList& Row)> MakeSongChain;
+  std::function<TAudioChain(const QStringList& Row)> MakeSongChain;
 
  private:
   void Tick();
@@ -111,11 +116,13 @@ class TSongPlayback : public QObject {
   // Follows the sound output's state in the status bar and the log; gives the text of the box to
   // show when an outage has just begun (once per loss), empty otherwise.
   std::string ShowOutputState();
+  // The status bar's words on the output: none while it works, else whether songs wait for it.
+  void ShowOutputStatus();
   void SetOutputStatus(const QString& Text);
 
   TfrmMainStation& W;
   int FPauseFlag = 0;
-  std::string FOutputFault;  // what the status bar and the log last said of the output
+  bool FOutage = false;      // the status bar and the log say the output does not work
   int FStatusPanel = -1;     // the status bar's panel of the output's state, -1 while none
   // Row 1's song was held back for the output: once the player is idle, it has been played (or
   // dropped) and leaves the list, whatever its mark says.

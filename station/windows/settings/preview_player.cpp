@@ -32,7 +32,7 @@ void TPreviewPlayer::Play(const std::string& FileName) {
     Graph_->SetVolume(Volume_ * 100);
     Graph_->OnDSEvent = [this](int Code, intptr_t, intptr_t) {
       Guarded([&] {
-        if (Code == EC_ERRORABORT) Drop();
+        if (Code == EC_ERRORABORT || Code == EC_DEVICE_LOST) Drop();
         else if (Code == EC_COMPLETE) Graph_->Stop();
       });
     };

@@ -45,21 +45,15 @@ TSettingsWindowContext TSettingsWindowContext::FromStation(QWidget* MainWindow, 
   c.AnnouncementVolume = VolumeOf(MainWindow, "TrackBar1", vs, 1, 100);
 #ifdef CV_HAVE_STNAUDIO
   c.MakeGraph = []() -> std::unique_ptr<IFilterGraph> { return std::make_unique<TFilterGraph>(); };
-  c.Announce = [](TBasePlayAudio* Chain) {
-    if (StnAudio != nullptr)
-      StnAudio->AddAnnouncement(Chain);
-    else
-      FreeAudioChain(Chain);
+  c.Announce = [](TAudioChain Chain) {
+    if (StnAudio != nullptr) StnAudio->AddAnnouncement(std::move(Chain));
   };
 #endif
   return c;
 }
 
-void Announce(const TSettingsWindowContext& Context, TBasePlayAudio* Chain) {
-  if (Context.Announce)
-    Context.Announce(Chain);
-  else
-    FreeAudioChain(Chain);
+void Announce(const TSettingsWindowContext& Context, TAudioChain Chain) {
+  if (Context.Announce) Context.Announce(std::move(Chain));
 }
 
 }  // namespace cv

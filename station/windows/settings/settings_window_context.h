@@ -9,12 +9,12 @@
 #include <string>
 
 #include "station/audio/filter_graph.h"
+#include "station/audio/sound_chain.h"
 #include "station/windows/common/file_dialogs.h"
 #include "station/windows/common/restart_note.h"
 
 class QWidget;
 class TBaseDataModule;
-class TBasePlayAudio;
 
 namespace cv {
 
@@ -28,8 +28,8 @@ struct TSettingsWindowContext {
   int SongVolume = 50;
   int AnnouncementVolume = 100;
   // Plays a sound chain on the station's announcement player; takes the chain. Empty: the chain
-  // is freed unplayed.
-  std::function<void(TBasePlayAudio* Chain)> Announce;
+  // goes unplayed.
+  std::function<void(TAudioChain Chain)> Announce;
 
   // The station's: Qt's dialogs and the desktop's file manager, GStreamer graphs on the
   // configured sink (where the sound output is built), the volumes of MainWindow's track bars
@@ -38,7 +38,7 @@ struct TSettingsWindowContext {
                                             const std::string& ProgramDir);
 };
 
-// Hands Chain to Context.Announce, or frees it when there is none.
-void Announce(const TSettingsWindowContext& Context, TBasePlayAudio* Chain);
+// Hands Chain to Context.Announce; without one it goes unplayed.
+void Announce(const TSettingsWindowContext& Context, TAudioChain Chain);
 
 }  // namespace cv

@@ -253,10 +253,10 @@ void TfrmStationSet::SpeedButton1Click(int Id) {
   const std::string path = cv::ProgramFilePath(FContext.ProgramDir, edit->text().toStdString());
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return;
-  TBasePlayAudio* chain = NewBasePlayAudio();
+  TAudioChain chain = NewBasePlayAudio();
   chain->FileName = path;
   chain->Flag = false;
-  cv::Announce(FContext, chain);
+  cv::Announce(FContext, std::move(chain));
 }
 
 void TfrmStationSet::LabelButton1Click() {

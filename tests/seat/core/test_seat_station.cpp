@@ -46,7 +46,7 @@ constexpr int kWaitMs = nettest::kWaitBoundMs;
 
 class TDropAnnouncer final : public cv::IAnnouncementSink {
  public:
-  void AddAnnouncement(TBasePlayAudio* Chain) override { FreeAudioChain(Chain); }
+  void AddAnnouncement(TAudioChain) override {}
 };
 
 bool HasPost(TRecordingSink& Sink, const TPost& P) {

@@ -60,7 +60,7 @@ inline bool RunUntil(const std::function<bool()>& Done, int TimeoutMs) {
 
 // One thing a player did with its graph, with its time on a steady clock.
 struct TGraphStep {
-  std::string What;  // "render <file>", "play", "pause", "stop", "complete", "error"
+  std::string What;  // "render <file>", "play", "pause", "stop", "started", "complete", "error"
   double AtMs;
   int64_t PositionMs;  // of the real graph at that moment (-1 for a fake)
 };
@@ -77,7 +77,7 @@ class TRecordingGraph final : public IFilterGraph {
                   std::string Label)
       : Inner(std::move(Sink)), Log_(std::move(Log)), Label_(std::move(Label)) {
     Inner.OnDSEvent = [this](int code, intptr_t a, intptr_t b) {
-      Note(code == EC_COMPLETE ? "complete" : "error");
+      Note(code == EC_COMPLETE ? "complete" : code == EC_STARTED ? "started" : "error");
       if (OnDSEvent) OnDSEvent(code, a, b);
     };
   }

@@ -1,6 +1,9 @@
 #pragma once
 // A filter graph that only keeps the state the players read and records what
-// they ask of it; the test delivers completion and errors itself.
+// they ask of it; the test delivers completion and errors itself. It answers
+// a try of the output at once (EC_STARTED from Play, or ENoSoundOutput from
+// RenderFile), or, Deferred, only when the test says, as the real graph does
+// when a sound server keeps it waiting.
 
 #include <memory>
 #include <set>
@@ -18,6 +21,7 @@ class TFakeGraph final : public IFilterGraph {
   std::set<std::string> FailRender;  // files whose rendering throws
   bool FailPlay = false;
   bool NoOutput = false;  // rendering throws ENoSoundOutput, as with no sound device
+  bool Deferred = false;  // a try is answered by the test (Answer...), not at once
 
   bool Active() const override { return Active_; }
   void SetActive(bool v) override {
@@ -34,13 +38,14 @@ class TFakeGraph final : public IFilterGraph {
   void RenderFile(const std::string& f) override {
     Log.push_back("render " + f);
     if (!Active_ || FailRender.count(f) != 0) throw EFilterGraph("cannot render " + f);
-    if (NoOutput) throw ENoSoundOutput("no sound device");
+    if (NoOutput && !Deferred) throw ENoSoundOutput("no sound device");
     State_ = gsStopped;
   }
   void Play() override {
     Log.push_back("play");
     if (!Active_ || FailPlay) throw EFilterGraph("cannot run");
     State_ = gsPlaying;
+    if (!Deferred && OnDSEvent) OnDSEvent(EC_STARTED, 0, 0);
   }
   void Pause() override {
     if (!Active_) return;
@@ -57,7 +62,13 @@ class TFakeGraph final : public IFilterGraph {
 
   void Complete() { OnDSEvent(EC_COMPLETE, 0, 0); }
   void FailWhilePlaying() { OnDSEvent(EC_ERRORABORT, 0, 0); }
-  void LoseDevice() { OnDSEvent(EC_DEVICE_LOST, 0, 0); }
+  void LoseDevice(const std::string& Why = "connection to the sound server lost") {
+    FDeviceFault = Why;
+    OnDSEvent(EC_DEVICE_LOST, 0, 0);
+  }
+  // The answers to a deferred try: the output took the file, or it did not.
+  void AnswerStarted() { OnDSEvent(EC_STARTED, 0, 0); }
+  void AnswerNoOutput(const std::string& Why = "no sound device") { LoseDevice(Why); }
   int Count(const std::string& line) const {
     int n = 0;
     for (const auto& l : Log) n += l == line;

@@ -13,51 +13,56 @@ namespace {
 
 std::vector<std::string> Files(const TBasePlayAudio* chain) {
   std::vector<std::string> r;
-  for (; chain != nullptr; chain = chain->Next) r.push_back(chain->FileName);
+  for (; chain != nullptr; chain = chain->Next.get()) r.push_back(chain->FileName);
   return r;
 }
 
 TEST(Chain, NewHeadIsItsOwnTail) {
   const long before = TBasePlayAudio::LiveCount();
-  TBasePlayAudio* h = NewBasePlayAudio();
-  EXPECT_EQ(h->Tail, h);
+  TAudioChain h = NewBasePlayAudio();
+  EXPECT_EQ(h->Tail, h.get());
   EXPECT_EQ(h->Next, nullptr);
   EXPECT_EQ(h->Level, -1);
   EXPECT_FALSE(h->Flag);
   EXPECT_EQ(TBasePlayAudio::LiveCount(), before + 1);
-  FreeAudioChain(h);
+  h.reset();
   EXPECT_EQ(TBasePlayAudio::LiveCount(), before);
 }
 
-TEST(Chain, AppendBuildsInOrderAndFreeReleasesEveryItem) {
+TEST(Chain, AppendBuildsInOrderAndTheChainGoesWhole) {
   const long before = TBasePlayAudio::LiveCount();
-  TBasePlayAudio* h = NewBasePlayAudio();
+  TAudioChain h = NewBasePlayAudio();
   h->FileName = "p.wav";
   for (const char* f : {"1.wav", "2.wav"}) {
-    TBasePlayAudio* c = h->Clone();
+    TAudioChain c = h->Clone();
     c->FileName = f;
-    h->Append(c);
+    h->Append(std::move(c));
   }
-  EXPECT_EQ(Files(h), (std::vector<std::string>{"p.wav", "1.wav", "2.wav"}));
-  EXPECT_EQ(h->Tail, h->Next->Next);
+  EXPECT_EQ(Files(h.get()), (std::vector<std::string>{"p.wav", "1.wav", "2.wav"}));
+  EXPECT_EQ(h->Tail, h->Next->Next.get());
   EXPECT_EQ(h->Next->Tail, nullptr);
   EXPECT_EQ(TBasePlayAudio::LiveCount(), before + 3);
-  FreeAudioChain(h);
+  h.reset();
   EXPECT_EQ(TBasePlayAudio::LiveCount(), before);
-  FreeAudioChain(nullptr);
+  // An item appended with a chain of its own behind it becomes the last item: what was behind it
+  // goes.
+  TAudioChain head = NewBasePlayAudio();
+  head->Append(MakeAudioChain({"x.wav", "y.wav", "z.wav"}));
+  EXPECT_EQ(Files(head.get()), (std::vector<std::string>{"", "x.wav"}));
+  EXPECT_EQ(TBasePlayAudio::LiveCount(), before + 2);
+  head.reset();
   EXPECT_EQ(TBasePlayAudio::LiveCount(), before);
 }
 
 // A chain belongs to whoever holds its head: letting the head go frees every item, however long
-// the chain (one by one, not by recursion), and an item unlinked from the front goes alone.
+// the chain (one by one, not by recursion), and an item taken off the front goes alone.
 TEST(Chain, AChainHeldByItsHeadGoesWhole) {
   const long before = TBasePlayAudio::LiveCount();
   {
-    TAudioChain chain(MakeAudioChain({"a.wav", "b.wav", "c.wav"}));
+    TAudioChain chain = MakeAudioChain({"a.wav", "b.wav", "c.wav"});
     EXPECT_EQ(TBasePlayAudio::LiveCount(), before + 3);
     TAudioChain first = std::move(chain);
-    chain.reset(first->Next);
-    first->Next = nullptr;
+    chain = std::move(first->Next);
     first.reset();
     EXPECT_EQ(TBasePlayAudio::LiveCount(), before + 2);
     EXPECT_EQ(Files(chain.get()), (std::vector<std::string>{"b.wav", "c.wav"}));
@@ -66,17 +71,19 @@ TEST(Chain, AChainHeldByItsHeadGoesWhole) {
   {
     TAudioQueue queue;
     std::lock_guard lock(queue);
-    TAudioChain longOne(NewBasePlayAudio());
+    TAudioChain longOne = NewBasePlayAudio();
     for (int i = 0; i < 200000; ++i) longOne->Append(NewBasePlayAudio());
     queue.Add(std::move(longOne));
-    queue.Add(TAudioChain(MakeAudioChain({"x.wav", "y.wav"})));
+    queue.Add(MakeAudioChain({"x.wav", "y.wav"}));
     EXPECT_EQ(TBasePlayAudio::LiveCount(), before + 200003);
   }
   EXPECT_EQ(TBasePlayAudio::LiveCount(), before);
+  EXPECT_EQ(MakeAudioChain({}), nullptr);
 }
 
 TEST(Chain, CloneCopiesTheItemButNotTheLinksOrTheSchedule) {
-  TPlayAudioFile* s = NewPlayAudioFile();
+  const long before = TBasePlayAudio::LiveCount();
+  std::unique_ptr<TPlayAudioFile> s = NewPlayAudioFile();
   s->Name = "开门";
   s->FileName = "/x/开门.wav";
   s->Level = 100;
@@ -84,26 +91,27 @@ TEST(Chain, CloneCopiesTheItemButNotTheLinksOrTheSchedule) {
   s->Time = "2026-01-01 08:00";
   s->Daily = true;
   s->SayTime = true;
-  TBasePlayAudio* n = NewBasePlayAudio();
-  s->Next = n;
-  auto* c = dynamic_cast<TPlayAudioFile*>(s->Clone());
-  ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->Name, "开门");
-  EXPECT_EQ(c->FileName, "/x/开门.wav");
-  EXPECT_EQ(c->Level, 100);
-  EXPECT_TRUE(c->Flag);
-  EXPECT_EQ(c->Time, "");
-  EXPECT_FALSE(c->Daily);
-  EXPECT_FALSE(c->SayTime);
-  EXPECT_EQ(c->Next, nullptr);
-  EXPECT_EQ(c->Tail, nullptr);
-  FreeAudioChain(s);
+  s->Append(NewBasePlayAudio());
+  TAudioChain c = s->Clone();
+  const auto* file = dynamic_cast<const TPlayAudioFile*>(c.get());
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->Name, "开门");
+  EXPECT_EQ(file->FileName, "/x/开门.wav");
+  EXPECT_EQ(file->Level, 100);
+  EXPECT_TRUE(file->Flag);
+  EXPECT_EQ(file->Time, "");
+  EXPECT_FALSE(file->Daily);
+  EXPECT_FALSE(file->SayTime);
+  EXPECT_EQ(file->Next, nullptr);
+  EXPECT_EQ(file->Tail, nullptr);
+  s.reset();
   // A clone used as a head before its Tail is set still appends at its end.
-  TBasePlayAudio* x = NewBasePlayAudio();
+  TAudioChain x = NewBasePlayAudio();
   x->FileName = "b";
-  c->Append(x);
-  EXPECT_EQ(Files(c), (std::vector<std::string>{"/x/开门.wav", "b"}));
-  FreeAudioChain(c);
+  c->Append(std::move(x));
+  EXPECT_EQ(Files(c.get()), (std::vector<std::string>{"/x/开门.wav", "b"}));
+  c.reset();
+  EXPECT_EQ(TBasePlayAudio::LiveCount(), before);
 }
 
 TEST(NumberWords, Table) {
@@ -131,18 +139,16 @@ TEST(SayTime, FullHourAndMinutes) {
   item.FileName = "/p/定时播音/开门.wav";
   item.Level = 100;
   const std::string f = "/p/其它播音/";
-  TBasePlayAudio* a = MakeSayTimeChain(item, f, 8, 0);
-  EXPECT_EQ(Files(a), (std::vector<std::string>{f + "提示.wav", f + "现在时间.wav", f + "8.wav",
+  TAudioChain a = MakeSayTimeChain(item, f, 8, 0);
+  EXPECT_EQ(Files(a.get()), (std::vector<std::string>{f + "提示.wav", f + "现在时间.wav", f + "8.wav",
                                                 f + "点.wav", f + "整.wav", item.FileName}));
   EXPECT_EQ(a->Tail->FileName, item.FileName);
   EXPECT_EQ(a->Level, 100);
-  TBasePlayAudio* b = MakeSayTimeChain(item, f, 14, 25);
-  EXPECT_EQ(Files(b), (std::vector<std::string>{f + "提示.wav", f + "现在时间.wav", f + "10.wav",
+  TAudioChain b = MakeSayTimeChain(item, f, 14, 25);
+  EXPECT_EQ(Files(b.get()), (std::vector<std::string>{f + "提示.wav", f + "现在时间.wav", f + "10.wav",
                                                 f + "4.wav", f + "点.wav", f + "2.wav",
                                                 f + "10.wav", f + "5.wav", f + "分.wav",
                                                 item.FileName}));
-  FreeAudioChain(a);
-  FreeAudioChain(b);
 }
 
 TEST(SoundFolder, IsBelowTheProgramFolder) {

@@ -1,15 +1,19 @@
 // The GStreamer filter graph on its own: states, volume, render failures and
-// the completion event, into a fakesink; a sound output that does not work
-// (a sink that cannot open, the default output without a device); files that
-// are not regular files.
+// the events of a file, into a fakesink; a sound output that does not work
+// (a sink that cannot open, the default output without a device, a sound
+// server that never answers); files that are not regular files.
 
 #include <gst/gst.h>
 #include <sys/stat.h>
+
+#include <QElapsedTimer>
+#include <QTimer>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -22,8 +26,10 @@
 #include <vector>
 
 #include "tests/station/audio/audio_test_util.h"
+#include "tests/station/audio/silent_sound_server.h"
 #include "tests/station/db/db_fixture.h"
 #include "station/audio/filter_graph.h"
+#include "station/audio/output_worker.h"
 
 namespace {
 
@@ -36,6 +42,28 @@ class GstGraphTest : public ::testing::Test {
   cv::test::TTempProgramDir Dir;
   fs::path Path(const std::string& name) { return Dir.Path() / name; }
 };
+
+// The events a graph delivers, in order.
+class TEvents {
+ public:
+  explicit TEvents(cv::IFilterGraph& G) { G.OnDSEvent = [this](int Code, intptr_t, intptr_t) { Codes.push_back(Code); }; }
+  // Waits for the event after the first From; 0 when none came.
+  int Next(size_t From) {
+    cv::test::RunUntil([&] { return Codes.size() > From; }, 30000);  // a loaded machine starts graphs slowly
+    return Codes.size() > From ? Codes[From] : 0;
+  }
+  std::vector<int> Codes;
+};
+
+// Loads File and runs it; the graph's answer: EC_STARTED, EC_DEVICE_LOST or EC_ERRORABORT.
+int TryFile(cv::IFilterGraph& G, TEvents& Events, const std::string& File) {
+  const size_t from = Events.Codes.size();
+  if (!G.Active()) G.SetActive(true);
+  G.ClearGraph();
+  G.RenderFile(File);
+  G.Play();
+  return Events.Next(from);
+}
 
 TEST_F(GstGraphTest, LogicalStatesFollowTheCalls) {
   cv::TFilterGraph g(kSink);
@@ -73,19 +101,16 @@ TEST_F(GstGraphTest, VolumeIsKeptInRange) {
 TEST_F(GstGraphTest, FilesThatCannotBeDecodedDoNotRender) {
   std::ofstream(Path("junk.wav")) << "this is not a sound file at all";
   cv::TFilterGraph g(kSink);
-  g.SetActive(true);
-  std::vector<int> codes;
-  g.OnDSEvent = [&](int code, intptr_t, intptr_t) { codes.push_back(code); };
-  EXPECT_THROW(g.RenderFile(Path("junk.wav").string()), cv::EFilterGraph);
-  EXPECT_THROW(g.RenderFile(Path("missing.wav").string()), cv::EFilterGraph);
-  // The errors of those failures never reach the handler afterwards. Events reach the graph's
-  // thread in the order they were posted, so once the completion of a good file played after
-  // them has arrived, any of theirs would have arrived before it.
+  TEvents events(g);
+  EXPECT_EQ(TryFile(g, events, Path("junk.wav").string()), cv::EC_ERRORABORT);
+  EXPECT_THROW(g.RenderFile(Path("missing.wav").string()), cv::EFilterGraph) << "known at once";
+  // The junk file is told of once: its errors never reach the handler afterwards. Events reach
+  // the graph's thread in the order they were posted, so once the completion of a good file
+  // played after it has arrived, any of its own would have arrived before it.
   cv::test::WriteWav(Path("good.wav"), 60);
-  g.RenderFile(Path("good.wav").string());
-  g.Play();
-  ASSERT_TRUE(cv::test::RunUntil([&] { return !codes.empty(); }, 30000));
-  EXPECT_EQ(codes, std::vector<int>{cv::EC_COMPLETE});
+  EXPECT_EQ(TryFile(g, events, Path("good.wav").string()), cv::EC_STARTED);
+  EXPECT_EQ(events.Next(2), cv::EC_COMPLETE);
+  EXPECT_EQ(events.Codes, (std::vector<int>{cv::EC_ERRORABORT, cv::EC_STARTED, cv::EC_COMPLETE}));
 }
 
 TEST_F(GstGraphTest, BadSinkDescriptionIsReportedWhenActivated) {
@@ -103,8 +128,8 @@ TEST_F(GstGraphTest, CompletionArrivesOnTheOwnThreadAndOnlyForTheCurrentFile) {
   g.OnDSEvent = [&](int code, intptr_t, intptr_t) { codes.push_back(code); };
   g.RenderFile(Path("a.wav").string());
   g.Play();
-  ASSERT_TRUE(cv::test::RunUntil([&] { return !codes.empty(); }, 3000));
-  EXPECT_EQ(codes, std::vector<int>{cv::EC_COMPLETE});
+  ASSERT_TRUE(cv::test::RunUntil([&] { return codes.size() >= 2; }, 30000));
+  EXPECT_EQ(codes, (std::vector<int>{cv::EC_STARTED, cv::EC_COMPLETE}));
   // A file stopped before its end reports nothing, even once it would have ended: a longer file
   // started after it on a second graph ends later, and its completion arrives after anything
   // the first could have posted.
@@ -113,7 +138,7 @@ TEST_F(GstGraphTest, CompletionArrivesOnTheOwnThreadAndOnlyForTheCurrentFile) {
   cv::TFilterGraph marker(kSink);
   marker.SetActive(true);
   bool markerDone = false;
-  marker.OnDSEvent = [&](int, intptr_t, intptr_t) { markerDone = true; };
+  marker.OnDSEvent = [&](int Code, intptr_t, intptr_t) { markerDone = markerDone || Code == cv::EC_COMPLETE; };
   g.RenderFile(Path("b.wav").string());
   g.Play();
   g.Stop();
@@ -123,23 +148,35 @@ TEST_F(GstGraphTest, CompletionArrivesOnTheOwnThreadAndOnlyForTheCurrentFile) {
   EXPECT_TRUE(codes.empty());
 }
 
+// A file on a sink that keeps no time ends as soon as it runs, maybe before the graph's thread has
+// told that it started: it is still heard to start first, then to end.
+TEST_F(GstGraphTest, AFileThatEndsAtOnceIsHeardToStartFirst) {
+  cv::test::WriteWav(Path("t.wav"), 300);
+  cv::TFilterGraph g("fakesink");
+  TEvents events(g);
+  for (int i = 0; i < 20; ++i) {
+    const size_t from = events.Codes.size();
+    ASSERT_EQ(TryFile(g, events, Path("t.wav").string()), cv::EC_STARTED) << "file " << i;
+    ASSERT_EQ(events.Next(from + 1), cv::EC_COMPLETE) << "file " << i;
+  }
+}
+
 // A sink that cannot open is a sound output that does not work, not a broken file.
 TEST_F(GstGraphTest, ASinkThatCannotOpenIsNoSoundOutput) {
   cv::test::WriteWav(Path("t.wav"), 300);
   cv::TFilterGraph g("pulsesink server=/nonexistent");
-  g.SetActive(true);
-  EXPECT_THROW(g.RenderFile(Path("t.wav").string()), cv::ENoSoundOutput);
+  TEvents events(g);
+  EXPECT_EQ(TryFile(g, events, Path("t.wav").string()), cv::EC_DEVICE_LOST);
+  EXPECT_FALSE(g.DeviceFault().empty()) << "the output says why";
+  // Tried again, it is still no output, and told once per try.
+  g.SetActive(false);
+  EXPECT_EQ(TryFile(g, events, Path("t.wav").string()), cv::EC_DEVICE_LOST);
   // A broken file on a working sink is still a broken file.
   std::ofstream(Path("junk.wav")) << "this is not a sound file at all";
   cv::TFilterGraph ok(kSink);
-  ok.SetActive(true);
-  try {
-    ok.RenderFile(Path("junk.wav").string());
-    ADD_FAILURE() << "a broken file rendered";
-  } catch (const cv::ENoSoundOutput& e) {
-    ADD_FAILURE() << "blamed on the output: " << e.what();
-  } catch (const cv::EFilterGraph&) {
-  }
+  TEvents okEvents(ok);
+  EXPECT_EQ(TryFile(ok, okEvents, Path("junk.wav").string()), cv::EC_ERRORABORT) << "not blamed on the output";
+  EXPECT_EQ(events.Codes.size(), 2u);
 }
 
 // Leaves the system's default output nothing that can open while it lives: every audio sink but
@@ -188,13 +225,13 @@ TEST_F(GstGraphTest, DefaultOutputWithoutADeviceIsNoSoundOutput) {
   cv::test::WriteWav(Path("t.wav"), 300);
   TNoSoundDevice none;
   cv::TFilterGraph g("");
-  g.SetActive(true);
-  EXPECT_THROW(g.RenderFile(Path("t.wav").string()), cv::ENoSoundOutput);
-  EXPECT_EQ(g.State(), cv::gsStopped);
+  TEvents events(g);
+  EXPECT_EQ(TryFile(g, events, Path("t.wav").string()), cv::EC_DEVICE_LOST);
+  EXPECT_FALSE(g.DeviceFault().empty());
   // A sink chosen by name is taken at its word, a fake one included.
   cv::TFilterGraph chosen("fakesink");
-  chosen.SetActive(true);
-  EXPECT_NO_THROW(chosen.RenderFile(Path("t.wav").string()));
+  TEvents chosenEvents(chosen);
+  EXPECT_EQ(TryFile(chosen, chosenEvents, Path("t.wav").string()), cv::EC_STARTED);
 }
 
 // A named pipe is never opened: opening it would wait for a writer (for good, in a window). A
@@ -244,10 +281,65 @@ TEST_F(GstGraphTest, ASinkThatWarnsAboutItsDeviceAndThenWorksPlays) {
   const guint sig = g_signal_lookup("preroll-handoff", g_type_from_name("GstFakeSink"));
   ASSERT_NE(sig, 0u);
   const gulong hook = g_signal_add_emission_hook(sig, 0, &PostResourceWarning, nullptr, nullptr);
-  EXPECT_NO_THROW(g.RenderFile(Path("t.wav").string()));
+  TEvents events(g);
+  EXPECT_EQ(TryFile(g, events, Path("t.wav").string()), cv::EC_STARTED);
   g_signal_remove_emission_hook(sig, hook);
-  EXPECT_NO_THROW(g.Play());
   EXPECT_EQ(g.State(), cv::gsPlaying);
+}
+
+// A sound server that accepts the connection and never answers holds a try of the output for up
+// to half a minute. It holds the graph's own thread, never the caller's: every call returns at
+// once, a timer of the caller's thread keeps its pace, and the try's answer comes when the server
+// gives up (here: when it closes). A graph that goes while its try is held does not wait for it
+// beyond a short bound; its thread closes the output once the server lets it go, and ends.
+TEST_F(GstGraphTest, ASilentSoundServerHoldsNoCallersThread) {
+  cv::test::WriteWav(Path("t.wav"), 300);
+  const int threads = cv::TOutputWorker::RunningThreads();
+  auto server = std::make_unique<cv::test::TSilentSoundServer>();
+  auto g = std::make_unique<cv::TFilterGraph>(server->SinkDescription());
+  TEvents events(*g);
+  g->SetActive(true);  // makes the pipeline (GStreamer loads its plugins) and opens nothing
+  EXPECT_EQ(server->Accepted(), 0);
+  // The caller's thread: a 20 ms timer, and the longest it went without its tick.
+  QElapsedTimer clock;
+  clock.start();
+  qint64 last = clock.elapsed(), longest = 0;
+  QTimer pace;
+  QObject::connect(&pace, &QTimer::timeout, [&] {
+    longest = std::max(longest, clock.elapsed() - last);
+    last = clock.elapsed();
+  });
+  pace.start(20);
+  g->RenderFile(Path("t.wav").string());
+  g->Play();
+  EXPECT_LT(clock.elapsed(), 2000) << "the calls waited for the sound server";
+  // The try reaches the server; the caller's thread goes on meanwhile, with no answer.
+  ASSERT_TRUE(cv::test::RunUntil([&] { return server->Accepted() > 0; }, 30000));
+  const qint64 reached = clock.elapsed();
+  ASSERT_TRUE(cv::test::RunUntil([&] { return clock.elapsed() - reached > 1500; }, 30000));
+  EXPECT_LT(longest, 2000) << "the caller's thread was held";
+  EXPECT_TRUE(events.Codes.empty()) << "an answer from a server that said nothing";
+  // The server gives up: the answer is no output.
+  server->Close();
+  EXPECT_EQ(events.Next(0), cv::EC_DEVICE_LOST);
+  EXPECT_FALSE(g->DeviceFault().empty());
+
+  // Again, and this time the graph goes while its try is held.
+  server = std::make_unique<cv::test::TSilentSoundServer>();
+  g = std::make_unique<cv::TFilterGraph>(server->SinkDescription());
+  TEvents again(*g);
+  g->SetActive(true);
+  g->RenderFile(Path("t.wav").string());
+  g->Play();
+  ASSERT_TRUE(cv::test::RunUntil([&] { return server->Accepted() > 0; }, 30000));
+  clock.restart();
+  g.reset();
+  EXPECT_LT(clock.elapsed(), 3000) << "the graph waited for the sound server as it went";
+  EXPECT_GT(cv::TOutputWorker::RunningThreads(), threads) << "its thread is still held";
+  server->Close();
+  EXPECT_TRUE(cv::test::RunUntil([&] { return cv::TOutputWorker::RunningThreads() == threads; }, 30000))
+      << "the thread left to close the output never ended";
+  pace.stop();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tests/station/audio/audio_test_util.h"
@@ -35,22 +36,17 @@ TEST(GstPlayback, AnnouncementPausesTheSongAndItResumesWhereItStopped) {
   });
   cv::test::TRecordingGraph& music = *graphs[0];
 
-  TBasePlayAudio* song = NewBasePlayAudio();
-  song->FileName = path("song.wav");
-  audio.AddSong(song);
+  audio.AddSong(MakeAudioChain({path("song.wav")}));
   ASSERT_TRUE(cv::test::RunUntil([&] { return music.Inner.PositionMs() > 400; }, 30000));
 
-  TBasePlayAudio* chain = NewBasePlayAudio();
-  chain->FileName = path("a1.wav");
-  for (const char* f : {"broken.wav", "a2.wav", "a3.wav"}) {
-    TBasePlayAudio* c = chain->Clone();
-    c->FileName = path(f);
-    chain->Append(c);
-  }
-  audio.AddAnnouncement(chain);
+  audio.AddAnnouncement(MakeAudioChain({path("a1.wav"), path("broken.wav"), path("a2.wav"), path("a3.wav")}));
   const size_t from = log->size();
+  // The pause reaches the pipeline a moment after it is asked for (on the graph's thread): where
+  // the song stopped is the furthest it is seen while paused.
+  int64_t stoppedAt = -1;
   ASSERT_TRUE(cv::test::RunUntil(
       [&] {
+        if (music.State() == cv::gsPaused) stoppedAt = std::max(stoppedAt, music.Inner.PositionMs());
         for (size_t i = from; i < log->size(); ++i)
           if ((*log)[i].What == "music play") return true;
         return false;
@@ -78,9 +74,11 @@ TEST(GstPlayback, AnnouncementPausesTheSongAndItResumesWhereItStopped) {
                                              "announce render a2.wav",
                                              "announce render a3.wav", "music play"}));
   ASSERT_GE(pausedAt, 400);
-  EXPECT_LE(std::llabs(resumedFrom - pausedAt), 30) << "paused at " << pausedAt
-                                                    << " ms, resumed from " << resumedFrom;
-  std::printf("song paused at %lld ms, resumed from %lld ms\n", static_cast<long long>(pausedAt),
+  EXPECT_GE(stoppedAt, pausedAt);
+  EXPECT_LE(std::llabs(resumedFrom - stoppedAt), 30) << "stopped at " << stoppedAt
+                                                     << " ms, resumed from " << resumedFrom;
+  std::printf("song paused at %lld ms (stopped at %lld ms), resumed from %lld ms\n",
+              static_cast<long long>(pausedAt), static_cast<long long>(stoppedAt),
               static_cast<long long>(resumedFrom));
   // The first gap includes the broken file that was tried and skipped.
   for (double g : gaps) std::printf("gap between announcement files: %.1f ms\n", g);

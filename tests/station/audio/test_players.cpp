@@ -55,10 +55,10 @@ class PlayerTest : public ::testing::Test {
   }
   std::string Missing(const std::string& name) { return (Dir.Path() / name).string(); }
 
-  static TBasePlayAudio* Chain(const std::vector<std::string>& files) { return MakeAudioChain(files); }
-  static void Add(TAudioQueue& q, TBasePlayAudio* chain) {
+  static TAudioChain Chain(const std::vector<std::string>& files) { return MakeAudioChain(files); }
+  static void Add(TAudioQueue& q, TAudioChain chain) {
     std::lock_guard lock(q);
-    q.Add(TAudioChain(chain));
+    q.Add(std::move(chain));
   }
   void StartSong() {
     MusicGraph->SetActive(true);
@@ -330,6 +330,48 @@ TEST_F(PlayerTest, SongTheOutputLosesStartsOverOnceItWorks) {
   EXPECT_FALSE(Music->Busy());
 }
 
+// A try of the output that nobody answers yet (a sound server that keeps it waiting): the song is
+// given to the graph, the player is busy but nothing plays, and no second try starts on top of it.
+// Each answer is taken as it comes: no output holds the song back, the next try that the output
+// takes plays it.
+TEST_F(PlayerTest, ATryOfTheOutputThatWaitsStartsNothingElse) {
+  std::vector<std::string> reports;
+  Music->WaitForOutput = true;
+  Music->OnOutputState = [&](const std::string& Fault) { reports.push_back(Fault); };
+  MusicGraph->Deferred = true;
+  const std::string prompt = File("提示.wav"), song = File("song.mp3");
+  Add(MusicQueue, Chain({prompt, song}));
+  // Ticks as the player's own timer gives them.
+  auto ticks = [&](int n) {
+    for (int i = 0; i < n; ++i)
+      if (Music->Timer->isActive()) Music->TimerTimer();
+  };
+  Music->TimerTimer();
+  ticks(5);
+  EXPECT_EQ(MusicGraph->Rendered(), std::vector<std::string>{prompt}) << "one try at a time";
+  EXPECT_TRUE(Music->Busy());
+  EXPECT_FALSE(Music->Playing());
+  EXPECT_FALSE(Music->WaitingForOutput());
+  EXPECT_TRUE(reports.empty()) << "nothing is known of the output yet";
+  MusicGraph->AnswerNoOutput("Failed to connect: Timeout");
+  EXPECT_TRUE(Music->WaitingForOutput());
+  EXPECT_EQ(reports, std::vector<std::string>{"Failed to connect: Timeout"});
+  EXPECT_EQ(TBasePlayAudio::LiveCount(), Live + 2) << "the prompt and the song are kept";
+  ticks(5);
+  EXPECT_EQ(MusicGraph->Rendered(), std::vector<std::string>{prompt}) << "no try before it is asked for";
+  Music->RetryOutput();
+  ticks(5);
+  EXPECT_FALSE(Music->Playing());
+  MusicGraph->AnswerStarted();
+  EXPECT_TRUE(Music->Playing());
+  EXPECT_EQ(reports.back(), "");
+  MusicGraph->Complete();
+  ticks(5);
+  MusicGraph->AnswerStarted();
+  EXPECT_EQ(MusicGraph->Rendered(), (std::vector<std::string>{prompt, prompt, song}));
+  EXPECT_TRUE(Music->Playing());
+}
+
 // The announcement player does not wait: without an output its chains pass (they are of the
 // moment), it says so, and the song it paused is given back.
 TEST_F(PlayerTest, AnnouncementsPassWhenThereIsNoOutput) {
@@ -372,58 +414,56 @@ TEST_F(AudioOutputTest, AnnouncementWhileASongPlaysPausesAndResumesIt) {
     ASSERT_EQ(Graphs.size(), 2u);
     TFakeGraph& music = *Graphs[0];
     TFakeGraph& announce = *Graphs[1];
-    EXPECT_EQ(audio.MusicPlayer->Tag, 1);
-    EXPECT_EQ(audio.AnnouncePlayer->Partner, audio.MusicPlayer.get());
-    EXPECT_EQ(audio.AnnouncePlayer->Timer->interval(), 10);
 
-    TBasePlayAudio* song = NewBasePlayAudio();
-    song->FileName = File("song.mp3");
-    audio.AddSong(song);
-    ASSERT_TRUE(cv::test::RunUntil([&] { return music.State() == cv::gsPlaying; }, 2000));
+    // The players go by themselves: a song handed in plays, on the music player's graph.
+    audio.AddSong(MakeAudioChain({File("song.mp3")}));
+    ASSERT_TRUE(cv::test::RunUntil([&] { return music.State() == cv::gsPlaying; }, 10000));
+    EXPECT_EQ(music.Rendered(), std::vector<std::string>{File("song.mp3")});
 
-    for (const char* f : {"a.wav", "b.wav"}) {  // two prompts, two chains
-      TBasePlayAudio* c = NewBasePlayAudio();
-      c->FileName = File(f);
-      audio.AddAnnouncement(c);
-    }
+    for (const char* f : {"a.wav", "b.wav"}) audio.AddAnnouncement(MakeAudioChain({File(f)}));  // two prompts
     ASSERT_TRUE(cv::test::RunUntil(
         [&] {
           if (announce.State() == cv::gsPlaying) announce.Complete();
           return announce.Rendered().size() == 2 && music.State() == cv::gsPlaying &&
-                 audio.AnnouncePlayer->Timer->isActive();
+                 !audio.AnnouncePlayer->Busy();
         },
-        2000));
-    EXPECT_EQ(music.Count("pause"), 1);
-    EXPECT_EQ(music.Count("play"), 2);
+        10000));
+    // The song stopped for both prompts at once (not between them) and went on after them.
+    EXPECT_EQ(music.Log, (std::vector<std::string>{"active 1", "clear", "render " + File("song.mp3"), "play", "pause",
+                                                   "play"}));
+    EXPECT_EQ(announce.Rendered(), (std::vector<std::string>{File("a.wav"), File("b.wav")}));
 
     // Chains still waiting when the output goes are freed with it.
-    TBasePlayAudio* waiting = NewBasePlayAudio();
-    waiting->Append(NewBasePlayAudio());
-    audio.AddSong(waiting);
-    TBasePlayAudio* more = NewBasePlayAudio();
-    audio.AddAnnouncement(more);
+    audio.AddSong(MakeAudioChain({File("c.mp3"), File("d.mp3")}));
+    audio.AddAnnouncement(MakeAudioChain({File("c.wav")}));
   }
   EXPECT_EQ(TBasePlayAudio::LiveCount(), live);
 }
 
-// The output's state is what the players last found, whichever of them tried; the music player
-// is the one that waits.
-TEST_F(AudioOutputTest, OutputFaultIsWhatThePlayersLastFound) {
+// Without a sound output a song waits for it and an announcement passes (it is of the moment);
+// the output's state is what the players last found, whichever of them tried.
+TEST_F(AudioOutputTest, WithoutAnOutputTheSongWaitsAndTheAnnouncementPasses) {
   TAudioPlayAuto audio(Dir.Path().string(), Factory());
   TFakeGraph& music = *Graphs[0];
   TFakeGraph& announce = *Graphs[1];
   for (TfrmPlayAudio* p : {audio.MusicPlayer.get(), audio.AnnouncePlayer.get()}) p->Timer->stop();
-  EXPECT_TRUE(audio.MusicPlayer->WaitForOutput);
-  EXPECT_FALSE(audio.AnnouncePlayer->WaitForOutput);
   EXPECT_EQ(audio.OutputFault(), "");
-  announce.NoOutput = true;
+  music.NoOutput = announce.NoOutput = true;
   audio.AddAnnouncement(MakeAudioChain({File("a.wav")}));
+  audio.AddSong(MakeAudioChain({File("song.mp3")}));
   audio.AnnouncePlayer->TimerTimer();
   EXPECT_EQ(audio.OutputFault(), "no sound device");
-  audio.AddSong(MakeAudioChain({File("song.mp3")}));
+  audio.MusicPlayer->TimerTimer();
+  EXPECT_TRUE(audio.MusicPlayer->WaitingForOutput()) << "the song is held for the output";
+  EXPECT_FALSE(audio.AnnouncePlayer->Busy()) << "the announcement is gone";
+  music.NoOutput = announce.NoOutput = false;
+  audio.AnnouncePlayer->TimerTimer();
+  EXPECT_EQ(announce.Rendered(), std::vector<std::string>{File("a.wav")}) << "not tried again";
+  audio.MusicPlayer->RetryOutput();
   audio.MusicPlayer->TimerTimer();
   EXPECT_EQ(audio.OutputFault(), "") << "the music player found it working";
-  EXPECT_EQ(music.State(), cv::gsPlaying);
+  EXPECT_TRUE(audio.MusicPlayer->Playing());
+  EXPECT_EQ(music.Rendered(), (std::vector<std::string>{File("song.mp3"), File("song.mp3")}));
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ class ScheduleTest : public ::testing::Test {
  protected:
   void AddItem(const std::string& time, const std::string& file, bool daily = true,
                bool sayTime = false) {
-    std::unique_ptr<TPlayAudioFile> p(NewPlayAudioFile());
+    std::unique_ptr<TPlayAudioFile> p = NewPlayAudioFile();
     p->Time = time;
     p->FileName = file;
     p->Daily = daily;
@@ -109,7 +109,7 @@ TEST_F(ScheduleTest, SayTimeItemSpeaksTheTimeFirst) {
   std::lock_guard lock(Queue);
   ASSERT_EQ(Queue.Count(), 1);
   std::vector<std::string> files;
-  for (const TBasePlayAudio* p = Queue.Get(0); p; p = p->Next) files.push_back(p->FileName);
+  for (const TBasePlayAudio* p = Queue.Get(0); p; p = p->Next.get()) files.push_back(p->FileName);
   EXPECT_EQ(files, (std::vector<std::string>{"/s/提示.wav", "/s/现在时间.wav", "/s/8.wav",
                                              "/s/点.wav", "/s/整.wav", "/p/定时播音/a.wav"}));
 }

@@ -29,13 +29,12 @@ namespace svctest {
 using nettest::TPost;
 using nettest::TRecordingSink;
 
-// Keeps the file names of every chain and frees the chain.
+// Keeps the file names of every chain; the chain goes.
 class TRecordingAnnouncer final : public cv::IAnnouncementSink {
  public:
-  void AddAnnouncement(TBasePlayAudio* Chain) override {
+  void AddAnnouncement(TAudioChain Chain) override {
     std::vector<std::string> files;
-    for (TBasePlayAudio* p = Chain; p; p = p->Next) files.push_back(p->FileName);
-    FreeAudioChain(Chain);
+    for (const TBasePlayAudio* p = Chain.get(); p; p = p->Next.get()) files.push_back(p->FileName);
     std::lock_guard lk(Mutex);
     Chains.push_back(files);
   }

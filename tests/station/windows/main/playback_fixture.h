@@ -37,7 +37,7 @@ inline std::string SongText(const std::string& Seat, const std::string& Name, co
 // The file names of a chain.
 inline std::vector<std::string> ChainFiles(const TBasePlayAudio* Chain) {
   std::vector<std::string> files;
-  for (const TBasePlayAudio* p = Chain; p != nullptr; p = p->Next) files.push_back(p->FileName);
+  for (const TBasePlayAudio* p = Chain; p != nullptr; p = p->Next.get()) files.push_back(p->FileName);
   return files;
 }
 

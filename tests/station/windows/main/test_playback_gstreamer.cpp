@@ -1,12 +1,18 @@
 // The whole road of a requested song on real GStreamer players into a clocked fakesink: a seat
 // requests two songs over loopback, the main window plays the first, then the second, and a
 // staff call pauses the second song and lets it go on from where it stopped. And a sound output
-// whose sink cannot open: the song stays in the list.
+// that does not work: a sink that cannot open (the song stays in the list), a sound server that
+// accepts the connection and never answers (the window works on and the station stops at once),
+// and an outage that ends (the songs play once each, in order, with one log line at each end).
 #include "tests/station/windows/main/main_window_fixture.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -14,11 +20,13 @@
 #include "controls/label_button.h"
 #include "controls/status_bar.h"
 #include "station/audio/audio_output.h"
+#include "station/audio/output_worker.h"
 #include "station/windows/common/clock_timer.h"
 #include "station/windows/main/request_rows.h"
 #include "station/windows/main/song_playback.h"
 #include "station/windows/main/staff_calls.h"
 #include "tests/station/audio/audio_test_util.h"
+#include "tests/station/audio/silent_sound_server.h"
 
 namespace mwtest {
 namespace {
@@ -27,11 +35,144 @@ namespace fs = std::filesystem;
 
 class TGstPlaybackTest : public TMainWindowTest {
  protected:
+  void TearDown() override {
+    TMainWindowTest::TearDown();
+    OwnAudio.reset();  // a test's own sound output goes after the window that plays on it
+  }
   cv::TFilterGraph& Graph(TfrmPlayAudio* Player) { return dynamic_cast<cv::TFilterGraph&>(*Player->FilterGraph); }
   std::string Row1() {
     const TListGrid* g = Window->GrdSong;
     return g->Cells(cv::sgName, 1).toStdString() + "|" + g->Cells(cv::sgState, 1).toStdString();
   }
+  // Songs of the library (T4), each a short tone in the program folder.
+  fs::path LibrarySongs(const std::vector<std::string>& Names, int Ms = 300) {
+    const fs::path songs = ProgramDir() / "歌曲";
+    fs::create_directories(songs);
+    for (const std::string& n : Names) {
+      cv::test::WriteWav(songs / (n + ".wav"), Ms, 330);
+      Exec("INSERT INTO T4(F1, F2, F3) VALUES('" + n + "', '歌曲', '" + (songs / (n + ".wav")).string() + "');");
+    }
+    return songs;
+  }
+  static bool RequestSong(svctest::TSeatSocket& Seat, const std::string& SeatName, const fs::path& Songs,
+                          const std::string& Name) {
+    return Seat.Send(cmdRequestSong, "\r\n[[Inf]]\r\nsCom=" + SeatName + "\r\nsName=" + Name + "\r\nsFile=" +
+                                         (Songs / (Name + ".wav")).string() + "\r\nsType=流行\r\n");
+  }
+  // The song tick follows the fake clock, which moves on as much as real time has since the last
+  // look: the station's other clocks (a seat's idle time) keep their real pace.
+  void Step() {
+    if (!Real.isValid()) Real.start();
+    const qint64 now = Real.elapsed();
+    if (now > Stepped) Clock->Advance(static_cast<uint32_t>(now - Stepped));
+    Stepped = now;
+    Window->SongPlayback->Timer->Poll();
+  }
+  // Steps for Ms of real time.
+  void StepFor(qint64 Ms) {
+    if (!Real.isValid()) Real.start();
+    const qint64 until = Real.elapsed() + Ms;
+    cv::test::RunUntil(
+        [&] {
+          Step();
+          return Real.elapsed() >= until;
+        },
+        static_cast<int>(Ms) + 30000);
+  }
+  // Reads what has arrived for Seat, whole messages only.
+  static std::vector<svctest::TMessage> Arrived(svctest::TSeatSocket& Seat) {
+    std::vector<svctest::TMessage> r;
+    while (!Seat.Quiet(0)) {
+      auto m = Seat.Receive();
+      if (!m) break;
+      r.push_back(std::move(*m));
+    }
+    return r;
+  }
+  std::string Status() const { return Window->XWStatusBar1->Text().toStdString(); }
+  int SongRowCount() const {
+    int n = 0;
+    for (int r = 1; r < Window->GrdSong->RowCount(); ++r) n += Window->GrdSong->Occupied(r) ? 1 : 0;
+    return n;
+  }
+
+  std::unique_ptr<TAudioPlayAuto> OwnAudio;
+  QElapsedTimer Real;
+  qint64 Stepped = 0;
+};
+
+// The longest time between two ticks of a 20 ms timer of the calling thread (the window's),
+// from its start.
+class TThreadPace {
+ public:
+  TThreadPace() {
+    Clock_.start();
+    QObject::connect(&Timer_, &QTimer::timeout, [this] {
+      Longest_ = std::max(Longest_, Clock_.elapsed() - Last_);
+      Last_ = Clock_.elapsed();
+    });
+    Timer_.start(20);
+  }
+  qint64 LongestMs() const { return std::max(Longest_, Clock_.elapsed() - Last_); }
+
+ private:
+  QElapsedTimer Clock_;
+  QTimer Timer_;
+  qint64 Last_ = 0, Longest_ = 0;
+};
+
+// A graph whose sound output can come back: it plays on a real GStreamer graph made for the sink
+// that *Sink names whenever it is activated anew, so a test changes the sink while the output is
+// away (the player makes its graph inactive after each failed try) and the next try finds the
+// output working. Played gets the file of each load that the output took.
+class TComingBackGraph final : public cv::IFilterGraph {
+ public:
+  TComingBackGraph(const std::string& Sink, std::vector<std::string>& Played) : Sink_(Sink), Played_(Played) {}
+  bool Active() const override { return Inner_ && Inner_->Active(); }
+  void SetActive(bool V) override {
+    if (V && !Active() && (!Inner_ || InnerSink_ != Sink_)) {
+      Inner_ = std::make_unique<cv::TFilterGraph>(Sink_);
+      InnerSink_ = Sink_;
+      Inner_->SetVolume(Volume_);
+      Inner_->OnDSEvent = [this](int Code, intptr_t A, intptr_t B) {
+        FDeviceFault = Inner_->DeviceFault();
+        if (Code == cv::EC_STARTED && !Loaded_.empty()) Played_.push_back(std::exchange(Loaded_, std::string()));
+        if (OnDSEvent) OnDSEvent(Code, A, B);
+      };
+    }
+    if (Inner_) Inner_->SetActive(V);
+  }
+  int State() const override { return Inner_ ? Inner_->State() : cv::gsInactive; }
+  void ClearGraph() override {
+    if (Inner_) Inner_->ClearGraph();
+  }
+  void RenderFile(const std::string& F) override {
+    if (!Inner_) throw cv::EFilterGraph("the filter graph is not active");
+    Loaded_ = fs::path(F).filename().string();
+    Inner_->RenderFile(F);
+  }
+  void Play() override {
+    if (!Inner_) throw cv::EFilterGraph("the filter graph is not active");
+    Inner_->Play();
+  }
+  void Pause() override {
+    if (Inner_) Inner_->Pause();
+  }
+  void Stop() override {
+    if (Inner_) Inner_->Stop();
+  }
+  int Volume() const override { return Volume_; }
+  void SetVolume(int V) override {
+    Volume_ = V;
+    if (Inner_) Inner_->SetVolume(V);
+  }
+
+ private:
+  const std::string& Sink_;
+  std::vector<std::string>& Played_;
+  std::unique_ptr<cv::TFilterGraph> Inner_;
+  std::string InnerSink_, Loaded_;
+  int Volume_ = 10000;
 };
 
 TEST_F(TGstPlaybackTest, RequestedSongsPlayInTurnAndAStaffCallPausesTheSecond) {
@@ -74,7 +215,8 @@ TEST_F(TGstPlaybackTest, RequestedSongsPlayInTurnAndAStaffCallPausesTheSecond) {
   ASSERT_TRUE(cv::test::RunUntil(
       [&] {
         step();
-        return Row1() == "second|1" && music.State() == cv::gsPlaying && music.PositionMs() > 300;
+        // Playing: the output has taken the second song (a position read before may be the first's).
+        return Row1() == "second|1" && StnAudio->MusicPlayer->Playing() && music.PositionMs() > 300;
       },
       10000))
       << Row1();
@@ -89,7 +231,9 @@ TEST_F(TGstPlaybackTest, RequestedSongsPlayInTurnAndAStaffCallPausesTheSecond) {
   ASSERT_TRUE(cv::test::RunUntil(
       [&] {
         step();
-        if (pausedAt < 0 && music.State() == cv::gsPaused) pausedAt = music.PositionMs();
+        // The pause reaches the pipeline a moment after the call (on the graph's thread): where the
+        // song stands is the furthest it is seen while paused.
+        if (music.State() == cv::gsPaused) pausedAt = std::max(pausedAt, music.PositionMs());
         announced = announced || announce.State() == cv::gsPlaying;
         return pausedAt >= 0 && announced && music.State() == cv::gsPlaying && !StnAudio->AnnouncePlayer->Busy();
       },
@@ -171,6 +315,138 @@ TEST_F(TGstPlaybackTest, ASongWaitsInTheListWhileTheSinkCannotOpen) {
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_NE(Boxes[0].Text.find("声音输出不可用"), std::string::npos) << Boxes[0].Text;
   EXPECT_TRUE(log->Contains(cv::logRequests, "声音输出不可用")) << "the log says so";
+}
+
+// A sound server that accepts the connection and never answers keeps each try of the output
+// waiting for up to half a minute. The window works on meanwhile: its thread keeps its pace, a
+// second request is in the list at once (the window's and the one a seat receives), and the
+// station stops at once, leaving the held try to end by itself.
+TEST_F(TGstPlaybackTest, ASilentSoundServerHoldsNeitherTheWindowNorTheStop) {
+  const int threads = cv::TOutputWorker::RunningThreads();
+  auto server = std::make_unique<cv::test::TSilentSoundServer>();
+  const fs::path songs = LibrarySongs({"first", "second"});
+  AudioSink = server->SinkDescription();
+  Open();
+  ASSERT_NE(StnAudio, nullptr);
+  auto seat = Seat("A018");
+  ASSERT_TRUE(RequestSong(*seat, "A018", songs, "first"));
+  // The first song's try of the output reaches the server, which keeps it waiting.
+  ASSERT_TRUE(cv::test::RunUntil(
+      [&] {
+        Step();
+        return server->Accepted() > 0;
+      },
+      30000));
+  TThreadPace pace;
+  ASSERT_TRUE(RequestSong(*seat, "A018", songs, "second"));
+  bool seatSees = false;
+  QElapsedTimer heartbeat;
+  heartbeat.start();
+  ASSERT_TRUE(cv::test::RunUntil(
+      [&] {
+        Step();
+        if (heartbeat.elapsed() >= 100) {  // the seat's heartbeat brings it the song list
+          heartbeat.restart();
+          seat->Send(cmdHeartbeat, "");
+        }
+        for (const svctest::TMessage& m : Arrived(*seat))
+          seatSees = seatSees || (m.Command() == cmdSongs && m.Text.find("second") != std::string::npos);
+        return seatSees && SongRowCount() == 2;
+      },
+      30000))
+      << "seat sees it: " << seatSees << ", rows " << SongRowCount();
+  StepFor(1500);  // song ticks go by for a while longer with the try held
+  EXPECT_LT(pace.LongestMs(), 2000) << "the window's thread was held";
+  EXPECT_EQ(server->Accepted(), 1) << "one try at a time";
+  EXPECT_EQ(Window->GrdSong->Cells(cv::sgName, 1).toStdString(), "first");
+  EXPECT_EQ(Status().find("声音输出不可用"), std::string::npos) << "nothing is known of the output yet";
+
+  // Stopping the station does not wait for the server.
+  const auto stopAt = std::chrono::steady_clock::now();
+  StopStationServer();
+  const double stopMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - stopAt).count();
+  std::printf("the station stopped in %.0f ms with a try held by the sound server\n", stopMs);
+  EXPECT_LT(stopMs, 5000);
+  // The try left behind ends once the server lets it go, and its thread with it.
+  server->Close();
+  EXPECT_TRUE(cv::test::RunUntil([&] { return cv::TOutputWorker::RunningThreads() == threads; }, 30000));
+}
+
+// An outage of the sound output from its start to its end, on real GStreamer graphs: the sound
+// server keeps the first try waiting, then goes away (every try fails), then a working output is
+// there again. The songs stay in the list, in order, the whole time; the status bar and the log
+// say what is true; once the output works each song plays once, in order.
+TEST_F(TGstPlaybackTest, AnOutageAndItsEndPlayEachSongOnceInOrder) {
+  auto log = std::make_shared<cv::TMemoryLogWriter>(4);
+  cv::TLogWriterOverride logGuard(log);
+  cv::test::TSilentSoundServer server;
+  std::string sink = server.SinkDescription();
+  std::vector<std::string> played;
+  OwnAudio = std::make_unique<TAudioPlayAuto>(ProgramDir().string(), [&]() -> std::unique_ptr<cv::IFilterGraph> {
+    return std::make_unique<TComingBackGraph>(sink, played);
+  });
+  Adjust = [&](TMainStationContext& c) { c.Audio = OwnAudio.get(); };
+  const fs::path songs = LibrarySongs({"first", "second", "third"});
+  Open();
+  // Three customers, a song each, one after the other.
+  std::vector<std::unique_ptr<svctest::TSeatSocket>> seats;
+  for (const auto& [name, song] : {std::pair{"A018", "first"}, {"B102", "second"}, {"C003", "third"}}) {
+    seats.push_back(Seat(name));
+    ASSERT_TRUE(RequestSong(*seats.back(), name, songs, song));
+    const int rows = static_cast<int>(seats.size());
+    ASSERT_TRUE(cv::test::RunUntil(
+        [&] {
+          Step();
+          return SongRowCount() == rows;
+        },
+        30000))
+        << song << " is not in the list";
+  }
+  ASSERT_TRUE(cv::test::RunUntil(
+      [&] {
+        Step();
+        return server.Accepted() > 0;
+      },
+      30000));
+
+  // The server goes away: the try held fails, and so does every try after it.
+  server.Close();
+  const std::string waiting = TSongPlayback::kNoOutputStatus;
+  ASSERT_TRUE(cv::test::RunUntil(
+      [&] {
+        Step();
+        return Status().find(waiting) != std::string::npos;
+      },
+      30000))
+      << Status();
+  StepFor(3000);  // three seconds of ticks: three more tries, all failing
+  EXPECT_EQ(Row1(), "first|") << "waiting, not playing";
+  EXPECT_EQ(SongRowCount(), 3);
+  EXPECT_TRUE(played.empty());
+
+  // A working output again.
+  sink = "fakesink sync=true";
+  ASSERT_TRUE(cv::test::RunUntil(
+      [&] {
+        Step();
+        return Window->GrdSong->IsEmptyList();
+      },
+      30000))
+      << "still in the list: " << SongRowCount();
+  EXPECT_EQ(played, (std::vector<std::string>{"first.wav", "second.wav", "third.wav"}));
+  EXPECT_EQ(Status().find("声音输出不可用"), std::string::npos) << Status();
+  int lost = 0, back = 0;
+  for (const std::string& l : log->Lines(cv::logRequests)) {
+    lost += l.find("声音输出不可用") != std::string::npos ? 1 : 0;
+    back += l.find("声音输出已恢复") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(lost, 1) << "one line at the outage's start";
+  EXPECT_EQ(back, 1) << "one line at its end";
+  ASSERT_EQ(Boxes.size(), 1u);
+  {
+    std::lock_guard lock(*SongQueue);
+    EXPECT_EQ(SongQueue->Count(), 0);
+  }
 }
 
 }  // namespace

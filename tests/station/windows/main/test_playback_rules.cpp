@@ -89,15 +89,15 @@ TEST(SongChain, PromptsNameTheSeatByCharacters) {
 
 TEST(SongChain, EveryItemAfterTheFirstIsACloneOfIt) {
   const long live = TBasePlayAudio::LiveCount();
-  TBasePlayAudio* chain = MakeAudioChain({"a", "b", "c"});
+  TAudioChain chain = MakeAudioChain({"a", "b", "c"});
   ASSERT_NE(chain, nullptr);
   EXPECT_FALSE(chain->Flag);
-  EXPECT_EQ(chain->Tail, chain->Next->Next);
+  EXPECT_EQ(chain->Tail, chain->Next->Next.get());
   std::vector<std::string> files;
-  for (TBasePlayAudio* p = chain; p; p = p->Next) files.push_back(p->FileName);
+  for (const TBasePlayAudio* p = chain.get(); p; p = p->Next.get()) files.push_back(p->FileName);
   EXPECT_EQ(files, (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_NE(dynamic_cast<TPlayAudioFile*>(chain->Next), nullptr);
-  FreeAudioChain(chain);
+  EXPECT_NE(dynamic_cast<TPlayAudioFile*>(chain->Next.get()), nullptr);
+  chain.reset();
   EXPECT_EQ(MakeAudioChain({}), nullptr);
   EXPECT_EQ(TBasePlayAudio::LiveCount(), live);
 }

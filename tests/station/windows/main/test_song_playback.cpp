@@ -137,7 +137,7 @@ const TTickCase kTickCases[] = {
     {"ChainThatFailsToBuild",
      [](TSongPanelTest& t) {
        auto make = t.Songs().MakeSongChain;
-       t.Songs().MakeSongChain = [make](const QStringList& Row) -> TBasePlayAudio* {
+       t.Songs().MakeSongChain = [make](const QStringList& Row) -> TAudioChain {
          if (Row.value(cv::sgName) == QLatin1String("A")) throw std::runtime_error("no chain");
          return make(Row);
        };
@@ -156,7 +156,6 @@ INSTANTIATE_TEST_SUITE_P(SongList, TTickTest, ::testing::ValuesIn(kTickCases),
 
 TEST_F(TSongPanelTest, TheTickRunsEverySecondFromTheStart) {
   OpenWithThreeSongs();
-  EXPECT_EQ(Songs().Timer->Interval(), 1000);
   EXPECT_TRUE(Songs().Timer->Enabled());
   EXPECT_EQ(PauseCaption(), "暂停");
   Clock->Advance(999);
@@ -399,6 +398,90 @@ TEST_F(TSongPanelTest, TheOutputIsTriedAgainWhileItsBoxWaits) {
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_TRUE(enabled) << "the song tick is off while the box is up";
   EXPECT_GT(rendered, 1u) << "no try while the box is up";
+}
+
+// A sound server that keeps each try of the output waiting: the song tick goes on meanwhile, starts
+// no second try on top of the first, and shows the song as waiting (not playing) until the output
+// has taken it.
+TEST_F(TSongPanelTest, ATryOfTheOutputThatWaitsIsWaitedForByTheTick) {
+  OpenWithThreeSongs();
+  Music->Deferred = true;
+  StartRow1();  // handed to the player, which gives it to its graph
+  Music->AnswerNoOutput("Failed to connect: Timeout");
+  Tick();       // the outage: row 1 waits, another try is asked for
+  MusicTick();  // that try waits on the server
+  for (int i = 0; i < 5; ++i) {
+    Tick();
+    MusicTick();
+    EXPECT_EQ(SongRows(), (std::vector<std::string>{"A|", "B|", "C|"})) << "not playing while the try waits";
+  }
+  EXPECT_EQ(Rendered(), (std::vector<std::string>{"A", "A"})) << "one try at a time";
+  EXPECT_TRUE(Window->XWStatusBar1->Text().contains(QString::fromUtf8(TSongPlayback::kNoOutputStatus)));
+  Music->AnswerStarted();  // the output takes it at last
+  Tick();
+  EXPECT_EQ(SongRows(), (std::vector<std::string>{"A|1", "B|", "C|"}));
+  EXPECT_FALSE(Window->XWStatusBar1->Text().contains(QString::fromUtf8(TSongPlayback::kNoOutputNoSongStatus)));
+  Music->Complete();
+  Tick();
+  MusicTick();
+  Music->AnswerStarted();
+  EXPECT_EQ(Rendered(), (std::vector<std::string>{"A", "A", "B"}));
+  EXPECT_EQ(SongRows(), (std::vector<std::string>{"B|1", "C|"}));
+}
+
+// One outage is one log line at its start and one at its end, however its cause reads on the
+// way: lost in the middle of a song, then refused, then timed out.
+TEST_F(TSongPanelTest, OneOutageLogsOneLineAtEachEnd) {
+  auto log = std::make_shared<cv::TMemoryLogWriter>(4);
+  cv::TLogWriterOverride logGuard(log);
+  OpenWithThreeSongs();
+  Music->Deferred = true;
+  StartRow1();
+  Music->AnswerStarted();
+  Tick();
+  ASSERT_EQ(SongRows().front(), "A|1");
+  Music->LoseDevice("Connection terminated");
+  for (const char* why : {"Connection refused", "Timeout", "Connection refused"}) {
+    Tick();
+    MusicTick();
+    Music->AnswerNoOutput(why);
+  }
+  Tick();
+  MusicTick();
+  Music->AnswerStarted();
+  Tick();
+  EXPECT_EQ(SongRows().front(), "A|1");
+  int lost = 0, back = 0;
+  for (const std::string& l : log->Lines(cv::logRequests)) {
+    lost += l.find("声音输出不可用") != std::string::npos ? 1 : 0;
+    back += l.find("声音输出已恢复") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(lost, 1);
+  EXPECT_EQ(back, 1);
+  EXPECT_EQ(Boxes.size(), 1u);
+}
+
+// The status bar says what is true: once no song waits (the list cleared, the last song
+// cancelled) it no longer says that songs wait for the output; a song requested again does.
+TEST_F(TSongPanelTest, TheOutageStatusSaysWhetherSongsWait) {
+  OpenWithThreeSongs();
+  Music->NoOutput = true;
+  StartRow1();
+  Tick();
+  const QString waiting = QString::fromUtf8(TSongPlayback::kNoOutputStatus);
+  const QString away = QString::fromUtf8(TSongPlayback::kNoOutputNoSongStatus);
+  ASSERT_TRUE(Window->XWStatusBar1->Text().contains(waiting));
+  Press(Songs().LabelButton3);  // "清空"
+  EXPECT_FALSE(Window->XWStatusBar1->Text().contains(waiting)) << Window->XWStatusBar1->Text().toStdString();
+  EXPECT_TRUE(Window->XWStatusBar1->Text().contains(away)) << "the output is still away";
+  Tick();
+  EXPECT_FALSE(Window->XWStatusBar1->Text().contains(waiting));
+  Request({{"D004", "D"}});
+  Tick();
+  EXPECT_TRUE(Window->XWStatusBar1->Text().contains(waiting));
+  CancelRow(1);
+  EXPECT_FALSE(Window->XWStatusBar1->Text().contains(waiting));
+  cvtest::SaveScreen(*Window, QStringLiteral("main_window_no_sound_output_no_song"));
 }
 
 TEST_F(TSongPanelTest, TwoCancelsWithin800MsCancelOneSong) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -79,10 +80,10 @@ class TSettingsWindowTest : public wintest::TStationWindowTest {
     };
     c.SongVolume = 35;
     c.AnnouncementVolume = 80;
-    c.Announce = [this](TBasePlayAudio* Chain) {
+    c.Announce = [this](TAudioChain Chain) {
+      if (!AnnounceRefusal.empty()) throw std::runtime_error(AnnounceRefusal);
       std::vector<std::string> files;
-      for (TBasePlayAudio* p = Chain; p; p = p->Next) files.push_back(p->FileName);
-      FreeAudioChain(Chain);
+      for (const TBasePlayAudio* p = Chain.get(); p; p = p->Next.get()) files.push_back(p->FileName);
       Announced.push_back(files);
     };
     return c;
@@ -121,6 +122,7 @@ class TSettingsWindowTest : public wintest::TStationWindowTest {
   std::shared_ptr<TScriptedDialogs> Dialogs = std::make_shared<TScriptedDialogs>();
   cv::test::TFakeGraph* Graph = nullptr;  // the preview's graph, once made
   std::vector<std::vector<std::string>> Announced;
+  std::string AnnounceRefusal;  // set: the station's sound output refuses every chain with this error
 };
 
 }  // namespace settest

@@ -242,6 +242,20 @@ TEST_F(StationSettingsTest, TheTestButtonPlaysAnExistingPromptOnTheAnnouncementP
   EXPECT_TRUE(Boxes.empty());
 }
 
+// A handler that fails between making a chain and queuing it (here the sound output refuses the
+// chain it is handed) shows why, and leaves nothing of the chain behind.
+TEST_F(StationSettingsTest, AChainThatCannotBeQueuedGoesWithTheFailure) {
+  MakeFile("其它播音/门铃.wav");
+  Exec("UPDATE T12 SET F2 = '\\其它播音\\门铃.wav' WHERE F0 = 7");
+  auto w = Open();
+  AnnounceRefusal = "声音输出忙";
+  const long live = TBasePlayAudio::LiveCount();
+  QTest::mouseClick(Speed(*w, 14), Qt::LeftButton);  // id 7
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>({"声音输出忙"}));
+  EXPECT_TRUE(Announced.empty());
+  EXPECT_EQ(TBasePlayAudio::LiveCount(), live) << "the chain was left behind";
+}
+
 TEST_F(StationSettingsTest, TheSettingsAreSavedInOneTransaction) {
   Exec("CREATE TRIGGER keep BEFORE UPDATE ON T12 WHEN OLD.F0 = 41 BEGIN SELECT RAISE(ABORT, 'database is locked'); END");
   const auto before = T12();
