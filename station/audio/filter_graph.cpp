@@ -106,7 +106,7 @@ struct TGraphCore {
   // not be heard first); dropped while a load decides (what goes wrong then is the load's own
   // answer, told once at its end).
   enum class TBusEvents { Tell, Hold, Drop };
-  TMutex busMutex;
+  TMutex busMutex ACQUIRED_BEFORE(postMutex);
   TBusEvents busEvents GUARDED_BY(busMutex) = TBusEvents::Tell;
   std::vector<std::pair<int, std::string>> heldEvents GUARDED_BY(busMutex);
 
@@ -166,17 +166,23 @@ struct TGraphCore {
   }
 
   // From now on the file's events go as Events says; those held so far are told first when
-  // events are told from now on, and dropped when they are dropped.
+  // events are told from now on, and dropped when they are dropped. They are posted under the
+  // lock: a streaming thread's next event waits for it, and so cannot be heard before them.
   void BusEvents(TBusEvents Events) EXCLUDES(busMutex) {
+    TLockGuard lock(busMutex);
+    busEvents = Events;
+    if (Events == TBusEvents::Hold) return;
     std::vector<std::pair<int, std::string>> held;
-    {
-      TLockGuard lock(busMutex);
-      busEvents = Events;
-      if (Events == TBusEvents::Hold) return;
-      held.swap(heldEvents);
-    }
+    held.swap(heldEvents);
     if (Events == TBusEvents::Tell)
       for (auto& [code, text] : held) Post(fileGen.load(), code, std::move(text));
+  }
+
+  // Events are told from now on; those held so far are dropped.
+  void DropHeldEvents() EXCLUDES(busMutex) {
+    TLockGuard lock(busMutex);
+    heldEvents.clear();
+    busEvents = TBusEvents::Tell;
   }
 
   void NoteSinkFault(std::string Text, bool Warning) EXCLUDES(faultMutex) {
@@ -322,8 +328,7 @@ struct TGraphCore {
     loaded = false;
     gst_element_set_state(pipeline, GST_STATE_NULL);
     // Nothing is left of the file: what it held is moot beside the run's own answer.
-    BusEvents(TBusEvents::Drop);
-    BusEvents(TBusEvents::Tell);
+    DropHeldEvents();
     if (!fault.empty())
       Post(fileGen.load(), EC_DEVICE_LOST, std::move(fault));
     else
@@ -508,6 +513,7 @@ void TFilterGraph::SetVolume(int Value) {
   if (d->made && !d->core->volumeQueued.exchange(true)) d->Job([](TGraphCore&) {});
 }
 
+// Tests only (see the header): the one query made off the graph's thread.
 int64_t TFilterGraph::PositionMs() const {
   gint64 pos = 0;
   if (!d->made || !gst_element_query_position(d->core->pipeline, GST_FORMAT_TIME, &pos)) return -1;

@@ -123,7 +123,9 @@ class TFilterGraph final : public IFilterGraph {
   int Volume() const override;
   void SetVolume(int Value) override;
 
-  // Playing position of the loaded file in milliseconds, -1 when unknown.
+  // Playing position of the loaded file in milliseconds, -1 when unknown. For tests only: unlike
+  // every other call it queries the pipeline from the caller's thread, not through the graph's
+  // own, so a sink that hangs could hold the caller; the players never call it.
   int64_t PositionMs() const;
 
   // The audio sink of the configuration: environment variable CV_AUDIO_SINK,

@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "protocol/commands.h"
@@ -84,22 +86,32 @@ pid_t Spawn(const TOptions& O, const fs::path& Home, const std::string& Server) 
   const fs::path session = Home / "session";
   fs::create_directories(session);
   fs::permissions(session, fs::perms::owner_all);
+  // The child's environment is made here: after fork only async-signal-safe calls are made, since
+  // another thread (the silent server's) may have held the allocator's lock at the fork.
+  std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + session.string()};
+  if (O.Output == "named")
+    env.push_back("CV_AUDIO_SINK=pulsesink server=" + Server);
+  else
+    env.push_back("PULSE_SERVER=" + Server);
+  // The rest is inherited, but for what is set here and a sink the caller's environment names.
+  std::vector<std::string> replaced{"QT_QPA_PLATFORM=", "XDG_RUNTIME_DIR=", "CV_AUDIO_SINK="};
+  if (O.Output != "named") replaced.push_back("PULSE_SERVER=");
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    if (std::none_of(replaced.begin(), replaced.end(), [&](const std::string& r) { return entry.starts_with(r); }))
+      env.emplace_back(entry);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   const pid_t pid = fork();
   if (pid != 0) return pid;
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  if (O.Output == "named") {
-    setenv("CV_AUDIO_SINK", ("pulsesink server=" + Server).c_str(), 1);
-  } else {
-    unsetenv("CV_AUDIO_SINK");
-    setenv("PULSE_SERVER", Server.c_str(), 1);
-  }
-  setenv("XDG_RUNTIME_DIR", session.c_str(), 1);
   const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd >= 0) {
     dup2(fd, 1);
     dup2(fd, 2);
   }
-  execv(argv[0], argv.data());
+  execve(argv[0], argv.data(), envp.data());
   _exit(127);
 }
 

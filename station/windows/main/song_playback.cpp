@@ -204,17 +204,15 @@ std::string TSongPlayback::ShowOutputState() {
   // differently on the way (lost while playing, then refused, then timed out).
   const bool outage = !fault.empty();
   std::string box;
-  if (outage == FOutage) {
-    ShowOutputStatus();
-    return box;
-  }
-  FOutage = outage;
-  if (outage) {
-    WriteLog("声音输出不可用：" + cv::EscapeForLog(fault), cv::logRequests);
-    box = "声音输出不可用：" + fault;
-    if (!W.GrdSong->IsEmptyList()) box += "\n点播的歌曲留在列表中，声音输出恢复后自动继续播放。";
-  } else {
-    WriteLog("声音输出已恢复", cv::logRequests);
+  if (outage != FOutage) {
+    FOutage = outage;
+    if (outage) {
+      WriteLog("声音输出不可用：" + cv::EscapeForLog(fault), cv::logRequests);
+      box = "声音输出不可用：" + fault;
+      if (!W.GrdSong->IsEmptyList()) box += "\n点播的歌曲留在列表中，声音输出恢复后自动继续播放。";
+    } else {
+      WriteLog("声音输出已恢复", cv::logRequests);
+    }
   }
   ShowOutputStatus();
   return box;
@@ -239,7 +237,8 @@ void TSongPlayback::SetOutputStatus(const QString& Text) {
     FStatusPanel = bar->Count();
     bar->SetCount(FStatusPanel + 1);
   }
-  bar->SetPanelText(FStatusPanel, Text);
+  // Each tick shows the status again: the panel is repainted only when its text changes.
+  if (bar->PanelText(FStatusPanel) != Text) bar->SetPanelText(FStatusPanel, Text);
 }
 
 void TSongPlayback::RemoveSong(int Row) {

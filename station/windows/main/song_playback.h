@@ -13,9 +13,11 @@
 //  - No song starts while an announcement plays (a song requested during a closing-time notice
 //    waits for its end).
 //  - No song is lost to a sound output that does not work (no sound card, a sound server out of
-//    reach or silent): the music player holds row 1's song back and the row shows it as waiting
-//    (no play state); each tick asks for another try once the last one has answered, and the song
-//    plays as soon as the output works. A try runs off the window's thread, so a sound server that
+//    reach or silent): the music player holds row 1's song back; each tick asks for another try
+//    once the last one has answered, and the song plays as soon as the output works. Row 1 is
+//    marked "1" when its song is handed to the player, before the output has answered; once the
+//    player holds the song back the row shows it as waiting (no play state), and after a retry
+//    it is marked "1" again only when the song really plays. A try runs off the window's thread, so a sound server that
 //    never answers holds no tick, no request and no button. While the output is away the status
 //    bar says so (and whether songs wait for it); its loss is told once in a message box, and the
 //    log has one line when it begins and one when it ends.

@@ -8,21 +8,14 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/station/audio/audio_test_util.h"
@@ -234,33 +227,14 @@ TEST_F(GstGraphTest, DefaultOutputWithoutADeviceIsNoSoundOutput) {
   EXPECT_EQ(TryFile(chosen, chosenEvents, Path("t.wav").string()), cv::EC_STARTED);
 }
 
-// A named pipe is never opened: opening it would wait for a writer (for good, in a window). A
-// helper opens the writing end after a while, so that a graph that did open it comes back and
-// the test fails rather than hangs.
+// A named pipe is never opened: opening it would wait for a writer, for good. It is refused at
+// once, on the caller's thread, before any job could reach it.
 TEST_F(GstGraphTest, ANamedPipeIsRefusedWithoutBeingOpened) {
   const std::string pipe = Path("pipe.mp3").string();
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  std::mutex m;
-  std::condition_variable done;
-  bool finished = false;
-  std::atomic<bool> released{false};
-  std::thread helper([&] {
-    std::unique_lock lock(m);
-    if (done.wait_for(lock, std::chrono::seconds(20), [&] { return finished; })) return;
-    released = true;
-    const int fd = open(pipe.c_str(), O_WRONLY);
-    if (fd >= 0) close(fd);
-  });
   cv::TFilterGraph g(kSink);
   g.SetActive(true);
   EXPECT_THROW(g.RenderFile(pipe), cv::EFilterGraph);
-  {
-    std::lock_guard lock(m);
-    finished = true;
-  }
-  done.notify_all();
-  helper.join();
-  EXPECT_FALSE(released) << "the graph waited on the pipe";
   EXPECT_THROW(g.RenderFile(Dir.Path().string()), cv::EFilterGraph) << "a folder";
 }
 
@@ -294,7 +268,10 @@ TEST_F(GstGraphTest, ASinkThatWarnsAboutItsDeviceAndThenWorksPlays) {
 // beyond a short bound; its thread closes the output once the server lets it go, and ends.
 TEST_F(GstGraphTest, ASilentSoundServerHoldsNoCallersThread) {
   cv::test::WriteWav(Path("t.wav"), 300);
-  const int threads = cv::TOutputWorker::RunningThreads();
+  // A graph of an earlier test whose thread a loaded machine kept closing its output may still
+  // end during this one: the count starts once no graph is alive.
+  ASSERT_TRUE(cv::test::RunUntil([] { return cv::TOutputWorker::RunningThreads() == 0; }, 30000))
+      << "an earlier graph's thread never ended";
   auto server = std::make_unique<cv::test::TSilentSoundServer>();
   auto g = std::make_unique<cv::TFilterGraph>(server->SinkDescription());
   TEvents events(*g);
@@ -335,9 +312,9 @@ TEST_F(GstGraphTest, ASilentSoundServerHoldsNoCallersThread) {
   clock.restart();
   g.reset();
   EXPECT_LT(clock.elapsed(), 3000) << "the graph waited for the sound server as it went";
-  EXPECT_GT(cv::TOutputWorker::RunningThreads(), threads) << "its thread is still held";
+  EXPECT_GT(cv::TOutputWorker::RunningThreads(), 0) << "its thread is still held";
   server->Close();
-  EXPECT_TRUE(cv::test::RunUntil([&] { return cv::TOutputWorker::RunningThreads() == threads; }, 30000))
+  EXPECT_TRUE(cv::test::RunUntil([] { return cv::TOutputWorker::RunningThreads() == 0; }, 30000))
       << "the thread left to close the output never ended";
   pace.stop();
 }

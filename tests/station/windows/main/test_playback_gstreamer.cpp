@@ -322,7 +322,10 @@ TEST_F(TGstPlaybackTest, ASongWaitsInTheListWhileTheSinkCannotOpen) {
 // second request is in the list at once (the window's and the one a seat receives), and the
 // station stops at once, leaving the held try to end by itself.
 TEST_F(TGstPlaybackTest, ASilentSoundServerHoldsNeitherTheWindowNorTheStop) {
-  const int threads = cv::TOutputWorker::RunningThreads();
+  // A graph of an earlier test whose thread a loaded machine kept closing its output may still
+  // end during this one: the count starts once no graph is alive.
+  ASSERT_TRUE(cv::test::RunUntil([] { return cv::TOutputWorker::RunningThreads() == 0; }, 30000))
+      << "an earlier graph's thread never ended";
   auto server = std::make_unique<cv::test::TSilentSoundServer>();
   const fs::path songs = LibrarySongs({"first", "second"});
   AudioSink = server->SinkDescription();
@@ -369,7 +372,8 @@ TEST_F(TGstPlaybackTest, ASilentSoundServerHoldsNeitherTheWindowNorTheStop) {
   EXPECT_LT(stopMs, 5000);
   // The try left behind ends once the server lets it go, and its thread with it.
   server->Close();
-  EXPECT_TRUE(cv::test::RunUntil([&] { return cv::TOutputWorker::RunningThreads() == threads; }, 30000));
+  EXPECT_TRUE(cv::test::RunUntil([] { return cv::TOutputWorker::RunningThreads() == 0; }, 30000))
+      << "the thread left to close the output never ended";
 }
 
 // An outage of the sound output from its start to its end, on real GStreamer graphs: the sound
