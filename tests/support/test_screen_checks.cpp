@@ -147,7 +147,6 @@ struct TCase {
   const char* Name;
   std::function<void(QWidget&)> Build;
   const char* Fault;  // a part of the one expected report; empty: none
-  std::vector<cvtest::TTextReader> Readers = {ReadSkinButton, ReadPictureOnly};
 };
 
 const TCase kCases[] = {
@@ -336,7 +335,7 @@ TEST_P(ScreenChecks, FindTheFaultOrNone) {
   const TCase& c = GetParam();
   std::unique_ptr<QWidget> w = MakeWindow();
   c.Build(*w);
-  const std::string faults = Faults(*w, {c.Readers, {}});
+  const std::string faults = Faults(*w, {{ReadSkinButton, ReadPictureOnly}, {}});
   if (*c.Fault == '\0') {
     EXPECT_EQ(faults, "");
   } else {

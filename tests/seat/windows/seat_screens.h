@@ -1,15 +1,10 @@
 #pragma once
 // The seat's own widgets for the checks of what a window shows (tests/support/screen_checks.h):
 // its text grids as the main window draws their cells, its picture buttons, its scrolling
-// notices; and the pictures the seat's tests leave in build/screens for a person to look at.
+// notices. The seat's tests take their pictures with them (tests/support/screen_pictures.h).
 //
 // Main (GUI) thread only.
 
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QDir>
-#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -20,6 +15,7 @@
 #include "seat/windows/roll_label.h"
 #include "seat/windows/string_grid.h"
 #include "tests/support/screen_checks.h"
+#include "tests/support/screen_pictures.h"
 
 namespace seatwin {
 
@@ -72,21 +68,5 @@ inline bool ReadRollLabel(const QWidget& Widget, std::vector<cvtest::TShownText>
 }
 
 inline cvtest::TScreenCheck SeatCheck() { return cvtest::TScreenCheck{{ReadStringGrid, ReadPictureButton, ReadRollLabel}, {}}; }
-
-// Grabs Window once its pending layout and painting are done and checks that it shows
-// everything whole; returns the picture.
-inline QImage CheckedPicture(QWidget& Window) {
-  QApplication::processEvents();
-  const QImage picture = Window.grab().toImage();
-  EXPECT_TRUE(cvtest::ShowsEverythingWhole(Window, picture, SeatCheck())) << Window.objectName().toStdString();
-  return picture;
-}
-
-// Writes Picture to build/screens/<Name>.png.
-inline void WriteScreen(const QImage& Picture, const QString& Name) {
-  QDir().mkpath(QStringLiteral(CV_BINARY_DIR "/screens"));
-  EXPECT_TRUE(Picture.save(QStringLiteral(CV_BINARY_DIR "/screens/") + Name + QStringLiteral(".png"), "PNG"))
-      << Name.toStdString();
-}
 
 }  // namespace seatwin

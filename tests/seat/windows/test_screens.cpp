@@ -90,7 +90,7 @@ TEST_F(Screens, MainWindowWithGoodsCartAndSongs) {
             (TRows{{"品名", "数量", "删除"}, {"可口可乐(听装)", "2", "删除"}, {"红牛", "1", "删除"}}));
   EXPECT_EQ(Window->Label15->text(), "13.00");
   EXPECT_EQ(Window->Label16->text(), "7.00");
-  const QImage goods = CheckedPicture(*Window);
+  const QImage goods = cvtest::CheckedPicture(*Window, SeatCheck());
   Window->SpeedButton4Click(2);
   Window->GrdSongList->SetCurrent(0, 2);
   EXPECT_EQ(Rows(Window->GrdSongList), (TRows{{"待点歌曲", "类别", "点播"},
@@ -99,7 +99,7 @@ TEST_F(Screens, MainWindowWithGoodsCartAndSongs) {
                                                  {"Yesterday", "英文", "点播"},
                                                  {"千里之外", "流行", "点播"}}));
   EXPECT_EQ(Rows(Window->GrdSongPlay), (TRows{{"点播歌曲", "点歌人"}, {"童年", "A018"}, {"千里之外", "B07"}}));
-  const QImage songs = CheckedPicture(*Window);
+  const QImage songs = cvtest::CheckedPicture(*Window, SeatCheck());
   Window->SpeedButton4Click(0);
   for (int i = 0; i < 3; ++i) Window->RollLabel1->Tick();
   ASSERT_EQ(Window->RollLabel1->LineCount(), 2);
@@ -107,7 +107,7 @@ TEST_F(Screens, MainWindowWithGoodsCartAndSongs) {
   ASSERT_EQ(Window->pmService->actions().size(), 1);
   EXPECT_EQ(cvtest::MissingGlyphs(TServiceMenu::Caption(Window->pmService->actions()[0]), Window->pmService->font()),
             QList<char32_t>());
-  const QImage calls = CheckedPicture(*Window);
+  const QImage calls = cvtest::CheckedPicture(*Window, SeatCheck());
   QImage sheet(goods.width(), goods.height() * 3 + 20, QImage::Format_RGB32);
   sheet.fill(Qt::white);
   QPainter s(&sheet);
@@ -115,7 +115,7 @@ TEST_F(Screens, MainWindowWithGoodsCartAndSongs) {
   s.drawImage(0, goods.height() + 10, songs);
   s.drawImage(0, 2 * goods.height() + 20, calls);
   s.end();
-  WriteScreen(sheet, QStringLiteral("seat_main"));
+  cvtest::WriteScreen(sheet, QStringLiteral("seat_main"));
 }
 
 TEST_F(Screens, AddressDialog) {
@@ -124,7 +124,7 @@ TEST_F(Screens, AddressDialog) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   EXPECT_EQ(dialog.Edit1->text(), "192.168.1.1");
   EXPECT_EQ(dialog.Edit2->text(), "7788");
-  WriteScreen(CheckedPicture(dialog), QStringLiteral("seat_address"));
+  cvtest::WriteScreen(cvtest::CheckedPicture(dialog, SeatCheck()), QStringLiteral("seat_address"));
 }
 
 TEST_F(Screens, Popup) {
@@ -133,7 +133,7 @@ TEST_F(Screens, Popup) {
                                 QStringLiteral("可口可乐(听装)     2\n康师傅冰红茶     1\n已收到您的订单，请稍候！"), 60000);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(n));
   EXPECT_EQ(n->BodyLabel->text().count('\n'), 2) << "three lines of the answer";
-  WriteScreen(CheckedPicture(*n), QStringLiteral("seat_popup"));
+  cvtest::WriteScreen(cvtest::CheckedPicture(*n, SeatCheck()), QStringLiteral("seat_popup"));
 }
 
 }  // namespace

@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -19,10 +17,7 @@
 
 #include "station/windows/common/list_grid.h"
 #include "tests/support/screen_checks.h"
-
-#ifndef CV_BINARY_DIR
-#error "CV_BINARY_DIR must name the build folder (cv_add_test defines it)"
-#endif
+#include "tests/support/screen_pictures.h"
 
 namespace cvtest {
 
@@ -52,20 +47,12 @@ inline TScreenCheck StationCheck(std::vector<QString> KnownCuts = {}) {
   return TScreenCheck{{ReadListGrid}, std::move(KnownCuts)};
 }
 
-// Writes Picture to build/screens/<Name>.png.
-inline void WriteScreen(const QImage& Picture, const QString& Name) {
-  QDir().mkpath(QStringLiteral(CV_BINARY_DIR "/screens"));
-  EXPECT_TRUE(Picture.save(QStringLiteral(CV_BINARY_DIR "/screens/") + Name + QStringLiteral(".png"), "PNG"))
-      << Name.toStdString();
-}
-
 // Grabs Window (a window, or a part of one such as a toolbar band) once its pending layout and
 // painting are done, checks that it shows everything whole and writes its picture; returns the
 // picture.
 inline QImage SaveScreen(QWidget& Window, const QString& Name, const TScreenCheck& Check = StationCheck()) {
-  QApplication::processEvents();
-  const QImage picture = Window.grab().toImage();
-  EXPECT_TRUE(ShowsEverythingWhole(Window, picture, Check)) << Name.toStdString();
+  SCOPED_TRACE(Name.toStdString());
+  const QImage picture = CheckedPicture(Window, Check);
   WriteScreen(picture, Name);
   return picture;
 }

@@ -209,8 +209,6 @@ class ReportScreens : public TReportTest, public ::testing::WithParamInterface<T
 };
 
 void Save(QWidget& W, QLatin1String Name) {
-  // Charts lay out their legend and labels on posted events, as the running station does.
-  QCoreApplication::processEvents();
   cvtest::SaveScreen(W, Name, {{cvtest::ReadListGrid, cvtest::ReadChart}, {}});
 }
 
