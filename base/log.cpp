@@ -99,6 +99,14 @@ bool TMemoryLogWriter::Contains(int Index, std::string_view Fragment) {
   return false;
 }
 
+size_t TMemoryLogWriter::Count(int Index, std::initializer_list<std::string_view> Fragments) {
+  const std::vector<std::string> lines = Lines(Index);
+  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& Line) {
+    return std::all_of(Fragments.begin(), Fragments.end(),
+                       [&](std::string_view F) { return Line.find(F) != std::string::npos; });
+  }));
+}
+
 void SetLogWriter(std::shared_ptr<TLogWriter> Writer) {
   std::lock_guard<std::mutex> guard(gWriterMutex);
   gWriter = std::move(Writer);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -88,6 +89,8 @@ class TMemoryLogWriter : public TLogWriter {
   std::vector<std::string> Lines(int Index);
   // True when some line of log Index contains Fragment.
   bool Contains(int Index, std::string_view Fragment);
+  // How many lines of log Index contain every one of Fragments.
+  size_t Count(int Index, std::initializer_list<std::string_view> Fragments);
 
  private:
   void Drain();

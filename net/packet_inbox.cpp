@@ -13,13 +13,12 @@ int64_t TPacketInbox::Cost(const TNetRecvData& Packet) {
 }
 
 void TPacketInbox::PushLocked(TInboxLane& Lane, std::unique_ptr<TNetRecvData> Packet) {
-  const int64_t cost = Cost(*Packet);
   Packet->Lane = &Lane;
+  Packet->LaneCost = Cost(*Packet);
+  Lane.Bytes += Packet->LaneCost;
   Lane.Packets.PushBack(Packet.release());
   ++Lane.Count;
-  Lane.Bytes += cost;
   ++Packets_;
-  Bytes_ += cost;
   if (&Lane != &Loose_) Peak_ = std::max(Peak_, Lane.Count);
   if (!Lane.InRing) {
     Lane.InRing = true;
@@ -103,11 +102,9 @@ TClientRef TPacketInbox::Done(const TNetRecvData& Packet) {
   std::unique_ptr<TInboxLane> gone;  // freed after the lock is released
   cv::TLockGuard lk(Mu_);
   if (Closed_) return nullptr;
-  const int64_t cost = Cost(Packet);
   --lane->Count;
-  lane->Bytes -= cost;
+  lane->Bytes -= Packet.LaneCost;
   --Packets_;
-  Bytes_ -= cost;
   if (lane->Hold && CaughtUp(*lane)) resume = std::move(lane->Hold);
   if (lane->Gone && lane->Count == 0) {
     auto it = Lanes_.find(lane->ClientId);
@@ -140,7 +137,7 @@ void TPacketInbox::Close() {
     retired.swap(Retired_);
     loose = std::move(Loose_.Packets);
     Ring_.clear();
-    Packets_ = Bytes_ = 0;
+    Packets_ = 0;
   }
   Ready_.SetEvent();
 }
@@ -148,11 +145,6 @@ void TPacketInbox::Close() {
 int64_t TPacketInbox::Packets() {
   cv::TLockGuard lk(Mu_);
   return Packets_;
-}
-
-int64_t TPacketInbox::Bytes() {
-  cv::TLockGuard lk(Mu_);
-  return Bytes_;
 }
 
 int TPacketInbox::PeakPackets() {

@@ -92,9 +92,8 @@ class TPacketInbox {
   // connections, which waits for the holds.
   void Close() EXCLUDES(Mu_);
 
-  // Packets of every lane not yet handled, and their cost.
+  // Packets of every lane not yet handled.
   int64_t Packets() EXCLUDES(Mu_);
-  int64_t Bytes() EXCLUDES(Mu_);
   // The most packets one lane has held at once so far.
   int PeakPackets() EXCLUDES(Mu_);
 
@@ -115,7 +114,6 @@ class TPacketInbox {
   TInboxLane Loose_ GUARDED_BY(Mu_);              // packets of no connection
   std::deque<TInboxLane*> Ring_ GUARDED_BY(Mu_);  // lanes waiting for their turn, in turn
   int64_t Packets_ GUARDED_BY(Mu_) = 0;
-  int64_t Bytes_ GUARDED_BY(Mu_) = 0;
   int Peak_ GUARDED_BY(Mu_) = 0;
   bool Closed_ GUARDED_BY(Mu_) = false;
   cv::TEvent Ready_{true, false};  // set while Ring_ holds a lane (or after Wake)

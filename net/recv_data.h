@@ -34,6 +34,9 @@ class TNetRecvData : public TDataObject {
   // The lane of the server's inbox it was queued in (net/packet_inbox.h),
   // where it counts until it has been handled; nullptr elsewhere.
   TInboxLane* Lane = nullptr;
+  // What it added to its lane's byte count when it was queued: Done takes
+  // back exactly that, whatever a handler did to Header meanwhile.
+  int64_t LaneCost = 0;
 };
 
 // Milliseconds of the calendar time cv::Now() gives (the ban and delayed-close

@@ -89,8 +89,9 @@ class TRecordingThread : public TNetDataThread, public TRecorder {
     ++BusyRounds;
   }
   void DoData(TNetRecvData* p) override {
-    // A busy data thread: packets wait in the queue meanwhile.
-    WaitUntil([&] { return !Hold.load(); }, 10000);
+    // A busy data thread: packets wait in the queue meanwhile. A server
+    // going down ends the wait, so a test may keep its hold until then.
+    WaitUntil([&] { return !Hold.load() || Terminated(); }, 10000);
     Record(p);
   }
 
@@ -544,13 +545,6 @@ std::vector<std::string> Numbers(int From, int Count) {
   return out;
 }
 
-size_t LinesWith(cv::TMemoryLogWriter& Log, const std::string& Part) {
-  const auto lines = Log.Lines(cv::logEngine);
-  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
-    return l.find(Part) != std::string::npos;
-  }));
-}
-
 const std::string kBoundMet = "未处理的数据包已达上限";
 
 // Sends a run of bytes from a thread of its own while the data thread is
@@ -566,6 +560,9 @@ class TSender {
     if (Thread_) Thread_->Hold = false;
     Thread_ = nullptr;
   }
+  // Leaves the data thread held (and forgets it): for a server that goes
+  // down while the thread waits.
+  void KeepHold() { Thread_ = nullptr; }
   void Join() {
     LetGo();
     if (T_.joinable()) T_.join();
@@ -587,7 +584,7 @@ TEST_F(NetServerTest, AConnectionAtItsBoundWaitsForTheDataThreadAndKeepsItsOrder
   thread->Hold = true;
   constexpr int kPackets = 3000;
   TSender sender(s, Numbered(0, kPackets), *thread);
-  ASSERT_TRUE(WaitUntil([&] { return LinesWith(*log, kBoundMet) == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return log->Count(cv::logEngine, {kBoundMet}) == 1; }));
   EXPECT_TRUE(log->Contains(cv::logEngine, fmt::format("127.0.0.1{}（{}个或{}字节），暂停接收其数据，待数据线程处理后再接收，其Socket句柄={}",
                                                        kBoundMet, MAX_UNHANDLED_PACKETS, MAX_UNHANDLED_BYTES, id)));
   // Stopped: what the peer sent on waits in the system, not in the station.
@@ -598,7 +595,7 @@ TEST_F(NetServerTest, AConnectionAtItsBoundWaitsForTheDataThreadAndKeepsItsOrder
   ASSERT_TRUE(WaitUntil([&] { return rec->DataOf(id).size() == kPackets; }));
   EXPECT_EQ(rec->DataOf(id), Numbers(0, kPackets));
   EXPECT_LE(srv->Inbox.PeakPackets(), MAX_UNHANDLED_PACKETS);
-  EXPECT_EQ(LinesWith(*log, kBoundMet), 1u) << "once per connection, not once per pause";
+  EXPECT_EQ(log->Count(cv::logEngine, {kBoundMet}), 1u) << "once per connection, not once per pause";
   close(s);
   ASSERT_TRUE(WaitUntil([&] { return rec->Count(cmdDisconnected) == 1; }));
   EXPECT_TRUE(WaitUntil([&] { return srv->Inbox.Packets() == 0; }));
@@ -613,7 +610,7 @@ TEST_F(NetServerTest, AnotherConnectionWaitsForNoBacklogButItsOwn) {
   const int honestId = Open(honest, nettest::LoopbackAddress(2));
   thread->Hold = true;
   TSender sender(flooder, Numbered(0, 2000), *thread);
-  ASSERT_TRUE(WaitUntil([&] { return LinesWith(*log, kBoundMet) == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return log->Count(cv::logEngine, {kBoundMet}) == 1; }));
   ASSERT_TRUE(nettest::SendAll(honest, Packet(cmdHeartbeat, "honest")));
   // The flooder's lane is full (the packet in hand counts), and the honest packet waits too.
   ASSERT_TRUE(WaitUntil([&] { return srv->Inbox.Packets() == MAX_UNHANDLED_PACKETS + 1; }));
@@ -644,11 +641,11 @@ TEST_F(NetServerTest, AConnectionThatEndsWhileItWaitsIsReleased) {
     SCOPED_TRACE(byStation ? "closed by the station" : "closed by its peer");
     int s;
     const int id = Open(s);
-    const size_t lines = LinesWith(*log, kBoundMet);
+    const size_t lines = log->Count(cv::logEngine, {kBoundMet});
     const size_t gone = rec->Count(cmdDisconnected);
     thread->Hold = true;
     TSender sender(s, Numbered(0, 2000), *thread);
-    ASSERT_TRUE(WaitUntil([&] { return LinesWith(*log, kBoundMet) == lines + 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return log->Count(cv::logEngine, {kBoundMet}) == lines + 1; }));
     if (byStation)
       srv->CloseClient(id);
     else
@@ -660,13 +657,15 @@ TEST_F(NetServerTest, AConnectionThatEndsWhileItWaitsIsReleased) {
     EXPECT_EQ(got, Numbers(0, static_cast<int>(got.size()))) << "what was taken came in order";
     close(s);
   }
-  // Down while a connection waits: its hold goes with the server.
+  // Down while a connection waits: its hold goes with the server. The data
+  // thread is held until the server stops it, so no packet is handled and
+  // the lane is still paused when the inbox closes.
   int s;
   Open(s);
   thread->Hold = true;
   TSender sender(s, Numbered(0, 2000), *thread);
-  ASSERT_TRUE(WaitUntil([&] { return LinesWith(*log, kBoundMet) == 3; }));
-  sender.LetGo();
+  ASSERT_TRUE(WaitUntil([&] { return log->Count(cv::logEngine, {kBoundMet}) == 3; }));
+  sender.KeepHold();
   srv.reset();
   EXPECT_TRUE(nettest::PeerClosed(s));
   sender.Join();

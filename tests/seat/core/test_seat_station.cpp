@@ -237,17 +237,12 @@ TEST_F(SeatStation, ALibraryPastTheOldMessageBoundReachesTheSeatCutAtItsCapWithO
       ASSERT_EQ(m->FileName, folder + name + ".mp3") << i;
     }
   }
-  const auto lines = log->Lines(cv::logRequests);
-  const auto count = [&](const std::string& Fragment) {
-    return std::count_if(lines.begin(), lines.end(),
-                         [&](const std::string& L) { return L.find(Fragment) != std::string::npos; });
-  };
-  EXPECT_EQ(count("歌曲库有"), 1);
-  EXPECT_EQ(count(fmt::format("歌曲库有{}行，超出机器可接收的上限（{}行，{}字节），只发送前{}行", kSongs, CltMaxMusics,
-                              cv::MAX_MESSAGE, CltMaxMusics)),
-            1);
-  EXPECT_EQ(count("只保留"), 0) << "the seat dropped nothing";
-  EXPECT_EQ(count("超出上限"), 0);
+  EXPECT_EQ(log->Count(cv::logRequests, {"歌曲库有"}), 1u);
+  EXPECT_EQ(log->Count(cv::logRequests, {fmt::format("歌曲库有{}行，超出机器可接收的上限（{}行，{}字节），只发送前{}行", kSongs,
+                                                     CltMaxMusics, cv::MAX_MESSAGE, CltMaxMusics)}),
+            1u);
+  EXPECT_EQ(log->Count(cv::logRequests, {"只保留"}), 0u) << "the seat dropped nothing";
+  EXPECT_EQ(log->Count(cv::logRequests, {"超出上限"}), 0u);
 }
 
 TEST_F(SeatStation, PurchaseShowsTheAnswerAndStoresTheRow) {

@@ -24,13 +24,6 @@ namespace {
 constexpr const char* kUnknownProblem = "，呼叫的问题不在工作站发出的列表中，对方IP=";
 constexpr const char* kBoundMet = "未处理的数据包已达上限";
 
-size_t LinesWith(cv::TMemoryLogWriter& Log, int Index, const std::vector<std::string>& Parts) {
-  const auto lines = Log.Lines(Index);
-  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
-    return std::all_of(Parts.begin(), Parts.end(), [&](const std::string& p) { return l.find(p) != std::string::npos; });
-  }));
-}
-
 std::string BuyText(const std::string& Com) {
   TIniFile32 ini;
   ini.WriteString("[Inf]", "sCom", Com);
@@ -135,19 +128,19 @@ TEST_F(FloodTest, AFlooderWaitsAtItsBoundWhileAnHonestSeatIsServed) {
   flooder.Stop();
 
   // Said once, however often the connection stopped; never more held than its bound.
-  EXPECT_EQ(LinesWith(*Log, cv::logEngine, {kBoundMet, fmt::format("其Socket句柄={}", floodId)}), 1u);
-  EXPECT_EQ(LinesWith(*Log, cv::logEngine, {kBoundMet}), 1u);
+  EXPECT_EQ(Log->Count(cv::logEngine, {kBoundMet, fmt::format("其Socket句柄={}", floodId)}), 1u);
+  EXPECT_EQ(Log->Count(cv::logEngine, {kBoundMet}), 1u);
   EXPECT_LE(StnServer->Inbox.PeakPackets(), MAX_UNHANDLED_PACKETS);
 
   // The request log: the honest purchase in full, the flood's first lines, then a count.
   EXPECT_TRUE(LogHas("客户端请求购买商品：数据="));
-  EXPECT_EQ(LinesWith(*Log, cv::logRequests, {"客户端请求购买商品：数据=", "sCom=A018"}), 1u);
+  EXPECT_EQ(Log->Count(cv::logRequests, {"客户端请求购买商品：数据=", "sCom=A018"}), 1u);
   const std::string refused = fmt::format("客户端呼叫服务，其Socket句柄={}{}", floodId, kUnknownProblem);
-  EXPECT_EQ(LinesWith(*Log, cv::logRequests, {refused}), 10u);
-  EXPECT_EQ(LinesWith(*Log, cv::logRequests, {"客户端呼叫服务：数据=", "sCom=F001"}), 10u);
+  EXPECT_EQ(Log->Count(cv::logRequests, {refused}), 10u);
+  EXPECT_EQ(Log->Count(cv::logRequests, {"客户端呼叫服务：数据=", "sCom=F001"}), 10u);
   Clock->Advance(10000);
   ASSERT_TRUE(NothingElseArrives(*Honest));
-  EXPECT_EQ(LinesWith(*Log, cv::logRequests, {refused, "秒内又有", "次，未逐条记录"}), 1u);
+  EXPECT_EQ(Log->Count(cv::logRequests, {refused, "秒内又有", "次，未逐条记录"}), 1u);
 }
 
 // A seat that repeats one refused request: its first ten in full, then one
@@ -159,14 +152,14 @@ TEST_F(FloodTest, ARepeatedRefusalGetsItsFirstLinesThenACount) {
   const int otherId = ClientIdOf("B007");
   const std::string mine = fmt::format("客户端呼叫服务，其Socket句柄={}{}", HonestId, kUnknownProblem);
   const std::string theirs = fmt::format("客户端呼叫服务，其Socket句柄={}{}", otherId, kUnknownProblem);
-  const auto mineFull = [&] { return LinesWith(*Log, cv::logRequests, {mine}); };
-  const auto counts = [&] { return LinesWith(*Log, cv::logRequests, {mine, "秒内又有"}); };
+  const auto mineFull = [&] { return Log->Count(cv::logRequests, {mine}); };
+  const auto counts = [&] { return Log->Count(cv::logRequests, {mine, "秒内又有"}); };
 
   for (int i = 0; i < 14; ++i) RefusedCall(*Honest, "A018");
   EXPECT_EQ(mineFull(), 10u);
-  EXPECT_EQ(LinesWith(*Log, cv::logRequests, {"客户端呼叫服务：数据=", "sCom=A018"}), 10u);
+  EXPECT_EQ(Log->Count(cv::logRequests, {"客户端呼叫服务：数据=", "sCom=A018"}), 10u);
   RefusedCall(other, "B007");
-  EXPECT_EQ(LinesWith(*Log, cv::logRequests, {theirs}), 1u) << "another seat keeps its lines";
+  EXPECT_EQ(Log->Count(cv::logRequests, {theirs}), 1u) << "another seat keeps its lines";
 
   // One more within the interval is counted; the count is written at its end.
   Clock->Advance(9000);
@@ -174,7 +167,7 @@ TEST_F(FloodTest, ARepeatedRefusalGetsItsFirstLinesThenACount) {
   EXPECT_EQ(mineFull(), 10u);
   Clock->Advance(1000);
   ASSERT_TRUE(NothingElseArrives(*Honest));
-  EXPECT_EQ(LinesWith(*Log, cv::logRequests, {mine, "：10秒内又有5次，未逐条记录"}), 1u);
+  EXPECT_EQ(Log->Count(cv::logRequests, {mine, "：10秒内又有5次，未逐条记录"}), 1u);
   EXPECT_EQ(mineFull(), 11u) << "ten lines and one count";
   // Quiet for an interval: forgotten, and its next refusal is written in full.
   Clock->Advance(10000);
@@ -210,8 +203,8 @@ TEST_F(FloodTest, AStoreTheDatabaseRefusesIsLoggedOnce) {
     ASSERT_TRUE(m);
     EXPECT_NE(m->Text.find(message), std::string::npos) << "the seat is told: " << m->Text;
     ASSERT_TRUE(NothingElseArrives(*Honest));
-    EXPECT_EQ(LinesWith(*Log, cv::logRequests, {message}), static_cast<size_t>(&c - cases + 1));
-    EXPECT_EQ(LinesWith(*Log, cv::logRequests, {c.Line + message + "，对方IP=127.0.0.1"}), 1u);
+    EXPECT_EQ(Log->Count(cv::logRequests, {message}), static_cast<size_t>(&c - cases + 1));
+    EXPECT_EQ(Log->Count(cv::logRequests, {c.Line + message + "，对方IP=127.0.0.1"}), 1u);
   }
   EXPECT_TRUE(Rows("select * from T1").empty());
   EXPECT_TRUE(Rows("select * from T5").empty());
