@@ -34,9 +34,12 @@ void TNetDataThread::Stop() {
 void TNetDataThread::Execute() {
   // Answers are converted to the wire's code page and compressed on this
   // thread: its converters and compressors are set up now, not while the
-  // first seat of the day waits for its lists.
+  // first seat of the day waits for its lists. A Chinese character ("中")
+  // and its code-page bytes: ASCII goes to the wire without iconv, and the
+  // lookup may know the character from another thread already, so this
+  // thread's converter to the wire is opened by iconv itself.
   std::string warm;
-  cv::ZCompress(cv::Utf8ToGbk(cv::GbkToUtf8("x")), warm);
+  cv::ZCompress(cv::Utf8ToGbkByIconv(cv::GbkToUtf8("\xD6\xD0")), warm);
   cv::ZCompress(std::string(4096, 'x'), warm);
   while (!Terminated()) {
     if (Server->Inbox.Wait(5)) Server->Inbox.TakeRound(Pending);

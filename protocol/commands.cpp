@@ -83,16 +83,25 @@ size_t TListTextBuilder::Take(std::string& Text, size_t MaxRows, size_t MaxWireB
   // converting. Otherwise each row is measured by itself (rows never share a
   // character: a line break stands between two) until the bound is passed.
   if (MaxWireBytes != SIZE_MAX && Head(n).size() + rowsEnd(n) - Gap_ > MaxWireBytes) {
+    // The head's width changes only with the number of digits of its row
+    // count: it is measured again at 1, 10, 100 ... rows.
     size_t wire = 0;
+    size_t headWire = 0;
+    size_t nextHeadWire = 1;
     size_t k = 0;
     for (; k < n; ++k) {
       wire += GbkWidth(std::string_view(Text_).substr(rowsEnd(k), rowsEnd(k + 1) - rowsEnd(k)));
-      if (GbkWidth(Head(k + 1)) + wire > MaxWireBytes) break;
+      if (k + 1 == nextHeadWire) {
+        headWire = GbkWidth(Head(k + 1));
+        nextHeadWire *= 10;
+      }
+      if (headWire + wire > MaxWireBytes) break;
     }
     n = k;
   }
-  // The head goes into the room left for it in front of the rows: the text is
-  // never copied whole.
+  // The head goes into the room left for it in front of the rows (which
+  // shift within the text where the head is not that size): the text is
+  // never copied into a second buffer.
   Text_.resize(rowsEnd(n));
   Text_.replace(0, Gap_, Head(n));
   Text = std::move(Text_);

@@ -22,7 +22,8 @@ std::string Utf8ToGbk(std::string_view Utf8);
 // code page.
 void Utf8ToGbk(std::string_view Utf8, const std::function<void(std::string_view)>& Out);
 // Utf8ToGbk done by iconv alone: what Utf8ToGbk gives, which its lookup of
-// known characters is checked against (tests, fuzzing).
+// known characters is checked against (tests, fuzzing); a thread also opens
+// its own converter with it ahead of use.
 std::string Utf8ToGbkByIconv(std::string_view Utf8);
 std::string GbkToUtf8(std::string_view Gbk);
 // Number of bytes the text takes in code page 936 (ASCII 1, Chinese 2, '?' for unconvertible 1).

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -59,7 +60,9 @@ constexpr int kMostThreads = 4;
 
 // Runs Work(0) .. Work(Count - 1) on Threads threads, the caller's among
 // them, each taking the next index; returns when all are done. An error of
-// a Work passes on to the caller once every thread has ended.
+// a Work passes on to the caller once every thread has ended. A helper the
+// system cannot start is done without: the threads already running (the
+// caller's at least) take its indexes.
 void ForEachIndex(size_t Count, int Threads, const std::function<void(size_t)>& Work) {
   std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
@@ -73,20 +76,51 @@ void ForEachIndex(size_t Count, int Threads, const std::function<void(size_t)>& 
   };
   std::vector<std::exception_ptr> errors(static_cast<size_t>(std::max(Threads, 1)));
   std::vector<std::thread> helpers;
-  for (size_t t = 1; t < errors.size() && t < Count; ++t) helpers.emplace_back(run, std::ref(errors[t]));
+  helpers.reserve(errors.size());
+  try {
+    for (size_t t = 1; t < errors.size() && t < Count; ++t) helpers.emplace_back(run, std::ref(errors[t]));
+  } catch (const std::system_error& e) {
+    WriteLog(fmt::format("打包线程未能启动，错误信息{}，由已启动的{}个线程完成", e.what(), helpers.size() + 1),
+             cv::logRequests);
+  }
   run(errors[0]);
   for (std::thread& h : helpers) h.join();
   for (const std::exception_ptr& e : errors)
     if (e) std::rethrow_exception(e);
 }
 
+// False, with the log line, when a text of WireBytes is more than a seat accepts.
+bool FitsASeat(uint16_t Command, size_t WireBytes, const std::string& IP) {
+  if (WireBytes <= MAX_MESSAGE) return true;
+  WriteLog(fmt::format("{}压缩命令{}异常，错误信息消息长度{}超出上限", IP, Command, WireBytes), cv::logRequests);
+  return false;
+}
+
 }  // namespace
 
-bool TPackedMessage::Pack(uint16_t Command, std::string_view Utf8Text, const std::string& IP) {
+bool TPackedMessage::PackWhole(uint16_t Command, std::string_view Utf8Text, const std::string& IP) {
+  const std::string wire = Utf8ToGbk(Utf8Text);
+  if (!FitsASeat(Command, wire.size(), IP)) return false;
+  const size_t count = PartCountFor(wire.size());
+  Parts.resize(count);
+  std::string z;
+  for (size_t i = 0; i < count; ++i)
+    if (CompressData(Command, std::string_view(wire).substr(i * PART_TEXT, PART_TEXT), IP, z))
+      Parts[i] = std::make_shared<const std::string>(std::move(z));
+  TotalLen = static_cast<uint32_t>(wire.size());
+  PartCount = static_cast<uint32_t>(count);
+  return true;
+}
+
+bool TPackedMessage::Pack(uint16_t Command, std::string_view Utf8Text, const std::string& IP, int Threads) {
   TotalLen = 0;
   PartCount = 0;
   Parts.clear();
-  const int threads = Utf8Text.size() < kParallelFrom ? 1 : std::clamp(GetCPUCount(), 1, kMostThreads);
+  // Every ordinary answer is short: converted once and cut, on this thread.
+  // A long text is converted piece by piece even on one thread, so that it
+  // is never held whole in the wire code page as well.
+  if (Utf8Text.size() < kParallelFrom) return PackWhole(Command, Utf8Text, IP);
+  const int threads = std::clamp(Threads > 0 ? Threads : GetCPUCount(), 1, kMostThreads);
   // The text is cut into as many pieces, one for each thread. A piece ends
   // before an ASCII byte, which no character's sequence spans, so the pieces
   // convert as the whole text would.
@@ -104,10 +138,7 @@ bool TPackedMessage::Pack(uint16_t Command, std::string_view Utf8Text, const std
   ForEachIndex(pieces.size(), threads, [&](size_t k) { starts[k + 1] = GbkWidth(pieces[k]); });
   for (size_t k = 0; k < pieces.size(); ++k) starts[k + 1] += starts[k];
   const size_t total = starts.back();
-  if (total > MAX_MESSAGE) {
-    WriteLog(fmt::format("{}压缩命令{}异常，错误信息消息长度{}超出上限", IP, Command, total), cv::logRequests);
-    return false;
-  }
+  if (!FitsASeat(Command, total, IP)) return false;
   const size_t count = PartCountFor(total);
   Parts.resize(count);
   const auto compress = [&](size_t Part, std::string_view Bytes) {

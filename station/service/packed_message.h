@@ -29,12 +29,13 @@ namespace cv {
 class TPackedMessage {
  public:
   // Converts Utf8Text to the wire code page, cuts and compresses it (a long
-  // text on up to four threads of its own, which end before it returns). Each
+  // text on up to four threads of its own, which end before it returns:
+  // Threads of them, or with 0 as many as the machine has processors). Each
   // compression is logged to log 3 with IP (the peer the message is made for,
   // or empty for a message shared by many seats); a part whose compression
   // fails is logged to log 1 and left out, the other parts still go.
   // Returns false when Text is longer than a seat accepts (nothing packed).
-  bool Pack(uint16_t Command, std::string_view Utf8Text, const std::string& IP);
+  bool Pack(uint16_t Command, std::string_view Utf8Text, const std::string& IP, int Threads = 0);
 
   bool Empty() const { return TotalLen == 0; }
   // Bytes one send of the message puts on the wire: its parts with their headers.
@@ -44,6 +45,10 @@ class TPackedMessage {
   uint32_t PartCount = 0;
   // Compressed part i + 1; nullptr when its compression failed.
   std::vector<TSharedBytes> Parts;
+
+ private:
+  // Pack for a short text: converted whole, then cut.
+  bool PackWhole(uint16_t Command, std::string_view Utf8Text, const std::string& IP);
 };
 
 // Compresses one part (the station's CompressData). Logs as TPackedMessage::Pack.

@@ -35,6 +35,11 @@ constexpr const char* kNotInLibrary = "，歌曲文件不在歌曲库中，对�
 constexpr const char* kBadSeatName = "，但该机器名不合规定，对方IP=";
 constexpr const char* kUnknownProblem = "，呼叫的问题不在工作站发出的列表中，对方IP=";
 constexpr const char* kCallTooSoon = "，同一问题呼叫过于频繁，对方IP=";
+// Why an order's numbers are refused; {} is the goods line (from 0).
+constexpr const char* kBadAmounts = "金额不对";
+constexpr const char* kBadPrice = "商品行{}的单价不对";
+constexpr const char* kBadQuantity = "商品行{}的数量不对";
+constexpr const char* kBadLineAmount = "商品行{}的金额不对";
 
 // Bytes of a request text a log line quotes; a longer text is cut there and
 // its length noted, so one request never makes a large line.
@@ -64,19 +69,26 @@ bool IsQuantity(std::string_view Text) {
 
 // Why an order's numbers are none a cart produces (the amounts due and paid,
 // and each line's unit price, quantity and line amount where the line has
-// them), or "" when they are sound; Due and Paid are read on the way.
+// them), or "" when they are sound; Due and Paid are read on the way. Kind
+// is set to the reason without its line number (one of the texts above).
 std::string BadPurchaseNumbers(const std::string& DueText, const std::string& PaidText,
-                               const std::vector<std::string>& Lines, cv::TCurrency& Due, cv::TCurrency& Paid) {
-  if (!ReadAmount(DueText, Due) || !ReadAmount(PaidText, Paid)) return "金额不对";
-  for (size_t i = 0; i < Lines.size(); ++i) {
+                               const std::vector<std::string>& Lines, cv::TCurrency& Due, cv::TCurrency& Paid,
+                               const char*& Kind) {
+  Kind = nullptr;
+  if (!ReadAmount(DueText, Due) || !ReadAmount(PaidText, Paid)) Kind = kBadAmounts;
+  for (size_t i = 0; i < Lines.size() && Kind == nullptr; ++i) {
     if (Lines[i].empty()) continue;
     const std::vector<std::string> f = cv::SplitCommaText(Lines[i]);
     cv::TCurrency v;
-    if (f.size() > 3 && (cv::TrimText(f[3]).empty() || !ReadAmount(f[3], v))) return fmt::format("商品行{}的单价不对", i);
-    if (f.size() > 4 && !IsQuantity(f[4])) return fmt::format("商品行{}的数量不对", i);
-    if (f.size() > 5 && (cv::TrimText(f[5]).empty() || !ReadAmount(f[5], v))) return fmt::format("商品行{}的金额不对", i);
+    if (f.size() > 3 && (cv::TrimText(f[3]).empty() || !ReadAmount(f[3], v)))
+      Kind = kBadPrice;
+    else if (f.size() > 4 && !IsQuantity(f[4]))
+      Kind = kBadQuantity;
+    else if (f.size() > 5 && (cv::TrimText(f[5]).empty() || !ReadAmount(f[5], v)))
+      Kind = kBadLineAmount;
+    if (Kind != nullptr) return fmt::format(fmt::runtime(Kind), i);
   }
-  return std::string();
+  return Kind != nullptr ? std::string(Kind) : std::string();
 }
 
 // Runs Work in one transaction. A seat's answer says whether its request was stored, and why
@@ -130,13 +142,13 @@ void TNBStnCommSvrDispose::EndRequest() {
 }
 
 void TNBStnCommSvrDispose::Refuse(const char* Head, const TNetRecvData* Packet, const std::string& Reason, bool Close,
-                                  const std::string& After) {
+                                  const std::string& After, const char* Kind) {
   const int id = Packet->ClientId;
   const std::string line = Reason.empty() ? fmt::format("{}{}，对方IP={}，请求未被受理", Head, id, Packet->IP)
                                           : fmt::format("{}{}{}{}{}", Head, id, Reason, Packet->IP, After);
   // Keyed by connection, request and reason: the same refusal over and over
   // from one seat is counted, another seat's requests are written as ever.
-  if (RefusalLog.Admit(id, fmt::format("{}{}", Packet->Header.Command, Reason), line)) {
+  if (RefusalLog.Admit(id, fmt::format("{}{}", Packet->Header.Command, Kind != nullptr ? Kind : Reason), line)) {
     EndRequest();
     if (!Reason.empty()) WriteLog(line, cv::logRequests);
   }
@@ -401,10 +413,13 @@ void TNBStnCommSvrDispose::HandleBuyGoods(TNetRecvData* Packet) {
   // currency) are refused with the failure answer: nothing is stored, shown
   // or spoken, so no such order reaches the sales.
   cv::TCurrency due, paid;
+  const char* badKind = nullptr;
   const std::string badNumber = BadPurchaseNumbers(Ini.ReadString(cv::secInf, cv::keyCheckMny, ""),
-                                                   Ini.ReadString(cv::secInf, cv::keyCheckMnyReal, ""), raw, due, paid);
+                                                   Ini.ReadString(cv::secInf, cv::keyCheckMnyReal, ""), raw, due, paid,
+                                                   badKind);
   if (!badNumber.empty()) {
-    Refuse(kBuyHead, Packet, "，" + badNumber + "，对方IP=", false);
+    // Counted without the line number: a seat that varies it repeats one refusal.
+    Refuse(kBuyHead, Packet, "，" + badNumber + "，对方IP=", false, "", badKind);
     SendStationMessage(h, cv::BuildBuyAnswer(lines, false, badNumber), id, ip);
     return;
   }

@@ -62,9 +62,11 @@ class TNBStnCommSvrDispose {
   // repeated that refusal too often (RefusalLog); Close: close the
   // connection a second later. A refusal without a line of its own (Reason
   // empty) writes only the request's line.
-  // After follows the IP.
+  // After follows the IP. Kind: what the refusal is counted as, for a Reason
+  // that quotes the seat's own numbers or text (nullptr: Reason itself), so
+  // that a seat cannot pass the count by varying them.
   void Refuse(const char* Head, const TNetRecvData* Packet, const std::string& Reason, bool Close,
-              const std::string& After = "");
+              const std::string& After = "", const char* Kind = nullptr);
   // Logs that the database refused to store the request of seat Name
   // (What: "购买" or "呼叫"), with the engine's message, as a refusal.
   void StoreFailed(const char* Head, const TNetRecvData* Packet, const char* What, const std::string& Name,

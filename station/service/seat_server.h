@@ -93,8 +93,8 @@ class TNBStnCommSvrNetServer : public TNetServer {
  public:
   // Bans on, compression on, packets of at most 32768 bytes, at most 2000
   // connections (MAX_CONNECTIONS_PER_ADDRESS from one address), a login
-  // within LOGIN_DEADLINE_SECONDS, at most MAX_SEND_QUEUE queued for one
-  // connection. The server keeps its own copies of the texts and settings
+  // within LOGIN_DEADLINE_SECONDS, at most MAX_SEND_QUEUE plus the packed
+  // login lists' wire bytes queued for one connection. The server keeps its own copies of the texts and settings
   // (SongHours cut to 24 characters). The five list texts are packed
   // (converted and compressed) here, once for every later login; the seats'
   // song and call rules are read from the settings and call problems among

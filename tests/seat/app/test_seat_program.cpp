@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 
 #include "base/message_box.h"
@@ -38,6 +37,7 @@
 #include "tests/station/db/db_fixture.h"
 #include "tests/seat/fake_station.h"
 #include "tests/station/service/station_process.h"
+#include "tests/support/log_files.h"
 
 namespace {
 
@@ -292,22 +292,16 @@ TEST_F(SeatProgram, WhatItDropsFromAStationIsInItsOwnLogFolder) {
   const fs::path logs = fs::path(SeatHome.path().toStdString()) / "log";
   const std::string dropped = "有" + std::to_string(CltMaxServices + 1) + "行，只保留前" +
                               std::to_string(CltMaxServices) + "行";
-  auto logged = [&] {
-    std::error_code ec;
-    for (const auto& f : fs::directory_iterator(logs, ec)) {
-      std::ifstream in(f.path(), std::ios::binary);
-      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (text.find(dropped) != std::string::npos) return f.path().filename().string();
-    }
-    return std::string();
-  };
   {
     cv::TSeatProgram program;
     ASSERT_TRUE(StartProgram(program));
     ASSERT_TRUE(QTest::qWaitFor([&] { return program.MainWindow()->isVisible(); }, kWaitMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !logged().empty(); }, kWaitMs)) << "no line in " << logs;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cvtest::FindLogged(logs, dropped).has_value(); }, kWaitMs))
+        << "no line in " << logs;
   }
-  EXPECT_EQ(logged().rfind("requests-", 0), 0u) << logged();
+  const auto logged = cvtest::FindLogged(logs, dropped);
+  ASSERT_TRUE(logged);
+  EXPECT_EQ(logged->File.rfind("requests-", 0), 0u) << logged->File;
 }
 
 TEST_F(SeatProgram, ASecondStartBeforeTheListsLeavesTheWindowHidden) {

@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,6 +33,7 @@
 #include "tests/net/net_test_util.h"
 #include "tests/station/db/db_fixture.h"
 #include "tests/station/windows/common/screen_shots.h"
+#include "tests/support/log_files.h"
 
 namespace {
 
@@ -127,15 +127,9 @@ TEST_F(StationProgramTest, ADatabaseThatDoesNotOpenLeavesItsCauseInTheLog) {
   EXPECT_EQ(Run(), 1);
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Text, "软件环境已被破坏，请重新安装！");
-  std::string logged;
-  std::error_code ec;
-  for (const auto& f : std::filesystem::directory_iterator(Home.Path() / "log", ec)) {
-    std::ifstream in(f.path(), std::ios::binary);
-    logged.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  const size_t at = logged.find("软件环境已被破坏，请重新安装！");
-  ASSERT_NE(at, std::string::npos) << logged;
-  const std::string line = logged.substr(at, logged.find('\n', at) - at);
+  const auto logged = cvtest::FindLogged(Home.Path() / "log", "软件环境已被破坏，请重新安装！");
+  ASSERT_TRUE(logged) << "no line in " << Home.Path() / "log";
+  const std::string& line = logged->Line;
   EXPECT_NE(line.find("not a database"), std::string::npos) << line;
   EXPECT_NE(line.find((Home.Path() / "cvDB.db").string()), std::string::npos) << line;
 }
@@ -216,9 +210,8 @@ TEST_F(StationProgramTest, ASecondStartBringsTheFirstForwardAndAStopSignalEndsIt
   EXPECT_EQ(StnServer, nullptr) << "the service stopped after the loop";
   EXPECT_EQ(MainWindow(), nullptr);
   // Its log files, written to the end: the engine's last line is in.
-  std::ifstream engineLog(Home.Path() / "log" / ("engine-" + cv::FormatDate(cv::Now()) + ".log"), std::ios::binary);
-  const std::string engineLines((std::istreambuf_iterator<char>(engineLog)), std::istreambuf_iterator<char>());
-  EXPECT_NE(engineLines.find("TIocpWatchThread结束了"), std::string::npos) << engineLines;
+  const auto engineLog = Home.Path() / "log" / ("engine-" + cv::FormatDate(cv::Now()) + ".log");
+  EXPECT_TRUE(cvtest::FindLogged(engineLog, "TIocpWatchThread结束了")) << engineLog;
 }
 
 }  // namespace

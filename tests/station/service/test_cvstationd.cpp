@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 
 #include "tests/station/db/db_fixture.h"
 #include "tests/station/service/seat_socket.h"
 #include "tests/station/service/station_process.h"
+#include "tests/support/log_files.h"
 #include "base/clock.h"
 #include "protocol/commands.h"
 
@@ -17,12 +17,6 @@ namespace svctest {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool FileHas(const fs::path& File, const std::string& Text) {
-  std::ifstream f(File, std::ios::binary);
-  const std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  return all.find(Text) != std::string::npos;
-}
 
 // Starts cvstationd (made by Make for a port) on a free port: a start that
 // never comes to listen (another process took the port first) is tried again
@@ -70,8 +64,8 @@ TEST(Cvstationd, ServesARawSocketSeatOnAFreshProgramFolder) {
 
   // Its log: each channel in a file of the day under the program folder's log/.
   const std::string today = cv::FormatDate(cv::Now());
-  EXPECT_TRUE(FileHas(home / "log" / ("requests-" + today + ".log"), "客户端请求登录：数据=\\r\\n[[Inf]]\\r\\nsCom=A018"));
-  EXPECT_TRUE(FileHas(home / "log" / ("engine-" + today + ".log"), "TIocpWatchThread结束了"));
+  EXPECT_TRUE(cvtest::FindLogged(home / "log" / ("requests-" + today + ".log"), "客户端请求登录：数据=\\r\\n[[Inf]]\\r\\nsCom=A018"));
+  EXPECT_TRUE(cvtest::FindLogged(home / "log" / ("engine-" + today + ".log"), "TIocpWatchThread结束了"));
   EXPECT_FALSE(fs::exists(home / "log" / ("sends-" + today + ".log"))) << "off unless asked for";
 
   // The folder now exists: a second start without --init uses it and listens
@@ -129,10 +123,7 @@ TEST(Cvstationd, SaysWhyItsDatabaseDoesNotOpen) {
   ASSERT_NE(at, std::string::npos) << station.Output;
   const std::string said = station.Output.substr(at, station.Output.find('\n', at) - at);
   EXPECT_NE(said.find("not a database"), std::string::npos) << said;
-  bool logged = false;
-  std::error_code ec;
-  for (const auto& f : fs::directory_iterator(home / "log", ec)) logged = logged || FileHas(f.path(), "not a database");
-  EXPECT_TRUE(logged);
+  EXPECT_TRUE(cvtest::FindLogged(home / "log", "not a database"));
 }
 
 }  // namespace

@@ -210,5 +210,25 @@ TEST_F(FloodTest, AStoreTheDatabaseRefusesIsLoggedOnce) {
   EXPECT_TRUE(Rows("select * from T5").empty());
 }
 
+// A seat that makes a different goods line wrong in each purchase is still
+// one refusal repeated: its first ten lines in full, then a count.
+TEST_F(FloodTest, APurchaseRefusedOnEveryGoodsLineInTurnIsCountedAsOne) {
+  const std::string refused = fmt::format("客户端请求购买商品，其Socket句柄={}，商品行", HonestId);
+  for (int i = 0; i < 14; ++i) {
+    TIniFile32 ini;
+    ini.WriteString("[Inf]", "sCom", "A018");
+    ini.WriteInteger("[Inf]", "iNum", MAX_GOODS_LINES);
+    ini.WriteString("Goods", std::to_string(i % MAX_GOODS_LINES), "6901,可乐,瓶,x,2,6,饮料,");
+    ASSERT_TRUE(Honest->Send(cmdBuyGoods, ini.GetText()));
+    ASSERT_TRUE(Honest->Receive()) << "the seat is answered each time";
+  }
+  EXPECT_EQ(LinesWith(*Log, cv::logRequests, {refused, "的单价不对"}), 10u);
+  EXPECT_EQ(LinesWith(*Log, cv::logRequests, {"客户端请求购买商品：数据=", "sCom=A018"}), 10u);
+  Clock->Advance(10000);
+  ASSERT_TRUE(NothingElseArrives(*Honest));
+  EXPECT_EQ(LinesWith(*Log, cv::logRequests, {refused, "：10秒内又有4次，未逐条记录"}), 1u);
+  EXPECT_TRUE(Rows("select * from T1").empty());
+}
+
 }  // namespace
 }  // namespace svctest

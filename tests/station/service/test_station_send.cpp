@@ -63,7 +63,9 @@ TEST(PackedMessage, CutsTheWireTextIntoPartsCompressedOneByOne) {
 
 // A text long enough to be packed on several threads: lines of Chinese and
 // ASCII, long runs without an ASCII byte (where the text cannot be cut into
-// pieces) and broken UTF-8. The parts must be what one thread makes of it.
+// pieces) and broken UTF-8. The parts must be what one thread makes of it,
+// on four threads and on three (pieces that end mid-part), whatever the
+// machine's processors.
 TEST(PackedMessage, ALongTextIsPackedAsOneThreadPacksIt) {
   std::string text;
   for (int i = 0; text.size() < 12 * PART_TEXT; ++i) {
@@ -72,15 +74,18 @@ TEST(PackedMessage, ALongTextIsPackedAsOneThreadPacksIt) {
       for (int j = 0; j < 20000; ++j) text += "歌";
     if (i % 1499 == 0) text += "\xE6\xAD\xFF\x80";
   }
-  cv::TPackedMessage m;
-  ASSERT_TRUE(m.Pack(10303, text, ""));
   const std::string wire = cv::Utf8ToGbk(text);
-  EXPECT_EQ(m.TotalLen, wire.size());
-  ASSERT_EQ(m.PartCount, cv::PartCountFor(wire.size()));
-  ASSERT_EQ(m.Parts.size(), m.PartCount);
-  for (uint32_t i = 0; i < m.PartCount; ++i) {
-    ASSERT_NE(m.Parts[i], nullptr) << i;
-    EXPECT_EQ(Inflate(*m.Parts[i]), wire.substr(size_t{i} * PART_TEXT, PART_TEXT)) << "part " << i;
+  for (int threads : {4, 3}) {
+    SCOPED_TRACE(fmt::format("{} threads", threads));
+    cv::TPackedMessage m;
+    ASSERT_TRUE(m.Pack(10303, text, "", threads));
+    EXPECT_EQ(m.TotalLen, wire.size());
+    ASSERT_EQ(m.PartCount, cv::PartCountFor(wire.size()));
+    ASSERT_EQ(m.Parts.size(), m.PartCount);
+    for (uint32_t i = 0; i < m.PartCount; ++i) {
+      ASSERT_NE(m.Parts[i], nullptr) << i;
+      EXPECT_EQ(Inflate(*m.Parts[i]), wire.substr(size_t{i} * PART_TEXT, PART_TEXT)) << "part " << i;
+    }
   }
 }
 
