@@ -222,11 +222,11 @@ TEST_F(FloodTest, APurchaseRefusedOnEveryGoodsLineInTurnIsCountedAsOne) {
     ASSERT_TRUE(Honest->Send(cmdBuyGoods, ini.GetText()));
     ASSERT_TRUE(Honest->Receive()) << "the seat is answered each time";
   }
-  EXPECT_EQ(LinesWith(*Log, cv::logRequests, {refused, "的单价不对"}), 10u);
-  EXPECT_EQ(LinesWith(*Log, cv::logRequests, {"客户端请求购买商品：数据=", "sCom=A018"}), 10u);
+  EXPECT_EQ(Log->Count(cv::logRequests, {refused, "的单价不对"}), 10u);
+  EXPECT_EQ(Log->Count(cv::logRequests, {"客户端请求购买商品：数据=", "sCom=A018"}), 10u);
   Clock->Advance(10000);
   ASSERT_TRUE(NothingElseArrives(*Honest));
-  EXPECT_EQ(LinesWith(*Log, cv::logRequests, {refused, "：10秒内又有4次，未逐条记录"}), 1u);
+  EXPECT_EQ(Log->Count(cv::logRequests, {refused, "：10秒内又有4次，未逐条记录"}), 1u);
   EXPECT_TRUE(Rows("select * from T1").empty());
 }
 
