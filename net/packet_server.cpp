@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/free_memory.h"
 #include "base/log.h"
 #include "protocol/commands.h"
 #include "protocol/gbk_codec.h"
@@ -85,6 +86,9 @@ void TNetServer::StopServer() {
 }
 
 void TNetServer::SweepLists() {
+  // The workers inflated a flood's packets, each into its own arena: once
+  // they are handled, the memory goes back rather than stay with the process.
+  if (Inbox.TakeDrained()) cv::ReturnFreeMemory();
   if (Imprison && EmbarList) EmbarList->CheckRelease();
   if (WaitCloseList) WaitCloseList->CheckClose();
   CheckLogins();
@@ -217,9 +221,11 @@ void TNetServer::OnClientConnect(const std::string& IP, int ClientId) {
 void TNetServer::PushRecvData(std::unique_ptr<TNetRecvData> Packet) { Inbox.Push(nullptr, std::move(Packet)); }
 
 void TNetServer::Handled(const TNetRecvData& Packet) {
-  TClientRef resume = Inbox.Done(Packet);
-  if (!resume) return;
+  std::vector<TClientRef> resume;
+  Inbox.Done(Packet, resume);
   // Only a TNetClient pauses, and only for its own lane.
-  auto* client = static_cast<TNetClient*>(resume.get());
-  client->Resume(std::move(resume));
+  for (TClientRef& hold : resume) {
+    auto* client = static_cast<TNetClient*>(hold.get());
+    client->Resume(std::move(hold));
+  }
 }

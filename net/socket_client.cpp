@@ -71,6 +71,7 @@ void TClientRef::reset() {
 TSocketClient::TSocketClient() {
   Reset();
   RecvData.Op = OP_RECV;
+  WatchData.Op = OP_WATCH;
   LastActive = cv::GetTickCount();
 }
 
@@ -345,6 +346,17 @@ void TSocketClient::PostRecv(TIOData& Record) {
   } catch (...) {
     DoError(errno);
   }
+}
+
+void TSocketClient::WatchPeer() {
+  if (Socket.load() == -1 || Io == nullptr) return;
+  ++Pending;  // the watch's completion's
+  if (CompletionPort->WatchGone(Io, &WatchData.Overlapped) != 0) Owner->DropRef(this);
+}
+
+void TSocketClient::WatchCompleted(bool PeerGone) {
+  if (PeerGone) CloseSocket();
+  if (OnWatchEnd) OnWatchEnd();
 }
 
 void TSocketClient::ReadCompleted(int Len, char* Buffer) {

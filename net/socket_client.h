@@ -26,6 +26,8 @@ inline cv::TOverlapped* const RELEASE_FLAG = reinterpret_cast<cv::TOverlapped*>(
 
 inline constexpr uint8_t OP_SEND = 2;
 inline constexpr uint8_t OP_RECV = 3;
+// The watch of a connection that receives nothing for now (WatchPeer).
+inline constexpr uint8_t OP_WATCH = 4;
 // Largest receive: OnRead gets at most this many bytes at a time. A receive
 // lands in the performing worker's own buffer, so asking for more than a
 // packet costs an idle connection nothing; and a read that fills less than
@@ -143,6 +145,14 @@ class TSocketClient {
   int CloseSocket();
 
   void PostRecv(TIOData& RecvData);
+  // Has a connection that receives nothing for now (no receive in flight:
+  // its reader is behind) watched for its peer going away, unless a watch
+  // is on already. When the peer resets or shuts down its end, the engine
+  // closes the connection; either way, once it is closed, OnWatchEnd runs
+  // (on a worker). The caller holds the connection.
+  void WatchPeer();
+  // The watch has ended: PeerGone, or the connection was closed.
+  void WatchCompleted(bool PeerGone);
   // Buffer holds the Len bytes received, with room for a zero behind them.
   void ReadCompleted(int Len, char* Buffer);
   // Starts the next send unless one is in flight or nothing is left. Sends
@@ -155,6 +165,7 @@ class TSocketClient {
   void DoDisconnect();
   void SetOnRead(TReadEvent Event) { OnRead = std::move(Event); }
   void SetOnDisconnect(TDisconnectEvent Event) { OnDisconnect = std::move(Event); }
+  void SetOnWatchEnd(TDisconnectEvent Event) { OnWatchEnd = std::move(Event); }
 
   int GetId() const { return Id.load(); }
   // Send operations (system calls) started on this object (statistics).
@@ -169,6 +180,7 @@ class TSocketClient {
   // Events: set while the object is not live (construction, Reset).
   TDisconnectEvent OnDisconnect;
   TReadEvent OnRead;
+  TDisconnectEvent OnWatchEnd;
   cv::TCompletionPort* CompletionPort = nullptr;
   int MaxDataLen = 8192;
   int64_t MaxQueued = 0;  // the send queue's bound, copied from the server; 0: none
@@ -176,6 +188,7 @@ class TSocketClient {
   TQRSync SendLock;  // guards the send queue, Sending and SendData
   // The one receive in flight uses RecvData; only the worker holding it does.
   TIOData RecvData;
+  TIOData WatchData;  // the one watch (WatchPeer); only the port touches it
   TIOData SendData GUARDED_BY(SendLock);
   std::atomic<int> Id{0};
   TSendNode* SendHead GUARDED_BY(SendLock) = nullptr;

@@ -401,7 +401,9 @@ void TSocketServer::HandleCompletion(const cv::TCompletion& C) {
   if (client == nullptr || C.Overlapped == nullptr) return;  // a wake-up
   // From here on the completion holds one reference of an operation.
   try {
-    if (!C.Success) {
+    if (RecordOf(C.Overlapped)->Op == OP_WATCH) {
+      client->WatchCompleted(C.Success);  // a watch ends by the close too: not an error
+    } else if (!C.Success) {
       WriteLog(fmt::format("IOCP工作线出现异常，传输字节数={}，获取状态返回={}，错误号={}，IOData={}，SocketData={}",
                            C.Bytes, BoolText(C.Success), C.Error, BoolText(true), BoolText(true)), cv::logEngine);
       client->CloseSocket();
