@@ -41,12 +41,6 @@ const uint64_t kPurchaseTag = static_cast<uint64_t>(std::time(nullptr));
 // The longest wait for one answer of the honest seat or the new seat.
 constexpr int64_t kAnswerWaitUs = 60LL * 1000000;
 
-std::string Request(uint16_t Command, const std::string& Utf8) {
-  std::string p;
-  if (!cv::BuildPacket(Command, cv::Utf8ToGbk(Utf8), p)) p.clear();
-  return p;
-}
-
 // A logged-in seat that sends one kind of request as fast as the station
 // takes it and reads nothing after its login's first answer. Logs in again
 // when the station closes it.
@@ -54,8 +48,8 @@ class TFlooder {
  public:
   TFlooder(const TFloodOptions& O, std::string Name, int Address, bool Heartbeats)
       : O_(O), Name_(std::move(Name)), Address_(SeatAddress(Address)) {
-    const std::string one = Heartbeats ? Request(cmdHeartbeat, "")
-                                       : Request(cmdCallService, "\r\n[[Inf]]\r\nsCom=" + Name_ +
+    const std::string one = Heartbeats ? RequestPacket(cmdHeartbeat, "")
+                                       : RequestPacket(cmdCallService, "\r\n[[Inf]]\r\nsCom=" + Name_ +
                                                                      "\r\niType=0\r\nsMemo=这不是列表里的问题\r\n");
     for (int i = 0; i < kBatch; ++i) Batch_ += one;
   }
@@ -93,7 +87,7 @@ class TFlooder {
   }
   // Sends the login and waits for the first bytes of its answer.
   bool Login(int S) {
-    const std::string login = Request(cmdLogin, "\r\n[[Inf]]\r\nsCom=" + Name_ + "\r\n");
+    const std::string login = RequestPacket(cmdLogin, "\r\n[[Inf]]\r\nsCom=" + Name_ + "\r\n");
     if (::send(S, login.data(), login.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(login.size())) return false;
     pollfd p{S, POLLIN, 0};
     char buf[256];
@@ -154,42 +148,6 @@ uint64_t Answers(TSeat& S, int Kind) {
   return S.Answers[Kind];
 }
 
-// The honest seat's requests during the flood: one heartbeat at a time, one
-// purchase PurchaseAfterUs in.
-struct THonest {
-  std::vector<uint32_t> WaitsUs;  // of every heartbeat, answered or not
-  int Unanswered = 0;
-  bool Bought = false, Answered = false, StoredAnswer = false;
-  double PurchaseMs = -1;
-};
-
-THonest RunHonest(TSeatFarm& Farm, int64_t EndUs, int64_t PurchaseAtUs, const std::atomic<bool>& Stop) {
-  THonest h;
-  TSeat& s = Farm.Seat(0);
-  while (NowUs() < EndUs && !Stop.load()) {
-    if (!h.Bought && NowUs() >= PurchaseAtUs) {
-      h.Bought = true;
-      const int64_t t0 = NowUs();
-      Farm.SendBuy(s, kPurchaseTag, 2);
-      h.Answered = WaitUs(kAnswerWaitUs, [&] {
-        std::lock_guard lk(s.Lock);
-        return !s.BuyResults.empty();
-      });
-      h.PurchaseMs = static_cast<double>(NowUs() - t0) / 1000;
-      std::lock_guard lk(s.Lock);
-      h.StoredAnswer = h.Answered && s.BuyResults.front().Stored;
-      continue;
-    }
-    const uint64_t before = Answers(s, kHeartbeat);
-    const int64_t t0 = NowUs();
-    if (!Farm.SendHeartbeat(s)) break;
-    if (!WaitUs(kAnswerWaitUs, [&] { return Answers(s, kHeartbeat) > before; })) ++h.Unanswered;
-    h.WaitsUs.push_back(static_cast<uint32_t>(NowUs() - t0));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return h;
-}
-
 // Rows of T1 whose goods carry the purchase's tag.
 int StoredRows(const std::string& DbPath) {
   sqlite3* db = nullptr;
@@ -220,13 +178,47 @@ bool LoggedPurchase(const std::string& Home) {
   return false;
 }
 
+}  // namespace
+
+std::string RequestPacket(uint16_t Command, const std::string& Utf8) {
+  std::string p;
+  if (!cv::BuildPacket(Command, cv::Utf8ToGbk(Utf8), p)) p.clear();
+  return p;
+}
+
 double RssMb(pid_t Pid) {
   if (Pid <= 0) return -1;
   const TProcStat p = ReadProcStat(Pid);
   return p.Ok ? static_cast<double>(p.RssBytes) / 1048576.0 : -1;
 }
 
-}  // namespace
+THonest RunHonest(TSeatFarm& Farm, int64_t EndUs, int64_t PurchaseAtUs, const std::atomic<bool>& Stop) {
+  THonest h;
+  TSeat& s = Farm.Seat(0);
+  while (NowUs() < EndUs && !Stop.load()) {
+    if (!h.Bought && NowUs() >= PurchaseAtUs) {
+      h.Bought = true;
+      const int64_t t0 = NowUs();
+      Farm.SendBuy(s, kPurchaseTag, 2);
+      h.Answered = WaitUs(kAnswerWaitUs, [&] {
+        std::lock_guard lk(s.Lock);
+        return !s.BuyResults.empty();
+      });
+      h.PurchaseMs = static_cast<double>(NowUs() - t0) / 1000;
+      std::lock_guard lk(s.Lock);
+      h.StoredAnswer = h.Answered && s.BuyResults.front().Stored;
+      continue;
+    }
+    const uint64_t before = Answers(s, kHeartbeat);
+    const int64_t t0 = NowUs();
+    if (!Farm.SendHeartbeat(s)) break;
+    if (!WaitUs(kAnswerWaitUs, [&] { return Answers(s, kHeartbeat) > before; })) ++h.Unanswered;
+    h.WaitsUs.push_back(static_cast<uint32_t>(NowUs() - t0));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return h;
+}
+
 
 bool RunFlood(const TFloodOptions& O, const std::function<void()>& StopStation, const TFloodReport& R) {
   TSeatFarm honest(O.Host, O.Port, 1, "A", 2, 0);

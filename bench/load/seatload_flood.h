@@ -21,9 +21,11 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace cvload {
 
@@ -43,6 +45,26 @@ struct TFloodReport {
   std::function<void(const std::string&, double, const std::string&, int)> Row;
   std::function<void(const std::string&, const std::string&)> Note;
 };
+
+class TSeatFarm;
+
+// A request packet as a seat builds it (UTF-8 text in the wire code page,
+// compressed); empty when building fails.
+std::string RequestPacket(uint16_t Command, const std::string& Utf8);
+
+// The station's resident memory in MiB; -1 when it cannot be read.
+double RssMb(pid_t Pid);
+
+// What the honest seat (the farm's first, logged in) saw during a flood: one
+// heartbeat at a time, each 100 ms after the last answer, and one purchase
+// PurchaseAtUs in, until EndUs or Stop.
+struct THonest {
+  std::vector<uint32_t> WaitsUs;  // of every heartbeat, answered or not
+  int Unanswered = 0;
+  bool Bought = false, Answered = false, StoredAnswer = false;
+  double PurchaseMs = -1;
+};
+THonest RunHonest(TSeatFarm& Farm, int64_t EndUs, int64_t PurchaseAtUs, const std::atomic<bool>& Stop);
 
 // Runs the flood against the running station; StopStation ends it (so that
 // its log is written out) before the database and the log are read. False
