@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ struct TTurnCase {
   size_t HeavyData;  // the data of each packet of the heavy lane
   int MostHeavyTurns;  // while the light lane gives its 20
   int LeastHeavyTurns;
+  friend void PrintTo(const TTurnCase& Case, std::ostream* Out) { *Out << Case.Name; }
 };
 
 class HeavyLaneTurns : public PacketInboxTest, public ::testing::WithParamInterface<TTurnCase> {};
