@@ -186,6 +186,7 @@ TNetClient::TNetClient(TNetServer* S) : TPacketClient(S->GetMaxDataLen(), S->Com
   SetOnRead([this](char* B, int L) { return OnClientRead(B, L); });
   SetOnDisconnect([this] { OnClientDisconnect(); });
   SetOnWatchEnd([this] { EndPause(); });
+  SetOnResume([this] { Resume(TClientRef()); });
 }
 
 void TNetClient::OnClientDisconnect() {

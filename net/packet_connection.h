@@ -108,10 +108,16 @@ class TNetClient : public TPacketClient {
   // connection was closed or now waits for the data thread (paused).
   bool OnClientRead(char* Buffer, int Len);
   void OnClientDisconnect();
-  // The data thread has worked the paused connection's lane down: cuts the
-  // bytes kept and receives again, unless the lane fills once more. Hold is
-  // the hold the lane kept.
+  // The data thread has worked the paused connection's lane down (or made
+  // room): cuts the bytes kept and receives again, unless it must pause once
+  // more. Hold is the hold the lane kept, or empty on a worker that the hold
+  // was handed to (TSocketServer::PostResume).
   void Resume(TClientRef Hold);
+  // A seat sends one request of a few hundred bytes at a time: a read of a
+  // few KB takes it whole, and a flooder that meets a bound keeps no more
+  // than that uncut, however many flood at once.
+  uint32_t RecvSize() const override { return STATION_READ; }
+  static constexpr uint32_t STATION_READ = 4096;
 
   TNetServer* Server;
   bool Imprison = false;

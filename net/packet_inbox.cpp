@@ -14,12 +14,12 @@ TPacketInbox::TPacketInbox(int MaxPacketCount, int64_t MaxByteCount, int64_t Max
 TPacketInbox::~TPacketInbox() { Close(); }
 
 int64_t TPacketInbox::Cost(const TNetRecvData& Packet) {
-  return static_cast<int64_t>(sizeof(TNetRecvData)) + Packet.DataLen();
+  return static_cast<int64_t>(sizeof(TNetRecvData) + PacketDataCapacity(static_cast<size_t>(Packet.DataLen())));
 }
 
 int64_t TPacketInbox::WorstCost(const TPacketHeader& Header, bool Compressed) {
   const size_t data = Compressed ? cv::InflateBound(Header.DataLen) : Header.DataLen;
-  return static_cast<int64_t>(sizeof(TNetRecvData) + data);
+  return static_cast<int64_t>(sizeof(TNetRecvData) + PacketDataCapacity(data));
 }
 
 void TPacketInbox::SetMaxTotal(int64_t Bytes) {
@@ -55,16 +55,28 @@ void TPacketInbox::Signal() {
 }
 
 void TPacketInbox::PushLocked(TInboxLane& Lane, std::unique_ptr<TNetRecvData> Packet) {
+  const int64_t cost = Cost(*Packet);
   Packet->Lane = &Lane;
-  Packet->LaneCost = Cost(*Packet);
-  Lane.Bytes += Packet->LaneCost;
-  AddTotal(Packet->LaneCost);
+  Packet->LaneCost = cost;
+  Lane.Bytes += cost;
+  AddTotal(cost);
   Lane.Packets.PushBack(Packet.release());
   ++Lane.Count;
   ++Packets_;
   if (&Lane != &Loose_) Peak_ = std::max(Peak_, Lane.Count);
   if (!Lane.InRing) {
     Lane.InRing = true;
+    // The packet heads the lane. A heavy one first waits for a share of its
+    // cost drawn at random, so that lanes which filled at once give their
+    // packets in different rounds; never above nothing, so no lane gains a
+    // turn by emptying and filling again.
+    Lane.Credit = 0;
+    if (cost > TurnBytes) {
+      Phase_ ^= Phase_ << 13;
+      Phase_ ^= Phase_ >> 7;
+      Phase_ ^= Phase_ << 17;
+      Lane.Credit = -static_cast<int64_t>(Phase_ % static_cast<uint64_t>(cost));
+    }
     Ring_.push_back(&Lane);
     if (!Lane.InHand) Signal();
   }
@@ -123,7 +135,8 @@ TPacketInbox::TPause TPacketInbox::Pause(TInboxLane& Lane, TClientRef& Hold, int
   if (Want > 0) {
     Lane.WantsRoom = true;
     Lane.Want = Want;
-    Waiting_.push_back(&Lane);
+    Lane.WaitKey = {Lane.Served, ++Asked_};
+    Waiting_.emplace(Lane.WaitKey, &Lane);
   }
   // A lane below its own bound pauses because the lanes together are full.
   if (Want == 0 && (Lane.Count >= MaxPackets || Lane.Bytes >= MaxBytes)) {
@@ -140,7 +153,7 @@ TClientRef TPacketInbox::Unpause(TInboxLane& Lane) {
   cv::TLockGuard lk(Mu_);
   if (Lane.WantsRoom) {
     Lane.WantsRoom = false;
-    Waiting_.erase(std::find(Waiting_.begin(), Waiting_.end(), &Lane));
+    Waiting_.erase(Lane.WaitKey);
   }
   return std::move(Lane.Hold);
 }
@@ -202,14 +215,15 @@ void TPacketInbox::Done(const TNetRecvData& Packet, std::vector<TClientRef>& Res
   if (Closed_) return;
   --lane->Count;
   lane->Bytes -= Packet.LaneCost;
+  lane->Served += Packet.LaneCost;
   AddTotal(-Packet.LaneCost);
   --Packets_;
   lane->InHand = false;
   if (lane->InRing) Signal();
   if (lane->Hold && !lane->WantsRoom && CaughtUp(*lane)) Resume.push_back(std::move(lane->Hold));
-  while (!Waiting_.empty() && Fits(Waiting_.front()->Want)) {
-    TInboxLane* waiting = Waiting_.front();
-    Waiting_.pop_front();
+  while (!Waiting_.empty() && Fits(Waiting_.begin()->second->Want)) {
+    TInboxLane* waiting = Waiting_.begin()->second;
+    Waiting_.erase(Waiting_.begin());
     waiting->WantsRoom = false;
     Resume.push_back(std::move(waiting->Hold));
   }

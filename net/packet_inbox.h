@@ -15,15 +15,19 @@
 // MaxTotal), so the lanes that hold most meet it and pause first, while a
 // seat with its one request goes on. A packet is inflated only when the most
 // it may cost fits under MaxTotal (Room); a connection whose packet does not
-// fit pauses too, and the connections that wait for room get it back in the
-// order they asked, as handled packets make it.
+// fit pauses too, and the connections that wait for room get it back as
+// handled packets make it, those whose packets have cost least so far first
+// (a seat before the flooders beside it).
 //
 // Turns: the handler takes a round at a time, lane after lane. Every round
 // adds TurnBytes to the credit of each lane that waits, and a lane gives its
 // next packet once its credit covers that packet's cost: a packet of up to
 // TurnBytes (every request a seat makes) goes in the next round, a heavy one
-// only every few rounds. So another connection's backlog delays a request by
-// one round of small packets, never by the backlog or by its weight. A lane
+// only every few rounds. A lane of heavy packets starts at a credit of its
+// own below nothing, so that a hundred such lanes that came at once take
+// their turns spread over the rounds, not all in one. So another
+// connection's backlog delays a request by one round of small packets,
+// never by the backlog or by its weight. A lane
 // whose packet is still being handled (by a worker of the pool) has no turn
 // until it is done: the packets of one connection are handled one at a time,
 // in their order, by the data thread and the pool alike.
@@ -31,6 +35,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -55,6 +60,8 @@ struct TInboxLane {
   bool Noted = false;      // its meeting the bound was logged
   bool WantsRoom = false;  // paused until the lanes have Want bytes of room
   int64_t Want = 0;
+  int64_t Served = 0;      // the cost of all its packets handled so far
+  std::pair<int64_t, uint64_t> WaitKey;  // its place among those waiting for room
   TClientRef Hold;         // while paused: keeps the connection from ending
 };
 
@@ -76,7 +83,7 @@ class TPacketInbox {
   TPacketInbox(const TPacketInbox&) = delete;
   TPacketInbox& operator=(const TPacketInbox&) = delete;
 
-  // What a packet costs its lane: its data and the object around it.
+  // What a packet costs its lane: the memory of its data and the object around it.
   static int64_t Cost(const TNetRecvData& Packet);
   // The most a packet with this header may cost once cut: its data as it may
   // inflate when Compressed, else as it stands, and the object around it.
@@ -107,7 +114,7 @@ class TPacketInbox {
   // A connection that stopped cutting asks to stop receiving: its lane was
   // full, or (Want > 0) a packet that may cost Want found no room. Paused:
   // the lane keeps Hold until it has been worked down (or, for room, until
-  // there is room; the lanes that asked first get it first). GoOn: the
+  // there is room; see Waiting_). GoOn: the
   // handler has caught up meanwhile, the connection goes on. Closed: the
   // inbox takes nothing any more. Ended: the connection (Hold's) is closed,
   // nothing more of it is cut. Hold stays the caller's but when Paused.
@@ -186,7 +193,11 @@ class TPacketInbox {
   std::vector<std::unique_ptr<TInboxLane>> Retired_ GUARDED_BY(Mu_);
   TInboxLane Loose_ GUARDED_BY(Mu_);              // packets of no connection
   std::deque<TInboxLane*> Ring_ GUARDED_BY(Mu_);  // lanes waiting for their turn, in turn
-  std::deque<TInboxLane*> Waiting_ GUARDED_BY(Mu_);  // paused for room, in the order they asked
+  // Paused for room, by what their packets have cost so far (then in the
+  // order they asked).
+  std::map<std::pair<int64_t, uint64_t>, TInboxLane*> Waiting_ GUARDED_BY(Mu_);
+  uint64_t Asked_ GUARDED_BY(Mu_) = 0;
+  uint64_t Phase_ GUARDED_BY(Mu_) = 0x9E3779B97F4A7C15ull;  // for the credit a heavy lane starts at
   int64_t Packets_ GUARDED_BY(Mu_) = 0;
   int Peak_ GUARDED_BY(Mu_) = 0;
   int64_t Total_ GUARDED_BY(Mu_) = 0;

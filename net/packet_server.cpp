@@ -85,10 +85,18 @@ void TNetServer::StopServer() {
   Shutdown();
 }
 
+void TNetServer::OnWatch() {
+  // The workers inflated a flood's packets, each into its own allocator
+  // arena: once they are handled the memory goes back rather than stay with
+  // the process. Here and not on the data thread: giving back a flood's
+  // hundred megabytes takes a good part of a second.
+  if (Inbox.TakeDrained()) {
+    FreeStoredPacketBlocks();
+    cv::ReturnFreeMemory();
+  }
+}
+
 void TNetServer::SweepLists() {
-  // The workers inflated a flood's packets, each into its own arena: once
-  // they are handled, the memory goes back rather than stay with the process.
-  if (Inbox.TakeDrained()) cv::ReturnFreeMemory();
   if (Imprison && EmbarList) EmbarList->CheckRelease();
   if (WaitCloseList) WaitCloseList->CheckClose();
   CheckLogins();
@@ -223,9 +231,7 @@ void TNetServer::PushRecvData(std::unique_ptr<TNetRecvData> Packet) { Inbox.Push
 void TNetServer::Handled(const TNetRecvData& Packet) {
   std::vector<TClientRef> resume;
   Inbox.Done(Packet, resume);
-  // Only a TNetClient pauses, and only for its own lane.
-  for (TClientRef& hold : resume) {
-    auto* client = static_cast<TNetClient*>(hold.get());
-    client->Resume(std::move(hold));
-  }
+  // A worker cuts what the connection kept: inflating its packets is no
+  // work for the thread that handles every seat's requests.
+  for (TClientRef& hold : resume) PostResume(std::move(hold));
 }

@@ -135,8 +135,7 @@ class TNetServer : public TSocketServer {
   void SetOnCreatePool(TCreatePoolEvent Event) { OnCreatePool = std::move(Event); }
   void SetOnCreateDataThread(TCreateDataThreadEvent Event) { OnCreateDataThread = std::move(Event); }
   // Ends the bans whose time has come, closes the connections whose delay is
-  // over and those whose login is late, and gives the memory of a flood back
-  // once its packets are handled; run by the data thread or the pool's
+  // over and those whose login is late; run by the data thread or the pool's
   // dispatcher on every pass.
   void SweepLists();
 
@@ -168,6 +167,9 @@ class TNetServer : public TSocketServer {
   // calls it first in its own destructor (before the objects the data thread
   // or the workers use go).
   void StopServer();
+  // Gives the memory of a flood back to the system once its packets are
+  // handled (TPacketInbox::TakeDrained).
+  void OnWatch() override;
 
  private:
   struct TPeer {

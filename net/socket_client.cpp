@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -334,11 +335,11 @@ void TSocketClient::PostRecv(TIOData& Record) {
       err = EBADF;
     } else {
       Record.Op = OP_RECV;
-      Record.Len = IO_BUFFER_SIZE;
+      Record.Len = std::min<uint32_t>(RecvSize(), IO_BUFFER_SIZE);
       Record.Overlapped = {};
       ++Pending;
       // Into the performing worker's own buffer: no memory held while idle.
-      err = CompletionPort->Recv(Io, &Record.Overlapped, nullptr, IO_BUFFER_SIZE);
+      err = CompletionPort->Recv(Io, &Record.Overlapped, nullptr, Record.Len);
       if (err != 0) Owner->DropRef(this);
     }
     if (err == 0) return;

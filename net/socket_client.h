@@ -23,6 +23,8 @@ inline cv::TOverlapped* const CLOSE_FLAG = reinterpret_cast<cv::TOverlapped*>(ui
 // Asks a worker to release a connection whose last reference was dropped by
 // a thread that must not release it itself (a user thread inside a send).
 inline cv::TOverlapped* const RELEASE_FLAG = reinterpret_cast<cv::TOverlapped*>(uintptr_t{0xFFFFFFFD});
+// Hands a connection to a worker, which runs its OnResume (TSocketServer::PostResume).
+inline cv::TOverlapped* const RESUME_FLAG = reinterpret_cast<cv::TOverlapped*>(uintptr_t{0xFFFFFFFC});
 
 inline constexpr uint8_t OP_SEND = 2;
 inline constexpr uint8_t OP_RECV = 3;
@@ -145,6 +147,9 @@ class TSocketClient {
   int CloseSocket();
 
   void PostRecv(TIOData& RecvData);
+  // What the next receive asks for: IO_BUFFER_SIZE, unless a descendant
+  // wants less (it keeps what it cannot take yet).
+  virtual uint32_t RecvSize() const { return IO_BUFFER_SIZE; }
   // Has a connection that receives nothing for now (no receive in flight:
   // its reader is behind) watched for its peer going away, unless a watch
   // is on already. When the peer resets or shuts down its end, the engine
@@ -166,6 +171,7 @@ class TSocketClient {
   void SetOnRead(TReadEvent Event) { OnRead = std::move(Event); }
   void SetOnDisconnect(TDisconnectEvent Event) { OnDisconnect = std::move(Event); }
   void SetOnWatchEnd(TDisconnectEvent Event) { OnWatchEnd = std::move(Event); }
+  void SetOnResume(TDisconnectEvent Event) { OnResume = std::move(Event); }
 
   int GetId() const { return Id.load(); }
   // Send operations (system calls) started on this object (statistics).
@@ -181,6 +187,7 @@ class TSocketClient {
   TDisconnectEvent OnDisconnect;
   TReadEvent OnRead;
   TDisconnectEvent OnWatchEnd;
+  TDisconnectEvent OnResume;
   cv::TCompletionPort* CompletionPort = nullptr;
   int MaxDataLen = 8192;
   int64_t MaxQueued = 0;  // the send queue's bound, copied from the server; 0: none

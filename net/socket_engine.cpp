@@ -358,6 +358,17 @@ void TSocketServer::CloseClient(int ClientId) {
 
 TClientRef TSocketServer::FindClient(int ClientId) { return RefById(ClientId); }
 
+void TSocketServer::PostResume(TClientRef Hold) {
+  TSocketClient* c = Hold.Client_;
+  if (c == nullptr) return;
+  // The count in Pending goes with the posted item (a worker drops it); the
+  // one in Holds_ goes now: a shutdown does not wait for an item its
+  // stopped workers never take, and frees the object anyway.
+  Hold.Client_ = nullptr;
+  Holds_.fetch_sub(1);
+  CompletionPort.Post(0, c, RESUME_FLAG);
+}
+
 void TSocketServer::AllSocketClientClose() {
   cv::TLockGuard lk(ClientsLock);
   for (const auto& c : Clients) {
@@ -396,6 +407,15 @@ void TSocketServer::HandleCompletion(const cv::TCompletion& C) {
   }
   if (client && C.Overlapped == RELEASE_FLAG) {
     ReleaseClient(client);
+    return;
+  }
+  if (client && C.Overlapped == RESUME_FLAG) {
+    try {
+      if (client->OnResume) client->OnResume();
+    } catch (...) {
+      DoError(client->Socket.load(), ERR_HANDLER_EXCEPTION);
+    }
+    FreeClient(client);  // the hold PostResume handed over
     return;
   }
   if (client == nullptr || C.Overlapped == nullptr) return;  // a wake-up
@@ -479,6 +499,7 @@ void TSocketServer::DoWatch() {
   };
   if (due(PoolStamp)) CheckPoolClients();
   if (due(TimeOutStamp)) CheckTimeOut();
+  OnWatch();
 }
 
 void TSocketServer::CheckPoolClients() {

@@ -799,6 +799,17 @@ TEST_F(NetServerTest, TheLanesTogetherMeetTheirBoundAndThoseHoldingMostPauseFirs
 // notice.
 enum class THowItEnds { PeerResets, PeerCloses, StationCloses, IdleTimeOut };
 
+std::string Name(THowItEnds How) {
+  switch (How) {
+    case THowItEnds::PeerResets: return "PeerResets";
+    case THowItEnds::PeerCloses: return "PeerCloses";
+    case THowItEnds::StationCloses: return "StationCloses";
+    case THowItEnds::IdleTimeOut: return "IdleTimeOut";
+  }
+  return "";
+}
+void PrintTo(THowItEnds How, std::ostream* Out) { *Out << Name(How); }
+
 class NetServerPausedEnd : public NetServerTest, public ::testing::WithParamInterface<THowItEnds> {};
 
 TEST_P(NetServerPausedEnd, APausedConnectionThatEndsGoesAtOnceWithoutItsBacklog) {
@@ -846,15 +857,7 @@ TEST_P(NetServerPausedEnd, APausedConnectionThatEndsGoesAtOnceWithoutItsBacklog)
 INSTANTIATE_TEST_SUITE_P(Ways, NetServerPausedEnd,
                          ::testing::Values(THowItEnds::PeerResets, THowItEnds::PeerCloses, THowItEnds::StationCloses,
                                            THowItEnds::IdleTimeOut),
-                         [](const auto& Info) {
-                           switch (Info.param) {
-                             case THowItEnds::PeerResets: return std::string("PeerResets");
-                             case THowItEnds::PeerCloses: return std::string("PeerCloses");
-                             case THowItEnds::StationCloses: return std::string("StationCloses");
-                             case THowItEnds::IdleTimeOut: return std::string("IdleTimeOut");
-                           }
-                           return std::string();
-                         });
+                         [](const auto& Info) { return Name(Info.param); });
 
 TEST_F(NetServerTest, ShutdownWithLiveConnectionsAndQueuedPackets) {
   std::vector<int> socks;

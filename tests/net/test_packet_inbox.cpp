@@ -90,12 +90,36 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HeavyLaneTurns,
     ::testing::Values(
         // Inflated to 64 KiB: a turn every ninth round.
-        TTurnCase{"Inflated64KiB", 64 * 1024, 3, 2},
+        TTurnCase{"Inflated64KiB", 64 * 1024, 3, 1},
         // A quarter of that: about every third round.
         TTurnCase{"Inflated16KiB", 16 * 1024, 10, 6},
         // Light enough for a turn's worth: every round, like the light lane.
         TTurnCase{"WithinATurn", 4 * 1024, 20, 20}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A packet costs its lane the memory it takes: its data, in a block of the
+// shared store from 16 KiB on, and the object around it.
+TEST_F(PacketInboxTest, APacketCostsTheMemoryItsDataTakes) {
+  const auto object = static_cast<int64_t>(sizeof(TNetRecvData));
+  struct TCase {
+    size_t Data;
+    int64_t Cost;
+  };
+  for (const TCase& c : {TCase{0, object}, TCase{100, object + 100}, TCase{16 * 1024 - 1, object + 16 * 1024 - 1},
+                         TCase{16 * 1024, object + 16 * 1024}, TCase{16 * 1024 + 1, object + 32 * 1024},
+                         TCase{40000, object + 64 * 1024}, TCase{64 * 1024, object + 64 * 1024}}) {
+    std::unique_ptr<TNetRecvData> p = Packet(1, c.Data);
+    EXPECT_EQ(TPacketInbox::Cost(*p), c.Cost) << c.Data;
+    EXPECT_EQ(p->Text(), std::string(c.Data, 'x'));
+  }
+  TPacketHeader h;
+  InitPacketHeader(h);
+  h.DataLen = 200;
+  EXPECT_EQ(TPacketInbox::WorstCost(h, true), object + 64 * 1024) << "200 bytes may inflate to 64 KiB";
+  EXPECT_EQ(TPacketInbox::WorstCost(h, false), object + 200);
+  h.DataLen = 10;
+  EXPECT_EQ(TPacketInbox::WorstCost(h, true), object + 10 * 1032);
+}
 
 // Only heavy packets waiting: a round still gives one, however many passes
 // it takes to earn the credit.
