@@ -22,10 +22,14 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "bench/load/seatload_seats.h"
 
 namespace cvload {
 
@@ -46,7 +50,16 @@ struct TFloodReport {
   std::function<void(const std::string&, const std::string&)> Note;
 };
 
-class TSeatFarm;
+// Polls Done every 200 us until it is true or Us pass; Done's last value.
+template <class TDone>
+bool WaitUs(int64_t Us, TDone Done) {
+  const int64_t end = NowUs() + Us;
+  while (!Done()) {
+    if (NowUs() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
 
 // A request packet as a seat builds it (UTF-8 text in the wire code page,
 // compressed); empty when building fails.
@@ -65,6 +78,21 @@ struct THonest {
   double PurchaseMs = -1;
 };
 THonest RunHonest(TSeatFarm& Farm, int64_t EndUs, int64_t PurchaseAtUs, const std::atomic<bool>& Stop);
+// Connects the farm's first seat, logs it in and waits (20 s at most) for all
+// its lists; keeps its purchase answers. False (noted) when it did not log in.
+bool LogInHonest(TSeatFarm& Farm, const TFloodReport& Report);
+// What the honest seat saw beside a flood, and the station's memory.
+struct TBeside {
+  THonest Honest;
+  double RssMax = -1;    // the most the station's memory was read at (MiB)
+  bool Capped = false;   // it passed the cap: the flood was cut short
+  double Seconds = 0;    // how long the flood went on
+};
+// Runs the honest seat (RunHonest, its purchase 1 s in) beside a flood for
+// Seconds, or until the station's memory (read every 50 ms, Rss0 at the
+// start) passes CapMb; then StopFlood, and waits for the seat's last answer.
+TBeside RunBeside(TSeatFarm& Honest, pid_t Pid, int Seconds, int CapMb, double Rss0,
+                  const std::function<void()>& StopFlood);
 
 // Runs the flood against the running station; StopStation ends it (so that
 // its log is written out) before the database and the log are read. False
