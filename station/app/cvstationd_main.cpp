@@ -264,6 +264,8 @@ int main(int argc, char** argv) {
     StopStationServer();
     return 1;
   }
+  if (const std::string problem = CheckProgramFolder(home.string()); !problem.empty())
+    std::cerr << "cvstationd: " << problem << "\n";
   TWakeup wakeup;
   try {
     TStationStartOptions options;
