@@ -54,46 +54,17 @@ void TfrmMainStation::LoadAnnouncements() {
 
 void TfrmMainStation::WMRequestArrived() {
   if (FContext.RequestTexts == nullptr) return;
-  std::vector<std::string> taken;
-  {
-    std::lock_guard lock(*FContext.RequestTexts);
-    taken.swap(FContext.RequestTexts->Items);
-  }
-  if (taken.empty()) return;
-  std::vector<QStringList> purchases, songs, calls;
-  std::vector<std::unique_ptr<TMusic>> queued;
-  for (const std::string& text : taken) {
-    cv::TArrivedRequest r = cv::ReadRequestText(text, MAX_GOODS_LINES);
-    switch (r.Cmd) {
-      case cmdBuyGoods:
-        for (QStringList& row : r.Rows) purchases.push_back(std::move(row));
-        break;
-      case cmdRequestSong:
-        queued.push_back(std::make_unique<TMusic>(std::move(r.Song)));
-        songs.push_back(std::move(r.Rows.front()));
-        break;
-      case cmdCallService:
-        calls.push_back(std::move(r.Rows.front()));
-        break;
-      default:
-        break;
-    }
-  }
-  // Song rows and queue entries go in together and in the same order: row r plays entry r - 1.
-  if (!queued.empty() && FContext.SongQueue != nullptr) {
-    std::lock_guard lock(*FContext.SongQueue);
-    for (auto& m : queued) FContext.SongQueue->Add(std::move(m));
-  }
-  if (!purchases.empty()) {
-    GrdAskGood->AppendRows(std::move(purchases));
+  cv::TArrivedRows rows = cv::TakeArrivedRequests(*FContext.RequestTexts, FContext.SongQueue, MAX_GOODS_LINES);
+  if (!rows.Purchases.empty()) {
+    GrdAskGood->AppendRows(std::move(rows.Purchases));
     UpdateTabCaption(0);
   }
-  if (!songs.empty()) {
-    GrdSong->AppendRows(std::move(songs));
+  if (!rows.Songs.empty()) {
+    GrdSong->AppendRows(std::move(rows.Songs));
     UpdateTabCaption(2);
   }
-  if (!calls.empty()) {
-    GrdAskService->AppendRows(std::move(calls));
+  if (!rows.Calls.empty()) {
+    GrdAskService->AppendRows(std::move(rows.Calls));
     UpdateTabCaption(1);
   }
 }

@@ -1,7 +1,11 @@
 #include "station/windows/main/request_rows.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <utility>
 
+#include "base/locked_lists.h"
 #include "protocol/commands.h"
 #include "protocol/currency.h"
 #include "protocol/ini_text.h"
@@ -122,6 +126,38 @@ TArrivedRequest ReadRequestText(const std::string& Text, int MaxLines) {
       break;
   }
   return r;
+}
+
+TArrivedRows TakeArrivedRequests(TSyncStringList& Texts, TSyncObjectList<TMusic>* SongQueue, int MaxLines) {
+  std::vector<std::string> taken;
+  {
+    std::lock_guard lock(Texts);
+    taken.swap(Texts.Items);
+  }
+  TArrivedRows rows;
+  std::vector<std::unique_ptr<TMusic>> queued;
+  for (const std::string& text : taken) {
+    TArrivedRequest r = ReadRequestText(text, MaxLines);
+    switch (r.Cmd) {
+      case cmdBuyGoods:
+        for (QStringList& row : r.Rows) rows.Purchases.push_back(std::move(row));
+        break;
+      case cmdRequestSong:
+        queued.push_back(std::make_unique<TMusic>(std::move(r.Song)));
+        rows.Songs.push_back(std::move(r.Rows.front()));
+        break;
+      case cmdCallService:
+        rows.Calls.push_back(std::move(r.Rows.front()));
+        break;
+      default:
+        break;
+    }
+  }
+  if (!queued.empty() && SongQueue != nullptr) {
+    std::lock_guard lock(*SongQueue);
+    for (auto& m : queued) SongQueue->Add(std::move(m));
+  }
+  return rows;
 }
 
 }  // namespace cv

@@ -5,7 +5,7 @@
 // values that ride along unseen.
 //
 // Used by the main window (start-up loading, arrivals, operator actions). Pure functions, safe
-// from any thread.
+// from any thread, except TakeArrivedRequests, which works on the lists the service shares.
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +15,10 @@
 #include <vector>
 
 #include "protocol/records.h"
+
+class TSyncStringList;
+template <class T>
+class TSyncObjectList;
 
 namespace cv {
 
@@ -76,5 +80,18 @@ struct TArrivedRequest {
 // Reads a request text. A purchase gives one row per goods line (at most MaxLines); a goods line
 // with missing fields reads them as empty. An unknown Cmd gives no rows.
 TArrivedRequest ReadRequestText(const std::string& Text, int MaxLines);
+
+// What one WM_REQUESTARRIVED adds to each list of the main window, in the order of arrival.
+struct TArrivedRows {
+  std::vector<QStringList> Purchases, Songs, Calls;
+};
+// The main window's handling of WM_REQUESTARRIVED up to its grids: takes every text waiting in
+// Texts at once (its lock held only to swap the list out), reads each, and appends the songs to
+// SongQueue (its lock held only for that; nullptr: they are not queued) in the order of their
+// rows, so that song row r of the list plays queue entry r - 1. No lock is held while a text is
+// read or when it returns, and never two at once. Runs on the thread that owns the lists' rows
+// (the station's user-interface thread); the service's data thread fills Texts meanwhile.
+// MaxLines as for ReadRequestText.
+TArrivedRows TakeArrivedRequests(TSyncStringList& Texts, TSyncObjectList<TMusic>* SongQueue, int MaxLines);
 
 }  // namespace cv
