@@ -23,6 +23,11 @@ namespace {
 
 std::string Text(const QStringList& Row, int Col) { return Row.value(Col).toStdString(); }
 
+// Why "已付款" does nothing on a line that was not stored, and what to do instead.
+std::string NotStoredText(const std::string& Why) {
+  return "这笔购买没有保存（" + Why + "），顾客那边已显示购买失败，不能记为已付款。请点“撤消”把它从列表中去掉。";
+}
+
 }  // namespace
 
 void TfrmMainStation::LoadServiceCalls() {
@@ -80,6 +85,19 @@ bool TfrmMainStation::SettleRow(TListGrid* Grid, int Tab, int Row,
 }
 
 bool TfrmMainStation::SettlePurchase(int Row, bool Paid) {
+  // An order the database refused was never in T1: it is no sale (the customer was told it
+  // failed), and cancelling it only takes it off the list.
+  const std::string notStored = GrdAskGood->Cells(cv::pcStoreError, Row).toStdString();
+  if (!notStored.empty()) {
+    if (Paid) {
+      ShowMessageBox(NotStoredText(notStored), cv::MB_ICONWARNING);
+      return false;
+    }
+    if (!GrdAskGood->Occupied(Row)) return false;
+    GrdAskGood->RemoveRow(Row);
+    UpdateTabCaption(0);
+    return true;
+  }
   const std::string now = cv::FormatDateTimeMs(cv::Now());
   return SettleRow(GrdAskGood, 0, Row, [&](cv::TSqlQuery& q, const QStringList& v) {
     if (Paid) {
@@ -133,6 +151,10 @@ void TfrmMainStation::GrdAskGoodAction(int Col, int Row) {
 void TfrmMainStation::GrdAskGoodDblClick(int Row) {
   const QStringList v = GrdAskGood->RowValues(Row);
   if (v.value(cv::pcGoods).isEmpty()) return;
+  if (!v.value(cv::pcStoreError).isEmpty()) {
+    ShowMessageBox(NotStoredText(Text(v, cv::pcStoreError)), cv::MB_ICONWARNING);
+    return;
+  }
   const std::string question =
       "【" + Text(v, cv::pcGoods) + "】 数量：" + Text(v, cv::pcQuantity) + "，确认已付款吗?";
   if (ShowMessageBox(question, cv::MB_YESNO | cv::MB_ICONQUESTION | cv::MB_DEFBUTTON2) != cv::IDYES) return;

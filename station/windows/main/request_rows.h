@@ -28,6 +28,7 @@ enum TPurchaseColumn : int {
   pcRowId,      // T1.F0, "0" for a line that arrived while the window ran
   pcBarcode, pcUnit, pcPrice, pcCategory, pcPromotion,
   pcOrderTime,  // the order's full time (T1.F10)
+  pcStoreError, // why the order was not stored; empty for a stored one
   PurchaseValues
 };
 // GrdAskService: one row per service call.
@@ -56,6 +57,8 @@ inline constexpr const char* kWordCancel = "撤消";
 inline constexpr const char* kWordHandled = "已处理";
 inline constexpr const char* kWordCancelSong = "取消";
 inline constexpr const char* kWordPlay = "点击广播";
+// The memo of a purchase line that was not stored begins so, followed by why.
+inline constexpr const char* kNotStoredMemo = "未保存：";
 
 // "hh:mm" of a time text "yyyy-mm-dd hh:mm:ss:zzz": characters 1 to 5 of its last 12.
 std::string HourMinuteOf(std::string_view Time);
@@ -78,7 +81,8 @@ struct TArrivedRequest {
   TMusic Song;                      // a song request's queue entry
 };
 // Reads a request text. A purchase gives one row per goods line (at most MaxLines); a goods line
-// with missing fields reads them as empty. An unknown Cmd gives no rows.
+// with missing fields reads them as empty; a purchase the service could not store carries why
+// (its memo says it, and pcStoreError holds it). An unknown Cmd gives no rows.
 TArrivedRequest ReadRequestText(const std::string& Text, int MaxLines);
 
 // What one WM_REQUESTARRIVED adds to each list of the main window, in the order of arrival.
