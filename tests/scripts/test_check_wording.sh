@@ -70,17 +70,14 @@ expect pass "clean tree" "$work/clean"
 make_tree --git "$work/gitbad" net/a.cpp "// See ${P} 4.105 for the limits."
 expect fail "a tracked file" "$work/gitbad" "net/a.cpp:"
 
-# One line more in an otherwise clean tree, each on its own: a citation fails and the report
-# names its file; a harmless line that looks like one passes.
-n=0
+# Each line of the table in a file of its own in a clean tree: a citation fails and the report
+# names its file; a harmless line that looks like one passes. A check is a handful of processes,
+# so the lines share a few trees: every harmless line in one tree, which must pass, and the
+# citations in trees of at most twelve, each of whose reports must name every one of its files
+# (the check reads line by line, so a file named is a line caught by itself).
+names=() files=() lines=() wants=()
 while IFS='|' read -r want name file line; do
-  n=$((n + 1))
-  make_tree "$work/case$n" "$file" "$line"
-  if [ "$want" = fail ]; then
-    expect fail "$name" "$work/case$n" "$file:"
-  else
-    expect pass "$name" "$work/case$n"
-  fi
+  wants+=("$want") names+=("$name") files+=("$file") lines+=("$line")
 done <<EOF
 fail|section number|net/a.cpp|// See ${P} 4.105 for the limits.
 fail|documents' piece|net/b.h|// as ${PIECE} has it
@@ -130,6 +127,48 @@ pass|the parts of a packet|net/v4.cpp|int ${P}0, ${P}1;  // the two parts of a p
 pass|another standard's section|protocol/v5.cpp|// The stream header of RFC 1950 ${SEC} 2.2.
 pass|another standard's section by its sign|base/v6.cpp|// Only async-signal-safe calls here (POSIX.1-2017 ${SIGN}2.4.3).
 EOF
+
+# check_group <pass|fail> <dir> <index...>: the table's lines of those indexes in one clean tree.
+check_group() {
+  local want="$1" dir="$2" out rc=0 i
+  shift 2
+  make_tree "$dir"
+  for i in "$@"; do
+    mkdir -p "$(dirname "$dir/${files[$i]}")"
+    printf '%s\n' "${lines[$i]}" >>"$dir/${files[$i]}"
+  done
+  out=$(bash "$check" "$dir" 2>&1) || rc=$?
+  for i in "$@"; do
+    if [ "$want" = fail ] && { [ "$rc" -eq 0 ] || ! grep -q -F -- "${files[$i]}:" <<<"$out"; }; then
+      echo "FAIL: ${names[$i]}: expected fail (exit $rc), the report does not name ${files[$i]}"
+      failures=$((failures + 1))
+    elif [ "$want" = pass ] && [ "$rc" -ne 0 ] && grep -q -F -- "${files[$i]}:" <<<"$out"; then
+      echo "FAIL: ${names[$i]}: expected pass, the report names ${files[$i]}"
+      failures=$((failures + 1))
+    else
+      echo "ok: ${names[$i]}"
+    fi
+  done
+  if [ "$want" = pass ] && [ "$rc" -ne 0 ]; then
+    echo "FAIL: the harmless lines: expected pass, exit $rc"
+    printf '%s\n' "$out"
+    failures=$((failures + 1))
+  fi
+}
+harmless=() group=()
+for i in "${!wants[@]}"; do
+  if [ "${wants[$i]}" = pass ]; then
+    harmless+=("$i")
+  else
+    group+=("$i")
+    if [ "${#group[@]}" -eq 12 ]; then
+      check_group fail "$work/cited$i" "${group[@]}"
+      group=()
+    fi
+  fi
+done
+[ "${#group[@]}" -eq 0 ] || check_group fail "$work/cited-last" "${group[@]}"
+check_group pass "$work/harmless" "${harmless[@]}"
 
 make_tree "$work/name" "tests/${S}_login.cpp" "int x;"
 expect fail "a file named after the documents" "$work/name" "tests/${S}_login.cpp"
