@@ -28,9 +28,6 @@ namespace {
 constexpr guint kPlayFlagAudio = 0x2;
 constexpr guint kPlayFlagSoftVolume = 0x10;
 
-// Prerolling a local file takes milliseconds; a file that takes longer than
-// this to start is treated as one that cannot be rendered.
-constexpr GstClockTime kRenderTimeout = 5 * GST_SECOND;
 
 // How long a graph that goes (a window closing, the station stopping) waits for its thread to
 // close the output. Closing a working output takes milliseconds; a thread that a sound server
@@ -85,6 +82,8 @@ bool IsRegularFile(const std::string& FileName) {
 // whatever holds the graph's thread (a sound server that does not answer), this outlives it.
 struct TGraphCore {
   std::string sink;
+  // How long a load may take to preroll (TFilterGraph's PrerollBound).
+  GstClockTime prerollBound = 5 * GST_SECOND;
   GstElement* pipeline = nullptr;  // the playbin
   // The playbin's audio sink (a reference of ours): the configured description made into a bin,
   // or the system's default output. The bus handler reads it from the streaming threads.
@@ -94,6 +93,9 @@ struct TGraphCore {
   // pipeline has.
   bool loaded = false;
   int volumeSet = -1;
+  // Something of the file loaded last (a query, its format, data) came as far as the audio
+  // sink: the file opened and was decoded. Set from the streaming threads.
+  std::atomic<bool> reachedSink{false};
 
   // The volume the owner asked for, and whether a job that sets it is on its way.
   std::atomic<int> volume{10000};
@@ -253,10 +255,22 @@ struct TGraphCore {
     }
     audioSink = GST_ELEMENT(gst_object_ref_sink(s));
     g_object_set(p, "audio-sink", audioSink, nullptr);
+    if (GstPad* pad = gst_element_get_static_pad(audioSink, "sink")) {
+      gst_pad_add_probe(pad,
+                        static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_DATA_DOWNSTREAM |
+                                                     GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM),
+                        &TGraphCore::OnSinkPad, this, nullptr);
+      gst_object_unref(pad);
+    }
     GstBus* bus = gst_element_get_bus(p);
     gst_bus_set_sync_handler(bus, &TGraphCore::OnBus, this, nullptr);
     gst_object_unref(bus);
     pipeline = p;
+  }
+
+  static GstPadProbeReturn OnSinkPad(GstPad*, GstPadProbeInfo*, gpointer data) {
+    static_cast<TGraphCore*>(data)->reachedSink.store(true);
+    return GST_PAD_PROBE_OK;
   }
 
   // ---- jobs, on the graph's thread ----
@@ -286,9 +300,10 @@ struct TGraphCore {
     fileGen.store(Gen);
     BusEvents(TBusEvents::Drop);
     TakeSinkFault();
+    reachedSink.store(false);
     g_object_set(pipeline, "uri", Uri.c_str(), nullptr);
     GstStateChangeReturn r = gst_element_set_state(pipeline, GST_STATE_PAUSED);
-    if (r != GST_STATE_CHANGE_FAILURE) r = gst_element_get_state(pipeline, nullptr, nullptr, kRenderTimeout);
+    if (r != GST_STATE_CHANGE_FAILURE) r = gst_element_get_state(pipeline, nullptr, nullptr, prerollBound);
     const bool rendered = r != GST_STATE_CHANGE_FAILURE && r != GST_STATE_CHANGE_ASYNC;
     std::string warning;
     std::string fault = TakeSinkFault(&warning);
@@ -299,10 +314,19 @@ struct TGraphCore {
       loaded = true;
       return;
     }
+    // A file that opened and was decoded as far as the sink, which did not take it in time, found
+    // an output that never opened its stream (a sound server that answers the handshake and then
+    // nothing): the file is not to blame. Told before the output is closed, since closing waits
+    // for the same server, up to half a minute.
+    const bool outputHeld = fault.empty() && r == GST_STATE_CHANGE_ASYNC && reachedSink.load();
+    if (outputHeld)
+      Post(Gen, EC_DEVICE_LOST,
+           "the sound output did not take the file within " + std::to_string(prerollBound / GST_MSECOND) + " ms");
     // The errors it posted belong to this failure, not to a later file: the streaming threads
-    // are stopped before the load's answer is told.
+    // are stopped before events are told again (and, unless told above, before the answer).
     gst_element_set_state(pipeline, GST_STATE_NULL);
     BusEvents(TBusEvents::Tell);
+    if (outputHeld) return;
     if (!fault.empty())
       Post(Gen, EC_DEVICE_LOST, std::move(fault));
     else
@@ -351,8 +375,10 @@ struct TGraphCore {
 // The owner's side: the logical state the callers see, changed at once by each call, and the
 // jobs that bring the pipeline after it.
 struct TFilterGraph::TImpl {
-  TImpl(TFilterGraph* Owner, std::string Sink) : core(std::make_shared<TGraphCore>()) {
+  TImpl(TFilterGraph* Owner, std::string Sink, std::chrono::milliseconds PrerollBound)
+      : core(std::make_shared<TGraphCore>()) {
     core->sink = std::move(Sink);
+    core->prerollBound = static_cast<GstClockTime>(std::max<int64_t>(PrerollBound.count(), 1)) * GST_MSECOND;
     TLockGuard lock(core->postMutex);
     core->target = &context;
     core->deliver = [this, Owner](uint64_t Gen, int Code, const std::string& Text) { Deliver(Owner, Gen, Code, Text); };
@@ -412,9 +438,9 @@ struct TFilterGraph::TImpl {
   QObject context;
 };
 
-TFilterGraph::TFilterGraph(std::string AudioSink) {
+TFilterGraph::TFilterGraph(std::string AudioSink, std::chrono::milliseconds PrerollBound) {
   InitGStreamer();
-  d = std::make_unique<TImpl>(this, std::move(AudioSink));
+  d = std::make_unique<TImpl>(this, std::move(AudioSink), PrerollBound);
 }
 
 TFilterGraph::~TFilterGraph() = default;

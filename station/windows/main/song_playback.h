@@ -2,7 +2,8 @@
 // The song panel of the station's main window: the bar above the song list (clear, pause and
 // continue, the song and call volumes) and the one-second tick that plays the list through the
 // music player, row 1 first, each song after an optional spoken prompt naming its seat, and
-// drops a row once the player has finished its song.
+// drops a row once the player has finished its song, with a line saying whether it played or why
+// it was skipped.
 //
 // Row 1's play state (its hidden value sgState): "" waiting (also while the player holds its song
 // back for the sound output), "1" handed to the player (playing), "2" paused by the operator; no
@@ -41,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "station/audio/audio_player.h"
 #include "station/audio/sound_chain.h"
 
 class QLabel;
@@ -110,6 +112,8 @@ class TSongPlayback : public QObject {
   void Tick();
   // Drops data row Row with its song queue entry; the tab caption follows.
   void RemoveSong(int Row);
+  // The line of a song row the tick drops: played, or skipped and why.
+  void LogSongOutcome(const QStringList& Row, const TfrmPlayAudio::TOutcome& Outcome);
   void SetPlayState(const char* State);
   // Stops the music player and drops what it still had to play of the list's songs.
   void StopMusicPlayer();
