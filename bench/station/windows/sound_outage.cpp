@@ -30,6 +30,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -182,6 +183,20 @@ std::vector<std::string> LogLines(const fs::path& Home, const std::string& Fragm
   return found;
 }
 
+// The purchase lines the station stored (T1), -1 when the database cannot be read.
+long StoredPurchases(const fs::path& Db) {
+  sqlite3* db = nullptr;
+  long n = -1;
+  if (sqlite3_open_v2(Db.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "select count(*) from T1", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      n = static_cast<long>(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return n;
+}
+
 // A seat logged in as Name on the station of Port, once it listens; nullptr when it never did.
 std::unique_ptr<svctest::TSeatSocket> LogIn(int Port, const std::string& Name) {
   std::unique_ptr<svctest::TSeatSocket> seat;
@@ -239,6 +254,8 @@ int RunHandshake(const TOptions& O) {
   cv::test::TTempProgramDir dirs;
   const std::vector<std::string> names{"first", "second", "third"};
   const TCafe cafe = MakeCafe(O, dirs, "handshake", names, 2000);
+  // One seat asks for the three songs: it may have three waiting.
+  cv::test::ExecSql(cafe.Home / "cvDB.db", "UPDATE T12 SET F2='3' WHERE F0=35;");
   auto server = std::make_unique<cv::test::TSilentSoundServer>(cv::test::TSilentSoundServer::kHandshake);
   const std::string socket = server->Address().substr(5);  // without "unix:"
   fmt::print("station {}, a sound server that answers the handshake only at {}, program folder {}\n", O.Station,
@@ -319,7 +336,8 @@ int RunHandshake(const TOptions& O) {
 
 // One seat's purchases, as fast as the station answers them, with the voice prompts on or off.
 struct TFloodResult {
-  double GrowthMb = 0;
+  double GrowthMb = 0;           // from before the flood
+  double GrowthAfterWarmMb = 0;  // from after its first 100 purchases
   double SongWaitS = -1;  // until the song requested after the flood has played and left the list
   double FloodS = 0;
 };
@@ -345,17 +363,27 @@ std::optional<TFloodResult> FloodOnce(const TOptions& O, bool Prompts) {
   const long before = RssKb(pid);
   const std::string buy =
       "\r\n[[Inf]]\r\nsCom=A018\r\niNum=1\r\ncCheckMny=6\r\ncCheckMnyReal=0\r\n\r\n[Goods]\r\n0=6901,可乐,瓶,3,2,6,饮料,\r\n";
-  const auto from = TClock::now();
   int answered = 0;
-  for (int i = 0; i < O.Flood; ++i) {
-    if (!seat->Send(cmdBuyGoods, buy)) break;
-    while (answered < i + 1 - 64) answered += seat->Receive(30000) ? 1 : 0;  // at most 64 unanswered
-    while (seat->Receive(0)) ++answered;
-  }
-  while (answered < O.Flood && seat->Receive(30000)) ++answered;
+  auto purchases = [&](int From, int To) {
+    for (int i = From; i < To; ++i) {
+      if (!seat->Send(cmdBuyGoods, buy)) break;
+      while (answered < i + 1 - 64) answered += seat->Receive(30000) ? 1 : 0;  // at most 64 unanswered
+      while (seat->Receive(0)) ++answered;
+    }
+    while (answered < To && seat->Receive(30000)) ++answered;
+  };
+  // The first purchases load what the sound output needs once (GStreamer's plugins, the sound
+  // server's client, when the prompts are on): memory that a flood does not grow.
+  const int warm = std::min(O.Flood, 100);
+  const auto from = TClock::now();
+  purchases(0, warm);
+  usleep(5000000);
+  const long warmed = RssKb(pid);
+  purchases(warm, O.Flood);
   TFloodResult r;
   r.FloodS = MsSince(from) / 1000;
-  fmt::print("  prompts {}: {} purchases answered in {:.1f} s\n", Prompts ? "on" : "off", answered, r.FloodS);
+  fmt::print("  prompts {}: {} purchases answered in {:.1f} s; {} rows stored\n", Prompts ? "on" : "off", answered,
+             r.FloodS, StoredPurchases(cafe.Home / "cvDB.db"));
   if (O.Server == "working") {
     const auto asked = TClock::now();
     if (!RequestSong(*seat, cafe.Home, "after")) {
@@ -378,7 +406,9 @@ std::optional<TFloodResult> FloodOnce(const TOptions& O, bool Prompts) {
     }
     usleep(1000000);
   }
-  r.GrowthMb = (RssKb(pid) - before) / 1024.0;
+  const long after = RssKb(pid);
+  r.GrowthMb = (after - before) / 1024.0;
+  r.GrowthAfterWarmMb = (after - warmed) / 1024.0;
   Stop(pid, "");
   return r;
 }
@@ -392,13 +422,17 @@ int RunFlood(const TOptions& O) {
   fmt::print("resident memory growth {} s after the flood: prompts off {:+.2f} MB, on {:+.2f} MB, on - off {:+.2f} MB "
              "(goal: <= 2)\n",
              O.SettleS, off->GrowthMb, on->GrowthMb, on->GrowthMb - off->GrowthMb);
+  fmt::print("  the same from after the first 100 purchases: off {:+.2f} MB, on {:+.2f} MB, on - off {:+.2f} MB\n",
+             off->GrowthAfterWarmMb, on->GrowthAfterWarmMb, on->GrowthAfterWarmMb - off->GrowthAfterWarmMb);
   if (O.Server == "working")
     fmt::print("a 1 s song requested after the flood had played and left the list after: prompts off {:.1f} s, on "
                "{:.1f} s (goal: starts within 30)\n",
                off->SongWaitS, on->SongWaitS);
   fmt::print("JSON {{\"flood\": {}, \"server\": \"{}\", \"growth_off_mb\": {:.2f}, \"growth_on_mb\": {:.2f}, "
-             "\"song_wait_off_s\": {:.1f}, \"song_wait_on_s\": {:.1f}}}\n",
-             O.Flood, O.Server, off->GrowthMb, on->GrowthMb, off->SongWaitS, on->SongWaitS);
+             "\"warm_growth_off_mb\": {:.2f}, \"warm_growth_on_mb\": {:.2f}, \"song_wait_off_s\": {:.1f}, "
+             "\"song_wait_on_s\": {:.1f}}}\n",
+             O.Flood, O.Server, off->GrowthMb, on->GrowthMb, off->GrowthAfterWarmMb, on->GrowthAfterWarmMb,
+             off->SongWaitS, on->SongWaitS);
   return 0;
 }
 
