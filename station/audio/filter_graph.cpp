@@ -94,8 +94,10 @@ struct TGraphCore {
   bool loaded = false;
   int volumeSet = -1;
   // Something of the file loaded last (a query, its format, data) came as far as the audio
-  // sink: the file opened and was decoded. Set from the streaming threads.
+  // sink: the file opened and was decoded; and the sink refused the decoded sound, which a
+  // working output never does. Set from the streaming threads.
   std::atomic<bool> reachedSink{false};
+  std::atomic<bool> sinkRefused{false};
 
   // The volume the owner asked for, and whether a job that sets it is on its way.
   std::atomic<int> volume{10000};
@@ -268,8 +270,39 @@ struct TGraphCore {
     pipeline = p;
   }
 
-  static GstPadProbeReturn OnSinkPad(GstPad*, GstPadProbeInfo*, gpointer data) {
-    static_cast<TGraphCore*>(data)->reachedSink.store(true);
+  static bool IsRawAudio(const GstCaps* Caps) {
+    return Caps != nullptr && !gst_caps_is_empty(Caps) && !gst_caps_is_any(Caps) &&
+           gst_structure_has_name(gst_caps_get_structure(Caps, 0), "audio/x-raw");
+  }
+
+  // A query's answer by which the sink refuses decoded sound: it takes no raw audio at all. (A
+  // sink refuses compressed formats all along, while the decoder is chosen.)
+  static bool RefusesRawAudio(GstQuery* Query) {
+    if (GST_QUERY_TYPE(Query) == GST_QUERY_ACCEPT_CAPS) {
+      GstCaps* caps = nullptr;
+      gboolean accepted = TRUE;
+      gst_query_parse_accept_caps(Query, &caps);
+      gst_query_parse_accept_caps_result(Query, &accepted);
+      return IsRawAudio(caps) && !accepted;
+    }
+    if (GST_QUERY_TYPE(Query) == GST_QUERY_CAPS) {
+      GstCaps* filter = nullptr;
+      GstCaps* result = nullptr;
+      gst_query_parse_caps(Query, &filter);
+      gst_query_parse_caps_result(Query, &result);
+      return (filter == nullptr || IsRawAudio(filter)) && result != nullptr && gst_caps_is_empty(result);
+    }
+    return false;
+  }
+
+  static GstPadProbeReturn OnSinkPad(GstPad*, GstPadProbeInfo* Info, gpointer data) {
+    auto* self = static_cast<TGraphCore*>(data);
+    self->reachedSink.store(true);
+    // Called again once a query is answered.
+    if ((GST_PAD_PROBE_INFO_TYPE(Info) & GST_PAD_PROBE_TYPE_PULL) != 0 &&
+        (GST_PAD_PROBE_INFO_TYPE(Info) & GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM) != 0 &&
+        RefusesRawAudio(GST_PAD_PROBE_INFO_QUERY(Info)))
+      self->sinkRefused.store(true);
     return GST_PAD_PROBE_OK;
   }
 
@@ -301,6 +334,7 @@ struct TGraphCore {
     BusEvents(TBusEvents::Drop);
     TakeSinkFault();
     reachedSink.store(false);
+    sinkRefused.store(false);
     g_object_set(pipeline, "uri", Uri.c_str(), nullptr);
     GstStateChangeReturn r = gst_element_set_state(pipeline, GST_STATE_PAUSED);
     if (r != GST_STATE_CHANGE_FAILURE) r = gst_element_get_state(pipeline, nullptr, nullptr, prerollBound);
@@ -314,14 +348,18 @@ struct TGraphCore {
       loaded = true;
       return;
     }
-    // A file that opened and was decoded as far as the sink, which did not take it in time, found
-    // an output that never opened its stream (a sound server that answers the handshake and then
-    // nothing): the file is not to blame. Told before the output is closed, since closing waits
-    // for the same server, up to half a minute.
-    const bool outputHeld = fault.empty() && r == GST_STATE_CHANGE_ASYNC && reachedSink.load();
+    // A file that opened and was decoded as far as the sink, which did not take it in time (a
+    // sound server that answers the handshake and never opens the stream) or refused the decoded
+    // sound (a sound server gone in the middle), found an output that does not work: the file is
+    // not to blame. Told before the output is closed, since closing may wait for the same server,
+    // up to half a minute.
+    const bool timedOut = r == GST_STATE_CHANGE_ASYNC;
+    const bool outputHeld = fault.empty() && reachedSink.load() && (timedOut || sinkRefused.load());
     if (outputHeld)
       Post(Gen, EC_DEVICE_LOST,
-           "the sound output did not take the file within " + std::to_string(prerollBound / GST_MSECOND) + " ms");
+           timedOut ? "the sound output did not take the file within " + std::to_string(prerollBound / GST_MSECOND) +
+                          " ms"
+                    : std::string("the sound output refused the decoded sound"));
     // The errors it posted belong to this failure, not to a later file: the streaming threads
     // are stopped before events are told again (and, unless told above, before the answer).
     gst_element_set_state(pipeline, GST_STATE_NULL);

@@ -295,7 +295,7 @@ int RunHandshake(const TOptions& O) {
   if (system("command -v pulseaudio > /dev/null 2>&1") == 0) {
     server->Close();
     server.reset();
-    fs::remove(socket);
+    fs::create_directories(fs::path(socket).parent_path());  // the server's folder went with it
     pulse = fork();
     if (pulse == 0) {
       const int fd = open((cafe.Home / "pulseaudio.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -311,10 +311,10 @@ int RunHandshake(const TOptions& O) {
     }
     std::vector<std::string> gone;
     const auto back = TClock::now();
-    while (gone.size() < names.size() && MsSince(back) < 300000) {
+    while (gone.size() < listed.size() && MsSince(back) < 300000) {
       auto l = SongList(*seat, names);
       if (l) {
-        for (const std::string& n : names)
+        for (const std::string& n : listed)
           if (std::find(l->begin(), l->end(), n) == l->end() && std::find(gone.begin(), gone.end(), n) == gone.end())
             gone.push_back(n);
       }

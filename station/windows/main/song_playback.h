@@ -14,8 +14,9 @@
 //  - No song starts while an announcement plays (a song requested during a closing-time notice
 //    waits for its end).
 //  - No song is lost to a sound output that does not work (no sound card, a sound server out of
-//    reach or silent): the music player holds row 1's song back; each tick asks for another try
-//    once the last one has answered, and the song plays as soon as the output works. Row 1 is
+//    reach or silent, or one that never opens the stream it is asked for): the music player holds
+//    row 1's song back; each tick asks for another try once the last one has answered, and the
+//    song plays as soon as the output works. Row 1 is
 //    marked "1" when its song is handed to the player, before the output has answered; once the
 //    player holds the song back the row shows it as waiting (no play state), and after a retry
 //    it is marked "1" again only when the song really plays. A try runs off the window's thread, so a sound server that
