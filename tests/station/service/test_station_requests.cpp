@@ -443,6 +443,8 @@ TEST_F(VoiceTest, RepeatedOrdersOfASeatQueueOnePromptAndTheRestAreCounted) {
     ASSERT_TRUE(Seat->Send(cmdBuyGoods, BuyText("A018", 1, "6", "0", {kLine0})));
     ASSERT_TRUE(Seat->Receive());
   }
+  // Heartbeats answered behind the last order: the data thread has handled it whole.
+  ASSERT_TRUE(NothingElseArrives(*Seat));
   EXPECT_EQ(Requests().size(), size_t{kOrders}) << "every order reaches the window";
   EXPECT_EQ(Announcer.WaitingChains(), 2) << "one prompt, said twice";
   ASSERT_TRUE(LogHas("语音提示未排队"));
