@@ -41,6 +41,33 @@ class TSongPanelTest : public TPlaybackTest {
   std::string PauseCaption() { return Songs().LabelButton4->Caption().toStdString(); }
 };
 
+// ---- the log ----
+
+// The tick that drops row 1 says what became of its song, naming the seat, the title and the
+// file: played, or skipped and why. A song that cannot be decoded is dropped with one line.
+TEST_F(TSongPanelTest, TheTickThatDropsASongSaysWhetherItPlayed) {
+  auto log = std::make_shared<cv::TMemoryLogWriter>(4);
+  cv::TLogWriterOverride guard(log);
+  OpenWithThreeSongs();
+  Music->FailRender.insert(SongFile("B"));
+  const std::string gone = SongFile("C");
+  fs::remove(gone);
+  StartRow1();
+  Music->Complete();
+  StartRow1();  // A leaves the list; B cannot be rendered
+  StartRow1();  // B leaves the list; C is missing
+  Tick();
+  EXPECT_TRUE(SongRows().empty());
+  const std::vector<std::string> lines{
+      "歌曲已播放：机器A018，A，文件" + SongFile("A"),
+      "歌曲未能播放：机器B102，B，文件" + SongFile("B") + "，原因：无法解码",
+      "歌曲未能播放：机器C003，C，文件" + gone + "，原因：文件不存在",
+  };
+  for (const std::string& l : lines) EXPECT_EQ(log->Count(cv::logRequests, {l}), 1u) << l;
+  EXPECT_EQ(log->Count(cv::logRequests, {"歌曲已播放"}) + log->Count(cv::logRequests, {"歌曲未能播放"}), 3u)
+      << "one line each";
+}
+
 // ---- one tick in each state ----
 
 struct TTickCase {
