@@ -15,6 +15,7 @@
 #include "controls/status_bar.h"
 #include "station/windows/draw/lucky_draw_window.h"
 #include "tests/station/windows/common/screen_shots.h"
+#include "tests/station/windows/main/main_captions.h"
 
 namespace mwtest {
 namespace {
@@ -343,7 +344,9 @@ TEST_F(TSongPanelTest, WithoutASoundOutputTheSongWaitsInTheList) {
     EXPECT_LE(layout.TextX.back() + widths.back(), bar->width()) << "cut at the right";
     for (const QChar c : QString::fromUtf8(TSongPlayback::kNoOutputStatus))
       EXPECT_TRUE(fm.inFontUcs4(c.unicode())) << "no glyph for U+" << std::hex << int(c.unicode());
-    cvtest::SaveScreen(*Window, QStringLiteral("main_window_no_sound_output"));
+    cvtest::SaveScreen(*Window, QStringLiteral("main_window_no_sound_output"),
+                       cvtest::StationCheck(With(SongPanelCaptions(QStringLiteral("暂停")),
+                                                 {"歌曲点播(3)", QString::fromUtf8(TSongPlayback::kNoOutputStatus)})));
   }
   ASSERT_EQ(Boxes.size(), 1u) << "told once";
   EXPECT_NE(Boxes[0].Text.find("声音输出不可用：no sound device"), std::string::npos) << Boxes[0].Text;
@@ -508,7 +511,9 @@ TEST_F(TSongPanelTest, TheOutageStatusSaysWhetherSongsWait) {
   EXPECT_TRUE(Window->XWStatusBar1->Text().contains(waiting));
   CancelRow(1);
   EXPECT_FALSE(Window->XWStatusBar1->Text().contains(waiting));
-  cvtest::SaveScreen(*Window, QStringLiteral("main_window_no_sound_output_no_song"));
+  cvtest::SaveScreen(*Window, QStringLiteral("main_window_no_sound_output_no_song"),
+                     cvtest::StationCheck(With(SongPanelCaptions(QStringLiteral("暂停")),
+                                               {QString::fromUtf8(TSongPlayback::kNoOutputNoSongStatus)})));
 }
 
 TEST_F(TSongPanelTest, TwoCancelsWithin800MsCancelOneSong) {
