@@ -5,6 +5,7 @@
 #include "protocol/ini_text.h"
 #include "station/windows/main/request_rows.h"
 #include "tests/station/windows/common/screen_shots.h"
+#include "tests/station/windows/main/main_captions.h"
 
 namespace mwtest {
 namespace {
@@ -185,7 +186,8 @@ TEST_F(TMainWindowTest, AnOrderThatWasNotStoredIsShownSoAndIsNoSale) {
   EXPECT_FALSE(goods->Style().ActionColor(cv::pcPaid, 3).isValid()) << "the stored line's is the link's own";
   EXPECT_FALSE(goods->Style().ActionColor(cv::pcCancel, 1).isValid());
   goods->SetRow(2);
-  cvtest::SaveScreen(*Window, QStringLiteral("main_window_not_stored"));
+  cvtest::SaveScreen(*Window, QStringLiteral("main_window_not_stored"),
+                     cvtest::StationCheck(With(PurchaseListCaptions(), {"购买请求(3)", "服务请求(0)", "歌曲点播(0)"})));
 
   const std::string why = "这笔购买没有保存（database is locked），顾客那边已显示购买失败，不能记为已付款。请点“撤消”把它从列表中去掉。";
   Click(goods, Word(goods, cv::pcPaid, 1));
