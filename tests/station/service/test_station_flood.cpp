@@ -2,7 +2,9 @@
 // over loopback against the real service: the flooder's connection stops at
 // its bound (said once), the honest seat is answered while the flood goes
 // on, the request log keeps the honest seat's lines and counts the
-// flooder's, and a store the database refuses leaves one line.
+// flooder's, and a store the database refuses leaves one line. The request
+// log's budget against a loop of reconnects from a few addresses: it
+// cannot fill the day's log.
 #include <poll.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
@@ -11,12 +13,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
+#include "base/file_log.h"
 #include "base/lock_guard.h"
 #include "protocol/ini_text.h"
 #include "tests/station/service/station_fixture.h"
+#include "tests/support/log_files.h"
 
 namespace svctest {
 namespace {
@@ -147,7 +152,8 @@ TEST_F(FloodTest, AFlooderWaitsAtItsBoundWhileAnHonestSeatIsServed) {
 // line per interval with the count; another seat's refusals keep their
 // lines; after a quiet interval the seat's lines are written in full again.
 TEST_F(FloodTest, ARepeatedRefusalGetsItsFirstLinesThenACount) {
-  TSeatSocket other(Port);
+  // Another seat is another PC: an address of its own.
+  TSeatSocket other(Port, nettest::LoopbackAddress(5));
   ASSERT_EQ(Login(other, "B007").size(), 7u);
   const int otherId = ClientIdOf("B007");
   const std::string mine = fmt::format("客户端呼叫服务，其Socket句柄={}{}", HonestId, kUnknownProblem);
@@ -228,6 +234,38 @@ TEST_F(FloodTest, APurchaseRefusedOnEveryGoodsLineInTurnIsCountedAsOne) {
   ASSERT_TRUE(NothingElseArrives(*Honest));
   EXPECT_EQ(Log->Count(cv::logRequests, {refused, "：10秒内又有4次，未逐条记录"}), 1u);
   EXPECT_TRUE(Rows("select * from T1").empty());
+}
+
+// A few addresses reconnect again and again, each connection logging in
+// under a new name and repeating a refused call, then resetting. The day's
+// request log has a small cap here: its lines for them stay within their
+// addresses' budget, and the honest seat's purchase afterwards is written.
+TEST_F(FloodTest, AReconnectLoopLeavesTheHonestSeatsLineInTheLog) {
+  cv::TFileLogOptions o;
+  o.DailyCapBytes = 96 * 1024;
+  auto files = std::make_shared<cv::TFileLogWriter>((ProgramDir() / "log").string(), o);
+  cv::TLogWriterOverride filesGuard(files);
+  constexpr int kConnections = 120, kAddresses = 4, kCalls = 10;
+  for (int i = 0; i < kConnections; ++i) {
+    TSeatSocket loop(Port, nettest::LoopbackAddress(i % kAddresses));
+    const std::string name = fmt::format("R{:03}", i);
+    ASSERT_EQ(Login(loop, name).size(), 7u);
+    for (int c = 0; c < kCalls; ++c) ASSERT_TRUE(loop.Send(cmdCallService, CallText(name, 0, "不是列表里的问题")));
+    linger reset{1, 0};
+    setsockopt(loop.Fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  }
+  ASSERT_TRUE(nettest::WaitUntil([&] { return StnServer->GetConnectedCount() == 1; }));
+
+  ASSERT_TRUE(Honest->Send(cmdBuyGoods, BuyText("A018")));
+  auto m = Honest->Receive();
+  ASSERT_TRUE(m);
+  ASSERT_NE(m->Text.find("请稍等，工作人员稍后就送到您位置上！"), std::string::npos) << m->Text;
+  ASSERT_TRUE(NothingElseArrives(*Honest));
+  files->Flush();
+  const auto requests = ProgramDir() / "log" / "requests-2008-05-01.log";
+  EXPECT_TRUE(cvtest::FindLogged(requests, "客户端请求购买商品：数据=\\r\\n[[Inf]]\\r\\nsCom=A018"));
+  EXPECT_FALSE(cvtest::FindLogged(requests, "本日志今日已达上限"));
+  EXPECT_LT(std::filesystem::file_size(requests), static_cast<uintmax_t>(o.DailyCapBytes / 2));
 }
 
 }  // namespace
