@@ -121,12 +121,12 @@ void TNetClientSocketClient::OnPacket(std::unique_ptr<TNetRecvData> Packet) {
 void TNetClientSocketClient::OnStreamError(TStreamError Error, const char* Received, int Len) {
   switch (Error) {
     case TStreamError::BadFlag:
-      WriteLog(fmt::format("{}数据标志错误，数据内容={}", IP,
-                           cv::EscapeForLog(std::string_view(Received, static_cast<size_t>(Len)))), cv::logEngine);
+      LogPeer("数据标志错误", fmt::format("{}数据标志错误，数据内容={}", IP,
+                                         cv::EscapeForLog(std::string_view(Received, static_cast<size_t>(Len)))));
       break;
     case TStreamError::Overflow:
-      WriteLog(fmt::format("{}接收数据长度大于缓冲长度，数据长度={}，当前已用长度={}，缓存最大长度={}", IP, Len, BufLen,
-                           BufSize), cv::logEngine);
+      LogPeer("缓冲溢出", fmt::format("{}接收数据长度大于缓冲长度，数据长度={}，当前已用长度={}，缓存最大长度={}", IP, Len,
+                                     BufLen, BufSize));
       break;
     case TStreamError::Damaged:
       break;  // Decompress has logged it
