@@ -138,6 +138,14 @@ int TPacketClient::CutPackets(const char* Data, int Avail, const char* Received,
     const int dataLen = static_cast<int>(h.DataLen);
     if (Avail - pos < kHeader + dataLen) break;
     const char* data = Data + pos + kHeader;
+    if (cv::IsInProcessCommand(h.Command)) {
+      // The notices of a connection's set-up and end come from this program
+      // alone: one off the wire would log a seat out or in. Dropped before
+      // it is inflated; the connection goes on as if it had not come.
+      LogPeer("内部命令", fmt::format("{}发来只在程序内部使用的命令{}，已丢弃，其Socket句柄={}", IP, h.Command, Id.load()));
+      pos += kHeader + dataLen;
+      continue;
+    }
     if (Compress) {
       if (!Decompress(h.Command, dataLen, data, inflated)) {
         Fail(TStreamError::Damaged, Received, Len);

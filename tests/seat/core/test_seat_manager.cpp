@@ -10,12 +10,19 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "base/clock.h"
+#include "base/log.h"
+#include "base/window_messages.h"
 #include "protocol/commands.h"
 #include "net/connection_manager.h"
+#include "seat/core/seat_runtime.h"
+#include "tests/net/net_test_util.h"
+#include "tests/seat/fake_station.h"
 
 namespace {
 
@@ -138,6 +145,33 @@ TEST(ManagerSweeps, AttemptsAgainstAClosedPortArePaced) {
   ASSERT_TRUE(TargetOf(m)->GetState(id));
   EXPECT_LE(clock.GetTickCount() - opened, TNetClientObject::RetryInterval);
   EXPECT_LE(m.Attempts.load(), before + 2);
+}
+
+// The station's own notices are the seat's own too: a station (or whoever
+// stands in for it) that sends them gets them dropped, and the seat neither
+// takes its connection for lost nor logs in again.
+TEST(SeatNotices, NoticeCommandsFromTheStationAreDropped) {
+  auto log = std::make_shared<cv::TMemoryLogWriter>();
+  cv::TLogWriterOverride logGuard(log);
+  seattest::TFakeStation station([](seattest::TFakeStation& S) {
+    S.Send(cmdDisconnected, "");
+    S.Send(cmdConnected, "");
+    for (const auto& [cmd, text] : seattest::AllLists(3)) S.Send(cmd, text);
+  });
+  ASSERT_GT(station.Port(), 0);
+  nettest::TRecordingSink sink;
+  TSeatRuntime seat;
+  seat.Create("A018", "127.0.0.1", static_cast<uint16_t>(station.Port()));
+  ASSERT_TRUE(seat.Connect(sink, 1, 25));
+  ASSERT_TRUE(nettest::WaitUntil([&] {
+    for (const nettest::TPost& p : sink.Snapshot())
+      if (p.Msg == WM_LISTARRIVED && p.WParam == 0) return true;
+    return false;
+  })) << "the lists sent after the notices arrived";
+  EXPECT_EQ(station.Logins(), 1) << "no second login";
+  for (const nettest::TPost& p : sink.Snapshot()) EXPECT_NE(p.Msg, static_cast<uint32_t>(WM_STATIONLOST));
+  EXPECT_EQ(log->Count(cv::logEngine, {"127.0.0.1发来只在程序内部使用的命令", "已丢弃"}), 2u);
+  seat.Shutdown();
 }
 
 TEST(ManagerSweeps, ConnectQueuesNoticeAndHeartbeatFollowsAfter25s) {

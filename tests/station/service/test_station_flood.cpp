@@ -3,8 +3,9 @@
 // its bound (said once), the honest seat is answered while the flood goes
 // on, the request log keeps the honest seat's lines and counts the
 // flooder's, and a store the database refuses leaves one line. The request
-// log's budget against a loop of reconnects from a few addresses: it
-// cannot fill the day's log.
+// log's budget against seats that misbehave otherwise: the station's own
+// notices sent by a seat change nothing, and a loop of reconnects from a
+// few addresses cannot fill the day's log.
 #include <poll.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
@@ -20,6 +21,7 @@
 #include "base/file_log.h"
 #include "base/lock_guard.h"
 #include "protocol/ini_text.h"
+#include "protocol/packet.h"
 #include "tests/station/service/station_fixture.h"
 #include "tests/support/log_files.h"
 
@@ -28,6 +30,7 @@ namespace {
 
 constexpr const char* kUnknownProblem = "，呼叫的问题不在工作站发出的列表中，对方IP=";
 constexpr const char* kBoundMet = "未处理的数据包已达上限";
+constexpr const char* kNoticeLine = "只在程序内部使用的命令";
 
 std::string BuyText(const std::string& Com) {
   TIniFile32 ini;
@@ -234,6 +237,40 @@ TEST_F(FloodTest, APurchaseRefusedOnEveryGoodsLineInTurnIsCountedAsOne) {
   ASSERT_TRUE(NothingElseArrives(*Honest));
   EXPECT_EQ(Log->Count(cv::logRequests, {refused, "：10秒内又有4次，未逐条记录"}), 1u);
   EXPECT_TRUE(Rows("select * from T1").empty());
+}
+
+// Header-only packets of the two notices from a logged-in seat, as the
+// station would queue them for itself: the seat stays logged in and open,
+// its count of a repeated refusal goes on, and the packets cost lines within
+// its address's budget only.
+TEST_F(FloodTest, NoticeCommandsOffTheWireChangeNothing) {
+  const std::string mine = fmt::format("客户端呼叫服务，其Socket句柄={}{}", HonestId, kUnknownProblem);
+  for (int i = 0; i < 12; ++i) RefusedCall(*Honest, "A018");
+  ASSERT_EQ(Log->Count(cv::logRequests, {mine}), 10u);
+  const size_t connects = Log->Count(cv::logRequests, {"有机器连上服务端"});
+
+  for (uint16_t command : {cmdDisconnected, cmdConnected}) {
+    TPacketHeader h;
+    InitPacketHeader(h);
+    h.Command = command;
+    std::string burst;
+    for (int i = 0; i < 20; ++i) burst += cv::PacketBytes(h, "");
+    ASSERT_TRUE(nettest::SendAll(Honest->Fd, burst));
+  }
+  ASSERT_TRUE(NothingElseArrives(*Honest)) << "still open and answered as a logged-in seat";
+  EXPECT_EQ(ClientIdOf("A018"), HonestId) << "still logged in";
+  EXPECT_EQ(Log->Count(cv::logRequests, {"有机器连上服务端"}), connects);
+  EXPECT_EQ(Log->Count(cv::logEngine, {kNoticeLine}), 10u);
+  EXPECT_EQ(Log->Count(cv::logEngine, {kNoticeLine, "127.0.0.1发来只在程序内部使用的命令10101，已丢弃"}), 10u);
+
+  RefusedCall(*Honest, "A018");
+  EXPECT_EQ(Log->Count(cv::logRequests, {mine}), 10u) << "its count was not reset";
+  Clock->Advance(10000);
+  ASSERT_TRUE(NothingElseArrives(*Honest));
+  EXPECT_EQ(Log->Count(cv::logRequests, {mine, "：10秒内又有3次，未逐条记录"}), 1u);
+  EXPECT_TRUE(nettest::WaitUntil([&] {
+    return Log->Count(cv::logEngine, {"127.0.0.1的“内部命令”记录：10秒内又有30次，未逐条记录"}) == 1;
+  }));
 }
 
 // A few addresses reconnect again and again, each connection logging in
