@@ -44,18 +44,17 @@ void TLogThrottle::Summary(TEntry& E, uint32_t Now) {
   E.WindowStart = Now;
 }
 
-TLogThrottle::TEntry& TLogThrottle::Find(std::string_view Source, std::string_view Kind, const std::string& What,
-                                         uint32_t Now, bool& New) {
+TLogThrottle::TEntry* TLogThrottle::Find(std::string_view Source, std::string_view Kind, const std::string& What,
+                                         uint32_t Now, bool Shared, bool& New) {
   std::string key = KeyOf(Source, Kind);
-  if (auto it = Entries_.find(key); it != Entries_.end()) {
-    New = false;
-    return it->second;
-  }
-  if (Entries_.size() >= Options_.MaxEntries) SweepLocked(Now);
+  New = false;
+  if (auto it = Entries_.find(key); it != Entries_.end()) return &it->second;
   std::string what = What;
   if (Entries_.size() >= Options_.MaxEntries) {
-    // Too many sources at once to count each: the rest share one count per
-    // kind, which keeps both the table and the log bounded.
+    // Too many sources at once to count each (Admit has swept the table
+    // within the second): the rest share one count per kind, which keeps
+    // both the table and the log bounded.
+    if (!Shared) return nullptr;
     key = KeyOf(kShared, Kind);
     what = "（来源过多，其余来源合并计数）" + What;
   }
@@ -65,7 +64,7 @@ TLogThrottle::TEntry& TLogThrottle::Find(std::string_view Source, std::string_vi
     it->second.What = std::move(what);
     it->second.WindowStart = Now;
   }
-  return it->second;
+  return &it->second;
 }
 
 bool TLogThrottle::Admit(std::string_view Source, std::string_view Kind, const std::string& What) {
@@ -79,11 +78,16 @@ bool TLogThrottle::Admit(std::initializer_list<std::string_view> Sources, std::s
   if (!Swept_ || now - LastSweep_ >= 1000) SweepLocked(now);
   std::array<TEntry*, kMaxSources> entries{};
   size_t n = 0;
+  bool first = true;
   for (std::string_view source : Sources) {
     if (source.empty() || n == entries.size()) continue;
     bool added = false;
-    TEntry* e = &Find(source, Kind, What, now, added);
-    // Two sources may share the one count of a full table.
+    // In a full table only the first source falls back to the shared count:
+    // a further one (a name that a loop of logins renews each time) would
+    // hold back the lines of every newcomer through it.
+    TEntry* e = Find(source, Kind, What, now, first, added);
+    first = false;
+    if (e == nullptr) continue;
     if (std::find(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(n), e) !=
         entries.begin() + static_cast<std::ptrdiff_t>(n))
       continue;

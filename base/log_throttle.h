@@ -9,7 +9,9 @@
 //
 // Bounded in memory however many sources there are: a source is forgotten an
 // interval after its last line, and once the table holds MaxEntries the kinds
-// of every further source share one count, so the log stays bounded too.
+// of every further source share one count, so the log stays bounded too (a
+// line's further sources, a seat's name beside its address, are then not
+// counted at all).
 //
 // Thread contract: every member is safe from any thread (one lock).
 
@@ -73,10 +75,10 @@ class TLogThrottle {
     uint64_t Counted = 0;      // occurrences counted since the last summary
   };
   uint32_t Tick() const { return Clock_ != nullptr ? Clock_->GetTickCount() : GetTickCount(); }
-  // The entry of Source and Kind, made when missing (the shared one when the
-  // table is full); New tells which.
-  TEntry& Find(std::string_view Source, std::string_view Kind, const std::string& What, uint32_t Now, bool& New)
-      REQUIRES(Mu_);
+  // The entry of Source and Kind, made when missing; when the table is full,
+  // the shared one of Kind, or nullptr unless Shared. New: it was made now.
+  TEntry* Find(std::string_view Source, std::string_view Kind, const std::string& What, uint32_t Now, bool Shared,
+               bool& New) REQUIRES(Mu_);
   void Summary(TEntry& E, uint32_t Now) REQUIRES(Mu_);
   void SweepLocked(uint32_t Now) REQUIRES(Mu_);
 

@@ -129,6 +129,16 @@ TEST_F(LogThrottleTest, ManySourcesShareOneCountBeyondTheBound) {
   EXPECT_EQ(Throttle.Entries(), 0u);
 }
 
+// In a full table a line's further source (a seat's name beside its
+// address) is not counted: a loop of logins under a new name each time
+// cannot hold a newcomer's line back through the shared count.
+TEST_F(LogThrottleTest, AFullTableCountsALinesFurtherSourcesNoMore) {
+  for (int i = 0; i < 40; ++i)
+    Throttle.Admit({"10.1.0." + std::to_string(i % 4), "N" + std::to_string(i)}, "login", "a login");
+  EXPECT_EQ(Throttle.Entries(), 8u) << "the four addresses and the first four names";
+  EXPECT_TRUE(Throttle.Admit({"10.9.9.9", "A018"}, "login", "a newcomer's login"));
+}
+
 // The summary lines of a throttle for a terminal go where it says.
 TEST(LogThrottleWrite, SummaryLinesGoToTheGivenWriter) {
   cv::TFakeClock clock{5000};
