@@ -797,19 +797,25 @@ TEST_F(EngineTest, AcceptOutOfDescriptorsIsLoggedOncePerIntervalAndWaitsForARele
   int highest = 0;
   for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
     highest = std::max(highest, std::stoi(e.path().filename().string()));
-  std::vector<int> fillers;
   struct TRestore {
     rlimit Old;
-    std::vector<int>& Fillers;
-    ~TRestore() {
+    std::vector<int> Fillers;
+    void operator()() {
       for (int f : Fillers) close(f);
+      Fillers.clear();
       setrlimit(RLIMIT_NOFILE, &Old);
     }
-  } restore{old, fillers};
+    ~TRestore() { (*this)(); }
+  } restore{old, {}};
+  const std::string line = fmt::format("IOCP接受连接失败，错误号={}（{}）", EMFILE, std::strerror(EMFILE));
+  // The sanitizers check the type of a call the first time it is made, with
+  // descriptors of their own: this test's calls are made once while there
+  // are some.
+  EXPECT_EQ(log->Count(cv::logEngine, {line}), 0u);
   rlimit low = old;
   low.rlim_cur = static_cast<rlim_t>(highest) + 1;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-  for (int f; (f = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(f);
+  for (int f; (f = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) restore.Fillers.push_back(f);
   ASSERT_EQ(errno, EMFILE);
 
   // The accept waiting now took its descriptor before the limit came down:
@@ -821,14 +827,18 @@ TEST_F(EngineTest, AcceptOutOfDescriptorsIsLoggedOncePerIntervalAndWaitsForARele
   for (int i = 1; i < 4; ++i) ASSERT_TRUE(connectTo(waiting[i]));
   ASSERT_TRUE(WaitUntil([&] { return srv->GetFailedAccepts() >= 3; }));
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-  const std::string line = fmt::format("IOCP接受连接失败，错误号={}（{}）", EMFILE, std::strerror(EMFILE));
-  EXPECT_EQ(log->Count(cv::logEngine, {line}), 1u) << "one line for the interval, however often it failed";
-  EXPECT_LE(srv->GetFailedAccepts(), static_cast<uint64_t>(ms / 50 + 3)) << "not tried again at once";
-  EXPECT_EQ(rec.Connected(), 2u);
-
+  const uint64_t failed = srv->GetFailedAccepts();
+  const size_t lines = log->Count(cv::logEngine, {line});
+  const size_t connected = rec.Connected();
   // A connection ends: its descriptor is taken by one waiting.
   close(first);
-  EXPECT_TRUE(WaitUntil([&] { return rec.Connected() >= 3; }));
+  const bool taken = WaitUntil([&] { return rec.Connected() >= 3; });
+  restore();
+
+  EXPECT_EQ(lines, 1u) << "one line for the interval, however often it failed";
+  EXPECT_LE(failed, static_cast<uint64_t>(ms / 50 + 3)) << "not tried again at once";
+  EXPECT_EQ(connected, 2u);
+  EXPECT_TRUE(taken);
   clock.Advance(10000);
   EXPECT_TRUE(WaitUntil([&] { return log->Count(cv::logEngine, {line, "秒内又有"}) == 1; }))
       << "the failures since are counted in one line";
