@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -251,7 +252,20 @@ TAudioChain TNBStnCommSvrDispose::MakePromptChain(const std::string& Prefix, con
 void TNBStnCommSvrDispose::VoicePrompt(const std::string& Prefix, const std::string& Suffix, const std::string& Name) {
   if (!VoiceEnabled || VoiceRepeat <= 0 || Server->Announcer == nullptr) return;
   const std::string spoken = SpokenSeatName(Name, SpeakFullSeatName);
-  for (int i = 0; i < VoiceRepeat; ++i) Server->Announcer->AddAnnouncement(MakePromptChain(Prefix, spoken, Suffix));
+  std::vector<TAudioChain> copies;
+  for (int i = 0; i < VoiceRepeat; ++i) {
+    copies.push_back(MakePromptChain(Prefix, spoken, Suffix));
+    // Its title in a line about it: the words of its first prompt file.
+    copies.back()->Name = std::filesystem::path(Prefix).stem().string();
+  }
+  // Prompts of the same words are one kind: a seat's repeat of one that still waits would only
+  // say it again.
+  if (Server->Announcer->AddPrompt(Name, Prefix + '\n' + Suffix, std::move(copies))) return;
+  // One count for every seat: a line per seat would let many seats fill the log all the same.
+  constexpr int64_t kEverySeat = -1;
+  const std::string what =
+      fmt::format("语音提示未排队（该机器的同一提示还在等待播放，或等待播放的提示已有{}条）", MAX_WAITING_PROMPTS);
+  if (PromptLog.Admit(kEverySeat, "prompt", what)) WriteLog(what + "：机器" + cv::EscapeForLog(Name), cv::logRequests);
 }
 
 bool TNBStnCommSvrDispose::LookupSong(const std::string& File, std::string& Name, std::string& Category,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/log.h"
 #include "base/log_throttle.h"
 #include "net/recv_data.h"
 #include "protocol/ini_text.h"
@@ -47,7 +48,10 @@ class TNBStnCommSvrDispose {
   // The data thread calls it after every packet too, for whatever is left.
   void EndRequest();
   // The data thread's pass: summary lines of repeated refusals that are due.
-  void SweepLog() { RefusalLog.Sweep(); }
+  void SweepLog() {
+    RefusalLog.Sweep();
+    PromptLog.Sweep();
+  }
   // One voice prompt chain: Prefix, one sound per character of the spoken
   // name from the folder "其它播音", Suffix.
   TAudioChain MakePromptChain(const std::string& Prefix, const std::string& Name, const std::string& Suffix) const;
@@ -118,4 +122,7 @@ class TNBStnCommSvrDispose {
   // and then a count, and cannot fill the day's log however often it
   // reconnects.
   cv::TLogThrottle RefusalLog;
+  // Voice prompts the sound output did not queue (a repeat of one that waits, or a full queue):
+  // the first line of a run, then one count per interval for all seats together.
+  cv::TLogThrottle PromptLog{{.FirstLines = 1, .IntervalMs = 10000, .LogIndex = cv::logRequests}};
 };

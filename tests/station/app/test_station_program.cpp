@@ -165,7 +165,9 @@ TEST_F(StationProgramTest, TheClosingQuestionsButtonsReadChinese) {
       question = box->text();
       yes = box->button(QMessageBox::Yes)->text().remove(QLatin1Char('&'));
       no = box->button(QMessageBox::No)->text().remove(QLatin1Char('&'));
-      cvtest::SaveScreen(*box, QStringLiteral("station_closing_question"));
+      cvtest::SaveScreen(*box, QStringLiteral("station_closing_question"),
+                         cvtest::StationCheck({"关闭工作站会导致顾客无法购买商品、点播歌曲、呼叫服务，请确认是否继续关闭工作站？",
+                                               "是(&Y)", "否(&N)"}));
       box->button(QMessageBox::No)->click();
     });
     poll.start(10);

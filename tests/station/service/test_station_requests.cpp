@@ -433,6 +433,30 @@ TEST_F(VoiceTest, AFailedOrderSpeaksARefusedOneDoesNot) {
   EXPECT_EQ(Requests().size(), 2u);
 }
 
+// The sound output queues a seat's prompt once while it waits: a seat that repeats its order
+// cannot queue the announcer without end. What is not queued is counted, one line per interval for
+// all seats together; a prompt of another kind is queued all the same.
+TEST_F(VoiceTest, RepeatedOrdersOfASeatQueueOnePromptAndTheRestAreCounted) {
+  Announcer.Bounded = true;
+  constexpr int kOrders = 20;
+  for (int i = 0; i < kOrders; ++i) {
+    ASSERT_TRUE(Seat->Send(cmdBuyGoods, BuyText("A018", 1, "6", "0", {kLine0})));
+    ASSERT_TRUE(Seat->Receive());
+  }
+  // Heartbeats answered behind the last order: the data thread has handled it whole.
+  ASSERT_TRUE(NothingElseArrives(*Seat));
+  EXPECT_EQ(Requests().size(), size_t{kOrders}) << "every order reaches the window";
+  EXPECT_EQ(Announcer.WaitingChains(), 2) << "one prompt, said twice";
+  ASSERT_TRUE(LogHas("语音提示未排队"));
+  EXPECT_EQ(Log->Count(1, {"语音提示未排队"}), 1u) << "the first refusal, then a count";
+  EXPECT_TRUE(Log->Contains(1, "：机器A018"));
+  Clock->Advance(10000);
+  ASSERT_TRUE(LogHas(fmt::format("10秒内又有{}次", kOrders - 2)));
+  ASSERT_TRUE(Seat->Send(cmdCallService, CallText("A018", 0, "网络故障")));
+  ASSERT_TRUE(Seat->Receive());
+  ASSERT_TRUE(nettest::WaitUntil([&] { return Announcer.WaitingChains() == 4; }));
+}
+
 TEST_F(RequestTest, ServiceCallUnderAnotherNameIsRefusedAndLogged) {
   TSeatSocket other(Port);
   ASSERT_EQ(Login(other, "B007").size(), 7u);
