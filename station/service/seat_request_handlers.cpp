@@ -262,7 +262,7 @@ void TNBStnCommSvrDispose::VoicePrompt(const std::string& Prefix, const std::str
   // say it again.
   if (Server->Announcer->AddPrompt(Name, Prefix + '\n' + Suffix, std::move(copies))) return;
   // One count for every seat: a line per seat would let many seats fill the log all the same.
-  constexpr int64_t kEverySeat = -1;
+  constexpr std::string_view kEverySeat = "*";
   const std::string what =
       fmt::format("语音提示未排队（该机器的同一提示还在等待播放，或等待播放的提示已有{}条）", MAX_WAITING_PROMPTS);
   if (PromptLog.Admit(kEverySeat, "prompt", what)) WriteLog(what + "：机器" + cv::EscapeForLog(Name), cv::logRequests);

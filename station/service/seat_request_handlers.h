@@ -124,5 +124,10 @@ class TNBStnCommSvrDispose {
   cv::TLogThrottle RefusalLog;
   // Voice prompts the sound output did not queue (a repeat of one that waits, or a full queue):
   // the first line of a run, then one count per interval for all seats together.
-  cv::TLogThrottle PromptLog{{.FirstLines = 1, .IntervalMs = 10000, .LogIndex = cv::logRequests}};
+  cv::TLogThrottle PromptLog{[] {
+    cv::TLogThrottleOptions o;
+    o.FirstLines = 1;
+    o.LogIndex = cv::logRequests;
+    return o;
+  }()};
 };
