@@ -192,8 +192,8 @@ void TNetServer::CheckLogins() {
     }
   }
   for (const TLoginWait& w : late) {
-    WriteLog(fmt::format("{}连接后{}秒内未发来登录请求，关闭连接，其Socket句柄={}", w.IP, LoginTimeOutMs / 1000,
-                         w.ClientId), cv::logEngine);
+    LogPeer(w.IP, "未发来登录",
+            fmt::format("{}连接后{}秒内未发来登录请求，关闭连接，其Socket句柄={}", w.IP, LoginTimeOutMs / 1000, w.ClientId));
     CloseClient(w.ClientId);
   }
 }

@@ -28,6 +28,9 @@ namespace cv {
 
 // Whether a code is one the receivers handle (others are ignored).
 bool IsKnownCommand(uint16_t Command);
+// Whether a code is one a program queues for itself only (the notices of a
+// connection set up or ended): one that arrives on the wire is refused.
+bool IsInProcessCommand(uint16_t Command);
 
 // Sections. The information section is passed with its brackets, so its
 // header line on the wire reads "[[Inf]]"; list sections are passed bare.

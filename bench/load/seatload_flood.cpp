@@ -41,12 +41,6 @@ const uint64_t kPurchaseTag = static_cast<uint64_t>(std::time(nullptr));
 // The longest wait for one answer of the honest seat or the new seat.
 constexpr int64_t kAnswerWaitUs = 60LL * 1000000;
 
-std::string Request(uint16_t Command, const std::string& Utf8) {
-  std::string p;
-  if (!cv::BuildPacket(Command, cv::Utf8ToGbk(Utf8), p)) p.clear();
-  return p;
-}
-
 // A logged-in seat that sends one kind of request as fast as the station
 // takes it and reads nothing after its login's first answer. Logs in again
 // when the station closes it.
@@ -54,8 +48,8 @@ class TFlooder {
  public:
   TFlooder(const TFloodOptions& O, std::string Name, int Address, bool Heartbeats)
       : O_(O), Name_(std::move(Name)), Address_(SeatAddress(Address)) {
-    const std::string one = Heartbeats ? Request(cmdHeartbeat, "")
-                                       : Request(cmdCallService, "\r\n[[Inf]]\r\nsCom=" + Name_ +
+    const std::string one = Heartbeats ? RequestPacket(cmdHeartbeat, "")
+                                       : RequestPacket(cmdCallService, "\r\n[[Inf]]\r\nsCom=" + Name_ +
                                                                      "\r\niType=0\r\nsMemo=这不是列表里的问题\r\n");
     for (int i = 0; i < kBatch; ++i) Batch_ += one;
   }
@@ -72,28 +66,11 @@ class TFlooder {
   std::atomic<uint64_t> Logins{0};  // logins answered (again after each close)
 
  private:
-  int Open() {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0) return -1;
-    int one = 1;
-    setsockopt(s, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
-    timeval t{0, 100000};  // a blocked send looks at Stop_ ten times a second
-    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof t);
-    sockaddr_in local{}, peer{};
-    local.sin_family = peer.sin_family = AF_INET;
-    peer.sin_port = htons(O_.Port);
-    if (inet_pton(AF_INET, Address_.c_str(), &local.sin_addr) != 1 ||
-        inet_pton(AF_INET, O_.Host.c_str(), &peer.sin_addr) != 1 ||
-        ::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        ::connect(s, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
-      ::close(s);
-      return -1;
-    }
-    return s;
-  }
+  // A blocked send looks at Stop_ ten times a second.
+  int Open() { return ConnectFrom(Address_, O_.Host, O_.Port, 100); }
   // Sends the login and waits for the first bytes of its answer.
   bool Login(int S) {
-    const std::string login = Request(cmdLogin, "\r\n[[Inf]]\r\nsCom=" + Name_ + "\r\n");
+    const std::string login = RequestPacket(cmdLogin, "\r\n[[Inf]]\r\nsCom=" + Name_ + "\r\n");
     if (::send(S, login.data(), login.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(login.size())) return false;
     pollfd p{S, POLLIN, 0};
     char buf[256];
@@ -154,23 +131,16 @@ uint64_t Answers(TSeat& S, int Kind) {
   return S.Answers[Kind];
 }
 
-// The honest seat's requests during the flood: one heartbeat at a time, one
-// purchase PurchaseAfterUs in.
-struct THonest {
-  std::vector<uint32_t> WaitsUs;  // of every heartbeat, answered or not
-  int Unanswered = 0;
-  bool Bought = false, Answered = false, StoredAnswer = false;
-  double PurchaseMs = -1;
-};
+}  // namespace
 
-THonest RunHonest(TSeatFarm& Farm, int64_t EndUs, int64_t PurchaseAtUs, const std::atomic<bool>& Stop) {
+THonest RunHonest(TSeatFarm& Farm, int64_t EndUs, int64_t PurchaseAtUs, uint64_t Tag, const std::atomic<bool>& Stop) {
   THonest h;
   TSeat& s = Farm.Seat(0);
   while (NowUs() < EndUs && !Stop.load()) {
     if (!h.Bought && NowUs() >= PurchaseAtUs) {
       h.Bought = true;
       const int64_t t0 = NowUs();
-      Farm.SendBuy(s, kPurchaseTag, 2);
+      Farm.SendBuy(s, Tag, 2);
       h.Answered = WaitUs(kAnswerWaitUs, [&] {
         std::lock_guard lk(s.Lock);
         return !s.BuyResults.empty();
@@ -190,14 +160,19 @@ THonest RunHonest(TSeatFarm& Farm, int64_t EndUs, int64_t PurchaseAtUs, const st
   return h;
 }
 
-// Rows of T1 whose goods carry the purchase's tag.
-int StoredRows(const std::string& DbPath) {
+double RssMb(pid_t Pid) {
+  if (Pid <= 0) return -1;
+  const TProcStat p = ReadProcStat(Pid);
+  return p.Ok ? static_cast<double>(p.RssBytes) / 1048576.0 : -1;
+}
+
+int StoredRows(const std::string& DbPath, uint64_t Tag) {
   sqlite3* db = nullptr;
   int rows = -1;
   if (sqlite3_open_v2(DbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_busy_timeout(db, 5000);
     sqlite3_stmt* st = nullptr;
-    const std::string sql = fmt::format("select count(*) from T1 where F2 like 'T{}-%'", kPurchaseTag);
+    const std::string sql = fmt::format("select count(*) from T1 where F2 like 'T{}-%'", Tag);
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
       rows = sqlite3_column_int(st, 0);
     sqlite3_finalize(st);
@@ -206,11 +181,10 @@ int StoredRows(const std::string& DbPath) {
   return rows;
 }
 
-// Whether a request log of the station holds the line of the tagged purchase.
-bool LoggedPurchase(const std::string& Home) {
+bool LoggedPurchase(const std::string& Home, uint64_t Tag) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  const std::string tag = fmt::format("T{}-0", kPurchaseTag);
+  const std::string tag = fmt::format("T{}-0", Tag);
   for (const auto& e : fs::directory_iterator(fs::path(Home) / "log", ec)) {
     if (e.path().filename().string().rfind("requests-", 0) != 0) continue;
     std::ifstream f(e.path(), std::ios::binary);
@@ -219,14 +193,6 @@ bool LoggedPurchase(const std::string& Home) {
   }
   return false;
 }
-
-double RssMb(pid_t Pid) {
-  if (Pid <= 0) return -1;
-  const TProcStat p = ReadProcStat(Pid);
-  return p.Ok ? static_cast<double>(p.RssBytes) / 1048576.0 : -1;
-}
-
-}  // namespace
 
 bool RunFlood(const TFloodOptions& O, const std::function<void()>& StopStation, const TFloodReport& R) {
   TSeatFarm honest(O.Host, O.Port, 1, "A", 2, 0);
@@ -251,7 +217,7 @@ bool RunFlood(const TFloodOptions& O, const std::function<void()>& StopStation, 
   const int64_t end = t0 + O.Seconds * 1000000LL;
   std::atomic<bool> stop{false};
   THonest h;
-  std::thread honestThread([&] { h = RunHonest(honest, end, t0 + 1000000, stop); });
+  std::thread honestThread([&] { h = RunHonest(honest, end, t0 + 1000000, kPurchaseTag, stop); });
   double rssMax = rss0;
   bool capped = false;
   while (NowUs() < end) {
@@ -319,8 +285,9 @@ bool RunFlood(const TFloodOptions& O, const std::function<void()>& StopStation, 
   late.CloseAll();
   StopStation();
   if (!O.Home.empty()) {
-    R.Row("purchase_rows_stored", StoredRows((std::filesystem::path(O.Home) / "cvDB.db").string()), "", 0);
-    R.Row("request_log_has_purchase", LoggedPurchase(O.Home) ? 1 : 0, "", 0);
+    R.Row("purchase_rows_stored", StoredRows((std::filesystem::path(O.Home) / "cvDB.db").string(), kPurchaseTag), "",
+          0);
+    R.Row("request_log_has_purchase", LoggedPurchase(O.Home, kPurchaseTag) ? 1 : 0, "", 0);
   }
   return true;
 }

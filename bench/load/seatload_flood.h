@@ -21,9 +21,13 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "bench/load/seatload_seats.h"
 
 namespace cvload {
 
@@ -48,5 +52,24 @@ struct TFloodReport {
 // its log is written out) before the database and the log are read. False
 // when the honest seat could not log in before the flood.
 bool RunFlood(const TFloodOptions& Options, const std::function<void()>& StopStation, const TFloodReport& Report);
+
+// The honest seat's requests beside a flood: one heartbeat at a time, each
+// 100 ms after the last one's answer, until EndUs (NowUs()) or Stop; one
+// purchase of Tag (two goods lines) at PurchaseAtUs. Seat 0 of Farm, logged in.
+struct THonest {
+  std::vector<uint32_t> WaitsUs;  // of every heartbeat, answered or not
+  int Unanswered = 0;
+  bool Bought = false, Answered = false, StoredAnswer = false;
+  double PurchaseMs = -1;
+};
+THonest RunHonest(TSeatFarm& Farm, int64_t EndUs, int64_t PurchaseAtUs, uint64_t Tag, const std::atomic<bool>& Stop);
+// Resident memory of a process in MiB, -1 when it cannot be read.
+double RssMb(pid_t Pid);
+
+// A purchase made by TSeatFarm::SendBuy with Tag, traced after the station
+// stopped: the rows of T1 in the database at DbPath whose goods carry it, and
+// whether a request log under Home/log holds its line.
+int StoredRows(const std::string& DbPath, uint64_t Tag);
+bool LoggedPurchase(const std::string& Home, uint64_t Tag);
 
 }  // namespace cvload

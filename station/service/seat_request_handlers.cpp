@@ -147,9 +147,12 @@ void TNBStnCommSvrDispose::Refuse(const char* Head, const TNetRecvData* Packet, 
   const int id = Packet->ClientId;
   const std::string line = Reason.empty() ? fmt::format("{}{}，对方IP={}，请求未被受理", Head, id, Packet->IP)
                                           : fmt::format("{}{}{}{}{}", Head, id, Reason, Packet->IP, After);
-  // Keyed by connection, request and reason: the same refusal over and over
-  // from one seat is counted, another seat's requests are written as ever.
-  if (RefusalLog.Admit(id, fmt::format("{}{}", Packet->Header.Command, Kind != nullptr ? Kind : Reason), line)) {
+  // Kept by the peer's address and the seat's name, by request and reason:
+  // the same refusal over and over is counted however often its seat
+  // reconnects, while another seat's requests are written as ever.
+  const TComputer* seat = LoggedIn(id);
+  if (RefusalLog.Admit({Packet->IP, seat != nullptr ? std::string_view(seat->Name) : std::string_view()},
+                       fmt::format("{}{}", Packet->Header.Command, Kind != nullptr ? Kind : Reason), line)) {
     EndRequest();
     if (!Reason.empty()) WriteLog(line, cv::logRequests);
   }
@@ -259,7 +262,7 @@ void TNBStnCommSvrDispose::VoicePrompt(const std::string& Prefix, const std::str
   // say it again.
   if (Server->Announcer->AddPrompt(Name, Prefix + '\n' + Suffix, std::move(copies))) return;
   // One count for every seat: a line per seat would let many seats fill the log all the same.
-  constexpr int64_t kEverySeat = -1;
+  constexpr std::string_view kEverySeat = "*";
   const std::string what =
       fmt::format("语音提示未排队（该机器的同一提示还在等待播放，或等待播放的提示已有{}条）", MAX_WAITING_PROMPTS);
   if (PromptLog.Admit(kEverySeat, "prompt", what)) WriteLog(what + "：机器" + cv::EscapeForLog(Name), cv::logRequests);
@@ -306,11 +309,14 @@ void TNBStnCommSvrDispose::RefuseSong(TNetRecvData* Packet, cv::TSongLimits::TVe
 // ---------------------------------------------------------------- handlers
 
 void TNBStnCommSvrDispose::HandleConnected(TNetRecvData* Packet) {
-  WriteLog(fmt::format("有机器连上服务端，其Socket句柄={}", Packet->ClientId), cv::logRequests);
+  // An address that connects faster than a seat ever does gets its first
+  // lines, then a count.
+  if (RefusalLog.Admit(Packet->IP, "connected", "有机器连上服务端，对方IP=" + Packet->IP))
+    WriteLog(fmt::format("有机器连上服务端，其Socket句柄={}", Packet->ClientId), cv::logRequests);
 }
 
 void TNBStnCommSvrDispose::HandleDisconnected(TNetRecvData* Packet) {
-  RefusalLog.Forget(Packet->ClientId);
+  // The counts of its address and name stay: a seat that reconnects finds them.
   TComputer* seat = nullptr;
   {
     cv::TLockGuard lk(*ComputersById);
@@ -365,7 +371,12 @@ void TNBStnCommSvrDispose::HandleLogin(TNetRecvData* Packet) {
     return;
   }
   Server->KeepSeat(std::move(seat));  // its disconnect frees it
-  EndRequest();
+  // One login a connection: an address that logs in again and again counts
+  // against its budget like its connects.
+  if (RefusalLog.Admit({ip, name}, "login", "客户端请求登录，对方IP=" + ip))
+    EndRequest();
+  else
+    RequestLine_.clear();
 
   // The answer and the six lists leave as one run of bytes, in this order.
   cv::TSendBatch batch;

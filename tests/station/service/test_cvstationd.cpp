@@ -1,6 +1,7 @@
 // The built cvstationd on a fresh program folder: --init makes the folder, a
 // raw-socket seat logs in and requests a song, SIGTERM stops it cleanly, and
-// its log files hold what happened.
+// its log files hold what happened; a seat's many requests print a bounded
+// number of lines.
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -108,6 +109,34 @@ TEST(Cvstationd, ServesARawSocketSeatOnAFreshProgramFolder) {
   }));
   EXPECT_EQ(text, "\r\n[[Inf]]\r\niNum=1\r\n\r\n[Songs]\r\n0=Yesterday,B7,Oldies\r\n");
   EXPECT_EQ(station.Terminate(), 0) << station.Output;
+}
+
+// A seat whose requests come faster than a customer makes them: its first
+// request lines in full on the terminal, the rest counted, so that it
+// cannot flood the terminal (or the file it is sent to).
+TEST(Cvstationd, PrintsASeatsFirstRequestLinesThenCountsTheRest) {
+  cv::test::TTempProgramDir tmp;
+  const fs::path home = tmp.Path() / "x";
+  int port = 0;
+  auto started = StartOnFreePort([&](int p) { return std::make_unique<TStationProcess>(home, p, true); }, port);
+  ASSERT_NE(started, nullptr);
+  TStationProcess& station = *started;
+  TSeatSocket seat(port);
+  ASSERT_TRUE(seat.Send(cmdLogin, "\r\n[[Inf]]\r\nsCom=A018\r\n"));
+  for (int i = 0; i < 7; ++i) ASSERT_TRUE(seat.Receive(10000));
+  const std::string buy =
+      "\r\n[[Inf]]\r\nsCom=A018\r\niNum=1\r\ncCheckMny=6\r\ncCheckMnyReal=0\r\n\r\n[Goods]\r\n0=6901,可乐,瓶,3,2,6,饮料,\r\n";
+  for (int i = 0; i < 14; ++i) {
+    ASSERT_TRUE(seat.Send(cmdBuyGoods, buy));
+    auto answer = seat.Receive(10000);
+    ASSERT_TRUE(answer);
+    ASSERT_NE(answer->Text.find("请稍等"), std::string::npos) << answer->Text;
+  }
+  EXPECT_EQ(station.Terminate(), 0) << station.Output;
+  size_t printed = 0;
+  for (size_t at = station.Output.find("A018 购买"); at != std::string::npos; at = station.Output.find("A018 购买", at + 1))
+    ++printed;
+  EXPECT_EQ(printed, 10u) << station.Output;
 }
 
 // A program folder whose database does not open: cvstationd ends with the station's message and
