@@ -121,6 +121,8 @@ bool TNetServer::Start(cv::IMessageSink* H, int ThreadCount, uint16_t P) {
     WriteLog(fmt::format("TNetServer启动失败，无法在端口{}上监听", Port), cv::logEngine);
     return false;
   }
+  // Where the seats must connect: the first thing to check when none can.
+  WriteLog(fmt::format("TNetServer启动成功，在端口{}上监听", Port), cv::logEngine);
   return true;
 }
 

@@ -54,6 +54,9 @@ inline constexpr const char* keySongFile = "sFile";
 inline constexpr const char* keySongType = "sType";
 inline constexpr const char* keyCallType = "iType";
 inline constexpr const char* keyMemo = "sMemo";
+// Added by the station to a purchase's request text for its main window: why the order was not
+// stored (the database's message). Absent or empty: it was stored.
+inline constexpr const char* keyStoreError = "sErr";
 
 // Call types of cmdCallService.
 inline constexpr int ctAdministrator = 0;

@@ -280,6 +280,9 @@ int main(int argc, char** argv) {
     StopStationServer();
     return 1;
   }
+  // One write: the log's own copy of the line goes to this terminal from its writer thread.
+  if (const std::string problem = CheckProgramFolder(home.string()); !problem.empty())
+    std::cerr << "cvstationd: " + problem + "\n";
   TWakeup wakeup;
   try {
     TStationStartOptions options;

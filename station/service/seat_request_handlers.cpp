@@ -485,8 +485,15 @@ void TNBStnCommSvrDispose::HandleBuyGoods(TNetRecvData* Packet) {
     StoreFailed(kBuyHead, Packet, "购买", com, error);
   SendStationMessage(h, cv::BuildBuyAnswer(lines, stored, error), id, ip);
 
+  // The window still shows an order that failed, as one that was not stored and why: nobody
+  // settles or delivers what the customer was told had failed. The key is the station's own;
+  // a seat that sends it does not mark its stored order.
+  if (!stored)
+    Ini.WriteString(cv::secInf, cv::keyStoreError, error);
+  else if (!Ini.ReadString(cv::secInf, cv::keyStoreError, "").empty())
+    Ini.WriteString(cv::secInf, cv::keyStoreError, "");
   QueueRequestText(cmdBuyGoods, now, rkPurchase, id);
-  VoicePrompt(WavFiles[9], WavFiles[10], com);
+  if (stored) VoicePrompt(WavFiles[9], WavFiles[10], com);
 }
 
 void TNBStnCommSvrDispose::HandleSongRequest(TNetRecvData* Packet) {

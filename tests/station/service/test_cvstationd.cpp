@@ -67,6 +67,9 @@ TEST(Cvstationd, ServesARawSocketSeatOnAFreshProgramFolder) {
   const std::string today = cv::FormatDate(cv::Now());
   EXPECT_TRUE(cvtest::FindLogged(home / "log" / ("requests-" + today + ".log"), "客户端请求登录：数据=\\r\\n[[Inf]]\\r\\nsCom=A018"));
   EXPECT_TRUE(cvtest::FindLogged(home / "log" / ("engine-" + today + ".log"), "TIocpWatchThread结束了"));
+  EXPECT_TRUE(cvtest::FindLogged(home / "log" / ("engine-" + today + ".log"),
+                                 "TNetServer启动成功，在端口" + std::to_string(port) + "上监听"))
+      << "the port the seats must connect to";
   EXPECT_FALSE(fs::exists(home / "log" / ("sends-" + today + ".log"))) << "off unless asked for";
 
   // The folder now exists: a second start without --init uses it and listens
@@ -153,6 +156,29 @@ TEST(Cvstationd, SaysWhyItsDatabaseDoesNotOpen) {
   const std::string said = station.Output.substr(at, station.Output.find('\n', at) - at);
   EXPECT_NE(said.find("not a database"), std::string::npos) << said;
   EXPECT_TRUE(cvtest::FindLogged(home / "log", "not a database"));
+}
+
+// A writable database in a program folder that cannot be written: the station starts, but no
+// order or call can be stored (the database cannot make its journal beside the file). It says
+// so at once, on its terminal and in its log.
+TEST(Cvstationd, SaysWhenItsProgramFolderCannotBeWritten) {
+  cv::test::TTempProgramDir tmp;
+  const fs::path home = tmp.Path() / "x";
+  fs::create_directory(home);
+  cv::test::MakeDatabase(home / "cvDB.db");
+  TReadOnlyProgramFolder readOnly(home);
+  int port = 0;
+  TChildOptions options = Unprivileged();
+  options.JoinStderr = true;
+  auto station =
+      StartOnFreePort([&](int p) { return std::make_unique<TStationProcess>(home, p, false, options); }, port);
+  ASSERT_NE(station, nullptr);
+  const std::string said = "cvstationd: 程序目录" + home.string() + "不能写入（Permission denied）：购买和呼叫无法存入数据库";
+  EXPECT_TRUE(station->WaitForOutput(said + "\n")) << station->Output;
+  EXPECT_EQ(station->Terminate(), 0) << station->Output;
+  const auto logged = cvtest::FindLogged(home / "log", "程序目录" + home.string() + "不能写入");
+  ASSERT_TRUE(logged) << "no line in " << home / "log";
+  EXPECT_EQ(logged->File.rfind("requests-", 0), 0u) << logged->File;
 }
 
 }  // namespace
