@@ -1,6 +1,8 @@
 #include "base/file_log.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -137,17 +139,42 @@ void TFileLogWriter::Flush() {
   TObjectQueue::FreeChain(chain);
   // A full disk shows here, when the buffered lines reach the file.
   for (TChannelFile& f : Files_) {
-    if (f.File == nullptr || std::fflush(f.File) == 0) continue;
-    std::fclose(f.File);
-    f.File = nullptr;
-    f.Failing = true;
-    f.RetryTick = GetTickCount() + kRetryMs;
+    if (f.File == nullptr) continue;
+    if (std::fflush(f.File) == 0) {
+      f.Unflushed = 0;
+      f.Lost -= f.Noting;  // the note is in the file now
+      f.Noting = 0;
+      continue;
+    }
+    FileFailed(f, errno);
   }
   if (!Echo_.empty()) {
     std::fwrite(Echo_.data(), 1, Echo_.size(), stderr);
     std::fflush(stderr);
     Echo_.clear();
   }
+}
+
+void TFileLogWriter::FileFailed(TChannelFile& F, int Error) {
+  // Of the lines handed over since the last good flush, none is known to be
+  // in the file; a note not flushed yet is written again once the file works.
+  F.Lost += F.Unflushed;
+  F.Unflushed = 0;
+  F.Noting = 0;
+  F.Error = Error;
+  if (F.File) std::fclose(F.File);
+  F.File = nullptr;
+  F.Failing = true;
+  F.RetryTick = GetTickCount() + kRetryMs;
+}
+
+void TFileLogWriter::NoteLost(TChannelFile& F, int Channel) {
+  const std::string note = FormatLogLine(
+      fmt::format("日志文件写入失败（{}），丢失了{}行", F.Error != 0 ? std::strerror(F.Error) : "原因不明", F.Lost));
+  F.Noting = F.Lost;
+  F.Bytes += static_cast<int64_t>(note.size()) + 1;
+  if (Options_.EchoToStderr) Echo_ += fmt::format("[{}] {}\n", kChannelNames[Channel], note);
+  if (std::fprintf(F.File, "%s\n", note.c_str()) < 0) FileFailed(F, errno);
 }
 
 void TFileLogWriter::WriteLine(int Channel, const char* Data, int Len) {
@@ -158,12 +185,28 @@ void TFileLogWriter::WriteLine(int Channel, const char* Data, int Len) {
   const int64_t day = DayNumber(date.Year, date.Month, date.Day);
   TChannelFile& f = Files_[Channel];
   if (f.Day != day) {
-    if (f.File) std::fclose(f.File);
+    // Lines lost on the day before are still to be told of, in the new file.
+    uint64_t lost = f.Lost;
+    int error = f.Error;
+    if (f.File != nullptr) {
+      if (std::fclose(f.File) == 0) {
+        lost -= f.Noting;
+      } else {
+        lost += f.Unflushed;
+        error = errno;
+      }
+    }
     f = TChannelFile{};
     f.Day = day;
+    f.Lost = lost;
+    f.Error = error;
   }
   if (f.Capped) return;
-  const bool open = OpenFor(f, Channel, day, date);
+  bool open = OpenFor(f, Channel, day, date);
+  if (open && f.Lost > f.Noting) {
+    NoteLost(f, Channel);
+    open = f.File != nullptr;
+  }
   if (f.Bytes + Len + 1 > Options_.DailyCapBytes) {
     f.Capped = true;
     const std::string note = FormatLogLine(
@@ -182,14 +225,14 @@ void TFileLogWriter::WriteLine(int Channel, const char* Data, int Len) {
   // Counted whether or not the disk takes it, so a failing disk cannot make
   // the day's file grow past the cap once it works again.
   f.Bytes += Len + 1;
-  if (!open) return;
-  if (std::fwrite(Data, 1, static_cast<size_t>(Len), f.File) != static_cast<size_t>(Len) ||
-      std::fputc('\n', f.File) == EOF) {
-    std::fclose(f.File);
-    f.File = nullptr;
-    f.Failing = true;
-    f.RetryTick = GetTickCount() + kRetryMs;
+  if (!open) {
+    ++f.Lost;
+    return;
   }
+  ++f.Unflushed;
+  if (std::fwrite(Data, 1, static_cast<size_t>(Len), f.File) != static_cast<size_t>(Len) ||
+      std::fputc('\n', f.File) == EOF)
+    FileFailed(f, errno);
 }
 
 bool TFileLogWriter::OpenFor(TChannelFile& F, int Channel, int64_t Day, const TLocalTime& Date) {
@@ -204,6 +247,7 @@ bool TFileLogWriter::OpenFor(TChannelFile& F, int Channel, int64_t Day, const TL
   const fs::path path = fs::path(Folder_) / FileName(Channel, Date);
   F.File = std::fopen(path.c_str(), "ab");
   if (F.File == nullptr) {
+    F.Error = errno;
     F.Failing = true;
     F.RetryTick = GetTickCount() + kRetryMs;
     return false;

@@ -9,7 +9,9 @@
 // touches a file; one writer thread of the object's own moves the lines into
 // the files. Flush may be called from any thread. A file that cannot be
 // opened or written (a full disk, a missing folder) costs its lines, is
-// tried again a second later, and never reaches the callers of WriteLog.
+// tried again a second later, and never reaches the callers of WriteLog; the
+// lines it cost are counted, and the first line the file takes again is a
+// note of that count and its cause.
 
 #include <cstdint>
 #include <cstdio>
@@ -67,9 +69,17 @@ class TFileLogWriter final : public TLogWriter {
     bool Capped = false;    // the day's cap was reached
     bool Failing = false;   // the last open or write failed
     uint32_t RetryTick = 0; // when to try opening again
+    uint64_t Lost = 0;      // lines that did not reach the file and were not reported yet
+    int Error = 0;          // the system's error that cost the last of them
+    uint64_t Unflushed = 0; // lines handed to the file since its last good flush
+    uint64_t Noting = 0;    // lines of Lost that a note not yet flushed reports
   };
 
   void WriteLine(int Channel, const char* Data, int Len) REQUIRES(FilesLock_);
+  // The file failed (Error): the lines not known to be in it are lost.
+  void FileFailed(TChannelFile& F, int Error) REQUIRES(FilesLock_);
+  // Writes the note of F's lost lines into its open file.
+  void NoteLost(TChannelFile& F, int Channel) REQUIRES(FilesLock_);
   bool OpenFor(TChannelFile& F, int Channel, int64_t Day, const TLocalTime& Date) REQUIRES(FilesLock_);
   void Prune(int64_t Today) REQUIRES(FilesLock_);
   void CloseAll() REQUIRES(FilesLock_);

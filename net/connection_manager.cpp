@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <random>
 #include <tuple>
@@ -93,6 +94,30 @@ bool TNetClientObject::GetState(int& Id) {
   return Connected;
 }
 
+bool TNetClientObject::BeginOutage() {
+  cv::TLockGuard lk(*this);
+  if (InOutage) return false;
+  InOutage = true;
+  OutageTick = cv::GetTickCount();
+  FailedAttempts = 0;
+  return true;
+}
+
+void TNetClientObject::CountFailedAttempt() {
+  cv::TLockGuard lk(*this);
+  ++FailedAttempts;
+}
+
+bool TNetClientObject::EndOutage(uint32_t& Ms, int& Failed) {
+  cv::TLockGuard lk(*this);
+  if (!InOutage) return false;
+  InOutage = false;
+  Ms = cv::GetTickCount() - OutageTick;
+  Failed = FailedAttempts;
+  FailedAttempts = 0;
+  return true;
+}
+
 // ------------------------------------------------------ TNetClientSocketClient
 
 TNetClientSocketClient::TNetClientSocketClient(TNetClientSocketServer* Owner)
@@ -121,12 +146,12 @@ void TNetClientSocketClient::OnPacket(std::unique_ptr<TNetRecvData> Packet) {
 void TNetClientSocketClient::OnStreamError(TStreamError Error, const char* Received, int Len) {
   switch (Error) {
     case TStreamError::BadFlag:
-      WriteLog(fmt::format("{}数据标志错误，数据内容={}", IP,
-                           cv::EscapeForLog(std::string_view(Received, static_cast<size_t>(Len)))), cv::logEngine);
+      LogPeer("数据标志错误", fmt::format("{}数据标志错误，数据内容={}", IP,
+                                         cv::EscapeForLog(std::string_view(Received, static_cast<size_t>(Len)))));
       break;
     case TStreamError::Overflow:
-      WriteLog(fmt::format("{}接收数据长度大于缓冲长度，数据长度={}，当前已用长度={}，缓存最大长度={}", IP, Len, BufLen,
-                           BufSize), cv::logEngine);
+      LogPeer("缓冲溢出", fmt::format("{}接收数据长度大于缓冲长度，数据长度={}，当前已用长度={}，缓存最大长度={}", IP, Len,
+                                     BufLen, BufSize));
       break;
     case TStreamError::Damaged:
       break;  // Decompress has logged it
@@ -142,6 +167,11 @@ TNetClientSocketServer::TNetClientSocketServer(bool C, int MaxDataLen) : Compres
   Engine->SetOnCreateClient(
       [this]() -> std::unique_ptr<TSocketClient> { return std::make_unique<TNetClientSocketClient>(this); });
   Engine->SetOnAccept([](const std::string&) { return true; });
+  // A connect that fails is reported here with client id 0, on the thread
+  // that connects: its cause goes into the line of the outage.
+  Engine->SetOnError([this](int Code, int ClientId) {
+    if (ClientId == 0) LastConnectError_ = Code;
+  });
   Queue.CreateEvent();
 }
 
@@ -205,6 +235,8 @@ int TNetClientSocketServer::SetDisconnected(const std::string& IP, uint16_t Port
   auto* t = static_cast<TNetClientObject*>(Targets.Find(IP + std::to_string(Port)));
   if (t == nullptr) return 1;
   t->SetDisconnected();
+  if (t->BeginOutage())
+    WriteLog(fmt::format("与工作站{}:{}的连接已断开，将自动重新连接，连上时再记录", IP, Port), cv::logEngine);
   return 0;
 }
 
@@ -252,13 +284,33 @@ void TNetClientSocketServer::ReconnectSweep() {
     if (Terminated()) break;
     ConnectingIP_ = ip;
     ConnectingPort_ = port;
+    LastConnectError_ = 0;
     TClientRef c = Connect(ip, port);
-    if (!c) continue;  // still disconnected: tried again next pass
+    if (!c) {
+      // Still disconnected, tried again on a later pass; the log has one
+      // line for the whole outage, not one per attempt.
+      const bool began = target->BeginOutage();
+      target->CountFailedAttempt();
+      if (began) {
+        const int err = LastConnectError();
+        WriteLog(fmt::format("无法连接工作站{}:{}，错误号={}（{}），将自动重试，连上时再记录", ip, port, err,
+                             err != 0 ? std::strerror(err) : "原因不明"),
+                 cv::logEngine);
+      }
+      continue;
+    }
     const int id = c->GetId();
     {
       cv::TLockGuard lk(Targets);
       target->SetConnected(id);
     }
+    uint32_t outageMs = 0;
+    int failed = 0;
+    if (target->EndOutage(outageMs, failed))
+      WriteLog(fmt::format("已连上工作站{}:{}，此前中断{:.1f}秒，其间{}次连接未成功", ip, port, outageMs / 1000.0, failed),
+               cv::logEngine);
+    else
+      WriteLog(fmt::format("已连上工作站{}:{}", ip, port), cv::logEngine);
     // Queued while the connection is held: it cannot end before this notice
     // is in, so its disconnect notice always comes after.
     Queue.Push(Notice(cmdConnected, ip, port, id));

@@ -37,6 +37,10 @@ class TNetClientSocketServer;
 // (every 5 ms) would send a restarting station some 200 SYNs a second, a
 // café of 500 seats tens of thousands.
 //
+// The seat's log tells of the station's outages, not of every attempt: one
+// line when the station is lost (or cannot be reached at all), one when it is
+// found again; the attempts between are counted in the second.
+//
 // Ticks are cv::GetTickCount() values compared as unsigned 32-bit
 // differences, so the wrap of the tick counter does no harm.
 class TNetClientObject : public TQRSync {
@@ -63,6 +67,13 @@ class TNetClientObject : public TQRSync {
   bool CheckHeartbeat(int& ClientId);
   // Whether connected, and the current connection id.
   bool GetState(int& ClientId);
+  // The station's outage as the log tells it, one line at each end: the
+  // first loss or failed attempt since the last connect begins it (true:
+  // the caller writes its line); the connect that ends it gives how long it
+  // lasted and how many attempts failed meanwhile (true when one was going on).
+  bool BeginOutage();
+  void CountFailedAttempt();
+  bool EndOutage(uint32_t& Ms, int& Failed);
 
   std::vector<std::string> IPs GUARDED_BY(this);
   uint16_t Port GUARDED_BY(this);
@@ -77,6 +88,9 @@ class TNetClientObject : public TQRSync {
   uint32_t HeartbeatTick GUARDED_BY(this) = 0;
   uint32_t HeartbeatInterval GUARDED_BY(this);
   int ClientId GUARDED_BY(this) = 0;
+  bool InOutage GUARDED_BY(this) = false;
+  uint32_t OutageTick GUARDED_BY(this) = 0;
+  int FailedAttempts GUARDED_BY(this) = 0;
 };
 
 // The seat's connection object: made by the engine through the manager, it
@@ -161,8 +175,10 @@ class TNetClientSocketServer : public cv::TThread {
   virtual void DoIdle() {}
   virtual void DoHeartbeat(int ClientId) {}
   // The connect of the reconnect sweep: a hold on the new connection, empty
-  // when it failed.
+  // when it failed (the engine's error code then in LastConnectError).
   virtual TClientRef Connect(const std::string& IP, uint16_t Port);
+  // The system's error of the last connect that failed, 0 when unknown.
+  int LastConnectError() const { return LastConnectError_.load(); }
 
   // One pass's steps, each run by Execute on the manager thread.
   void DispatchQueued();
@@ -185,4 +201,7 @@ class TNetClientSocketServer : public cv::TThread {
   uint16_t ConnectingPort_ = 0;
   int ConnectTimeout_ = 3;
   bool Stopped_ = false;
+  // Set by the engine's error report of a failed connect (on the connecting
+  // thread, inside Connect).
+  std::atomic<int> LastConnectError_{0};
 };

@@ -66,11 +66,8 @@ void TSocketServer::TIocpAcceptThread::Execute() {
       return;
     }
     if (s < 0) {
-      int err = errno;
-      Server->DoError(0, ERR_ACCEPT_FAILED);
-      // Out of descriptors: the pending connection stays queued, so wait
-      // instead of spinning on it.
-      if (err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM) ::usleep(10000);
+      const int err = errno;
+      if (err != EINTR) Server->AcceptFailed(err);
       continue;
     }
     char text[INET_ADDRSTRLEN] = "0.0.0.0";
@@ -79,6 +76,8 @@ void TSocketServer::TIocpAcceptThread::Execute() {
     if (ip == "0.0.0.0") ip = "127.0.0.1";
     if (!Server->AcceptCondition(ip)) {
       ::close(s);
+      // The filter that refused it says why in its own line.
+      Server->RefusedAccepts_.fetch_add(1);
       Server->DoError(0, ERR_ACCEPT_FAILED);
       continue;
     }

@@ -38,7 +38,7 @@ bool TPacketClient::Decompress(uint16_t Command, int DataLen, const char* Data, 
   // Capped at what the data's length allows (see TPacketInbox::WorstCost).
   const size_t len = static_cast<size_t>(DataLen);
   if (!cv::ZDecompress(reinterpret_cast<const uint8_t*>(Data), len, Out, cv::InflateBound(len))) {
-    WriteLog(fmt::format("{}解压命令{}异常，错误信息{}", IP, Command, "数据损坏或解压后超出上限"), cv::logEngine);
+    LogPeer("解压异常", fmt::format("{}解压命令{}异常，错误信息{}", IP, Command, "数据损坏或解压后超出上限"));
     Out.clear();
     return false;
   }
@@ -160,6 +160,14 @@ int TPacketClient::CutPackets(const char* Data, int Avail, const char* Received,
     }
     const int dataLen = static_cast<int>(h.DataLen);
     if (Avail - pos < kHeader + dataLen) break;
+    if (cv::IsInProcessCommand(h.Command)) {
+      // The notices of a connection's set-up and end come from this program
+      // alone: one off the wire would log a seat out or in. Dropped before
+      // it is inflated; the connection goes on as if it had not come.
+      LogPeer("内部命令", fmt::format("{}发来只在程序内部使用的命令{}，已丢弃，其Socket句柄={}", IP, h.Command, Id.load()));
+      pos += kHeader + dataLen;
+      continue;
+    }
     if (!Admit(h)) {
       HoldBack = true;
       break;
@@ -212,8 +220,9 @@ void TNetClient::Reset() {
 bool TNetClient::AcceptHeader(const TPacketHeader& H) {
   if (H.PartCount == 1 && cv::CheckPartFields(H)) return true;
   BadParts_ = true;
-  WriteLog(fmt::format("{}请求的分包字段错误，按数据损坏关闭连接，其Socket句柄={}，命令={}，总长度={}，分包数={}，分包序号={}", IP,
-                       Id.load(), H.Command, H.TotalLen, H.PartCount, H.PartIndex), cv::logEngine);
+  LogPeer("分包字段错误",
+          fmt::format("{}请求的分包字段错误，按数据损坏关闭连接，其Socket句柄={}，命令={}，总长度={}，分包数={}，分包序号={}", IP,
+                      Id.load(), H.Command, H.TotalLen, H.PartCount, H.PartIndex));
   return false;
 }
 
@@ -251,11 +260,13 @@ bool TNetClient::PauseWhileFull(TClientRef& Hold) {
         // From here on the connection is the resuming thread's: only the
         // fields fixed at set-up are read.
         if (note == TPacketInbox::TNote::Lane)
-          WriteLog(fmt::format("{}未处理的数据包已达上限（{}个或{}字节），暂停接收其数据，待数据线程处理后再接收，其Socket句柄={}",
-                               IP, Server->Inbox.MaxPackets, Server->Inbox.MaxBytes, Id.load()), cv::logEngine);
+          LogPeer("暂停接收",
+                  fmt::format("{}未处理的数据包已达上限（{}个或{}字节），暂停接收其数据，待数据线程处理后再接收，其Socket句柄={}",
+                              IP, Server->Inbox.MaxPackets, Server->Inbox.MaxBytes, Id.load()));
         else if (note == TPacketInbox::TNote::Total)
-          WriteLog(fmt::format("全部连接未处理的数据已近上限（{}字节），暂停接收{}等连接的数据，待数据线程处理后再接收，其Socket句柄={}",
-                               Server->Inbox.MaxTotal.load(), IP, Id.load()), cv::logEngine);
+          LogPeer("暂停接收",
+                  fmt::format("全部连接未处理的数据已近上限（{}字节），暂停接收{}等连接的数据，待数据线程处理后再接收，其Socket句柄={}",
+                              Server->Inbox.MaxTotal.load(), IP, Id.load()));
         return false;
       case TPacketInbox::TPause::Ended:
         DropHeld();
@@ -283,8 +294,8 @@ void TNetClient::DropHeld() {
   int packets = 0;
   const int64_t bytes = DropUncut(packets);
   if (bytes == 0) return;
-  WriteLog(fmt::format("{}的连接已结束，丢弃其已收到未处理的数据{}字节（{}个完整数据包），其Socket句柄={}", IP, bytes, packets,
-                       Id.load()), cv::logEngine);
+  LogPeer("丢弃数据", fmt::format("{}的连接已结束，丢弃其已收到未处理的数据{}字节（{}个完整数据包），其Socket句柄={}", IP, bytes,
+                                  packets, Id.load()));
 }
 
 void TNetClient::Resume(TClientRef Hold) {
@@ -302,22 +313,22 @@ void TNetClient::OnStreamError(TStreamError Error, const char* Received, int Len
   switch (Error) {
     case TStreamError::BadFlag:
       if (Imprison && Server->EmbarList) Server->EmbarList->Add(IP);
-      WriteLog(fmt::format("{}数据标志错误，将被囚禁，其Socket句柄={}，数据长度={}，数据内容={}", IP, id, Len,
-                           Quote(Received, Len)), cv::logEngine);
+      LogPeer("数据标志错误", fmt::format("{}数据标志错误，将被囚禁，其Socket句柄={}，数据长度={}，数据内容={}", IP, id, Len,
+                                         Quote(Received, Len)));
       break;
     case TStreamError::Overflow:
-      WriteLog(fmt::format("{}接收数据长度大于缓冲长度，将被囚禁，其Socket句柄={}，数据长度={}，当前已用长度={}，缓存最大长度={}",
-                           IP, id, Len, BufLen, BufSize), cv::logEngine);
+      LogPeer("缓冲溢出", fmt::format("{}接收数据长度大于缓冲长度，将被囚禁，其Socket句柄={}，数据长度={}，当前已用长度={}，缓存最大长度={}",
+                                     IP, id, Len, BufLen, BufSize));
       if (BufLen > 0)
-        WriteLog(fmt::format("{}接收数据长度大于缓冲长度，将被囚禁，其Socket句柄={}，缓存已存在的数据内容={}", IP, id,
-                             Quote(Buffer.get(), BufLen)), cv::logEngine);
+        LogPeer("缓冲溢出", fmt::format("{}接收数据长度大于缓冲长度，将被囚禁，其Socket句柄={}，缓存已存在的数据内容={}", IP, id,
+                                       Quote(Buffer.get(), BufLen)));
       if (Imprison && Server->EmbarList) Server->EmbarList->Add(IP);
-      WriteLog(fmt::format("{}接收数据长度大于缓冲长度，将被囚禁，其Socket句柄={}，数据内容={}", IP, id,
-                           Quote(Received, Len)), cv::logEngine);
+      LogPeer("缓冲溢出", fmt::format("{}接收数据长度大于缓冲长度，将被囚禁，其Socket句柄={}，数据内容={}", IP, id,
+                                     Quote(Received, Len)));
       break;
     case TStreamError::Damaged:
       if (BadParts_) break;  // AcceptHeader wrote the line, with the fields it saw
-      WriteLog(fmt::format("{}数据解压异常，Socket句柄={}，数据长度={}，数据内容={}", IP, id, Len, Quote(Received, Len)), cv::logEngine);
+      LogPeer("数据损坏", fmt::format("{}数据解压异常，Socket句柄={}，数据长度={}，数据内容={}", IP, id, Len, Quote(Received, Len)));
       break;
   }
 }
@@ -325,7 +336,7 @@ void TNetClient::OnStreamError(TStreamError Error, const char* Received, int Len
 bool TNetClient::OnClientRead(char* Received, int Len) {
   if (Imprison && Server->EmbarList && Server->EmbarList->Exists(IP)) {
     BufLen = BufSize;
-    WriteLog(fmt::format("{}正被囚禁，不处理数据，其Socket句柄={}", IP, Id.load()), cv::logEngine);
+    LogPeer("囚禁中", fmt::format("{}正被囚禁，不处理数据，其Socket句柄={}", IP, Id.load()));
     Close();
     return false;
   }

@@ -133,6 +133,8 @@ bool TNetServer::Start(cv::IMessageSink* H, int ThreadCount, uint16_t P) {
     WriteLog(fmt::format("TNetServer启动失败，无法在端口{}上监听", Port), cv::logEngine);
     return false;
   }
+  // Where the seats must connect: the first thing to check when none can.
+  WriteLog(fmt::format("TNetServer启动成功，在端口{}上监听", Port), cv::logEngine);
   return true;
 }
 
@@ -202,8 +204,8 @@ void TNetServer::CheckLogins() {
     }
   }
   for (const TLoginWait& w : late) {
-    WriteLog(fmt::format("{}连接后{}秒内未发来登录请求，关闭连接，其Socket句柄={}", w.IP, LoginTimeOutMs / 1000,
-                         w.ClientId), cv::logEngine);
+    LogPeer(w.IP, "未发来登录",
+            fmt::format("{}连接后{}秒内未发来登录请求，关闭连接，其Socket句柄={}", w.IP, LoginTimeOutMs / 1000, w.ClientId));
     CloseClient(w.ClientId);
   }
 }

@@ -103,7 +103,7 @@ class TNetServer : public TSocketServer {
   // Starts the data thread (ThreadCount 1 or less) or a pool of ThreadCount
   // workers, and listens on Port. False when called before, when Port is 0,
   // when the events of the mode are not set, or when the port cannot be
-  // bound or listened on (logged).
+  // bound or listened on (logged). Listening on Port is logged too.
   bool Start(cv::IMessageSink* Handle, int ThreadCount, uint16_t Port);
 
   int GetConnectedCount() const { return ConnectedCount.load(); }

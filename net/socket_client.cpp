@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <vector>
 
@@ -186,8 +187,8 @@ int TSocketClient::Send(std::span<const TSendPiece> Pieces) {
       return static_cast<int>(total);
     }
   }
-  WriteLog(fmt::format("{}不接收数据，发送队列已有{}字节，再加{}字节将超过上限{}字节，关闭连接，其Socket句柄={}", IP,
-                       queued, total, MaxQueued, Id.load()), cv::logEngine);
+  LogPeer("发送队列超限", fmt::format("{}不接收数据，发送队列已有{}字节，再加{}字节将超过上限{}字节，关闭连接，其Socket句柄={}",
+                                    IP, queued, total, MaxQueued, Id.load()));
   Close();
   return 0;
 }
@@ -294,10 +295,10 @@ void TSocketClient::PostSend(TIOData& Record) {
 void TSocketClient::FailPost(const char* What, int Err) {
   DoError(Err);
   if (Err == EBADF)
-    WriteLog(fmt::format("IOCP在Post{}时，发生错误，Socket句柄是无效句柄，其内部句柄={}，错误号={}", What, Id.load(), Err),
-             cv::logEngine);
+    LogPeer("投递失败", fmt::format("IOCP在Post{}时，发生错误，Socket句柄是无效句柄，其内部句柄={}，错误号={}", What,
+                                   Id.load(), Err));
   else
-    WriteLog(fmt::format("IOCP在Post{}时，发生错误，关闭句柄={}，错误号={}", What, Id.load(), Err), cv::logEngine);
+    LogPeer("投递失败", fmt::format("IOCP在Post{}时，发生错误，关闭句柄={}，错误号={}", What, Id.load(), Err));
   Close();
 }
 
@@ -344,8 +345,10 @@ void TSocketClient::PostRecv(TIOData& Record) {
     }
     if (err == 0) return;
     FailPost("接收", err);
+  } catch (const std::exception& e) {
+    Failed("Post接收", e.what());
   } catch (...) {
-    DoError(errno);
+    Failed("Post接收", "未知异常");
   }
 }
 
@@ -360,6 +363,21 @@ void TSocketClient::WatchCompleted(bool PeerGone) {
   if (OnWatchEnd) OnWatchEnd();
 }
 
+void TSocketClient::Failed(const char* Where, const char* What) {
+  DoError(errno);
+  LogPeer("处理异常", fmt::format("IOCP在{}时发生异常，关闭句柄={}，错误信息{}", Where, Id.load(), cv::EscapeForLog(What)));
+  // Nothing more would be received: the connection would only wait for its
+  // idle time-out.
+  Close();
+}
+
+void TSocketClient::LogPeer(std::string_view Kind, const std::string& Line) {
+  if (Owner)
+    Owner->LogPeer(IP, Kind, Line);
+  else
+    WriteLog(Line, cv::logEngine);
+}
+
 void TSocketClient::ReadCompleted(int Len, char* Buffer) {
   try {
     if (Len > 0 && Buffer != nullptr) {
@@ -368,12 +386,15 @@ void TSocketClient::ReadCompleted(int Len, char* Buffer) {
     } else if (Socket.load() != -1) {
       PostRecv(RecvData);
     }
+  } catch (const std::exception& e) {
+    Failed("处理接收的数据", e.what());
   } catch (...) {
+    Failed("处理接收的数据", "未知异常");
   }
 }
 
 void TSocketClient::Close() {
-  WriteLog(fmt::format("IOCP的TSocketClient.Close方法，准备强行关闭CloseSocket，句柄={}", Id.load()), cv::logEngine);
+  LogPeer("强行关闭", fmt::format("IOCP的TSocketClient.Close方法，准备强行关闭CloseSocket，句柄={}", Id.load()));
   if (CloseSocket() == -1) DoError(errno);
 }
 
@@ -382,11 +403,12 @@ int TSocketClient::CloseSocket() { return CloseSocket(true); }
 int TSocketClient::CloseSocket(bool PostNotice) {
   int old = Socket.exchange(-1);
   if (old == -1) return 0;
-  WriteLog(fmt::format("IOCP的客户端对象准备调用CloseSocket，句柄={}", Id.load()), cv::logEngine);
+  LogPeer("关闭Socket", fmt::format("IOCP的客户端对象准备调用CloseSocket，句柄={}", Id.load()));
   int result = 0;
   // Io is set before the socket is published and cleared only after release.
   if (Io) result = CompletionPort->Close(Io);
   else result = ::close(old);
+  if (Owner) Owner->DescriptorFreed();
   ClearSendQueue();
   if (PostNotice && CompletionPort) CompletionPort->Post(0, this, CLOSE_FLAG);
   return result;

@@ -168,6 +168,9 @@ class TSocketClient {
   void ClearSendQueue();
   void DoError(int ErrorCode);
   void DoDisconnect();
+  // Writes Line to the engine log within the budget of the peer's address
+  // (TSocketServer::LogPeer); straight to the log when no engine owns it.
+  void LogPeer(std::string_view Kind, const std::string& Line);
   void SetOnRead(TReadEvent Event) { OnRead = std::move(Event); }
   void SetOnDisconnect(TDisconnectEvent Event) { OnDisconnect = std::move(Event); }
   void SetOnWatchEnd(TDisconnectEvent Event) { OnWatchEnd = std::move(Event); }
@@ -215,6 +218,9 @@ class TSocketClient {
   // A receive or send (What, for the log) that could not be started: Err is
   // reported and logged, and the connection closed.
   void FailPost(const char* What, int Err);
+  // A handler of this connection threw What while Where: reported, logged,
+  // and the connection closed.
+  void Failed(const char* Where, const char* What);
   // Queues the pieces' bytes from byte Skip of the run on.
   void AppendNodes(std::span<const TSendPiece> Pieces, size_t Skip) REQUIRES(SendLock);
   void AppendNode(TSendNode* Node) REQUIRES(SendLock);

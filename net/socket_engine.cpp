@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <thread>
 #include <utility>
@@ -22,6 +23,17 @@
 namespace {
 
 const char* BoolText(bool b) { return b ? "True" : "False"; }
+
+// The engine log's budget: FirstLines of a kind in full, then a count.
+cv::TLogThrottleOptions EngineLog(int FirstLines = cv::TLogThrottleOptions().FirstLines) {
+  cv::TLogThrottleOptions o;
+  o.FirstLines = FirstLines;
+  o.LogIndex = cv::logEngine;
+  return o;
+}
+
+// Longest wait of the accept thread for a descriptor to be freed.
+constexpr uint32_t kDescriptorWaitMs = 100;
 
 TIOData* RecordOf(cv::TOverlapped* ov) { return reinterpret_cast<TIOData*>(ov); }
 
@@ -54,7 +66,9 @@ class TUserCall {
 };
 
 TSocketServer::TSocketServer(uint16_t WorkerCount)
-    : WorkerCount(WorkerCount != 0 ? WorkerCount : GetCPUCount() * 2 + 2) {
+    : WorkerCount(WorkerCount != 0 ? WorkerCount : GetCPUCount() * 2 + 2),
+      LogBudget_(EngineLog()),
+      AcceptLog_(EngineLog(1)) {
   TimeOutStamp = PoolStamp = cv::GetTickCount();
 }
 
@@ -178,7 +192,8 @@ void TSocketServer::HandleAccept(int Socket, const std::string& IP) {
   if (!BindCompletionPort(Socket, made.get())) {
     int err = errno;
     DoError(made->Id, err);
-    WriteLog(fmt::format("IOCP的HandleAccept绑定完成端口失败，准备强行关闭CloseSocket，句柄={}", made->Id.load()), cv::logEngine);
+    LogPeer(IP, "绑定完成端口失败",
+            fmt::format("IOCP的HandleAccept绑定完成端口失败，准备强行关闭CloseSocket，句柄={}", made->Id.load()));
     PoolUnannounced(std::move(made));
     return;
   }
@@ -352,7 +367,7 @@ int TSocketServer::SendToClient(std::span<const TSendPiece> Pieces, int ClientId
 void TSocketServer::CloseClient(int ClientId) {
   TClientRef c = RefById(ClientId);
   if (!c) return;
-  WriteLog(fmt::format("IOCP服务端关闭句柄={}", ClientId), cv::logEngine);
+  LogPeer(c->IP, "服务端关闭", fmt::format("IOCP服务端关闭句柄={}", ClientId));
   c->Close();
 }
 
@@ -379,6 +394,33 @@ void TSocketServer::AllSocketClientClose() {
 
 void TSocketServer::DoError(int ClientId, int ErrorCode) {
   if (OnError) OnError(ErrorCode, ClientId);
+}
+
+void TSocketServer::LogPeer(const std::string& IP, std::string_view Kind, const std::string& Line) {
+  if (!cv::LogEnabled(cv::logEngine)) return;
+  if (LogBudget_.Admit(IP, Kind, fmt::format("{}的“{}”记录", IP, Kind))) WriteLog(Line, cv::logEngine);
+}
+
+void TSocketServer::AcceptFailed(int Err) {
+  FailedAccepts_.fetch_add(1);
+  DoError(0, ERR_ACCEPT_FAILED);
+  const bool outOfDescriptors = Err == EMFILE || Err == ENFILE || Err == ENOBUFS || Err == ENOMEM;
+  const std::string cause = fmt::format("错误号={}（{}）", Err, std::strerror(Err));
+  if (AcceptLog_.Admit("accept", std::to_string(Err), "IOCP接受连接失败，" + cause))
+    WriteLog(fmt::format("IOCP接受连接失败，{}{}", cause,
+                         outOfDescriptors ? "，文件描述符或内存已用尽，待有连接释放后再接受" : ""),
+             cv::logEngine);
+  if (!outOfDescriptors) return;
+  // The connection that could not be taken still waits in the backlog, and
+  // accept would fail on it at once: wait until a connection's descriptor is
+  // closed, or a moment (a descriptor freed elsewhere in the process).
+  AwaitingDescriptor_ = true;
+  DescriptorFreed_.WaitFor(kDescriptorWaitMs);
+  AwaitingDescriptor_ = false;
+}
+
+void TSocketServer::DescriptorFreed() {
+  if (AwaitingDescriptor_.load(std::memory_order_relaxed)) DescriptorFreed_.SetEvent();
 }
 
 void TSocketServer::SetWatchTimings(uint32_t WaitMs, uint32_t JobIntervalMs, uint32_t PoolAge) {
@@ -412,8 +454,10 @@ void TSocketServer::HandleCompletion(const cv::TCompletion& C) {
   if (client && C.Overlapped == RESUME_FLAG) {
     try {
       if (client->OnResume) client->OnResume();
+    } catch (const std::exception& e) {
+      CompletionFailed(client, e.what());
     } catch (...) {
-      DoError(client->Socket.load(), ERR_HANDLER_EXCEPTION);
+      CompletionFailed(client, "未知异常");
     }
     FreeClient(client);  // the hold PostResume handed over
     return;
@@ -424,8 +468,9 @@ void TSocketServer::HandleCompletion(const cv::TCompletion& C) {
     if (RecordOf(C.Overlapped)->Op == OP_WATCH) {
       client->WatchCompleted(C.Success);  // a watch ends by the close too: not an error
     } else if (!C.Success) {
-      WriteLog(fmt::format("IOCP工作线出现异常，传输字节数={}，获取状态返回={}，错误号={}，IOData={}，SocketData={}",
-                           C.Bytes, BoolText(C.Success), C.Error, BoolText(true), BoolText(true)), cv::logEngine);
+      LogPeer(client->IP, "工作线程异常",
+              fmt::format("IOCP工作线出现异常，传输字节数={}，获取状态返回={}，错误号={}，IOData={}，SocketData={}",
+                          C.Bytes, BoolText(C.Success), C.Error, BoolText(true), BoolText(true)));
       client->CloseSocket();
     } else {
       TIOData* rec = RecordOf(C.Overlapped);
@@ -442,10 +487,20 @@ void TSocketServer::HandleCompletion(const cv::TCompletion& C) {
         }
       }
     }
+  } catch (const std::exception& e) {
+    CompletionFailed(client, e.what());
   } catch (...) {
-    DoError(client->Socket.load(), ERR_HANDLER_EXCEPTION);
+    CompletionFailed(client, "未知异常");
   }
   FreeClient(client);
+}
+
+void TSocketServer::CompletionFailed(TSocketClient* Client, const char* What) {
+  DoError(Client->Socket.load(), ERR_HANDLER_EXCEPTION);
+  LogPeer(Client->IP, "处理完成异常",
+          fmt::format("IOCP处理完成通知时发生异常，关闭句柄={}，错误信息{}", Client->Id.load(), cv::EscapeForLog(What)));
+  // Whatever the handler left undone, the connection is in no state to go on.
+  Client->CloseSocket();
 }
 
 void TSocketServer::FreeClient(TSocketClient* Client) {
@@ -455,7 +510,8 @@ void TSocketServer::FreeClient(TSocketClient* Client) {
 void TSocketServer::ReleaseClient(TSocketClient* Client) {
   cv::TLockGuard lk(ClientsLock);
   if (Client->Socket.load() != -1) {
-    WriteLog(fmt::format("IOCP的FreeClient发现Socket句柄还存在，准备强行关闭CloseSocket，句柄={}", Client->Id.load()), cv::logEngine);
+    LogPeer(Client->IP, "释放时关闭",
+            fmt::format("IOCP的FreeClient发现Socket句柄还存在，准备强行关闭CloseSocket，句柄={}", Client->Id.load()));
     Client->CloseSocket(false);
   }
   Client->PooledAt = cv::GetTickCount();
@@ -499,6 +555,9 @@ void TSocketServer::DoWatch() {
   };
   if (due(PoolStamp)) CheckPoolClients();
   if (due(TimeOutStamp)) CheckTimeOut();
+  // Counts of addresses that went quiet are written now, not at their next line.
+  LogBudget_.Sweep();
+  AcceptLog_.Sweep();
   OnWatch();
 }
 
@@ -526,7 +585,7 @@ void TSocketServer::CheckTimeOut() {
     if (last >= now) {
       c->LastActive = now;
     } else if (now - last >= limit) {
-      WriteLog(fmt::format("客户端对象接收数据超时，句柄={}，超时时间={}秒", c->Id.load(), TimeOut.load()), cv::logEngine);
+      LogPeer(c->IP, "接收超时", fmt::format("客户端对象接收数据超时，句柄={}，超时时间={}秒", c->Id.load(), TimeOut.load()));
       c->Close();
     }
   }

@@ -22,7 +22,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/event.h"
 #include "base/hash_line.h"
+#include "base/log.h"
+#include "base/log_throttle.h"
 #include "base/mutex.h"
 #include "base/recursive_lock.h"
 #include "base/thread_annotations.h"
@@ -114,6 +117,14 @@ class TSocketServer {
   int64_t GetMaxSendQueue() const { return MaxSendQueue.load(); }
   void DoError(int ClientId, int ErrorCode);
 
+  // Writes Line to the engine log unless the peer at IP has written many
+  // lines of Kind lately: an address gets its first lines of each kind, then
+  // one line per interval with the count (see cv::TLogThrottle). Kind also
+  // names the lines in that count. Kept per address, not per connection, so
+  // a peer that reconnects as fast as it can cannot fill the log. Safe from
+  // any thread.
+  void LogPeer(const std::string& IP, std::string_view Kind, const std::string& Line);
+
   // Housekeeping periods (ms): the watch thread's wait, the least time between
   // two runs of each watch job, and the age at which a pooled object is freed.
   void SetWatchTimings(uint32_t WaitMs, uint32_t JobIntervalMs, uint32_t PoolAgeMs);
@@ -125,6 +136,9 @@ class TSocketServer {
   // Bytes queued for sending on every connection together.
   int64_t GetQueuedBytes() const { return QueuedBytes_.load(); }
   int GetMaxDataLen() const { return MaxDataLen.load(); }
+  // Accepts that failed (the system's error), and connections OnAccept refused.
+  uint64_t GetFailedAccepts() const { return FailedAccepts_.load(); }
+  uint64_t GetRefusedAccepts() const { return RefusedAccepts_.load(); }
 
  protected:
   // Stops taking connections and refuses new holds and calls, then ends the
@@ -170,6 +184,13 @@ class TSocketServer {
   void FreeWorkThreads() REQUIRES(ThreadsLock_);
   void HandleAccept(int Socket, const std::string& IP) EXCLUDES(ClientsLock);
   bool AcceptCondition(const std::string& IP);
+  // The accept thread's failed accept (Err: errno): logged with its cause,
+  // once per interval for each cause; out of descriptors, the thread waits
+  // for a connection to be released (or a moment) before it tries again, so
+  // that it does not spin on the connection still waiting to be accepted.
+  void AcceptFailed(int Err);
+  // A descriptor was closed: wakes the accept thread waiting for one.
+  void DescriptorFreed();
   std::unique_ptr<TSocketClient> AllocClient(int Socket) REQUIRES(ClientsLock) EXCLUDES(PoolLock);
   void PoolUnannounced(std::unique_ptr<TSocketClient> Client) EXCLUDES(PoolLock);
   void NextClientId() REQUIRES(ClientsLock) EXCLUDES(IdsLock);
@@ -179,6 +200,9 @@ class TSocketServer {
   // Takes the object out of Clients (and the id table) and hands it back.
   std::unique_ptr<TSocketClient> RemoveClient(TSocketClient* Client) REQUIRES(ClientsLock) EXCLUDES(IdsLock);
   void HandleCompletion(const cv::TCompletion& C);
+  // A completion's handler threw (What): reported, logged, and the
+  // connection closed.
+  void CompletionFailed(TSocketClient* Client, const char* What);
   void FreeClient(TSocketClient* Client);
   void ReleaseClient(TSocketClient* Client) EXCLUDES(ClientsLock, PoolLock, IdsLock);
   void FreeAllClients() EXCLUDES(ClientsLock, IdsLock);
@@ -228,4 +252,11 @@ class TSocketServer {
   std::atomic<int> Holds_{0};
   std::atomic<bool> Stopping_{false};
   std::atomic<int64_t> QueuedBytes_{0};
+  cv::TLogThrottle LogBudget_;
+  // Failed accepts: one line per cause per interval, with the count.
+  cv::TLogThrottle AcceptLog_;
+  std::atomic<uint64_t> FailedAccepts_{0}, RefusedAccepts_{0};
+  // Set by the accept thread while it waits for a descriptor (AcceptFailed).
+  std::atomic<bool> AwaitingDescriptor_{false};
+  cv::TEvent DescriptorFreed_{false, false};
 };

@@ -21,6 +21,8 @@ bool IsKnownCommand(uint16_t Command) {
   }
 }
 
+bool IsInProcessCommand(uint16_t Command) { return Command == cmdConnected || Command == cmdDisconnected; }
+
 std::string TGoodsLine::ToCommaText() const {
   return JoinCommaText({Barcode, Name, Unit, Price, Quantity, Amount, Category, Promotion});
 }

@@ -28,6 +28,9 @@ namespace cv {
 
 // Whether a code is one the receivers handle (others are ignored).
 bool IsKnownCommand(uint16_t Command);
+// Whether a code is one a program queues for itself only (the notices of a
+// connection set up or ended): one that arrives on the wire is refused.
+bool IsInProcessCommand(uint16_t Command);
 
 // Sections. The information section is passed with its brackets, so its
 // header line on the wire reads "[[Inf]]"; list sections are passed bare.
@@ -51,6 +54,9 @@ inline constexpr const char* keySongFile = "sFile";
 inline constexpr const char* keySongType = "sType";
 inline constexpr const char* keyCallType = "iType";
 inline constexpr const char* keyMemo = "sMemo";
+// Added by the station to a purchase's request text for its main window: why the order was not
+// stored (the database's message). Absent or empty: it was stored.
+inline constexpr const char* keyStoreError = "sErr";
 
 // Call types of cmdCallService.
 inline constexpr int ctAdministrator = 0;

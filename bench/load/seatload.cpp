@@ -37,6 +37,16 @@
 //   library a large song library (--songs, --row-bytes; needs --spawn): the
 //           station's start to its listening, and a real seat's login to its
 //           six lists (see seatload_library.h)
+//   notices one logged-in seat sends --notices packets of the station's own
+//           notice commands: still logged in, its next purchase stored and
+//           logged, the log's growth in lines (needs --spawn; see
+//           seatload_budget.h)
+//   reconnect --loop-threads threads from --loop-addresses addresses loop
+//           connect, login, --loop-calls refused calls, reset for --loop S
+//           seconds, then connect-and-reset as long: the log files and the
+//           terminal copy against the daily cap, the honest seat's latency
+//           and purchase (needs --spawn). Both start with an empty log/ in
+//           the program folder, so that each day's file is the run's own.
 // The station's CPU time and resident memory come from /proc. Output: one
 // table on stdout, then one line "JSON {...}" for machines.
 //
@@ -46,9 +56,10 @@
 //   seatload --spawn build/bin/cvstationd --home /tmp/cafe --seats 2000
 // Against a running station (CPU and memory need its pid):
 //   seatload --port 7788 --pid 1234 --scenario storm --seats 500
-// Other options: --scenario storm,stormz,steady,idle,idleraw,hostile,flood,resetflood,inflate,library
-//   (default: all but hostile, flood, resetflood, inflate and library)  --flood S (flood, resetflood,
-//   inflate: seconds, 20)  --flooders N (resetflood, inflate)  --songs N --row-bytes B
+// Other options: --scenario storm,stormz,steady,idle,idleraw,hostile,flood,resetflood,inflate,library,
+//   notices,reconnect (default: all but hostile, flood, resetflood, inflate, library, notices and
+//   reconnect)  --flood S (flood, resetflood, inflate: seconds, 20)  --flooders N (resetflood,
+//   inflate)  --songs N --row-bytes B
 //   (library: 100000 songs, 200 bytes a row)
 //   --duration S (steady, 30)  --hb S --buy S --song S --call S (steady: seconds
 //   between two requests of one seat, 0 = none; 25, 60, 600, 120)
@@ -70,6 +81,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fmt/format.h>
 #include <map>
 #include <memory>
@@ -79,6 +91,7 @@
 #include <vector>
 
 #include "base/cpu_count.h"
+#include "bench/load/seatload_budget.h"
 #include "bench/load/seatload_flood.h"
 #include "bench/load/seatload_flooders.h"
 #include "bench/load/seatload_hostile.h"
@@ -111,6 +124,8 @@ struct TOptions {
   int Flood = 20;
   int Flooders = 0;  // 0: the scenario's own
   int Songs = 100000, RowBytes = 200;
+  int Notices = 10000;
+  int Loop = 60, LoopThreads = 4, LoopAddresses = 200, LoopCalls = 30;
 };
 
 // Table rows and JSON fields, in order.
@@ -557,6 +572,16 @@ int Hostile(const TOptions& O, TReport& R) {
   return 0;
 }
 
+// The rows of a scenario that reports through a TFloodReport.
+TFloodReport ScenarioReport(TReport& R, const std::string& Scenario) {
+  TFloodReport report;
+  report.Row = [&R, Scenario](const std::string& Key, double Value, const std::string& Unit, int Decimals) {
+    R.Row(Scenario, Key, Value, Unit, Decimals);
+  };
+  report.Note = [&R, Scenario](const std::string& Key, const std::string& Text) { R.Note(Scenario, Key, Text); };
+  return report;
+}
+
 // The flood scenario on a fresh station.
 int Flood(const TOptions& O, TReport& R) {
   TTarget t(O);
@@ -571,12 +596,35 @@ int Flood(const TOptions& O, TReport& R) {
   f.Pid = t.Pid();
   f.Home = O.Spawn.empty() ? "" : O.Home;
   f.Seconds = O.Flood;
-  TFloodReport report;
-  report.Row = [&](const std::string& Key, double Value, const std::string& Unit, int Decimals) {
-    R.Row("flood", Key, Value, Unit, Decimals);
-  };
-  report.Note = [&](const std::string& Key, const std::string& Text) { R.Note("flood", Key, Text); };
-  const bool ok = RunFlood(f, [&] { t.Down(); }, report);
+  const bool ok = RunFlood(f, [&] { t.Down(); }, ScenarioReport(R, "flood"));
+  t.Down();
+  return ok ? 0 : 1;
+}
+
+// A log budget scenario on a fresh station whose log folder starts empty.
+int Budget(const TOptions& O, const std::string& Scenario, TReport& R) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(O.Home) / "log", ec))
+    if (e.path().extension() == ".log") std::filesystem::remove(e.path(), ec);
+  TTarget t(O);
+  if (!t.Up()) {
+    R.Note(Scenario, "error", "station not reachable");
+    return 1;
+  }
+  Progress(fmt::format("{}: station on port {}, pid {}", Scenario, t.Port(), t.Pid()));
+  TBudgetOptions b;
+  b.Host = O.Host;
+  b.Port = t.Port();
+  b.Pid = t.Pid();
+  b.Home = O.Home;
+  b.Notices = O.Notices;
+  b.Seconds = O.Loop;
+  b.Threads = O.LoopThreads;
+  b.Addresses = O.LoopAddresses;
+  b.Calls = O.LoopCalls;
+  const TFloodReport report = ScenarioReport(R, Scenario);
+  const auto stop = [&] { t.Down(); };
+  const bool ok = Scenario == "notices" ? RunNotices(b, stop, report) : RunReconnect(b, stop, report);
   t.Down();
   return ok ? 0 : 1;
 }
@@ -630,10 +678,12 @@ int Library(const TOptions& O, TReport& R) {
 int Usage() {
   std::fprintf(stderr,
                "usage: seatload (--spawn CVSTATIOND --home DIR | [--host H] --port N [--pid P])\n"
-               "                [--scenario storm,stormz,steady,idle,idleraw,hostile,flood,resetflood,inflate,library]\n"
-               "                [--seats N] [--duration S] [--hb S] [--buy S] [--song S] [--call S] [--hold S]\n"
-               "                [--workers N] [--senders N] [--repeat N] [--timeout S] [--seed N] [--flood S]\n"
-               "                [--flooders N] [--songs N] [--row-bytes B]\n");
+               "                [--scenario storm,stormz,steady,idle,idleraw,hostile,flood,resetflood,inflate,library,\n"
+               "                notices,reconnect] [--seats N]\n"
+               "                [--duration S] [--hb S] [--buy S] [--song S] [--call S] [--hold S] [--workers N]\n"
+               "                [--senders N] [--repeat N] [--timeout S] [--seed N] [--flood S] [--flooders N]\n"
+               "                [--songs N] [--row-bytes B] [--notices N] [--loop S] [--loop-threads N]\n"
+               "                [--loop-addresses N] [--loop-calls N]\n");
   return 2;
 }
 
@@ -676,6 +726,11 @@ int main(int argc, char** argv) {
       else if (a == "--flooders") o.Flooders = std::stoi(v);
       else if (a == "--songs") o.Songs = std::stoi(v);
       else if (a == "--row-bytes") o.RowBytes = std::stoi(v);
+      else if (a == "--notices") o.Notices = std::stoi(v);
+      else if (a == "--loop") o.Loop = std::stoi(v);
+      else if (a == "--loop-threads") o.LoopThreads = std::stoi(v);
+      else if (a == "--loop-addresses") o.LoopAddresses = std::stoi(v);
+      else if (a == "--loop-calls") o.LoopCalls = std::stoi(v);
       else return Usage();
     }
   } catch (const std::exception&) {
@@ -688,8 +743,12 @@ int main(int argc, char** argv) {
   for (const auto& s : o.Scenarios)
     if (s != "storm" && s != "stormz" && s != "steady" && s != "idle" && s != "idleraw" && s != "hostile" &&
         s != "flood" && s != "resetflood" && s != "inflate" &&
-        (s != "library" || o.Spawn.empty() || o.Songs < 0 || o.RowBytes < 1))
+        (s != "library" || o.Spawn.empty() || o.Songs < 0 || o.RowBytes < 1) &&
+        ((s != "notices" && s != "reconnect") || o.Spawn.empty()))
       return Usage();
+  if (o.Notices < 1 || o.Loop < 1 || o.Loop > 3600 || o.LoopThreads < 1 || o.LoopThreads > 64 ||
+      o.LoopAddresses < 1 || o.LoopAddresses > 60000 || o.LoopCalls < 0 || o.LoopCalls > 1000)
+    return Usage();
   // Thousands of seats and a host with its own thousands of connections.
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
@@ -714,6 +773,10 @@ int main(int argc, char** argv) {
     }
     if (s == "resetflood" || s == "inflate") {
       rc |= Flooders(o, s, r);
+      continue;
+    }
+    if (s == "notices" || s == "reconnect") {
+      rc |= Budget(o, s, r);
       continue;
     }
     if (s == "storm" || s == "stormz") {

@@ -66,25 +66,8 @@ class TFlooder {
   std::atomic<uint64_t> Logins{0};  // logins answered (again after each close)
 
  private:
-  int Open() {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0) return -1;
-    int one = 1;
-    setsockopt(s, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
-    timeval t{0, 100000};  // a blocked send looks at Stop_ ten times a second
-    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof t);
-    sockaddr_in local{}, peer{};
-    local.sin_family = peer.sin_family = AF_INET;
-    peer.sin_port = htons(O_.Port);
-    if (inet_pton(AF_INET, Address_.c_str(), &local.sin_addr) != 1 ||
-        inet_pton(AF_INET, O_.Host.c_str(), &peer.sin_addr) != 1 ||
-        ::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        ::connect(s, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
-      ::close(s);
-      return -1;
-    }
-    return s;
-  }
+  // A blocked send looks at Stop_ ten times a second.
+  int Open() { return ConnectFrom(Address_, O_.Host, O_.Port, 100); }
   // Sends the login and waits for the first bytes of its answer.
   bool Login(int S) {
     const std::string login = RequestPacket(cmdLogin, "\r\n[[Inf]]\r\nsCom=" + Name_ + "\r\n");
@@ -138,92 +121,16 @@ uint64_t Answers(TSeat& S, int Kind) {
   return S.Answers[Kind];
 }
 
-// Rows of T1 whose goods carry the purchase's tag.
-int StoredRows(const std::string& DbPath) {
-  sqlite3* db = nullptr;
-  int rows = -1;
-  if (sqlite3_open_v2(DbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_stmt* st = nullptr;
-    const std::string sql = fmt::format("select count(*) from T1 where F2 like 'T{}-%'", kPurchaseTag);
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-      rows = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  return rows;
-}
-
-// Whether a request log of the station holds the line of the tagged purchase.
-bool LoggedPurchase(const std::string& Home) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const std::string tag = fmt::format("T{}-0", kPurchaseTag);
-  for (const auto& e : fs::directory_iterator(fs::path(Home) / "log", ec)) {
-    if (e.path().filename().string().rfind("requests-", 0) != 0) continue;
-    std::ifstream f(e.path(), std::ios::binary);
-    for (std::string line; std::getline(f, line);)
-      if (line.find("客户端请求购买商品：数据=") != std::string::npos && line.find(tag) != std::string::npos) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
-std::string RequestPacket(uint16_t Command, const std::string& Utf8) {
-  std::string p;
-  if (!cv::BuildPacket(Command, cv::Utf8ToGbk(Utf8), p)) p.clear();
-  return p;
-}
-
-double RssMb(pid_t Pid) {
-  if (Pid <= 0) return -1;
-  const TProcStat p = ReadProcStat(Pid);
-  return p.Ok ? static_cast<double>(p.RssBytes) / 1048576.0 : -1;
-}
-
-bool LogInHonest(TSeatFarm& Farm, const TFloodReport& Report) {
-  Farm.SetKeepBuyResults(true);
-  TSeat& seat = Farm.Seat(0);
-  if (Farm.Connect(seat) && Farm.SendLogin(seat) &&
-      TSeatFarm::WaitFor([&] { std::lock_guard lk(seat.Lock); return (seat.Lists & gotAll) == gotAll; }, 20000))
-    return true;
-  Report.Note("error", "the honest seat did not log in");
-  return false;
-}
-
-TBeside RunBeside(TSeatFarm& Honest, pid_t Pid, int Seconds, int CapMb, double Rss0,
-                  const std::function<void()>& StopFlood) {
-  TBeside b;
-  b.RssMax = Rss0;
-  const int64_t t0 = NowUs();
-  const int64_t end = t0 + Seconds * 1000000LL;
-  std::atomic<bool> stop{false};
-  std::thread honest([&] { b.Honest = RunHonest(Honest, end, t0 + 1000000, stop); });
-  while (NowUs() < end) {
-    const double rss = RssMb(Pid);
-    b.RssMax = std::max(b.RssMax, rss);
-    if (rss > CapMb) {
-      b.Capped = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  b.Seconds = static_cast<double>(NowUs() - t0) / 1e6;
-  stop = true;
-  StopFlood();
-  honest.join();
-  return b;
-}
-
-THonest RunHonest(TSeatFarm& Farm, int64_t EndUs, int64_t PurchaseAtUs, const std::atomic<bool>& Stop) {
+THonest RunHonest(TSeatFarm& Farm, int64_t EndUs, int64_t PurchaseAtUs, uint64_t Tag, const std::atomic<bool>& Stop) {
   THonest h;
   TSeat& s = Farm.Seat(0);
   while (NowUs() < EndUs && !Stop.load()) {
     if (!h.Bought && NowUs() >= PurchaseAtUs) {
       h.Bought = true;
       const int64_t t0 = NowUs();
-      Farm.SendBuy(s, kPurchaseTag, 2);
+      Farm.SendBuy(s, Tag, 2);
       h.Answered = WaitUs(kAnswerWaitUs, [&] {
         std::lock_guard lk(s.Lock);
         return !s.BuyResults.empty();
@@ -243,6 +150,73 @@ THonest RunHonest(TSeatFarm& Farm, int64_t EndUs, int64_t PurchaseAtUs, const st
   return h;
 }
 
+bool LogInHonest(TSeatFarm& Farm, const TFloodReport& Report) {
+  Farm.SetKeepBuyResults(true);
+  TSeat& seat = Farm.Seat(0);
+  if (Farm.Connect(seat) && Farm.SendLogin(seat) &&
+      TSeatFarm::WaitFor([&] { std::lock_guard lk(seat.Lock); return (seat.Lists & gotAll) == gotAll; }, 20000))
+    return true;
+  Report.Note("error", "the honest seat did not log in");
+  return false;
+}
+
+TBeside RunBeside(TSeatFarm& Honest, pid_t Pid, int Seconds, int CapMb, double Rss0, uint64_t Tag,
+                  const std::function<void()>& StopFlood) {
+  TBeside b;
+  b.RssMax = Rss0;
+  const int64_t t0 = NowUs();
+  const int64_t end = t0 + Seconds * 1000000LL;
+  std::atomic<bool> stop{false};
+  std::thread honest([&] { b.Honest = RunHonest(Honest, end, t0 + 1000000, Tag, stop); });
+  while (NowUs() < end) {
+    const double rss = RssMb(Pid);
+    b.RssMax = std::max(b.RssMax, rss);
+    if (rss > CapMb) {
+      b.Capped = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  b.Seconds = static_cast<double>(NowUs() - t0) / 1e6;
+  stop = true;
+  StopFlood();
+  honest.join();
+  return b;
+}
+
+double RssMb(pid_t Pid) {
+  if (Pid <= 0) return -1;
+  const TProcStat p = ReadProcStat(Pid);
+  return p.Ok ? static_cast<double>(p.RssBytes) / 1048576.0 : -1;
+}
+
+int StoredRows(const std::string& DbPath, uint64_t Tag) {
+  sqlite3* db = nullptr;
+  int rows = -1;
+  if (sqlite3_open_v2(DbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* st = nullptr;
+    const std::string sql = fmt::format("select count(*) from T1 where F2 like 'T{}-%'", Tag);
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      rows = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
+bool LoggedPurchase(const std::string& Home, uint64_t Tag) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const std::string tag = fmt::format("T{}-0", Tag);
+  for (const auto& e : fs::directory_iterator(fs::path(Home) / "log", ec)) {
+    if (e.path().filename().string().rfind("requests-", 0) != 0) continue;
+    std::ifstream f(e.path(), std::ios::binary);
+    for (std::string line; std::getline(f, line);)
+      if (line.find("客户端请求购买商品：数据=") != std::string::npos && line.find(tag) != std::string::npos) return true;
+  }
+  return false;
+}
 
 bool RunFlood(const TFloodOptions& O, const std::function<void()>& StopStation, const TFloodReport& R) {
   TSeatFarm honest(O.Host, O.Port, 1, "A", 2, 0);
@@ -258,7 +232,7 @@ bool RunFlood(const TFloodOptions& O, const std::function<void()>& StopStation, 
     flooders.back()->Start();
   }
   uint64_t calls = 0, beats = 0, logins = 0;
-  const TBeside b = RunBeside(honest, O.Pid, O.Seconds, O.RssCapMb, rss0, [&] {
+  const TBeside b = RunBeside(honest, O.Pid, O.Seconds, O.RssCapMb, rss0, kPurchaseTag, [&] {
     for (size_t i = 0; i < flooders.size(); ++i) {
       flooders[i]->Stop();
       (static_cast<int>(i) < O.RefusedCallers ? calls : beats) += flooders[i]->Sent.load();
@@ -315,8 +289,9 @@ bool RunFlood(const TFloodOptions& O, const std::function<void()>& StopStation, 
   late.CloseAll();
   StopStation();
   if (!O.Home.empty()) {
-    R.Row("purchase_rows_stored", StoredRows((std::filesystem::path(O.Home) / "cvDB.db").string()), "", 0);
-    R.Row("request_log_has_purchase", LoggedPurchase(O.Home) ? 1 : 0, "", 0);
+    R.Row("purchase_rows_stored", StoredRows((std::filesystem::path(O.Home) / "cvDB.db").string(), kPurchaseTag), "",
+          0);
+    R.Row("request_log_has_purchase", LoggedPurchase(O.Home, kPurchaseTag) ? 1 : 0, "", 0);
   }
   return true;
 }

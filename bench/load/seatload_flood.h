@@ -50,6 +50,41 @@ struct TFloodReport {
   std::function<void(const std::string&, const std::string&)> Note;
 };
 
+// Runs the flood against the running station; StopStation ends it (so that
+// its log is written out) before the database and the log are read. False
+// when the honest seat could not log in before the flood.
+bool RunFlood(const TFloodOptions& Options, const std::function<void()>& StopStation, const TFloodReport& Report);
+
+// The honest seat's requests beside a flood: one heartbeat at a time, each
+// 100 ms after the last one's answer, until EndUs (NowUs()) or Stop; one
+// purchase of Tag (two goods lines) at PurchaseAtUs. Seat 0 of Farm, logged in.
+struct THonest {
+  std::vector<uint32_t> WaitsUs;  // of every heartbeat, answered or not
+  int Unanswered = 0;
+  bool Bought = false, Answered = false, StoredAnswer = false;
+  double PurchaseMs = -1;
+};
+THonest RunHonest(TSeatFarm& Farm, int64_t EndUs, int64_t PurchaseAtUs, uint64_t Tag, const std::atomic<bool>& Stop);
+// Resident memory of a process in MiB, -1 when it cannot be read.
+double RssMb(pid_t Pid);
+
+// Connects the farm's first seat, logs it in and waits (20 s at most) for all
+// its lists; keeps its purchase answers. False (noted) when it did not log in.
+bool LogInHonest(TSeatFarm& Farm, const TFloodReport& Report);
+// What the honest seat saw beside a flood, and the station's memory.
+struct TBeside {
+  THonest Honest;
+  double RssMax = -1;    // the most the station's memory was read at (MiB)
+  bool Capped = false;   // it passed the cap: the flood was cut short
+  double Seconds = 0;    // how long the flood went on
+};
+// Runs the honest seat (RunHonest, its purchase of Tag 1 s in) beside a
+// flood for Seconds, or until the station's memory (read every 50 ms, Rss0
+// at the start) passes CapMb; then StopFlood, and waits for the seat's last
+// answer.
+TBeside RunBeside(TSeatFarm& Honest, pid_t Pid, int Seconds, int CapMb, double Rss0, uint64_t Tag,
+                  const std::function<void()>& StopFlood);
+
 // Polls Done every 200 us until it is true or Us pass; Done's last value.
 template <class TDone>
 bool WaitUs(int64_t Us, TDone Done) {
@@ -61,42 +96,10 @@ bool WaitUs(int64_t Us, TDone Done) {
   return true;
 }
 
-// A request packet as a seat builds it (UTF-8 text in the wire code page,
-// compressed); empty when building fails.
-std::string RequestPacket(uint16_t Command, const std::string& Utf8);
-
-// The station's resident memory in MiB; -1 when it cannot be read.
-double RssMb(pid_t Pid);
-
-// What the honest seat (the farm's first, logged in) saw during a flood: one
-// heartbeat at a time, each 100 ms after the last answer, and one purchase
-// PurchaseAtUs in, until EndUs or Stop.
-struct THonest {
-  std::vector<uint32_t> WaitsUs;  // of every heartbeat, answered or not
-  int Unanswered = 0;
-  bool Bought = false, Answered = false, StoredAnswer = false;
-  double PurchaseMs = -1;
-};
-THonest RunHonest(TSeatFarm& Farm, int64_t EndUs, int64_t PurchaseAtUs, const std::atomic<bool>& Stop);
-// Connects the farm's first seat, logs it in and waits (20 s at most) for all
-// its lists; keeps its purchase answers. False (noted) when it did not log in.
-bool LogInHonest(TSeatFarm& Farm, const TFloodReport& Report);
-// What the honest seat saw beside a flood, and the station's memory.
-struct TBeside {
-  THonest Honest;
-  double RssMax = -1;    // the most the station's memory was read at (MiB)
-  bool Capped = false;   // it passed the cap: the flood was cut short
-  double Seconds = 0;    // how long the flood went on
-};
-// Runs the honest seat (RunHonest, its purchase 1 s in) beside a flood for
-// Seconds, or until the station's memory (read every 50 ms, Rss0 at the
-// start) passes CapMb; then StopFlood, and waits for the seat's last answer.
-TBeside RunBeside(TSeatFarm& Honest, pid_t Pid, int Seconds, int CapMb, double Rss0,
-                  const std::function<void()>& StopFlood);
-
-// Runs the flood against the running station; StopStation ends it (so that
-// its log is written out) before the database and the log are read. False
-// when the honest seat could not log in before the flood.
-bool RunFlood(const TFloodOptions& Options, const std::function<void()>& StopStation, const TFloodReport& Report);
+// A purchase made by TSeatFarm::SendBuy with Tag, traced after the station
+// stopped: the rows of T1 in the database at DbPath whose goods carry it, and
+// whether a request log under Home/log holds its line.
+int StoredRows(const std::string& DbPath, uint64_t Tag);
+bool LoggedPurchase(const std::string& Home, uint64_t Tag);
 
 }  // namespace cvload

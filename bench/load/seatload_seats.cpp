@@ -174,9 +174,7 @@ void TSeatFarm::Lost(TConnection& C) {
 }
 
 std::string TSeatFarm::Packet(uint16_t Command, const std::string& Utf8Text) {
-  std::string packet;
-  if (!cv::BuildPacket(Command, cv::Utf8ToGbk(Utf8Text), packet)) packet.clear();
-  return packet;
+  return RequestPacket(Command, Utf8Text);
 }
 
 bool TSeatFarm::Send(TSeat& S, uint16_t Command, const std::string& Utf8Text) {
@@ -562,6 +560,43 @@ bool TStationProcess::Stop(bool Hard, int WaitMs) {
 
 std::string SeatAddress(int N) {
   return fmt::format("127.{}.{}.{}", 20 + N / (254 * 254), N / 254 % 254 + 1, N % 254 + 1);
+}
+
+int ConnectFrom(const std::string& From, const std::string& Host, uint16_t Port, int SendTimeoutMs) {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return -1;
+  int one = 1;
+  setsockopt(s, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
+  if (SendTimeoutMs > 0) {
+    timeval t{SendTimeoutMs / 1000, SendTimeoutMs % 1000 * 1000};
+    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof t);
+  }
+  sockaddr_in local{}, peer{};
+  local.sin_family = peer.sin_family = AF_INET;
+  peer.sin_port = htons(Port);
+  if (inet_pton(AF_INET, From.c_str(), &local.sin_addr) != 1 || inet_pton(AF_INET, Host.c_str(), &peer.sin_addr) != 1 ||
+      ::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      ::connect(s, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
+    ::close(s);
+    return -1;
+  }
+  return s;
+}
+
+std::string RequestPacket(uint16_t Command, const std::string& Utf8) {
+  std::string packet;
+  if (!cv::BuildPacket(Command, cv::Utf8ToGbk(Utf8), packet)) packet.clear();
+  return packet;
+}
+
+bool SendWhole(int Socket, const std::string& Bytes) {
+  size_t done = 0;
+  while (done < Bytes.size()) {
+    const ssize_t n = ::send(Socket, Bytes.data() + done, Bytes.size() - done, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 uint16_t FreePort() {

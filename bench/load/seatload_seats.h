@@ -220,6 +220,17 @@ class TStationProcess {
 // 127.0.0.1.
 std::string SeatAddress(int N);
 
+// A plain blocking TCP connection from the local address From (its port
+// chosen by the connect) to Host:Port, whose sends give up after
+// SendTimeoutMs (0: never); -1 when it could not connect.
+int ConnectFrom(const std::string& From, const std::string& Host, uint16_t Port, int SendTimeoutMs = 0);
+// A seat's request as it goes on the wire: Utf8 in the wire code page,
+// compressed, behind its header; empty when it cannot be built.
+std::string RequestPacket(uint16_t Command, const std::string& Utf8);
+// Sends Bytes whole on a blocking socket; false once the peer closed or a
+// send timed out.
+bool SendWhole(int Socket, const std::string& Bytes);
+
 // A loopback TCP port that was free a moment ago.
 uint16_t FreePort();
 // True when Host:Port accepts a connection within WaitMs.

@@ -6,13 +6,14 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "desktop/display.h"
 #include "seat/app/seat_program.h"
 
 int main(int argc, char** argv) {
-  if (!cv::HasDisplay(argc, argv)) {
-    std::fprintf(stderr, "%s\n", cv::NoDisplayMessage("CVClient").c_str());
+  if (const std::string problem = cv::DisplayProblem("CVClient", argc, argv); !problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
     return 1;
   }
   QApplication app(argc, argv);

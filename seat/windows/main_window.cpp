@@ -6,7 +6,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
@@ -26,6 +25,7 @@
 #include "seat/core/seat_protocol.h"
 #include "seat/core/seat_runtime.h"
 #include "seat/windows/client_skin.h"
+#include "seat/windows/header_bar.h"
 #include "seat/windows/picture_button.h"
 #include "seat/windows/roll_label.h"
 #include "seat/windows/seat_pictures.h"
@@ -90,37 +90,6 @@ QFrame* Panel(QWidget* Parent) {
   p->setPalette(pal);
   return p;
 }
-
-// A header bar of a panel: the grid header picture with a caption on the left
-// and a note on the right.
-class THeaderBar final : public QWidget {
- public:
-  THeaderBar(QWidget* Parent, const QString& Caption, const QString& Note, const QImage& Back)
-      : QWidget(Parent), Caption_(Caption), Note_(Note), Back_(Back) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    cv::Guarded([&] {
-      QPainter p(this);
-      if (Back_.isNull())
-        p.fillRect(rect(), QColor(214, 220, 230));
-      else
-        p.drawImage(rect(), Back_);
-      p.setPen(QColor(40, 40, 40));
-      QFont f = font();
-      f.setBold(true);
-      p.setFont(f);
-      p.drawText(rect().adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, Caption_);
-      p.setFont(font());
-      p.setPen(QColor(110, 110, 110));
-      p.drawText(rect().adjusted(0, 0, -8, 0), Qt::AlignRight | Qt::AlignVCenter, Note_);
-    });
-  }
-
- private:
-  QString Caption_, Note_;
-  QImage Back_;
-};
 
 QToolButton* SpeedButton(QWidget* Parent, const QString& Text, const QRect& R) {
   auto* b = new QToolButton(Parent);

@@ -12,6 +12,7 @@
 #include "protocol/ini_text.h"
 #include "protocol/text_numbers.h"
 #include "protocol/string_list.h"
+#include "controls/edit_shortcuts.h"
 #include "desktop/error_boundary.h"
 #include "seat/windows/main_window.h"
 #include "seat/windows/seat_pictures.h"
@@ -194,7 +195,7 @@ bool TfrmMainClient::eventFilter(QObject* Watched, QEvent* E) {
       }
       const QString t = k->text();
       const bool navigation = t.isEmpty() || k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete ||
-                              k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
+                              k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab || cv::IsEditShortcut(*k);
       const bool allowed = t.size() == 1 && ((t[0] >= '0' && t[0] <= '9') || t[0] == '.');
       eaten = !navigation && !allowed;
     });

@@ -36,6 +36,7 @@
 
 #include "base/file_log.h"
 #include "base/log.h"
+#include "base/log_throttle.h"
 #include "base/message_sink.h"
 #include "protocol/commands.h"
 #include "protocol/ini_text.h"
@@ -184,6 +185,19 @@ std::string RequestLine(const TIniFile32& Ini) {
   return line;
 }
 
+// The terminal's budget of request lines: a seat's first lines of a run in
+// full, then one line per interval with the count, as in the log; a seat
+// whose requests come faster than a customer makes them cannot flood the
+// terminal (or the file it is sent to).
+cv::TLogThrottle& RequestPrints() {
+  static cv::TLogThrottle prints([] {
+    cv::TLogThrottleOptions o;
+    o.Write = [](const std::string& Line) { std::cout << "request: " << Line << std::endl; };
+    return o;
+  }());
+  return prints;
+}
+
 // What the main window does with the request texts: take them all under the
 // lock, then work them off; a song joins the song queue.
 void DrainRequests() {
@@ -195,7 +209,9 @@ void DrainRequests() {
   for (const std::string& text : taken) {
     TIniFile32 ini;
     ini.SetText(text);
-    std::cout << "request: " << RequestLine(ini) << std::endl;
+    const std::string seat = ini.ReadString(cv::secInf, cv::keyCom, "");
+    if (RequestPrints().Admit(seat, "request", "机器" + Shown(seat) + "的请求"))
+      std::cout << "request: " << RequestLine(ini) << std::endl;
     if (ini.ReadInteger(cv::secInf, "Cmd", -1) != cmdRequestSong) continue;
     auto song = std::make_unique<TMusic>();
     song->Name = ini.ReadString(cv::secInf, cv::keySongName, "");
@@ -264,6 +280,9 @@ int main(int argc, char** argv) {
     StopStationServer();
     return 1;
   }
+  // One write: the log's own copy of the line goes to this terminal from its writer thread.
+  if (const std::string problem = CheckProgramFolder(home.string()); !problem.empty())
+    std::cerr << "cvstationd: " + problem + "\n";
   TWakeup wakeup;
   try {
     TStationStartOptions options;

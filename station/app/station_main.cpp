@@ -2,14 +2,15 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <string>
 
 #include "desktop/display.h"
 #include "desktop/qt_message_box.h"
 #include "station/app/station_program.h"
 
 int main(int argc, char** argv) {
-  if (!cv::HasDisplay(argc, argv)) {
-    std::fprintf(stderr, "%s\n", cv::NoDisplayMessage("CVStation").c_str());
+  if (const std::string problem = cv::DisplayProblem("CVStation", argc, argv); !problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
     return 1;
   }
   QApplication app(argc, argv);

@@ -1,6 +1,7 @@
 #include "station/app/station_program.h"
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
@@ -63,6 +64,8 @@ int RunStationProgram(int argc, char** argv) {
       ShowMessageBox(kDatabaseBrokenText, MB_ICONINFORMATION);
       return 1;
     }
+    if (const std::string problem = CheckProgramFolder(home); !problem.empty())
+      std::fprintf(stderr, "CVStation: %s\n", problem.c_str());
     TStationStartOptions options;
     options.ProgramDir = home;
     StartStationServer(options);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "base/lock_guard.h"
+#include "base/log.h"
 #include "station/audio/announcement_schedule.h"
 #include "station/db/station_settings.h"
 
@@ -39,6 +40,11 @@ TAudioPlayAuto::TAudioPlayAuto(std::string ProgramDir, TGraphFactory MakeGraph)
   AnnouncePlayer->Queue = AnnounceQueue.get();
   AnnouncePlayer->Partner = MusicPlayer.get();
   AnnouncePlayer->OnOutputState = report;
+  // An announcement that does not play whole leaves one line; a song is the song list's to tell.
+  AnnouncePlayer->OnChainSkipped = [](const std::string& Seat, const std::string& Title, const std::string& File,
+                                      const std::string& Why) {
+    WriteLog("播音未能完整播放：" + TfrmPlayAudio::DescribeFile(Seat, Title, File, Why), cv::logRequests);
+  };
   AnnouncePlayer->Timer->setInterval(kTickMs);
   AnnouncePlayer->Timer->start();
 }
@@ -67,4 +73,8 @@ void TAudioPlayAuto::AddSong(TAudioChain Chain) {
   if (Chain == nullptr) return;
   cv::TLockGuard lock(*MusicQueue);
   MusicQueue->Add(std::move(Chain));
+}
+
+bool TAudioPlayAuto::AddPrompt(const std::string& Seat, const std::string& Kind, std::vector<TAudioChain> Copies) {
+  return QueuePrompt(*AnnounceQueue, Seat, Kind, std::move(Copies));
 }

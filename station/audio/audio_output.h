@@ -6,7 +6,7 @@
 //
 // Thread contract: construction, destruction, LoadSchedule and the players
 // belong to the user-interface thread. AddAnnouncement is safe from any
-// thread; AddSong is called from the user-interface thread. Each holds the
+// thread, as is AddPrompt; AddSong is called from the user-interface thread. Each holds the
 // queue's lock only for the one append.
 // Ownership: everything below is owned; a chain handed in belongs to the
 // queue from then on. The members are
@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "station/audio/audio_player.h"
 #include "station/audio/sound_chain.h"
@@ -48,6 +49,10 @@ class TAudioPlayAuto {
   // ignored).
   void AddAnnouncement(TAudioChain Chain);
   void AddSong(TAudioChain Chain);
+  // A seat's voice prompt and its repeats, to the announcement queue as QueuePrompt bounds it:
+  // false (the chains go) while a prompt of the same Seat and Kind waits or the queue holds
+  // MAX_WAITING_PROMPTS prompts. Safe from any thread.
+  bool AddPrompt(const std::string& Seat, const std::string& Kind, std::vector<TAudioChain> Copies);
 
   // Why the sound output did not work when a player last tried to start a
   // file; empty when that file started (or nothing was tried yet).

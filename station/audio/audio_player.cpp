@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/lock_guard.h"
+#include "base/log.h"
 
 namespace {
 
@@ -84,7 +85,13 @@ void TfrmPlayAudio::TimerTimer() {
   if (FWaiting) return;
   if (CurrentChain == nullptr && Queue != nullptr) {
     cv::TLockGuard lock(*Queue);
-    if (Queue->Count() > 0) CurrentChain = Queue->Extract(0);
+    if (Queue->Count() > 0) {
+      CurrentChain = Queue->Extract(0);
+      FChainSeat = CurrentChain->Seat;
+      FChainTitle = CurrentChain->Name;
+      FChainReported = false;
+      FLast = TOutcome();
+    }
   }
   const bool announcer = Tag == 0 && Partner != nullptr;
   if (CurrentChain == nullptr) {
@@ -103,7 +110,10 @@ void TfrmPlayAudio::TimerTimer() {
   Timer->stop();
   TAudioChain item = std::move(CurrentChain);
   CurrentChain = std::move(item->Next);  // the item is freed on its own once given to the graph
+  FLastItem = CurrentChain == nullptr;
   if (!IsPlayableFile(item->FileName)) {
+    std::error_code ec;
+    Skipped(item->FileName, std::filesystem::exists(item->FileName, ec) ? kNotAFile : kMissing);
     Timer->start();
     return;
   }
@@ -128,17 +138,25 @@ void TfrmPlayAudio::FileFailed(TAudioChain Item, bool NoOutput, const std::strin
   FilterGraph->SetActive(false);
   FilterGraph->ClearGraph();
   FStarted = false;
-  FPlayingFile.clear();
+  const std::string file = std::exchange(FPlayingFile, std::string());
   FPlayingName.clear();
-  if (NoOutput) {
-    ReportOutput(Fault);
-    if (WaitForOutput && Item != nullptr) {
-      Item->Next = std::move(CurrentChain);
-      CurrentChain = std::move(Item);
-      FWaiting = true;
-    }
+  const bool held = NoOutput && WaitForOutput && Item != nullptr;
+  if (NoOutput) ReportOutput(Fault);
+  if (held) {
+    Item->Next = std::move(CurrentChain);
+    CurrentChain = std::move(Item);
+    FWaiting = true;
+  } else {
+    Skipped(file, NoOutput ? kNoOutput : kCannotDecode);
   }
   Timer->start();
+}
+
+void TfrmPlayAudio::Skipped(const std::string& File, const char* Why) {
+  if (FLastItem) FLast = TOutcome{false, File, Why};
+  if (File.empty() || FChainReported) return;
+  FChainReported = true;
+  if (OnChainSkipped) OnChainSkipped(FChainSeat, FChainTitle, File, Why);
 }
 
 TAudioChain TfrmPlayAudio::PlayingAgain() const {
@@ -156,6 +174,7 @@ void TfrmPlayAudio::ReportOutput(const std::string& Fault) {
 void TfrmPlayAudio::FilterGraphDSEvent(int EventCode, intptr_t, intptr_t) {
   if (EventCode == cv::EC_STARTED) {
     FStarted = true;
+    if (FLastItem) FLast = TOutcome{true, FPlayingFile, std::string()};
     ReportOutput(std::string());
   } else if (EventCode == cv::EC_COMPLETE) {
     FilterGraph->Stop();
@@ -169,4 +188,14 @@ void TfrmPlayAudio::FilterGraphDSEvent(int EventCode, intptr_t, intptr_t) {
     const std::string& why = FilterGraph->DeviceFault();
     FileFailed(PlayingAgain(), true, why.empty() ? "the sound output failed" : why);
   }
+}
+
+std::string TfrmPlayAudio::DescribeFile(const std::string& Seat, const std::string& Title, const std::string& File,
+                                        const std::string& Why) {
+  std::string text;
+  if (!Seat.empty()) text += "机器" + cv::EscapeForLog(Seat) + "，";
+  if (!Title.empty()) text += cv::EscapeForLog(Title) + "，";
+  text += "文件" + cv::EscapeForLog(File, 1024);
+  if (!Why.empty()) text += "，原因：" + Why;
+  return text;
 }

@@ -90,12 +90,38 @@ class TfrmPlayAudio : public QObject {
   // fault's text when the output did not work, empty when the file started.
   std::function<void(const std::string& Fault)> OnOutputState;
 
+  // Why a file was skipped, as the log says it.
+  static constexpr const char* kMissing = "文件不存在";
+  static constexpr const char* kNotAFile = "不是普通文件";
+  static constexpr const char* kCannotDecode = "无法解码";
+  static constexpr const char* kNoOutput = "声音输出不可用";
+  // Called once for a chain that does not play whole, at its first file that is skipped (a
+  // file held back for the output is not), with the chain's seat and title (those of its head),
+  // that file and why. A file without a name (a prompt left empty on purpose) is not reported.
+  std::function<void(const std::string& Seat, const std::string& Title, const std::string& File,
+                     const std::string& Why)>
+      OnChainSkipped;
+  // The last file of the chain taken last (a song, after its prompt): whether the output took it,
+  // or why it was skipped; File empty while it has not been tried.
+  struct TOutcome {
+    bool Played = false;
+    std::string File;
+    std::string Why;
+  };
+  const TOutcome& LastFileOutcome() const { return FLast; }
+  // A file for the log: "机器<Seat>，<Title>，文件<File>", then "，原因：<Why>" when Why is given;
+  // the seat and title only when there are some; every part escaped.
+  static std::string DescribeFile(const std::string& Seat, const std::string& Title, const std::string& File,
+                                  const std::string& Why);
+
  private:
   void ResumePartner();
   // The file of Item could not play: the graph goes; Item is held back when
   // NoOutput and the player waits for the output, else dropped.
   void FileFailed(TAudioChain Item, bool NoOutput, const std::string& Fault);
   void ReportOutput(const std::string& Fault);
+  // The file of the item tried last was skipped for Why.
+  void Skipped(const std::string& File, const char* Why);
   // A new item of the file playing now, to start it over; nullptr when none plays.
   TAudioChain PlayingAgain() const;
 
@@ -104,4 +130,10 @@ class TfrmPlayAudio : public QObject {
   // The file given to the graph last, to be held back whole when the output
   // loses it (or never takes it).
   std::string FPlayingFile, FPlayingName;
+  // The chain taken last: its head's seat and title, whether its skip was reported; whether the
+  // item tried last is its last.
+  std::string FChainSeat, FChainTitle;
+  bool FChainReported = false;
+  bool FLastItem = false;
+  TOutcome FLast;
 };

@@ -28,9 +28,6 @@ namespace {
 constexpr guint kPlayFlagAudio = 0x2;
 constexpr guint kPlayFlagSoftVolume = 0x10;
 
-// Prerolling a local file takes milliseconds; a file that takes longer than
-// this to start is treated as one that cannot be rendered.
-constexpr GstClockTime kRenderTimeout = 5 * GST_SECOND;
 
 // How long a graph that goes (a window closing, the station stopping) waits for its thread to
 // close the output. Closing a working output takes milliseconds; a thread that a sound server
@@ -85,6 +82,8 @@ bool IsRegularFile(const std::string& FileName) {
 // whatever holds the graph's thread (a sound server that does not answer), this outlives it.
 struct TGraphCore {
   std::string sink;
+  // How long a load may take to preroll (TFilterGraph's PrerollBound).
+  GstClockTime prerollBound = 5 * GST_SECOND;
   GstElement* pipeline = nullptr;  // the playbin
   // The playbin's audio sink (a reference of ours): the configured description made into a bin,
   // or the system's default output. The bus handler reads it from the streaming threads.
@@ -94,6 +93,11 @@ struct TGraphCore {
   // pipeline has.
   bool loaded = false;
   int volumeSet = -1;
+  // Something of the file loaded last (a query, its format, data) came as far as the audio
+  // sink: the file opened and was decoded; and the sink refused the decoded sound, which a
+  // working output never does. Set from the streaming threads.
+  std::atomic<bool> reachedSink{false};
+  std::atomic<bool> sinkRefused{false};
 
   // The volume the owner asked for, and whether a job that sets it is on its way.
   std::atomic<int> volume{10000};
@@ -253,10 +257,53 @@ struct TGraphCore {
     }
     audioSink = GST_ELEMENT(gst_object_ref_sink(s));
     g_object_set(p, "audio-sink", audioSink, nullptr);
+    if (GstPad* pad = gst_element_get_static_pad(audioSink, "sink")) {
+      gst_pad_add_probe(pad,
+                        static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_DATA_DOWNSTREAM |
+                                                     GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM),
+                        &TGraphCore::OnSinkPad, this, nullptr);
+      gst_object_unref(pad);
+    }
     GstBus* bus = gst_element_get_bus(p);
     gst_bus_set_sync_handler(bus, &TGraphCore::OnBus, this, nullptr);
     gst_object_unref(bus);
     pipeline = p;
+  }
+
+  static bool IsRawAudio(const GstCaps* Caps) {
+    return Caps != nullptr && !gst_caps_is_empty(Caps) && !gst_caps_is_any(Caps) &&
+           gst_structure_has_name(gst_caps_get_structure(Caps, 0), "audio/x-raw");
+  }
+
+  // A query's answer by which the sink refuses decoded sound: it takes no raw audio at all. (A
+  // sink refuses compressed formats all along, while the decoder is chosen.)
+  static bool RefusesRawAudio(GstQuery* Query) {
+    if (GST_QUERY_TYPE(Query) == GST_QUERY_ACCEPT_CAPS) {
+      GstCaps* caps = nullptr;
+      gboolean accepted = TRUE;
+      gst_query_parse_accept_caps(Query, &caps);
+      gst_query_parse_accept_caps_result(Query, &accepted);
+      return IsRawAudio(caps) && !accepted;
+    }
+    if (GST_QUERY_TYPE(Query) == GST_QUERY_CAPS) {
+      GstCaps* filter = nullptr;
+      GstCaps* result = nullptr;
+      gst_query_parse_caps(Query, &filter);
+      gst_query_parse_caps_result(Query, &result);
+      return (filter == nullptr || IsRawAudio(filter)) && result != nullptr && gst_caps_is_empty(result);
+    }
+    return false;
+  }
+
+  static GstPadProbeReturn OnSinkPad(GstPad*, GstPadProbeInfo* Info, gpointer data) {
+    auto* self = static_cast<TGraphCore*>(data);
+    self->reachedSink.store(true);
+    // Called again once a query is answered.
+    if ((GST_PAD_PROBE_INFO_TYPE(Info) & GST_PAD_PROBE_TYPE_PULL) != 0 &&
+        (GST_PAD_PROBE_INFO_TYPE(Info) & GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM) != 0 &&
+        RefusesRawAudio(GST_PAD_PROBE_INFO_QUERY(Info)))
+      self->sinkRefused.store(true);
+    return GST_PAD_PROBE_OK;
   }
 
   // ---- jobs, on the graph's thread ----
@@ -286,9 +333,11 @@ struct TGraphCore {
     fileGen.store(Gen);
     BusEvents(TBusEvents::Drop);
     TakeSinkFault();
+    reachedSink.store(false);
+    sinkRefused.store(false);
     g_object_set(pipeline, "uri", Uri.c_str(), nullptr);
     GstStateChangeReturn r = gst_element_set_state(pipeline, GST_STATE_PAUSED);
-    if (r != GST_STATE_CHANGE_FAILURE) r = gst_element_get_state(pipeline, nullptr, nullptr, kRenderTimeout);
+    if (r != GST_STATE_CHANGE_FAILURE) r = gst_element_get_state(pipeline, nullptr, nullptr, prerollBound);
     const bool rendered = r != GST_STATE_CHANGE_FAILURE && r != GST_STATE_CHANGE_ASYNC;
     std::string warning;
     std::string fault = TakeSinkFault(&warning);
@@ -299,10 +348,23 @@ struct TGraphCore {
       loaded = true;
       return;
     }
+    // A file that opened and was decoded as far as the sink, which did not take it in time (a
+    // sound server that answers the handshake and never opens the stream) or refused the decoded
+    // sound (a sound server gone in the middle), found an output that does not work: the file is
+    // not to blame. Told before the output is closed, since closing may wait for the same server,
+    // up to half a minute.
+    const bool timedOut = r == GST_STATE_CHANGE_ASYNC;
+    const bool outputHeld = fault.empty() && reachedSink.load() && (timedOut || sinkRefused.load());
+    if (outputHeld)
+      Post(Gen, EC_DEVICE_LOST,
+           timedOut ? "the sound output did not take the file within " + std::to_string(prerollBound / GST_MSECOND) +
+                          " ms"
+                    : std::string("the sound output refused the decoded sound"));
     // The errors it posted belong to this failure, not to a later file: the streaming threads
-    // are stopped before the load's answer is told.
+    // are stopped before events are told again (and, unless told above, before the answer).
     gst_element_set_state(pipeline, GST_STATE_NULL);
     BusEvents(TBusEvents::Tell);
+    if (outputHeld) return;
     if (!fault.empty())
       Post(Gen, EC_DEVICE_LOST, std::move(fault));
     else
@@ -351,8 +413,10 @@ struct TGraphCore {
 // The owner's side: the logical state the callers see, changed at once by each call, and the
 // jobs that bring the pipeline after it.
 struct TFilterGraph::TImpl {
-  TImpl(TFilterGraph* Owner, std::string Sink) : core(std::make_shared<TGraphCore>()) {
+  TImpl(TFilterGraph* Owner, std::string Sink, std::chrono::milliseconds PrerollBound)
+      : core(std::make_shared<TGraphCore>()) {
     core->sink = std::move(Sink);
+    core->prerollBound = static_cast<GstClockTime>(std::max<int64_t>(PrerollBound.count(), 1)) * GST_MSECOND;
     TLockGuard lock(core->postMutex);
     core->target = &context;
     core->deliver = [this, Owner](uint64_t Gen, int Code, const std::string& Text) { Deliver(Owner, Gen, Code, Text); };
@@ -412,9 +476,9 @@ struct TFilterGraph::TImpl {
   QObject context;
 };
 
-TFilterGraph::TFilterGraph(std::string AudioSink) {
+TFilterGraph::TFilterGraph(std::string AudioSink, std::chrono::milliseconds PrerollBound) {
   InitGStreamer();
-  d = std::make_unique<TImpl>(this, std::move(AudioSink));
+  d = std::make_unique<TImpl>(this, std::move(AudioSink), PrerollBound);
 }
 
 TFilterGraph::~TFilterGraph() = default;

@@ -10,6 +10,7 @@
 // a Qt event loop for events to arrive. The work that reaches the sound
 // output runs elsewhere (see TFilterGraph), so no call here waits on it.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,7 +64,8 @@ class IFilterGraph {
   // file is not a regular file (a pipe or a device is never opened: it could
   // block for good). What needs the sound output may come later, as an event
   // (a graph may also throw it at once): EC_STARTED once the file plays,
-  // EC_DEVICE_LOST (or ENoSoundOutput) when the output does not work,
+  // EC_DEVICE_LOST (or ENoSoundOutput) when the output does not work (it
+  // would not open, or took nothing of a file that was decoded for it),
   // EC_ERRORABORT (or EFilterGraph) when the file cannot be decoded or run.
   // The state follows the calls, not those events.
   virtual void RenderFile(const std::string& FileName) = 0;
@@ -107,7 +109,14 @@ class IFilterGraph {
 // then is left to close it alone, and ends when the server lets it go.
 class TFilterGraph final : public IFilterGraph {
  public:
-  explicit TFilterGraph(std::string AudioSink = ConfiguredAudioSink());
+  // How long a file may take to preroll into the output: a local file takes milliseconds.
+  static constexpr std::chrono::milliseconds kPrerollBound{5000};
+
+  // PrerollBound: how long a load waits for the file to preroll. A file that does not within it
+  // is one that cannot be decoded, unless it was decoded as far as the output, which then is at
+  // fault (EC_DEVICE_LOST).
+  explicit TFilterGraph(std::string AudioSink = ConfiguredAudioSink(),
+                        std::chrono::milliseconds PrerollBound = kPrerollBound);
   ~TFilterGraph() override;
   TFilterGraph(const TFilterGraph&) = delete;
   TFilterGraph& operator=(const TFilterGraph&) = delete;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
+#include <utility>
+
+#include "base/lock_guard.h"
 
 namespace {
 
@@ -72,6 +76,25 @@ TAudioChain MakeAudioChain(const std::vector<std::string>& Files) {
     head->Append(std::move(item));
   }
   return head;
+}
+
+bool QueuePrompt(TAudioQueue& Queue, const std::string& Seat, const std::string& Kind,
+                 std::vector<TAudioChain> Copies) {
+  cv::TLockGuard lock(Queue);
+  // A prompt waits while any of its repeats does; each waits as one, however many repeats it has.
+  std::set<std::pair<std::string, std::string>> waiting;
+  for (int i = 0; i < Queue.Count(); ++i) {
+    const TBasePlayAudio* head = Queue.Get(i);
+    if (!head->Kind.empty()) waiting.emplace(head->Seat, head->Kind);
+  }
+  if (waiting.count({Seat, Kind}) != 0 || static_cast<int>(waiting.size()) >= MAX_WAITING_PROMPTS) return false;
+  for (TAudioChain& c : Copies) {
+    if (c == nullptr) continue;
+    c->Seat = Seat;
+    c->Kind = Kind;
+    Queue.Add(std::move(c));
+  }
+  return true;
 }
 
 std::vector<std::string> CharacterSoundFiles(const std::string& Folder, std::string_view Text) {

@@ -34,6 +34,10 @@ class TBasePlayAudio {
   TBasePlayAudio* Tail = nullptr;  // on the head: the last item (not owned)
   std::string Name;      // the announcement's title for schedule items
   std::string FileName;  // full path of the file this item plays
+  // On a chain's head, not copied by Clone: the seat whose request it speaks or plays (empty when
+  // none), and for a seat's voice prompt what it says (see QueuePrompt).
+  std::string Seat;
+  std::string Kind;
   int Level = -1;        // 100 for schedule items; carried along by Clone
   bool Flag = false;     // carried along by Clone
   std::unique_ptr<TBasePlayAudio> Next;  // the rest of the chain
@@ -67,6 +71,16 @@ using TAudioChain = std::unique_ptr<TBasePlayAudio>;
 // alone, never linked).
 using TAudioQueue = TSyncObjectList<TBasePlayAudio>;
 using TAudioSchedule = TSyncObjectList<TPlayAudioFile>;
+
+// Voice prompts of the seats (QueuePrompt) that may wait in an announcement queue at once.
+inline constexpr int MAX_WAITING_PROMPTS = 32;
+
+// Appends Copies, the chains of one voice prompt of Seat (the prompt and its repeats), to Queue
+// under its lock, each head marked with Seat and Kind (what the prompt says), unless a prompt of
+// the same Seat and Kind still waits there (a repeat is heard once) or MAX_WAITING_PROMPTS prompts
+// of any seat wait. Returns whether they were queued; when not, they go.
+bool QueuePrompt(TAudioQueue& Queue, const std::string& Seat, const std::string& Kind,
+                 std::vector<TAudioChain> Copies);
 
 // A new chain head: Tail is the item itself, everything else as declared.
 TAudioChain NewBasePlayAudio();

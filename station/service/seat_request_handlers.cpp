@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -146,9 +147,12 @@ void TNBStnCommSvrDispose::Refuse(const char* Head, const TNetRecvData* Packet, 
   const int id = Packet->ClientId;
   const std::string line = Reason.empty() ? fmt::format("{}{}，对方IP={}，请求未被受理", Head, id, Packet->IP)
                                           : fmt::format("{}{}{}{}{}", Head, id, Reason, Packet->IP, After);
-  // Keyed by connection, request and reason: the same refusal over and over
-  // from one seat is counted, another seat's requests are written as ever.
-  if (RefusalLog.Admit(id, fmt::format("{}{}", Packet->Header.Command, Kind != nullptr ? Kind : Reason), line)) {
+  // Kept by the peer's address and the seat's name, by request and reason:
+  // the same refusal over and over is counted however often its seat
+  // reconnects, while another seat's requests are written as ever.
+  const TComputer* seat = LoggedIn(id);
+  if (RefusalLog.Admit({Packet->IP, seat != nullptr ? std::string_view(seat->Name) : std::string_view()},
+                       fmt::format("{}{}", Packet->Header.Command, Kind != nullptr ? Kind : Reason), line)) {
     EndRequest();
     if (!Reason.empty()) WriteLog(line, cv::logRequests);
   }
@@ -248,7 +252,20 @@ TAudioChain TNBStnCommSvrDispose::MakePromptChain(const std::string& Prefix, con
 void TNBStnCommSvrDispose::VoicePrompt(const std::string& Prefix, const std::string& Suffix, const std::string& Name) {
   if (!VoiceEnabled || VoiceRepeat <= 0 || Server->Announcer == nullptr) return;
   const std::string spoken = SpokenSeatName(Name, SpeakFullSeatName);
-  for (int i = 0; i < VoiceRepeat; ++i) Server->Announcer->AddAnnouncement(MakePromptChain(Prefix, spoken, Suffix));
+  std::vector<TAudioChain> copies;
+  for (int i = 0; i < VoiceRepeat; ++i) {
+    copies.push_back(MakePromptChain(Prefix, spoken, Suffix));
+    // Its title in a line about it: the words of its first prompt file.
+    copies.back()->Name = std::filesystem::path(Prefix).stem().string();
+  }
+  // Prompts of the same words are one kind: a seat's repeat of one that still waits would only
+  // say it again.
+  if (Server->Announcer->AddPrompt(Name, Prefix + '\n' + Suffix, std::move(copies))) return;
+  // One count for every seat: a line per seat would let many seats fill the log all the same.
+  constexpr std::string_view kEverySeat = "*";
+  const std::string what =
+      fmt::format("语音提示未排队（该机器的同一提示还在等待播放，或等待播放的提示已有{}条）", MAX_WAITING_PROMPTS);
+  if (PromptLog.Admit(kEverySeat, "prompt", what)) WriteLog(what + "：机器" + cv::EscapeForLog(Name), cv::logRequests);
 }
 
 bool TNBStnCommSvrDispose::LookupSong(const std::string& File, std::string& Name, std::string& Category,
@@ -292,11 +309,14 @@ void TNBStnCommSvrDispose::RefuseSong(TNetRecvData* Packet, cv::TSongLimits::TVe
 // ---------------------------------------------------------------- handlers
 
 void TNBStnCommSvrDispose::HandleConnected(TNetRecvData* Packet) {
-  WriteLog(fmt::format("有机器连上服务端，其Socket句柄={}", Packet->ClientId), cv::logRequests);
+  // An address that connects faster than a seat ever does gets its first
+  // lines, then a count.
+  if (RefusalLog.Admit(Packet->IP, "connected", "有机器连上服务端，对方IP=" + Packet->IP))
+    WriteLog(fmt::format("有机器连上服务端，其Socket句柄={}", Packet->ClientId), cv::logRequests);
 }
 
 void TNBStnCommSvrDispose::HandleDisconnected(TNetRecvData* Packet) {
-  RefusalLog.Forget(Packet->ClientId);
+  // The counts of its address and name stay: a seat that reconnects finds them.
   TComputer* seat = nullptr;
   {
     cv::TLockGuard lk(*ComputersById);
@@ -351,7 +371,12 @@ void TNBStnCommSvrDispose::HandleLogin(TNetRecvData* Packet) {
     return;
   }
   Server->KeepSeat(std::move(seat));  // its disconnect frees it
-  EndRequest();
+  // One login a connection: an address that logs in again and again counts
+  // against its budget like its connects.
+  if (RefusalLog.Admit({ip, name}, "login", "客户端请求登录，对方IP=" + ip))
+    EndRequest();
+  else
+    RequestLine_.clear();
 
   // The answer and the six lists leave as one run of bytes, in this order.
   cv::TSendBatch batch;
@@ -460,8 +485,15 @@ void TNBStnCommSvrDispose::HandleBuyGoods(TNetRecvData* Packet) {
     StoreFailed(kBuyHead, Packet, "购买", com, error);
   SendStationMessage(h, cv::BuildBuyAnswer(lines, stored, error), id, ip);
 
+  // The window still shows an order that failed, as one that was not stored and why: nobody
+  // settles or delivers what the customer was told had failed. The key is the station's own;
+  // a seat that sends it does not mark its stored order.
+  if (!stored)
+    Ini.WriteString(cv::secInf, cv::keyStoreError, error);
+  else if (!Ini.ReadString(cv::secInf, cv::keyStoreError, "").empty())
+    Ini.WriteString(cv::secInf, cv::keyStoreError, "");
   QueueRequestText(cmdBuyGoods, now, rkPurchase, id);
-  VoicePrompt(WavFiles[9], WavFiles[10], com);
+  if (stored) VoicePrompt(WavFiles[9], WavFiles[10], com);
 }
 
 void TNBStnCommSvrDispose::HandleSongRequest(TNetRecvData* Packet) {

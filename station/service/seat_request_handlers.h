@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/log.h"
 #include "base/log_throttle.h"
 #include "net/recv_data.h"
 #include "protocol/ini_text.h"
@@ -47,7 +48,10 @@ class TNBStnCommSvrDispose {
   // The data thread calls it after every packet too, for whatever is left.
   void EndRequest();
   // The data thread's pass: summary lines of repeated refusals that are due.
-  void SweepLog() { RefusalLog.Sweep(); }
+  void SweepLog() {
+    RefusalLog.Sweep();
+    PromptLog.Sweep();
+  }
   // One voice prompt chain: Prefix, one sound per character of the spoken
   // name from the folder "其它播音", Suffix.
   TAudioChain MakePromptChain(const std::string& Prefix, const std::string& Name, const std::string& Suffix) const;
@@ -58,9 +62,9 @@ class TNBStnCommSvrDispose {
   // Makes the request's log line; it is written by the refusal or by EndRequest.
   void LogRequest(const char* Prefix, int ClientId);
   // Logs the refusal of Packet's request (Head, the client id, Reason, the
-  // peer's IP) after the request's line, both only while the seat has not
-  // repeated that refusal too often (RefusalLog); Close: close the
-  // connection a second later. A refusal without a line of its own (Reason
+  // peer's IP) after the request's line, both only while neither its
+  // address nor its seat has repeated that refusal too often (RefusalLog);
+  // Close: close the connection a second later. A refusal without a line of its own (Reason
   // empty) writes only the request's line.
   // After follows the IP. Kind: what the refusal is counted as, for a Reason
   // that quotes the seat's own numbers or text (nullptr: Reason itself), so
@@ -112,7 +116,18 @@ class TNBStnCommSvrDispose {
   uint64_t Appended = 0;
   // The line of the request being handled, not written yet.
   std::string RequestLine_;
-  // The refusals of each connection, by request: a seat that repeats one
-  // gets its first lines and then a count, and cannot fill the day's log.
+  // The request log's budget, kept by peer address (and seat name where one
+  // is known), never by connection: a seat that repeats a refusal, or an
+  // address that connects or logs in again and again, gets its first lines
+  // and then a count, and cannot fill the day's log however often it
+  // reconnects.
   cv::TLogThrottle RefusalLog;
+  // Voice prompts the sound output did not queue (a repeat of one that waits, or a full queue):
+  // the first line of a run, then one count per interval for all seats together.
+  cv::TLogThrottle PromptLog{[] {
+    cv::TLogThrottleOptions o;
+    o.FirstLines = 1;
+    o.LogIndex = cv::logRequests;
+    return o;
+  }()};
 };

@@ -54,6 +54,16 @@ class IAnnouncementSink {
   virtual ~IAnnouncementSink() = default;
   // Takes the chain: it goes whole when this is done with it.
   virtual void AddAnnouncement(TAudioChain Chain) = 0;
+  // Takes Copies, the chains of one voice prompt of Seat (the prompt and its repeats), Kind
+  // saying what it says. A sink that bounds its queue refuses a prompt (false; the chains go)
+  // while one of the same Seat and Kind waits, or while its queue holds as many as it takes;
+  // by default each copy is added as an announcement.
+  virtual bool AddPrompt(const std::string& Seat, const std::string& Kind, std::vector<TAudioChain> Copies) {
+    (void)Seat;
+    (void)Kind;
+    for (TAudioChain& c : Copies) AddAnnouncement(std::move(c));
+    return true;
+  }
 };
 
 }  // namespace cv

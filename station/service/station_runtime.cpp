@@ -22,6 +22,13 @@ class TStnAudioAnnouncer final : public cv::IAnnouncementSink {
     if (StnAudio != nullptr) StnAudio->AddAnnouncement(std::move(Chain));
 #endif
   }
+  bool AddPrompt([[maybe_unused]] const std::string& Seat, [[maybe_unused]] const std::string& Kind,
+                 [[maybe_unused]] std::vector<TAudioChain> Copies) override {
+#ifdef CV_HAVE_STNAUDIO
+    if (StnAudio != nullptr) return StnAudio->AddPrompt(Seat, Kind, std::move(Copies));
+#endif
+    return true;
+  }
 };
 
 }  // namespace

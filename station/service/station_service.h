@@ -45,6 +45,13 @@ inline constexpr const char* kDatabaseBrokenText = "软件环境已被破坏，�
 // false: the operator's message alone says nothing a maintainer can act on.
 bool OpenStationDatabase(const std::string& Path, std::string& Cause);
 
+// Whether the station can keep what it must in its program folder: the database writes its
+// journal beside cvDB.db (an order or a call is stored only so), and the log its files under
+// log/. Empty when both can be written; else one line of the log says which cannot, why, and
+// what is lost, and that line is the result, for the program to show on its terminal too (the
+// log itself may be what cannot be kept).
+std::string CheckProgramFolder(const std::string& ProgramDir);
+
 // Creates ComputersById, ComputersByName, RequestTexts, StnAudio (with its
 // schedule), SongQueue; loads StationSettings; builds the five list payloads
 // with StnDataModule (which must be open); creates StnServer. An error (a table

@@ -1,11 +1,14 @@
 // The station's log files: a file per channel and day, the channel of
 // compressed sends off by default, the daily cap, old files pruned, a queue
-// that drops rather than grows, a folder that cannot be written, and the
+// that drops rather than grows, a file that cannot be written, and the
 // writer a station program installs.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -135,20 +138,51 @@ TEST_F(FileLogTest, AFullQueueDropsLinesAndSaysHowManyOnceItIsWritten) {
   EXPECT_TRUE(Add(w, Line("2008-05-01", "again"), cv::logRequests));
 }
 
-TEST_F(FileLogTest, AFolderThatCannotBeWrittenCostsItsLinesOnlyAndIsTriedAgain) {
-  // A file where the folder should be: nothing can be made there.
-  std::ofstream(Dir / "log") << "in the way";
-  cv::TFileLogWriter w((Dir / "log").string());
-  EXPECT_TRUE(Add(w, Line("2008-05-01", "lost"), cv::logRequests));
-  w.Flush();
-  fs::remove(Dir / "log");
-  EXPECT_TRUE(Add(w, Line("2008-05-01", "too soon"), cv::logRequests));
-  w.Flush();
-  EXPECT_FALSE(fs::exists(Dir / "log")) << "not tried again within a second";
-  Clock.Advance(1000);
-  EXPECT_TRUE(Add(w, Line("2008-05-01", "kept"), cv::logRequests));
-  w.Flush();
-  EXPECT_EQ(FileLines("requests-2008-05-01.log"), std::vector<std::string>{Line("2008-05-01", "kept")});
+// A file that cannot be opened (a folder that cannot be made) or written (a
+// full disk, here /dev/full behind the file's name) costs its lines, is tried
+// again a second later, and once it takes lines again, the first says how
+// many were lost and why.
+TEST_F(FileLogTest, LinesTheFileCouldNotTakeAreCountedAndToldOfOnceItWorks) {
+  struct TCase {
+    const char* Name;
+    std::function<void()> Break, Mend;
+    int Error;
+  };
+  const fs::path file = Dir / "log" / "requests-2008-05-01.log";
+  const TCase cases[] = {
+      {"a folder that cannot be made", [&] { std::ofstream(Dir / "log") << "in the way"; },
+       [&] { fs::remove(Dir / "log"); }, ENOTDIR},
+      {"a full disk",
+       [&] {
+         fs::create_directories(Dir / "log");
+         fs::create_symlink("/dev/full", file);
+       },
+       [&] { fs::remove(file); }, ENOSPC},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(Dir / "log");
+    c.Break();
+    cv::TFileLogWriter w((Dir / "log").string());
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_TRUE(Add(w, Line("2008-05-01", "lost " + std::to_string(i)), cv::logRequests));
+      w.Flush();
+    }
+    c.Mend();
+    EXPECT_TRUE(Add(w, Line("2008-05-01", "too soon"), cv::logRequests));
+    w.Flush();
+    EXPECT_FALSE(fs::exists(file)) << "not tried again within a second";
+    Clock.Advance(1000);
+    EXPECT_TRUE(Add(w, Line("2008-05-01", "kept"), cv::logRequests));
+    w.Flush();
+    EXPECT_TRUE(Add(w, Line("2008-05-01", "and on"), cv::logRequests));
+    w.Flush();
+    // Each line without its time: the note is dated when it is written.
+    std::vector<std::string> texts;
+    for (const std::string& l : FileLines("requests-2008-05-01.log")) texts.push_back(l.substr(l.find("\xEF\xBC\x9A") + 3));
+    const std::string note = std::string("日志文件写入失败（") + std::strerror(c.Error) + "），丢失了4行";
+    EXPECT_EQ(texts, (std::vector<std::string>{note, "kept", "and on"}));
+  }
 }
 
 TEST_F(FileLogTest, EchoWritesEachLineToStderrWithItsChannel) {

@@ -1,8 +1,10 @@
 // The throttle of repeated log lines on a test clock: a source's first lines
 // in full, then one count per interval; other sources untouched; a source
-// that goes quiet, or goes away, has its count written and starts afresh.
+// that goes quiet is forgotten and starts afresh; a line of two sources is
+// held back by either; the table stays bounded however many sources come.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,10 +17,10 @@ namespace {
 
 class LogThrottleTest : public ::testing::Test {
  protected:
-  // The seat's lines of one run: how many of Count repeats were written in full.
-  int Repeat(int64_t Source, int Count, const std::string& Kind = "call") {
+  // The lines of one run: how many of Count repeats were written in full.
+  int Repeat(const std::string& Source, int Count, const std::string& Kind = "call") {
     int written = 0;
-    for (int i = 0; i < Count; ++i) written += Throttle.Admit(Source, Kind, "seat " + std::to_string(Source)) ? 1 : 0;
+    for (int i = 0; i < Count; ++i) written += Throttle.Admit(Source, Kind, "seat " + Source) ? 1 : 0;
     return written;
   }
   std::vector<std::string> Lines() {
@@ -27,51 +29,130 @@ class LogThrottleTest : public ::testing::Test {
     return out;
   }
 
+  static cv::TLogThrottleOptions Options() {
+    cv::TLogThrottleOptions o;
+    o.FirstLines = 3;
+    o.IntervalMs = 10000;
+    o.LogIndex = 1;
+    o.MaxEntries = 8;
+    return o;
+  }
+
   // The log lines are dated by the process clock, the throttle runs on its own.
   cv::TFakeClock LineClock;
   cv::TClockOverride LineClockGuard{LineClock};
   std::shared_ptr<cv::TMemoryLogWriter> Log = std::make_shared<cv::TMemoryLogWriter>();
   cv::TLogWriterOverride LogGuard{Log};
   cv::TFakeClock Clock{5000};
-  cv::TLogThrottle Throttle{{.FirstLines = 3, .IntervalMs = 10000, .LogIndex = 1}, &Clock};
+  cv::TLogThrottle Throttle{Options(), &Clock};
 };
 
 TEST_F(LogThrottleTest, ASourceGetsItsFirstLinesThenOneCountPerInterval) {
-  EXPECT_EQ(Repeat(7, 10), 3);
-  EXPECT_EQ(Repeat(8, 2), 2) << "another source has lines of its own";
-  EXPECT_EQ(Repeat(7, 1, "buy"), 1) << "and so has another kind of the same source";
+  EXPECT_EQ(Repeat("10.0.0.7", 10), 3);
+  EXPECT_EQ(Repeat("10.0.0.8", 2), 2) << "another source has lines of its own";
+  EXPECT_EQ(Repeat("10.0.0.7", 1, "buy"), 1) << "and so has another kind of the same source";
   EXPECT_TRUE(Lines().empty()) << "no count before the interval is over";
   Clock.Advance(9999);
-  EXPECT_EQ(Repeat(7, 1), 0);
+  EXPECT_EQ(Repeat("10.0.0.7", 1), 0);
   EXPECT_TRUE(Lines().empty());
   Clock.Advance(1);
-  EXPECT_EQ(Repeat(7, 4), 0);
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"seat 7：10秒内又有9次，未逐条记录"}));
+  EXPECT_EQ(Repeat("10.0.0.7", 4), 0);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"seat 10.0.0.7：10秒内又有9次，未逐条记录"}));
   // Still repeating: counted on, one line at the end of the next interval.
   Clock.Advance(10000);
   Throttle.Sweep();
   EXPECT_EQ(Lines().size(), 2u);
-  EXPECT_EQ(Lines().back(), "seat 7：10秒内又有3次，未逐条记录");
+  EXPECT_EQ(Lines().back(), "seat 10.0.0.7：10秒内又有3次，未逐条记录");
 }
 
-TEST_F(LogThrottleTest, AQuietSourceIsForgottenAndAGoneOneHasItsCountWritten) {
-  EXPECT_EQ(Repeat(7, 5), 3);
+TEST_F(LogThrottleTest, AQuietSourceIsForgottenAndStartsAfresh) {
+  EXPECT_EQ(Repeat("10.0.0.7", 5), 3);
   Clock.Advance(10000);
   Throttle.Sweep();
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"seat 7：10秒内又有2次，未逐条记录"}));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"seat 10.0.0.7：10秒内又有2次，未逐条记录"}));
   // Counted to the last line; quiet for another interval: in full again.
   Clock.Advance(10000);
   Throttle.Sweep();
   EXPECT_EQ(Lines().size(), 1u) << "nothing left to count";
-  EXPECT_EQ(Repeat(7, 4), 3);
+  EXPECT_EQ(Throttle.Entries(), 0u) << "and nothing kept of it";
+  EXPECT_EQ(Repeat("10.0.0.7", 4), 3);
+}
 
-  EXPECT_EQ(Repeat(9, 5), 3);
-  Clock.Advance(2500);
-  Throttle.Forget(9);
-  EXPECT_EQ(Lines().back(), "seat 9：3秒内又有2次，未逐条记录");
-  Throttle.Forget(9);
-  EXPECT_EQ(Lines().size(), 2u) << "a source forgotten has nothing left";
-  EXPECT_EQ(Repeat(9, 1), 1) << "the id of a new connection starts afresh";
+// A count outlives the connections of its source: an address that comes
+// back within the interval (a reconnect) finds it where it was.
+TEST_F(LogThrottleTest, ASourceThatComesBackWithinTheIntervalIsStillCounted) {
+  for (int connection = 0; connection < 20; ++connection) {
+    Repeat("10.0.0.7", 1, "connected");
+    Clock.Advance(100);
+  }
+  EXPECT_EQ(Lines(), (std::vector<std::string>{}));
+  Clock.Advance(8000);
+  EXPECT_EQ(Repeat("10.0.0.7", 1, "connected"), 0);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"seat 10.0.0.7：10秒内又有17次，未逐条记录"}));
+}
+
+// A line of a seat belongs to its address and its name: held back once
+// either has had its lines, and counted by the one that held it back.
+TEST_F(LogThrottleTest, ALineOfTwoSourcesIsHeldBackByEither) {
+  EXPECT_TRUE(Throttle.Admit({"10.0.0.7", "A018"}, "call", "A018 at 10.0.0.7"));
+  EXPECT_TRUE(Throttle.Admit({"10.0.0.8", "A018"}, "call", "A018 at 10.0.0.8"));
+  EXPECT_TRUE(Throttle.Admit({"10.0.0.9", "A018"}, "call", "A018 at 10.0.0.9"));
+  EXPECT_FALSE(Throttle.Admit({"10.0.0.10", "A018"}, "call", "A018 at 10.0.0.10"))
+      << "the name has had its lines, whatever address it comes from";
+  EXPECT_TRUE(Throttle.Admit({"10.0.0.7", "B007"}, "call", "B007 at 10.0.0.7"));
+  EXPECT_TRUE(Throttle.Admit({"10.0.0.7", "C003"}, "call", "C003 at 10.0.0.7"));
+  EXPECT_FALSE(Throttle.Admit({"10.0.0.7", "D004"}, "call", "D004 at 10.0.0.7"))
+      << "the address has had its lines, whatever name it gives";
+  EXPECT_TRUE(Throttle.Admit({"10.0.0.11", ""}, "call", "a seat not logged in")) << "an unknown name is no source";
+  Clock.Advance(10000);
+  Throttle.Sweep();
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"A018 at 10.0.0.7：10秒内又有1次，未逐条记录",
+                                               "A018 at 10.0.0.7：10秒内又有1次，未逐条记录"}))
+      << "one count of the name's, one of the address's";
+}
+
+// Many sources at once: the table keeps at most its bound, the rest share
+// one count per kind, so neither memory nor the log grows with their number;
+// once they go quiet the table empties.
+TEST_F(LogThrottleTest, ManySourcesShareOneCountBeyondTheBound) {
+  int written = 0;
+  for (int a = 0; a < 1000; ++a) written += Repeat("10.1." + std::to_string(a / 250) + "." + std::to_string(a % 250), 5);
+  EXPECT_LE(Throttle.Entries(), 9u) << "the bound, and the shared count";
+  EXPECT_EQ(written, 8 * 3 + 3) << "the first lines of the sources counted one by one, and of the shared count";
+  Clock.Advance(10000);
+  Throttle.Sweep();
+  const std::vector<std::string> lines = Lines();
+  EXPECT_EQ(lines.size(), 9u);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "（来源过多，其余来源合并计数）seat 10.1.0.8：10秒内又有4957次，未逐条记录"), 1);
+  Clock.Advance(10000);
+  Throttle.Sweep();
+  EXPECT_EQ(Throttle.Entries(), 0u);
+}
+
+// In a full table a line's further source (a seat's name beside its
+// address) is not counted: a loop of logins under a new name each time
+// cannot hold a newcomer's line back through the shared count.
+TEST_F(LogThrottleTest, AFullTableCountsALinesFurtherSourcesNoMore) {
+  for (int i = 0; i < 40; ++i)
+    Throttle.Admit({"10.1.0." + std::to_string(i % 4), "N" + std::to_string(i)}, "login", "a login");
+  EXPECT_EQ(Throttle.Entries(), 8u) << "the four addresses and the first four names";
+  EXPECT_TRUE(Throttle.Admit({"10.9.9.9", "A018"}, "login", "a newcomer's login"));
+}
+
+// The summary lines of a throttle for a terminal go where it says.
+TEST(LogThrottleWrite, SummaryLinesGoToTheGivenWriter) {
+  cv::TFakeClock clock{5000};
+  std::vector<std::string> printed;
+  cv::TLogThrottleOptions o;
+  o.FirstLines = 1;
+  o.IntervalMs = 1000;
+  o.Write = [&](const std::string& l) { printed.push_back(l); };
+  cv::TLogThrottle t(o, &clock);
+  EXPECT_TRUE(t.Admit("A018", "request", "A018的请求"));
+  EXPECT_FALSE(t.Admit("A018", "request", "A018的请求"));
+  clock.Advance(1000);
+  t.Sweep();
+  EXPECT_EQ(printed, (std::vector<std::string>{"A018的请求：1秒内又有1次，未逐条记录"}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -108,18 +109,23 @@ TEST_F(StationFaults, KilledDuringPurchaseStormKeepsEveryConfirmedOrderOnce) {
   farm.SetKeepBuyResults(true);
   ASSERT_TRUE(LogInAll(farm));
 
-  // Every seat keeps a few orders in flight; the station dies under them.
+  // Every seat keeps a few orders in flight; the station dies under them, once
+  // it has confirmed some (a loaded machine may take far longer than the
+  // 0.7 s a quiet one needs for that).
   uint64_t tag = 0;
-  const int64_t start = NowUs(), killAt = start + 700000, stopAt = start + 3000000;
+  const int64_t start = NowUs(), killAt = start + 700000, giveUpAt = start + 60000000;
+  int64_t stopAt = giveUpAt;
   bool killed = false;
   int sentBeforeKill = 0;
   while (NowUs() < stopAt) {
     int open = 0;
+    size_t answered = 0;
     for (int i = 0; i < kSeats; ++i) {
       TSeat& s = farm.Seat(i);
       size_t waiting;
       {
         std::lock_guard lk(s.Lock);
+        answered += s.BuyResults.size();
         if (!s.Connected) continue;
         waiting = s.BuyTags.size();
       }
@@ -128,9 +134,10 @@ TEST_F(StationFaults, KilledDuringPurchaseStormKeepsEveryConfirmedOrderOnce) {
     }
     // Right behind a round of sends, so orders are surely in flight even
     // when this thread was held up before it.
-    if (!killed && NowUs() >= killAt) {
+    if (!killed && NowUs() >= killAt && (answered > 0 || NowUs() >= giveUpAt - 3000000)) {
       ASSERT_TRUE(Station->Stop(true, 5000));
       killed = true;
+      stopAt = std::min(giveUpAt, NowUs() + 2300000);
     }
     if (killed && open == 0) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -2,15 +2,22 @@
 // idle time-out and pool purge on a fake clock, client mode, shutdown.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <span>
 #include <string_view>
 #include <thread>
@@ -547,31 +554,46 @@ TEST_F(EngineTest, EachBlockCostsOneReceive) {
   close(s);
 }
 
+// An engine of two workers on a test clock, whose watch thread looks every
+// 2 ms, with its log in memory.
+class EngineClock : public ::testing::Test {
+ protected:
+  EngineClock() { srv.SetWatchTimings(2, 10000, 60000); }
+
+  cv::TFakeClock clock{5000};
+  cv::TClockOverride guard{clock};
+  std::shared_ptr<cv::TMemoryLogWriter> log = std::make_shared<cv::TMemoryLogWriter>();
+  cv::TLogWriterOverride logGuard{log};
+  // The ids of the connections released, for a test whose connections
+  // record them (before srv: they outlive its last release).
+  std::mutex mu;
+  std::vector<int> ended;
+  TSocketServer srv{2};
+
+  // Connection objects that record their release in ended.
+  void RecordReleases() {
+    srv.SetOnCreateClient([this]() {
+      auto owned = std::make_unique<TSocketClient>();
+      TSocketClient* c = owned.get();
+      c->SetOnRead([](char*, int) { return true; });
+      c->SetOnDisconnect([this, c] {
+        std::lock_guard lk(mu);
+        ended.push_back(c->GetId());
+      });
+      return owned;
+    });
+  }
+  std::vector<int> Ended() {
+    std::lock_guard lk(mu);
+    return ended;
+  }
+};
+
 // Each check that something did not happen yet waits for a marker that the
 // same sweep did act on: a connection made a second earlier (or pooled ten
 // seconds earlier), which reaches its limit first.
-TEST(EngineClock, IdleTimeOutAndPoolPurgeFollowTheClock) {
-  cv::TFakeClock clock(5000);
-  cv::TClockOverride guard(clock);
-  auto log = std::make_shared<cv::TMemoryLogWriter>();
-  cv::TLogWriterOverride logGuard(log);
-  std::mutex mu;
-  std::vector<int> ended;
-  TSocketServer srv(2);
-  srv.SetWatchTimings(2, 10000, 60000);
-  srv.SetOnCreateClient([&]() {
-    auto owned = std::make_unique<TSocketClient>();
-    TSocketClient* c = owned.get();
-    c->SetOnDisconnect([&, c] {
-      std::lock_guard lk(mu);
-      ended.push_back(c->GetId());
-    });
-    return owned;
-  });
-  auto Ended = [&] {
-    std::lock_guard lk(mu);
-    return ended;
-  };
+TEST_F(EngineClock, IdleTimeOutAndPoolPurgeFollowTheClock) {
+  RecordReleases();
   ASSERT_TRUE(srv.Listen("127.0.0.1", 0));
   const int marker = nettest::Connect(srv.ListenPort());  // 1000, set up at 5 s
   ASSERT_TRUE(WaitUntil([&] { return srv.GetClientCount() == 1; }));
@@ -642,13 +664,7 @@ TEST_F(EngineTest, ARunIntoAnEmptyQueueIsTakenWhateverItsLength) {
 
 // Idle time runs from the last received data: sends to a peer that never
 // answers do not keep its connection.
-TEST(EngineClock, OnlyReceivedDataKeepsAConnection) {
-  cv::TFakeClock clock(5000);
-  cv::TClockOverride guard(clock);
-  auto log = std::make_shared<cv::TMemoryLogWriter>();
-  cv::TLogWriterOverride logGuard(log);
-  TSocketServer srv(2);
-  srv.SetWatchTimings(2, 10000, 60000);
+TEST_F(EngineClock, OnlyReceivedDataKeepsAConnection) {
   srv.SetOnCreateClient([] {
     auto owned = std::make_unique<TSocketClient>();
     TSocketClient* c = owned.get();
@@ -704,6 +720,129 @@ TEST_F(EngineTest, ShutdownWithLiveConnectionsReleasesEveryOne) {
     EXPECT_TRUE(nettest::PeerClosed(s, 1000));
     close(s);
   }
+}
+
+// A read handler that throws: the exception is logged and its connection
+// closed (not left registered and deaf until its idle time-out).
+TEST_F(EngineTest, AReadHandlerThatThrowsIsLoggedAndItsConnectionClosed) {
+  srv->SetOnCreateClient([this]() {
+    auto owned = std::make_unique<TSocketClient>();
+    TSocketClient* c = owned.get();
+    c->SetOnRead([](char*, int) -> bool { throw std::runtime_error("a packet it could not take"); });
+    c->SetOnDisconnect([this, c] {
+      std::lock_guard lk(rec.mu);
+      rec.disconnects[c->GetId()]++;
+    });
+    return owned;
+  });
+  int s;
+  const int id = ConnectOne(ListenLoopback(), s);
+  ASSERT_TRUE(nettest::SendAll(s, "data"));
+  EXPECT_TRUE(nettest::PeerClosed(s));
+  EXPECT_TRUE(WaitUntil([&] { return rec.Disconnects(id) == 1; }));
+  EXPECT_TRUE(log->Contains(cv::logEngine, fmt::format("IOCP在处理接收的数据时发生异常，关闭句柄={}，错误信息a packet it could not take", id)));
+  close(s);
+}
+
+// Connections that come and go from two addresses as fast as they can: each
+// address gets its first lines of each kind, then one line per interval with
+// the count, however many connections it made.
+TEST_F(EngineClock, AnAddressThatReconnectsGetsItsFirstLinesThenACount) {
+  RecordReleases();
+  ASSERT_TRUE(srv.Listen("127.0.0.1", 0));
+  const std::string from[2] = {nettest::LoopbackAddress(1), nettest::LoopbackAddress(2)};
+  constexpr int kEach = 60;
+  for (int i = 0; i < kEach; ++i) {
+    for (const std::string& a : from) {
+      const int s = nettest::Connect(srv.ListenPort(), a);
+      ASSERT_GE(s, 0);
+      linger reset{1, 0};
+      setsockopt(s, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+      close(s);
+    }
+  }
+  ASSERT_TRUE(WaitUntil([&] { return Ended().size() == 2u * kEach; }));
+  const size_t closeLines = log->Count(cv::logEngine, {"IOCP的客户端对象准备调用CloseSocket"});
+  EXPECT_EQ(closeLines, 20u) << "ten of each address";
+  clock.Advance(10000);
+  for (const std::string& a : from)
+    EXPECT_TRUE(WaitUntil([&] {
+      return log->Count(cv::logEngine, {a + "的“关闭Socket”记录：10秒内又有" + std::to_string(kEach - 10) + "次"}) == 1;
+    })) << a;
+}
+
+// Out of descriptors: the accept thread says so once per interval with the
+// cause, waits instead of trying again at once, and takes the waiting
+// connection once a connection's descriptor is freed.
+TEST_F(EngineTest, AcceptOutOfDescriptorsIsLoggedOncePerIntervalAndWaitsForARelease) {
+  cv::TFakeClock clock(5000);
+  cv::TClockOverride guard(clock);
+  const int port = ListenLoopback();
+  int first;
+  ConnectOne(port, first);
+  // Sockets of the peers made now: a connect needs no new descriptor.
+  int waiting[4];
+  for (int& w : waiting) ASSERT_GE(w = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0), 0);
+  const auto connectTo = [port](int Socket) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return connect(Socket, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  };
+  // No descriptor left: the limit just above the highest one open, and the
+  // gaps below it filled.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  int highest = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+    highest = std::max(highest, std::stoi(e.path().filename().string()));
+  struct TRestore {
+    rlimit Old;
+    std::vector<int> Fillers;
+    void operator()() {
+      for (int f : Fillers) close(f);
+      Fillers.clear();
+      setrlimit(RLIMIT_NOFILE, &Old);
+    }
+    ~TRestore() { (*this)(); }
+  } restore{old, {}};
+  const std::string line = fmt::format("IOCP接受连接失败，错误号={}（{}）", EMFILE, std::strerror(EMFILE));
+  // The sanitizers check the type of a call the first time it is made, with
+  // descriptors of their own: this test's calls are made once while there
+  // are some.
+  EXPECT_EQ(log->Count(cv::logEngine, {line}), 0u);
+  rlimit low = old;
+  low.rlim_cur = static_cast<rlim_t>(highest) + 1;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  for (int f; (f = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) restore.Fillers.push_back(f);
+  ASSERT_EQ(errno, EMFILE);
+
+  // The accept waiting now took its descriptor before the limit came down:
+  // the first connection gets it.
+  ASSERT_TRUE(connectTo(waiting[0]));
+  ASSERT_TRUE(WaitUntil([&] { return rec.Connected() == 2; }));
+
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 1; i < 4; ++i) ASSERT_TRUE(connectTo(waiting[i]));
+  ASSERT_TRUE(WaitUntil([&] { return srv->GetFailedAccepts() >= 3; }));
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  const uint64_t failed = srv->GetFailedAccepts();
+  const size_t lines = log->Count(cv::logEngine, {line});
+  const size_t connected = rec.Connected();
+  // A connection ends: its descriptor is taken by one waiting.
+  close(first);
+  const bool taken = WaitUntil([&] { return rec.Connected() >= 3; });
+  restore();
+
+  EXPECT_EQ(lines, 1u) << "one line for the interval, however often it failed";
+  EXPECT_LE(failed, static_cast<uint64_t>(ms / 50 + 3)) << "not tried again at once";
+  EXPECT_EQ(connected, 2u);
+  EXPECT_TRUE(taken);
+  clock.Advance(10000);
+  EXPECT_TRUE(WaitUntil([&] { return log->Count(cv::logEngine, {line, "秒内又有"}) == 1; }))
+      << "the failures since are counted in one line";
+  for (int w : waiting) close(w);
 }
 
 // ---------------------------------------------------------------- client mode

@@ -525,6 +525,18 @@ std::vector<std::string> ScreenFaults(const QWidget& Window, const QImage& Pictu
   for (const TMark* m : Unmarked(Window, marks))
     faults.push_back(fmt::format("{}: nothing of it shows in its place {}: the window drawn without it is the same there",
                                  Describe(Window, *m->Text), Rect(m->Area)));
+  // The listed captions among the texts on screen.
+  std::map<QString, int> listed, shownTimes;
+  for (const QString& c : Check.Captions) ++listed[c.trimmed()];
+  for (const TOnScreen& o : onScreen)
+    if (!o.Hidden && !o.Text->Picture && !o.Area.isEmpty()) ++shownTimes[o.Text->Text.trimmed()];
+  for (const auto& [caption, times] : listed) {
+    const int shown = shownTimes[caption];
+    if (shown < times)
+      faults.push_back(shown == 0 ? fmt::format("the caption \"{}\" is not on screen", Utf8(caption))
+                                  : fmt::format("the caption \"{}\" is on screen {} of the {} times listed",
+                                                Utf8(caption), shown, times));
+  }
   return faults;
 }
 

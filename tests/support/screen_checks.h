@@ -10,7 +10,10 @@
 //    differs from it in the text's place (a text in its background's colour, one clipped away or
 //    not drawn at all leaves none, on a flat or a skinned background alike); a picture the same,
 //    the window drawn without the widget;
-//  - the picture is not one flat colour.
+//  - the picture is not one flat colour;
+//  - every caption the test lists (the window's own words: title, labels, buttons, tabs, column
+//    titles) is among the texts on screen: the checks above read only texts that exist, so a
+//    caption emptied, hidden or never set would pass them all.
 // They read the standard Qt widgets and the skinned controls of controls/, which both programs
 // use; a test adds readers for widgets of its own program (TTextReader).
 //
@@ -77,6 +80,10 @@ struct TScreenCheck {
   // until the window is mended: each entry is a widget's object name. Every entry needs a
   // comment at its use that names the fault.
   std::vector<QString> KnownCuts;
+  // The captions the window must show, each as many times as it is listed: a fault when fewer
+  // texts on screen read so (blanks around a text do not count). A caption drawn where nothing
+  // of it shows is the fault of the mark check.
+  std::vector<QString> Captions;
 };
 
 // What is wrong with what Window shows, one sentence each; Picture is Window's grab. Empty when

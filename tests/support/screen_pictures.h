@@ -22,8 +22,10 @@
 namespace cvtest {
 
 // Grabs Window (a window, or a part of one such as a toolbar band) and checks that it shows
-// everything whole; returns the picture.
+// everything whole, its listed captions among it; returns the picture. Every picture's test
+// lists the captions its window must show.
 inline QImage CheckedPicture(QWidget& Window, const TScreenCheck& Check) {
+  EXPECT_FALSE(Check.Captions.empty()) << Window.objectName().toStdString() << ": no captions listed";
   QApplication::processEvents();
   const QImage picture = Window.grab().toImage();
   EXPECT_TRUE(ShowsEverythingWhole(Window, picture, Check)) << Window.objectName().toStdString();

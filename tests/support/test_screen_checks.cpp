@@ -3,12 +3,14 @@
 // other or under a picture, a text drawn in its background's colour, a text or a picture that
 // is not drawn at all, on a skinned background too, a blank picture) and stay quiet on a window
 // that shows everything whole, including the things done on purpose: a grid's ellipsis, an
-// editor laid over a cell.
+// editor laid over a cell. A caption the test lists is a fault when it is emptied, hidden, shown
+// fewer times than listed or only among a closed list's choices.
 #include "tests/support/screen_checks.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
@@ -335,7 +337,7 @@ TEST_P(ScreenChecks, FindTheFaultOrNone) {
   const TCase& c = GetParam();
   std::unique_ptr<QWidget> w = MakeWindow();
   c.Build(*w);
-  const std::string faults = Faults(*w, {{ReadSkinButton, ReadPictureOnly}, {}});
+  const std::string faults = Faults(*w, {{ReadSkinButton, ReadPictureOnly}, {}, {}});
   if (*c.Fault == '\0') {
     EXPECT_EQ(faults, "");
   } else {
@@ -354,11 +356,73 @@ TEST(ScreenCheck, AKnownCutIsLeftOutOfTheFitCheckOnly) {
   std::unique_ptr<QWidget> w = MakeWindow();
   Label(w.get(), "Label1", QStringLiteral("共有22首歌曲"), {10, 10, Width("共有22首歌曲") - 8, Height()});
   Label(w.get(), "Label2", QStringLiteral("会员\U0002A6D6"), {10, 40, Width("会员\U0002A6D6") - 8, Height()});
-  const std::string faults = Faults(*w, {{}, {QStringLiteral("Label1"), QStringLiteral("Label2")}});
+  const std::string faults = Faults(*w, {{}, {QStringLiteral("Label1"), QStringLiteral("Label2")}, {}});
   EXPECT_EQ(faults.find("Label1"), std::string::npos) << faults;
   EXPECT_NE(faults.find("frmTest/Label2 \"会员\U0002A6D6\": font"), std::string::npos) << faults;
   EXPECT_EQ(faults.find("is cut"), std::string::npos) << faults;
 }
+
+// A goods panel's captions, each listed, then one of them spoiled.
+struct TCaptionCase {
+  const char* Name;
+  std::function<void(QWidget&)> Spoil;
+  const char* Fault;  // the one expected report; empty: none
+};
+
+const TCaptionCase kCaptionCases[] = {
+    {"every caption shown", [](QWidget&) {}, ""},
+    {"a label emptied",
+     [](QWidget& W) { W.findChild<QLabel*>(QStringLiteral("Label2"))->clear(); },
+     "the caption \"实付金额：\" is not on screen"},
+    {"a button's caption emptied",
+     [](QWidget& W) { W.findChild<TLabelButton*>(QStringLiteral("LabelButton2"))->SetCaption(QString()); },
+     "the caption \"请送货过来\" is not on screen"},
+    {"a label hidden",
+     [](QWidget& W) { W.findChild<QLabel*>(QStringLiteral("Label2"))->hide(); },
+     "the caption \"实付金额：\" is not on screen"},
+    {"one of two equal captions emptied",
+     [](QWidget& W) { W.findChild<QLabel*>(QStringLiteral("Label4"))->clear(); },
+     "the caption \"呼叫服务\" is on screen 1 of the 2 times listed"},
+    {"a caption only among a closed list's choices",
+     [](QWidget& W) {
+       auto* c = W.findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+       c->insertItem(0, QStringLiteral("空"));
+       c->setCurrentIndex(0);
+     },
+     "the caption \"饮料类\" is not on screen"},
+};
+
+void PrintTo(const TCaptionCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class ScreenCaptions : public ::testing::TestWithParam<TCaptionCase> {};
+
+TEST_P(ScreenCaptions, AListedCaptionMustBeOnScreen) {
+  ASSERT_FALSE(QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty()) << "no font for Chinese text";
+  std::unique_ptr<QWidget> w = MakeWindow();
+  Label(w.get(), "Label1", QStringLiteral(" 网吧公告"), {10, 10, Width(" 网吧公告"), Height()});
+  Label(w.get(), "Label2", QStringLiteral("实付金额："), {10, 40, Width("实付金额："), Height()});
+  Label(w.get(), "Label3", QStringLiteral("呼叫服务"), {10, 70, Width("呼叫服务"), Height()});
+  Label(w.get(), "Label4", QStringLiteral("呼叫服务"), {10, 100, Width("呼叫服务"), Height()});
+  auto* b = new TLabelButton(w.get());
+  b->setObjectName(QStringLiteral("LabelButton2"));
+  b->SetCaption(QStringLiteral("请送货过来"));
+  b->setGeometry(200, 10, 88, 26);
+  auto* c = new QComboBox(w.get());
+  c->setObjectName(QStringLiteral("ComboBox1"));
+  c->addItem(QStringLiteral("饮料类"));
+  c->setGeometry(200, 60, 120, 24);
+  GetParam().Spoil(*w);
+  const std::string faults =
+      Faults(*w, {{}, {}, {QStringLiteral("网吧公告"), QStringLiteral("实付金额："), QStringLiteral("呼叫服务"),
+                            QStringLiteral("呼叫服务"), QStringLiteral("请送货过来"), QStringLiteral("饮料类")}});
+  EXPECT_EQ(faults, *GetParam().Fault == '\0' ? std::string() : std::string(GetParam().Fault) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenCaptions, ::testing::ValuesIn(kCaptionCases), [](const auto& Info) {
+  std::string n;
+  for (const char* p = Info.param.Name; *p != '\0'; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return n;
+});
 
 TEST(ScreenCheck, ABlankPictureIsAFault) {
   QImage blank(50, 40, QImage::Format_RGB32);

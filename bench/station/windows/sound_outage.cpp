@@ -10,15 +10,27 @@
 //   - the station's resident memory while the songs wait, sampled every --sample seconds for
 //     --minutes minutes from the end of the first minute: its growth from first to last sample;
 //   - SIGTERM: the time until the program has ended, and its exit status.
+// With --server handshake the sound server answers the client's sign-in and name and never opens
+// the stream a song asks for: three songs are requested, and after --minutes the tool reports
+// whether the song list still names all three and how many outage lines the station's log holds;
+// then, when a `pulseaudio` program is installed, a real sound server with a null sink takes the
+// socket's place and the tool reports the order in which the songs leave the list.
+// With --flood N (prompt flood) one seat sends N purchases as fast as the station answers, once
+// with the station's voice prompts off and once on: the station's resident memory growth from
+// before the flood to --settle seconds after it, each way, and their difference; with --server
+// working (the audio sink "fakesink sync=true", an output that works) also how long a song
+// requested right after the flood waits until it has played and left the list.
 //
-//   sound_outage --station build/bin/CVStation [--server silent|refused] [--output named|default]
-//                [--minutes 10] [--sample 30] [--home DIR]
+//   sound_outage --station build/bin/CVStation [--server silent|refused|handshake|working]
+//                [--output named|default] [--minutes 10] [--sample 30] [--home DIR]
+//                [--flood N [--settle 30]]
 // The program folder is made fresh under --home (default: the system's temporary folder) from
 // station/db/schema.sql, with two short songs in the library; the station's own output goes to
 // station.out there. Every wait is bounded; the tool ends by itself (status 1 when a step failed).
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,9 +40,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +68,8 @@ struct TOptions {
   double Minutes = 10;
   int SampleS = 30;
   std::string Home;
+  int Flood = 0;
+  int SettleS = 30;
 };
 
 double MsSince(TClock::time_point From) { return std::chrono::duration<double, std::milli>(TClock::now() - From).count(); }
@@ -89,13 +105,15 @@ pid_t Spawn(const TOptions& O, const fs::path& Home, const std::string& Server) 
   // The child's environment is made here: after fork only async-signal-safe calls are made, since
   // another thread (the silent server's) may have held the allocator's lock at the fork.
   std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + session.string()};
-  if (O.Output == "named")
+  if (O.Server == "working")
+    env.push_back("CV_AUDIO_SINK=fakesink sync=true");
+  else if (O.Output == "named")
     env.push_back("CV_AUDIO_SINK=pulsesink server=" + Server);
   else
     env.push_back("PULSE_SERVER=" + Server);
   // The rest is inherited, but for what is set here and a sink the caller's environment names.
   std::vector<std::string> replaced{"QT_QPA_PLATFORM=", "XDG_RUNTIME_DIR=", "CV_AUDIO_SINK="};
-  if (O.Output != "named") replaced.push_back("PULSE_SERVER=");
+  if (O.Output != "named" && O.Server != "working") replaced.push_back("PULSE_SERVER=");
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view entry(*e);
     if (std::none_of(replaced.begin(), replaced.end(), [&](const std::string& r) { return entry.starts_with(r); }))
@@ -120,19 +138,311 @@ bool NamesSong(const svctest::TMessage& M, const std::string& Song) {
   return M.Command() == cmdSongs && M.Text.find(Song) != std::string::npos;
 }
 
-int Run(const TOptions& O) {
-  cv::test::TTempProgramDir dirs;
-  const fs::path home = O.Home.empty() ? dirs.Path() : fs::path(O.Home) / fmt::format("sound-outage-{}", getpid());
-  fs::create_directories(home / "歌曲");
-  cv::test::MakeDatabase(home / "cvDB.db");
-  for (const char* song : {"first", "second"}) {
-    const fs::path file = home / "歌曲" / (std::string(song) + ".wav");
-    cv::test::WriteWav(file, 3000);
-    cv::test::ExecSql(home / "cvDB.db",
+// A fresh program folder under --home (or Dirs): the database, the songs Names (each Ms long) in
+// the library, the sound folder of the station program's own folder, and a free port.
+struct TCafe {
+  fs::path Home;
+  int Port = 0;
+};
+
+TCafe MakeCafe(const TOptions& O, cv::test::TTempProgramDir& Dirs, const std::string& Tag,
+               const std::vector<std::string>& Names, int Ms) {
+  TCafe c;
+  c.Home = O.Home.empty() ? Dirs.Path() / Tag : fs::path(O.Home) / fmt::format("sound-outage-{}-{}", getpid(), Tag);
+  fs::create_directories(c.Home / "歌曲");
+  cv::test::MakeDatabase(c.Home / "cvDB.db");
+  for (const std::string& song : Names) {
+    const fs::path file = c.Home / "歌曲" / (song + ".wav");
+    cv::test::WriteWav(file, Ms);
+    cv::test::ExecSql(c.Home / "cvDB.db",
                       fmt::format("INSERT INTO T4(F1, F2, F3) VALUES('{}', '歌曲', '{}');", song, file.string()));
   }
-  const int port = nettest::FreePort();
-  std::ofstream(home / "StnCfg.txt") << port << "\r\n";
+  // The spoken prompts, as delivered beside the program.
+  const fs::path sounds = fs::path(O.Station).parent_path() / "其它播音";
+  std::error_code ec;
+  fs::copy(sounds, c.Home / "其它播音", fs::copy_options::recursive, ec);
+  c.Port = nettest::FreePort();
+  std::ofstream(c.Home / "StnCfg.txt") << c.Port << "\r\n";
+  return c;
+}
+
+// Lines of the station's request log (every day's file) that contain Fragment, in order.
+std::vector<std::string> LogLines(const fs::path& Home, const std::string& Fragment) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(Home / "log", ec))
+    if (e.path().filename().string().rfind("requests-", 0) == 0) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  for (const fs::path& f : files) {
+    std::ifstream in(f);
+    std::string line;
+    while (std::getline(in, line))
+      if (line.find(Fragment) != std::string::npos) found.push_back(line);
+  }
+  return found;
+}
+
+// The purchase lines the station stored (T1), -1 when the database cannot be read.
+long StoredPurchases(const fs::path& Db) {
+  sqlite3* db = nullptr;
+  long n = -1;
+  if (sqlite3_open_v2(Db.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "select count(*) from T1", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      n = static_cast<long>(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return n;
+}
+
+// A seat logged in as Name on the station of Port, once it listens; nullptr when it never did.
+std::unique_ptr<svctest::TSeatSocket> LogIn(int Port, const std::string& Name) {
+  std::unique_ptr<svctest::TSeatSocket> seat;
+  if (!WaitFor(
+          [&] {
+            seat = std::make_unique<svctest::TSeatSocket>(Port);
+            return seat->Ok();
+          },
+          60000, 100))
+    return nullptr;
+  if (!seat->Send(cmdLogin, "\r\n[[Inf]]\r\nsCom=" + Name + "\r\n")) return nullptr;
+  for (int i = 0; i < 7; ++i)
+    if (!seat->Receive()) return nullptr;
+  return seat;
+}
+
+bool RequestSong(svctest::TSeatSocket& Seat, const fs::path& Home, const std::string& Song) {
+  return Seat.Send(cmdRequestSong, "\r\n[[Inf]]\r\nsCom=A018\r\nsName=" + Song + "\r\nsFile=" +
+                                       (Home / "歌曲" / (Song + ".wav")).string() + "\r\nsType=流行\r\n");
+}
+
+// The song list the seat gets for a heartbeat, as the names it holds; nullopt when none came.
+std::optional<std::vector<std::string>> SongList(svctest::TSeatSocket& Seat, const std::vector<std::string>& Names) {
+  if (!Seat.Send(cmdHeartbeat, "")) return std::nullopt;
+  for (int i = 0; i < 50; ++i) {
+    auto m = Seat.Receive(2000);
+    if (!m) return std::nullopt;
+    if (m->Command() != cmdSongs) continue;
+    // Rows in queue order: each row's first field is the song's name.
+    std::vector<std::pair<size_t, std::string>> at;
+    for (const std::string& n : Names) {
+      const size_t p = m->Text.find("=" + n + ",");
+      if (p != std::string::npos) at.emplace_back(p, n);
+    }
+    std::sort(at.begin(), at.end());
+    std::vector<std::string> r;
+    for (auto& [p, n] : at) r.push_back(n);
+    return r;
+  }
+  return std::nullopt;
+}
+
+int Stop(pid_t Pid, const std::string& Why) {
+  if (!Why.empty()) fmt::print("FAILED: {}\n", Why);
+  kill(Pid, SIGTERM);
+  if (!WaitFor([&] { return waitpid(Pid, nullptr, WNOHANG) == Pid; }, 30000)) {
+    kill(Pid, SIGKILL);
+    waitpid(Pid, nullptr, 0);
+  }
+  return Why.empty() ? 0 : 1;
+}
+
+// A sound server that answers the handshake and opens no stream, for --minutes; then a real one.
+int RunHandshake(const TOptions& O) {
+  cv::test::TTempProgramDir dirs;
+  const std::vector<std::string> names{"first", "second", "third"};
+  const TCafe cafe = MakeCafe(O, dirs, "handshake", names, 2000);
+  // One seat asks for the three songs: it may have three waiting.
+  cv::test::ExecSql(cafe.Home / "cvDB.db", "UPDATE T12 SET F2='3' WHERE F0=35;");
+  auto server = std::make_unique<cv::test::TSilentSoundServer>(cv::test::TSilentSoundServer::kHandshake);
+  const std::string socket = server->Address().substr(5);  // without "unix:"
+  fmt::print("station {}, a sound server that answers the handshake only at {}, program folder {}\n", O.Station,
+             server->Address(), cafe.Home.string());
+  const pid_t pid = Spawn(O, cafe.Home, server->Address());
+  auto seat = LogIn(cafe.Port, "A018");
+  if (!seat) return Stop(pid, "the station never listened or the login's lists did not come");
+  for (const std::string& n : names)
+    if (!RequestSong(*seat, cafe.Home, n)) return Stop(pid, "request not sent");
+  const auto from = TClock::now();
+  std::vector<std::pair<double, long>> samples;
+  std::vector<std::string> listed;
+  while (true) {
+    if (auto l = SongList(*seat, names)) listed = *l;
+    samples.emplace_back(MsSince(from) / 1000, RssKb(pid));
+    fmt::print("  {:6.0f} s  resident {:8.1f} MB  songs listed: {}  streams asked for: {}\n", samples.back().first,
+               samples.back().second / 1024.0, fmt::join(listed, " "), server->Unanswered());
+    std::fflush(stdout);
+    if (MsSince(from) >= O.Minutes * 60000) break;
+    const double next = std::min<double>(O.SampleS * 1000.0, O.Minutes * 60000 - MsSince(from));
+    const auto wait = TClock::now();
+    while (MsSince(wait) < next) {
+      seat->Send(cmdHeartbeat, "");
+      while (seat->Receive(100)) {
+      }
+      usleep(5000000);
+    }
+  }
+  const size_t outageLines = LogLines(cafe.Home, "声音输出不可用").size();
+  const size_t droppedLines = LogLines(cafe.Home, "歌曲未能播放").size();
+  fmt::print("after {:.1f} minutes: songs listed {} of 3 ({}), outage lines {}, lines of songs not played {}\n",
+             O.Minutes, listed.size(), fmt::join(listed, " "), outageLines, droppedLines);
+
+  // A working sound server in its place, when one is installed.
+  std::string order = "not run: no pulseaudio program";
+  pid_t pulse = -1;
+  if (system("command -v pulseaudio > /dev/null 2>&1") == 0) {
+    server->Close();
+    server.reset();
+    fs::create_directories(fs::path(socket).parent_path());  // the server's folder went with it
+    pulse = fork();
+    if (pulse == 0) {
+      const int fd = open((cafe.Home / "pulseaudio.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) {
+        dup2(fd, 1);
+        dup2(fd, 2);
+      }
+      const std::string unixModule = "module-native-protocol-unix auth-anonymous=1 socket=" + socket;
+      execlp("pulseaudio", "pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--disallow-exit",
+             ("--load=" + unixModule).c_str(), "--load=module-null-sink", "--use-pid-file=no",
+             "--system=no", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::vector<std::string> gone;
+    const auto back = TClock::now();
+    while (gone.size() < listed.size() && MsSince(back) < 300000) {
+      auto l = SongList(*seat, names);
+      if (l) {
+        for (const std::string& n : listed)
+          if (std::find(l->begin(), l->end(), n) == l->end() && std::find(gone.begin(), gone.end(), n) == gone.end())
+            gone.push_back(n);
+      }
+      usleep(200000);
+    }
+    order = fmt::format("songs left the list in the order {} within {:.0f} s; lines of songs played: {}",
+                        fmt::join(gone, " "), MsSince(back) / 1000, LogLines(cafe.Home, "歌曲已播放").size());
+  }
+  fmt::print("a working sound server: {}\n", order);
+  if (pulse > 0) {
+    kill(pulse, SIGTERM);
+    waitpid(pulse, nullptr, 0);
+  }
+  fmt::print("JSON {{\"server\": \"handshake\", \"minutes\": {:.1f}, \"songs_listed\": {}, \"outage_lines\": {}, "
+             "\"songs_not_played_lines\": {}}}\n",
+             O.Minutes, listed.size(), outageLines, droppedLines);
+  return Stop(pid, "");
+}
+
+// One seat's purchases, as fast as the station answers them, with the voice prompts on or off.
+struct TFloodResult {
+  double GrowthMb = 0;           // from before the flood
+  double GrowthAfterWarmMb = 0;  // from after its first 100 purchases
+  double SongWaitS = -1;  // until the song requested after the flood has played and left the list
+  double FloodS = 0;
+};
+
+std::optional<TFloodResult> FloodOnce(const TOptions& O, bool Prompts) {
+  cv::test::TTempProgramDir dirs;
+  constexpr int kSongMs = 1000;
+  const TCafe cafe = MakeCafe(O, dirs, Prompts ? "flood-on" : "flood-off", {"after"}, kSongMs);
+  cv::test::ExecSql(cafe.Home / "cvDB.db", fmt::format("UPDATE T12 SET F2='{}' WHERE F0=36;", Prompts ? 1 : 0));
+  std::unique_ptr<cv::test::TSilentSoundServer> server;
+  std::string address = "unix:" + (cafe.Home / "no-sound-server").string();
+  if (O.Server == "silent") {
+    server = std::make_unique<cv::test::TSilentSoundServer>();
+    address = server->Address();
+  }
+  const pid_t pid = Spawn(O, cafe.Home, address);
+  auto seat = LogIn(cafe.Port, "A018");
+  if (!seat) {
+    Stop(pid, "the station never listened or the login's lists did not come");
+    return std::nullopt;
+  }
+  usleep(5000000);  // the station settles after its start
+  const long before = RssKb(pid);
+  const std::string buy =
+      "\r\n[[Inf]]\r\nsCom=A018\r\niNum=1\r\ncCheckMny=6\r\ncCheckMnyReal=0\r\n\r\n[Goods]\r\n0=6901,可乐,瓶,3,2,6,饮料,\r\n";
+  int answered = 0;
+  auto purchases = [&](int From, int To) {
+    for (int i = From; i < To; ++i) {
+      if (!seat->Send(cmdBuyGoods, buy)) break;
+      while (answered < i + 1 - 64) answered += seat->Receive(30000) ? 1 : 0;  // at most 64 unanswered
+      while (seat->Receive(0)) ++answered;
+    }
+    while (answered < To && seat->Receive(30000)) ++answered;
+  };
+  // The first purchases load what the sound output needs once (GStreamer's plugins, the sound
+  // server's client, when the prompts are on): memory that a flood does not grow.
+  const int warm = std::min(O.Flood, 100);
+  const auto from = TClock::now();
+  purchases(0, warm);
+  usleep(5000000);
+  const long warmed = RssKb(pid);
+  purchases(warm, O.Flood);
+  TFloodResult r;
+  r.FloodS = MsSince(from) / 1000;
+  fmt::print("  prompts {}: {} purchases answered in {:.1f} s; {} rows stored\n", Prompts ? "on" : "off", answered,
+             r.FloodS, StoredPurchases(cafe.Home / "cvDB.db"));
+  if (O.Server == "working") {
+    const auto asked = TClock::now();
+    if (!RequestSong(*seat, cafe.Home, "after")) {
+      Stop(pid, "request not sent");
+      return std::nullopt;
+    }
+    bool listed = false, gone = false;
+    while (!gone && MsSince(asked) < 600000) {
+      auto l = SongList(*seat, {"after"});
+      if (l && !l->empty()) listed = true;
+      gone = listed && l && l->empty();
+      if (!gone) usleep(100000);
+    }
+    if (gone) r.SongWaitS = MsSince(asked) / 1000;
+  }
+  const auto settle = TClock::now();
+  while (MsSince(settle) < O.SettleS * 1000.0) {
+    seat->Send(cmdHeartbeat, "");
+    while (seat->Receive(100)) {
+    }
+    usleep(1000000);
+  }
+  const long after = RssKb(pid);
+  r.GrowthMb = (after - before) / 1024.0;
+  r.GrowthAfterWarmMb = (after - warmed) / 1024.0;
+  Stop(pid, "");
+  return r;
+}
+
+int RunFlood(const TOptions& O) {
+  fmt::print("station {}, one seat's {} purchases, sound output: {}\n", O.Station, O.Flood,
+             O.Server == "working" ? "working (fakesink sync=true)" : O.Server);
+  auto off = FloodOnce(O, false);
+  auto on = FloodOnce(O, true);
+  if (!off || !on) return 1;
+  fmt::print("resident memory growth {} s after the flood: prompts off {:+.2f} MB, on {:+.2f} MB, on - off {:+.2f} MB "
+             "(goal: <= 2)\n",
+             O.SettleS, off->GrowthMb, on->GrowthMb, on->GrowthMb - off->GrowthMb);
+  fmt::print("  the same from after the first 100 purchases: off {:+.2f} MB, on {:+.2f} MB, on - off {:+.2f} MB\n",
+             off->GrowthAfterWarmMb, on->GrowthAfterWarmMb, on->GrowthAfterWarmMb - off->GrowthAfterWarmMb);
+  if (O.Server == "working")
+    fmt::print("a 1 s song requested after the flood had played and left the list after: prompts off {:.1f} s, on "
+               "{:.1f} s (goal: starts within 30)\n",
+               off->SongWaitS, on->SongWaitS);
+  fmt::print("JSON {{\"flood\": {}, \"server\": \"{}\", \"growth_off_mb\": {:.2f}, \"growth_on_mb\": {:.2f}, "
+             "\"warm_growth_off_mb\": {:.2f}, \"warm_growth_on_mb\": {:.2f}, \"song_wait_off_s\": {:.1f}, "
+             "\"song_wait_on_s\": {:.1f}}}\n",
+             O.Flood, O.Server, off->GrowthMb, on->GrowthMb, off->GrowthAfterWarmMb, on->GrowthAfterWarmMb,
+             off->SongWaitS, on->SongWaitS);
+  return 0;
+}
+
+int Run(const TOptions& O) {
+  if (O.Flood > 0) return RunFlood(O);
+  if (O.Server == "handshake") return RunHandshake(O);
+  cv::test::TTempProgramDir dirs;
+  const TCafe cafe = MakeCafe(O, dirs, "outage", {"first", "second"}, 3000);
+  const fs::path home = cafe.Home;
+  const int port = cafe.Port;
 
   std::unique_ptr<cv::test::TSilentSoundServer> server;
   std::string address = "unix:" + (home / "no-sound-server").string();
@@ -144,27 +454,10 @@ int Run(const TOptions& O) {
              address, O.Output, home.string());
 
   const pid_t pid = Spawn(O, home, address);
-  auto fail = [&](const std::string& Why) {
-    fmt::print("FAILED: {}\n", Why);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return 1;
-  };
-  std::unique_ptr<svctest::TSeatSocket> seat;
-  if (!WaitFor(
-          [&] {
-            seat = std::make_unique<svctest::TSeatSocket>(port);
-            return seat->Ok();
-          },
-          60000, 100))
-    return fail("the station never listened");
-  if (!seat->Send(cmdLogin, "\r\n[[Inf]]\r\nsCom=A018\r\n")) return fail("login not sent");
-  for (int i = 0; i < 7; ++i)
-    if (!seat->Receive()) return fail("the login's lists did not come");
-  auto request = [&](const std::string& Song) {
-    return seat->Send(cmdRequestSong, "\r\n[[Inf]]\r\nsCom=A018\r\nsName=" + Song + "\r\nsFile=" +
-                                          (home / "歌曲" / (Song + ".wav")).string() + "\r\nsType=流行\r\n");
-  };
+  auto fail = [&](const std::string& Why) { return Stop(pid, Why); };
+  auto seat = LogIn(port, "A018");
+  if (!seat) return fail("the station never listened or the login's lists did not come");
+  auto request = [&](const std::string& Song) { return RequestSong(*seat, home, Song); };
   if (!request("first")) return fail("request not sent");
   // The first try of the output has begun: it is held by the silent server, or has failed.
   const auto requested = TClock::now();
@@ -244,16 +537,21 @@ int main(int argc, char** argv) {
     else if (a == "--minutes") o.Minutes = std::atof(value().c_str());
     else if (a == "--sample") o.SampleS = std::atoi(value().c_str());
     else if (a == "--home") o.Home = value();
+    else if (a == "--flood") o.Flood = std::atoi(value().c_str());
+    else if (a == "--settle") o.SettleS = std::atoi(value().c_str());
     else {
       std::fprintf(stderr,
-                   "usage: sound_outage --station PATH/CVStation [--server silent|refused] "
-                   "[--output named|default] [--minutes 10] [--sample 30] [--home DIR]\n");
+                   "usage: sound_outage --station PATH/CVStation [--server silent|refused|handshake|working] "
+                   "[--output named|default] [--minutes 10] [--sample 30] [--home DIR] [--flood N [--settle 30]]\n");
       return a == "--help" ? 0 : 2;
     }
   }
-  if (o.Station.empty() || (o.Server != "silent" && o.Server != "refused") ||
+  const bool server = o.Server == "silent" || o.Server == "refused" || o.Server == "handshake" || o.Server == "working";
+  if (o.Station.empty() || !server || (o.Server == "working" && o.Flood <= 0) ||
       (o.Output != "named" && o.Output != "default") || o.SampleS <= 0) {
-    std::fprintf(stderr, "sound_outage: --station is needed; --server is silent or refused, --output named or default\n");
+    std::fprintf(stderr,
+                 "sound_outage: --station is needed; --server is silent, refused, handshake or working (working "
+                 "with --flood only), --output named or default\n");
     return 2;
   }
   return Run(o);

@@ -3,6 +3,8 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileIconProvider>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QUrl>
 
 namespace cv {
@@ -20,6 +22,21 @@ class TFileTypeTexts final : public QFileIconProvider {
     return QStringLiteral("未知");
   }
 };
+
+// The toolkit's own dialog sizes its size and date columns for short English samples, without
+// the cell's margins, so "34.56 KiB" and a date with its time show cut at the dialog's size.
+// Those two take the width of their widest text (the view measures a bounded number of rows, so
+// a folder of thousands of songs stays quick) and the name column takes what is left. A desktop
+// dialog of the platform has no such view and is left as it is.
+void FitSizeAndDateColumns(QFileDialog& Dialog) {
+  auto* view = Dialog.findChild<QTreeView*>();
+  if (view == nullptr || view->header()->count() < 4) return;
+  QHeaderView* header = view->header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+}
 
 class TDesktopFileDialogs final : public IFileDialogs {
  public:
@@ -40,6 +57,7 @@ class TDesktopFileDialogs final : public IFileDialogs {
  private:
   QStringList Run(QFileDialog& Dialog) {
     Dialog.setIconProvider(&Types_);
+    FitSizeAndDateColumns(Dialog);
     if (Dialog.exec() != QDialog::Accepted) return {};
     return Dialog.selectedFiles();
   }

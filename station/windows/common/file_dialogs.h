@@ -2,8 +2,9 @@
 // The file and folder choosers of the station's windows and the opening of a folder in the
 // desktop's file manager, behind one small interface so that tests answer them from a script
 // and never block on a real dialog. DesktopFileDialogs() is the real one (Qt's dialogs and the
-// desktop's file manager). Its dialogs name a folder "文件夹" in their type column: the
-// toolkit's Chinese translation has no text for it and would show "Folder".
+// desktop's file manager). Its dialogs name a folder "文件夹" in their type column (the
+// toolkit's Chinese translation has no text for it and would show "Folder") and show every size
+// and date whole at their first size.
 //
 // Used by the windows that pick song, prompt, announcement and member files. Main (GUI) thread
 // only.

@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include "controls/edit_shortcuts.h"
+
 namespace cv {
 
 namespace {
@@ -14,9 +16,11 @@ class TTypedKeyFilter : public QObject {
 
   bool eventFilter(QObject* Watched, QEvent* Event) override {
     if (Event->type() != QEvent::KeyPress) return QObject::eventFilter(Watched, Event);
-    const QString text = static_cast<QKeyEvent*>(Event)->text();
+    const auto* key = static_cast<QKeyEvent*>(Event);
+    if (IsEditShortcut(*key)) return false;
+    const QString text = key->text();
     for (const QChar c : text) {
-      // Keys that type nothing printable (Backspace, Enter, Tab, Esc, shortcuts) pass.
+      // Keys that type nothing printable (Backspace, Enter, Tab, Esc) pass.
       if (c.unicode() < 32 || c.unicode() == 127) continue;
       if (!Allowed_.contains(c)) return true;
     }

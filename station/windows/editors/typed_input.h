@@ -2,9 +2,9 @@
 // What the editors' input boxes take from the keyboard:
 //  - key filters: a box for numbers or barcodes discards every typed character outside its set
 //    (digits, "&", "(", and "." where a fraction may be typed); keys that type nothing
-//    (arrows, Tab, Esc, Backspace, Enter, shortcuts) pass. The filter only eases typing: what
-//    a box holds is still read strictly when it is used (typed_numbers.h), because text can
-//    also be pasted.
+//    (arrows, Tab, Esc, Backspace, Enter) and the box's own shortcuts (Ctrl+A selects all,
+//    controls/edit_shortcuts.h) pass. The filter only eases typing: what a box holds is still
+//    read strictly when it is used (typed_numbers.h), because text can also be pasted.
 //  - (length limits are those of controls/text_limit.h, in bytes of code page 936);
 //  - editable combo boxes that never add what is typed to their list.
 //

@@ -63,7 +63,8 @@ cv::TListColumn ActionCol(const char* Title, int Width, cv::TCellAlign Align = c
   return c;
 }
 
-cv::TListGridStyle PurchaseStyle() {
+// NotStored: whether the line of a row is an order the database refused.
+cv::TListGridStyle PurchaseStyle(std::function<bool(int Row)> NotStored) {
   cv::TListGridStyle s;
   cv::TListColumn quantity = Col("数量", 38);
   quantity.Color = QColor(255, 0, 0);
@@ -71,6 +72,10 @@ cv::TListGridStyle PurchaseStyle() {
                Col("金额", 40),   Col("时间", 41),  Col("备注", 130, cv::TCellAlign::Left, 2),
                ActionCol("已付款", 57), ActionCol("撤消", 67, cv::TCellAlign::Left, 20)};
   s.ValuesPerRow = cv::PurchaseValues;
+  // Such a line cannot be paid: its word is greyed as a control that does nothing.
+  s.ActionColor = [NotStored = std::move(NotStored)](int Col, int Row) {
+    return Col == cv::pcPaid && NotStored(Row) ? QColor(160, 160, 160) : QColor();
+  };
   return s;
 }
 
@@ -172,7 +177,8 @@ void TfrmMainStation::BuildLayout() {
   XWSkinTab1->SetSelColor(0x000000);
   XWSkinTab1->SetOverColor(0xFF0000);
   left->addWidget(XWSkinTab1);
-  GrdAskGood = new TListGrid(PurchaseStyle(), Panel11);
+  GrdAskGood = new TListGrid(
+      PurchaseStyle([this](int Row) { return !GrdAskGood->Cells(cv::pcStoreError, Row).isEmpty(); }), Panel11);
   GrdAskGood->setObjectName(QStringLiteral("GrdAskGood"));
   left->addWidget(GrdAskGood, 1);
   GrdAskService = new TListGrid(ServiceStyle(), Panel11);

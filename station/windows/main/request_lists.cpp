@@ -23,6 +23,11 @@ namespace {
 
 std::string Text(const QStringList& Row, int Col) { return Row.value(Col).toStdString(); }
 
+// Why "已付款" does nothing on a line that was not stored, and what to do instead.
+std::string NotStoredText(const std::string& Why) {
+  return "这笔购买没有保存（" + Why + "），顾客那边已显示购买失败，不能记为已付款。请点“撤消”把它从列表中去掉。";
+}
+
 }  // namespace
 
 void TfrmMainStation::LoadServiceCalls() {
@@ -54,46 +59,17 @@ void TfrmMainStation::LoadAnnouncements() {
 
 void TfrmMainStation::WMRequestArrived() {
   if (FContext.RequestTexts == nullptr) return;
-  std::vector<std::string> taken;
-  {
-    std::lock_guard lock(*FContext.RequestTexts);
-    taken.swap(FContext.RequestTexts->Items);
-  }
-  if (taken.empty()) return;
-  std::vector<QStringList> purchases, songs, calls;
-  std::vector<std::unique_ptr<TMusic>> queued;
-  for (const std::string& text : taken) {
-    cv::TArrivedRequest r = cv::ReadRequestText(text, MAX_GOODS_LINES);
-    switch (r.Cmd) {
-      case cmdBuyGoods:
-        for (QStringList& row : r.Rows) purchases.push_back(std::move(row));
-        break;
-      case cmdRequestSong:
-        queued.push_back(std::make_unique<TMusic>(std::move(r.Song)));
-        songs.push_back(std::move(r.Rows.front()));
-        break;
-      case cmdCallService:
-        calls.push_back(std::move(r.Rows.front()));
-        break;
-      default:
-        break;
-    }
-  }
-  // Song rows and queue entries go in together and in the same order: row r plays entry r - 1.
-  if (!queued.empty() && FContext.SongQueue != nullptr) {
-    std::lock_guard lock(*FContext.SongQueue);
-    for (auto& m : queued) FContext.SongQueue->Add(std::move(m));
-  }
-  if (!purchases.empty()) {
-    GrdAskGood->AppendRows(std::move(purchases));
+  cv::TArrivedRows rows = cv::TakeArrivedRequests(*FContext.RequestTexts, FContext.SongQueue, MAX_GOODS_LINES);
+  if (!rows.Purchases.empty()) {
+    GrdAskGood->AppendRows(std::move(rows.Purchases));
     UpdateTabCaption(0);
   }
-  if (!songs.empty()) {
-    GrdSong->AppendRows(std::move(songs));
+  if (!rows.Songs.empty()) {
+    GrdSong->AppendRows(std::move(rows.Songs));
     UpdateTabCaption(2);
   }
-  if (!calls.empty()) {
-    GrdAskService->AppendRows(std::move(calls));
+  if (!rows.Calls.empty()) {
+    GrdAskService->AppendRows(std::move(rows.Calls));
     UpdateTabCaption(1);
   }
 }
@@ -109,6 +85,19 @@ bool TfrmMainStation::SettleRow(TListGrid* Grid, int Tab, int Row,
 }
 
 bool TfrmMainStation::SettlePurchase(int Row, bool Paid) {
+  // An order the database refused was never in T1: it is no sale (the customer was told it
+  // failed), and cancelling it only takes it off the list.
+  const std::string notStored = GrdAskGood->Cells(cv::pcStoreError, Row).toStdString();
+  if (!notStored.empty()) {
+    if (Paid) {
+      ShowMessageBox(NotStoredText(notStored), cv::MB_ICONWARNING);
+      return false;
+    }
+    if (!GrdAskGood->Occupied(Row)) return false;
+    GrdAskGood->RemoveRow(Row);
+    UpdateTabCaption(0);
+    return true;
+  }
   const std::string now = cv::FormatDateTimeMs(cv::Now());
   return SettleRow(GrdAskGood, 0, Row, [&](cv::TSqlQuery& q, const QStringList& v) {
     if (Paid) {
@@ -162,6 +151,10 @@ void TfrmMainStation::GrdAskGoodAction(int Col, int Row) {
 void TfrmMainStation::GrdAskGoodDblClick(int Row) {
   const QStringList v = GrdAskGood->RowValues(Row);
   if (v.value(cv::pcGoods).isEmpty()) return;
+  if (!v.value(cv::pcStoreError).isEmpty()) {
+    ShowMessageBox(NotStoredText(Text(v, cv::pcStoreError)), cv::MB_ICONWARNING);
+    return;
+  }
   const std::string question =
       "【" + Text(v, cv::pcGoods) + "】 数量：" + Text(v, cv::pcQuantity) + "，确认已付款吗?";
   if (ShowMessageBox(question, cv::MB_YESNO | cv::MB_ICONQUESTION | cv::MB_DEFBUTTON2) != cv::IDYES) return;

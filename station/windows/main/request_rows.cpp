@@ -1,7 +1,11 @@
 #include "station/windows/main/request_rows.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <utility>
 
+#include "base/locked_lists.h"
 #include "protocol/commands.h"
 #include "protocol/currency.h"
 #include "protocol/ini_text.h"
@@ -58,7 +62,7 @@ QStringList PurchaseRowFromRecord(const std::vector<std::string>& T1) {
   const std::string& time = Field(T1, 10);
   row << Q(Field(T1, 8)) << Q(Field(T1, 2)) << Q(Field(T1, 5)) << AmountText(Field(T1, 6)) << Q(HourMinuteOf(time))
       << Q(Field(T1, 11)) << kWordPaid << kWordCancel << Q(Field(T1, 0)) << Q(Field(T1, 1)) << Q(Field(T1, 3))
-      << Q(Field(T1, 4)) << Q(Field(T1, 7)) << Q(Field(T1, 9)) << Q(time);
+      << Q(Field(T1, 4)) << Q(Field(T1, 7)) << Q(Field(T1, 9)) << Q(time) << QString();
   return row;
 }
 
@@ -90,14 +94,15 @@ TArrivedRequest ReadRequestText(const std::string& Text, int MaxLines) {
       TCurrency due, paid;
       if (!TCurrency::FromDouble(ini.ReadFloat(secInf, keyCheckMny, 0), due)) due = TCurrency();
       if (!TCurrency::FromDouble(ini.ReadFloat(secInf, keyCheckMnyReal, 0), paid)) paid = TCurrency();
-      const QString memo = Q(PaymentMemo(due, paid));
+      const std::string notStored = ini.ReadString(secInf, keyStoreError, "");
+      const QString memo = notStored.empty() ? Q(PaymentMemo(due, paid)) : Q(kNotStoredMemo + notStored);
       for (int i = 0; i < lines; ++i) {
         const TGoodsLine g = TGoodsLine::FromCommaText(ini.ReadString(secGoods, std::to_string(i), ""));
         QStringList row;
         row.reserve(PurchaseValues);
         row << Q(seat) << Q(g.Name) << Q(g.Quantity) << AmountText(g.Amount) << time << memo << kWordPaid
             << kWordCancel << QStringLiteral("0") << Q(g.Barcode) << Q(g.Unit) << Q(g.Price) << Q(g.Category)
-            << Q(g.Promotion) << Q(now);
+            << Q(g.Promotion) << Q(now) << Q(notStored);
         r.Rows.push_back(std::move(row));
       }
       break;
@@ -122,6 +127,38 @@ TArrivedRequest ReadRequestText(const std::string& Text, int MaxLines) {
       break;
   }
   return r;
+}
+
+TArrivedRows TakeArrivedRequests(TSyncStringList& Texts, TSyncObjectList<TMusic>* SongQueue, int MaxLines) {
+  std::vector<std::string> taken;
+  {
+    std::lock_guard lock(Texts);
+    taken.swap(Texts.Items);
+  }
+  TArrivedRows rows;
+  std::vector<std::unique_ptr<TMusic>> queued;
+  for (const std::string& text : taken) {
+    TArrivedRequest r = ReadRequestText(text, MaxLines);
+    switch (r.Cmd) {
+      case cmdBuyGoods:
+        for (QStringList& row : r.Rows) rows.Purchases.push_back(std::move(row));
+        break;
+      case cmdRequestSong:
+        queued.push_back(std::make_unique<TMusic>(std::move(r.Song)));
+        rows.Songs.push_back(std::move(r.Rows.front()));
+        break;
+      case cmdCallService:
+        rows.Calls.push_back(std::move(r.Rows.front()));
+        break;
+      default:
+        break;
+    }
+  }
+  if (!queued.empty() && SongQueue != nullptr) {
+    std::lock_guard lock(*SongQueue);
+    for (auto& m : queued) SongQueue->Add(std::move(m));
+  }
+  return rows;
 }
 
 }  // namespace cv

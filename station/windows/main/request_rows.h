@@ -5,7 +5,7 @@
 // values that ride along unseen.
 //
 // Used by the main window (start-up loading, arrivals, operator actions). Pure functions, safe
-// from any thread.
+// from any thread, except TakeArrivedRequests, which works on the lists the service shares.
 
 #include <QString>
 #include <QStringList>
@@ -16,6 +16,10 @@
 
 #include "protocol/records.h"
 
+class TSyncStringList;
+template <class T>
+class TSyncObjectList;
+
 namespace cv {
 
 // GrdAskGood: one row per goods line of an order.
@@ -24,6 +28,7 @@ enum TPurchaseColumn : int {
   pcRowId,      // T1.F0, "0" for a line that arrived while the window ran
   pcBarcode, pcUnit, pcPrice, pcCategory, pcPromotion,
   pcOrderTime,  // the order's full time (T1.F10)
+  pcStoreError, // why the order was not stored; empty for a stored one
   PurchaseValues
 };
 // GrdAskService: one row per service call.
@@ -52,6 +57,8 @@ inline constexpr const char* kWordCancel = "撤消";
 inline constexpr const char* kWordHandled = "已处理";
 inline constexpr const char* kWordCancelSong = "取消";
 inline constexpr const char* kWordPlay = "点击广播";
+// The memo of a purchase line that was not stored begins so, followed by why.
+inline constexpr const char* kNotStoredMemo = "未保存：";
 
 // "hh:mm" of a time text "yyyy-mm-dd hh:mm:ss:zzz": characters 1 to 5 of its last 12.
 std::string HourMinuteOf(std::string_view Time);
@@ -74,7 +81,21 @@ struct TArrivedRequest {
   TMusic Song;                      // a song request's queue entry
 };
 // Reads a request text. A purchase gives one row per goods line (at most MaxLines); a goods line
-// with missing fields reads them as empty. An unknown Cmd gives no rows.
+// with missing fields reads them as empty; a purchase the service could not store carries why
+// (its memo says it, and pcStoreError holds it). An unknown Cmd gives no rows.
 TArrivedRequest ReadRequestText(const std::string& Text, int MaxLines);
+
+// What one WM_REQUESTARRIVED adds to each list of the main window, in the order of arrival.
+struct TArrivedRows {
+  std::vector<QStringList> Purchases, Songs, Calls;
+};
+// The main window's handling of WM_REQUESTARRIVED up to its grids: takes every text waiting in
+// Texts at once (its lock held only to swap the list out), reads each, and appends the songs to
+// SongQueue (its lock held only for that; nullptr: they are not queued) in the order of their
+// rows, so that song row r of the list plays queue entry r - 1. No lock is held while a text is
+// read or when it returns, and never two at once. Runs on the thread that owns the lists' rows
+// (the station's user-interface thread); the service's data thread fills Texts meanwhile.
+// MaxLines as for ReadRequestText.
+TArrivedRows TakeArrivedRequests(TSyncStringList& Texts, TSyncObjectList<TMusic>* SongQueue, int MaxLines);
 
 }  // namespace cv

@@ -189,6 +189,7 @@ void TSongPlayback::Tick() {
   if (grid->IsEmptyList()) return;
   if (state == QLatin1String("1") || FHeldBack) {
     FHeldBack = false;
+    LogSongOutcome(grid->RowValues(1), music.LastFileOutcome());
     RemoveSong(1);
     grid->SetRow(1);
     if (grid->IsEmptyList()) return;
@@ -239,6 +240,19 @@ void TSongPlayback::SetOutputStatus(const QString& Text) {
   }
   // Each tick shows the status again: the panel is repainted only when its text changes.
   if (bar->PanelText(FStatusPanel) != Text) bar->SetPanelText(FStatusPanel, Text);
+}
+
+void TSongPlayback::LogSongOutcome(const QStringList& Row, const TfrmPlayAudio::TOutcome& Outcome) {
+  const std::string seat = Row.value(cv::sgSeat).toStdString();
+  const std::string title = Row.value(cv::sgName).toStdString();
+  const std::string file = Row.value(cv::sgFile).toStdString();
+  if (Outcome.Played) {
+    WriteLog("歌曲已播放：" + TfrmPlayAudio::DescribeFile(seat, title, file, ""), cv::logRequests);
+    return;
+  }
+  // A song whose file was never tried was lost with the chain before it (a cancel of the player).
+  const std::string why = Outcome.File.empty() ? "未播放" : Outcome.Why;
+  WriteLog("歌曲未能播放：" + TfrmPlayAudio::DescribeFile(seat, title, file, why), cv::logRequests);
 }
 
 void TSongPlayback::RemoveSong(int Row) {

@@ -2,7 +2,8 @@
 // The song panel of the station's main window: the bar above the song list (clear, pause and
 // continue, the song and call volumes) and the one-second tick that plays the list through the
 // music player, row 1 first, each song after an optional spoken prompt naming its seat, and
-// drops a row once the player has finished its song.
+// drops a row once the player has finished its song, with a line saying whether it played or why
+// it was skipped.
 //
 // Row 1's play state (its hidden value sgState): "" waiting (also while the player holds its song
 // back for the sound output), "1" handed to the player (playing), "2" paused by the operator; no
@@ -13,8 +14,9 @@
 //  - No song starts while an announcement plays (a song requested during a closing-time notice
 //    waits for its end).
 //  - No song is lost to a sound output that does not work (no sound card, a sound server out of
-//    reach or silent): the music player holds row 1's song back; each tick asks for another try
-//    once the last one has answered, and the song plays as soon as the output works. Row 1 is
+//    reach or silent, or one that never opens the stream it is asked for): the music player holds
+//    row 1's song back; each tick asks for another try once the last one has answered, and the
+//    song plays as soon as the output works. Row 1 is
 //    marked "1" when its song is handed to the player, before the output has answered; once the
 //    player holds the song back the row shows it as waiting (no play state), and after a retry
 //    it is marked "1" again only when the song really plays. A try runs off the window's thread, so a sound server that
@@ -41,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "station/audio/audio_player.h"
 #include "station/audio/sound_chain.h"
 
 class QLabel;
@@ -110,6 +113,8 @@ class TSongPlayback : public QObject {
   void Tick();
   // Drops data row Row with its song queue entry; the tab caption follows.
   void RemoveSong(int Row);
+  // The line of a song row the tick drops: played, or skipped and why.
+  void LogSongOutcome(const QStringList& Row, const TfrmPlayAudio::TOutcome& Outcome);
   void SetPlayState(const char* State);
   // Stops the music player and drops what it still had to play of the list's songs.
   void StopMusicPlayer();

@@ -1,17 +1,21 @@
 #include "station/windows/settings/key_char_filter.h"
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 
 #include <utility>
 
+#include "controls/edit_shortcuts.h"
 #include "desktop/error_boundary.h"
 
 namespace cv {
 
-TKeyCharFilter::TKeyCharFilter(QLineEdit* Box, std::function<bool(QChar)> Allowed, std::function<void()> OnEnter)
+TKeyCharFilter::TKeyCharFilter(QWidget* Box, std::function<bool(QChar)> Allowed, std::function<void()> OnEnter)
     : QObject(Box), Allowed_(std::move(Allowed)), OnEnter_(std::move(OnEnter)) {
   Box->installEventFilter(this);
+  if (auto* combo = qobject_cast<QComboBox*>(Box); combo != nullptr && combo->lineEdit() != nullptr)
+    combo->lineEdit()->installEventFilter(this);
 }
 
 bool TKeyCharFilter::eventFilter(QObject*, QEvent* Event) {
@@ -33,6 +37,7 @@ bool TKeyCharFilter::eventFilter(QObject*, QEvent* Event) {
     default:
       break;
   }
+  if (IsEditShortcut(*key)) return false;
   const QString text = key->text();
   if (text.isEmpty()) return false;
   for (const QChar c : text)

@@ -4,8 +4,11 @@
 // when OnEnter is given it runs and the key goes no further (so it never reaches a dialog's
 // buttons); otherwise Enter is let through only when Allowed takes '\r'. Esc and Tab always pass,
 // because they belong to the window (closing, moving the focus). Keys without a character
-// (arrows) and Delete pass; text that arrives by pasting is not a key and passes too, so the owner
-// still reads the box strictly.
+// (arrows), Delete and the box's own shortcuts (Ctrl+A selects all, controls/edit_shortcuts.h)
+// pass; text that arrives by pasting passes too, so the owner still reads the box strictly.
+//
+// An editable combo box has the focus itself and hands its keys straight to its line edit, past
+// any filter there, so for a combo box both are watched.
 //
 // Main (GUI) thread only; a child of the box it filters.
 
@@ -14,13 +17,13 @@
 
 #include <functional>
 
-class QLineEdit;
+class QWidget;
 
 namespace cv {
 
 class TKeyCharFilter : public QObject {
  public:
-  TKeyCharFilter(QLineEdit* Box, std::function<bool(QChar)> Allowed, std::function<void()> OnEnter = {});
+  TKeyCharFilter(QWidget* Box, std::function<bool(QChar)> Allowed, std::function<void()> OnEnter = {});
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;

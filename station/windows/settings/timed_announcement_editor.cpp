@@ -114,7 +114,7 @@ void TfrmBCTimer::BuildLayout() {
   ComboBox3->setEditText(QStringLiteral("00"));
   // Backspace, Enter, '&', '(' and digits, as the box always let through; anything else typed
   // is dropped (pasted text is read strictly when the batch is added).
-  new cv::TKeyCharFilter(ComboBox3->lineEdit(), [](QChar c) {
+  new cv::TKeyCharFilter(ComboBox3, [](QChar c) {
     return c == QChar(8) || c == QChar(13) || c == QLatin1Char('&') || c == QLatin1Char('(') ||
            (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
   });

@@ -37,6 +37,7 @@
 #include "tests/station/db/db_fixture.h"
 #include "tests/seat/fake_station.h"
 #include "tests/station/service/station_process.h"
+#include "tests/support/fake_x_display.h"
 #include "tests/support/log_files.h"
 
 namespace {
@@ -346,6 +347,23 @@ TEST(SeatWithoutDisplay, EndsWithAMessageThatNamesTheMissingDisplay) {
   EXPECT_EQ(seat.WaitExit(kWaitMs), 1);
   EXPECT_NE(seat.Output.find("no display"), std::string::npos) << seat.Output;
   EXPECT_NE(seat.Output.find("QT_QPA_PLATFORM=offscreen"), std::string::npos) << seat.Output;
+}
+
+// A display that is named but does not answer ends the seat the same way, with a line that
+// names it, instead of the toolkit's abort.
+TEST(SeatWithoutDisplay, EndsWithAMessageThatNamesADisplayThatDoesNotAnswer) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const std::string display = cvtest::ClosedDisplay();
+  ASSERT_FALSE(display.empty());
+  svctest::TChildOptions options;
+  options.JoinStderr = true;
+  svctest::TChildProcess seat(CV_PROGRAM_DIR "/CVClient", {"--home", home.path().toStdString()},
+                              {"QT_QPA_PLATFORM=", "DISPLAY=" + display, "WAYLAND_DISPLAY="}, options);
+  ASSERT_GT(seat.Pid, 0);
+  EXPECT_EQ(seat.WaitExit(kWaitMs), 1) << seat.Output;
+  EXPECT_NE(seat.Output.find("CVClient: the display \"" + display + "\" (DISPLAY) does not answer"), std::string::npos)
+      << seat.Output;
 }
 
 }  // namespace

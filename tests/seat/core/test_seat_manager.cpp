@@ -8,14 +8,24 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "base/clock.h"
+#include "base/log.h"
+#include "base/window_messages.h"
 #include "protocol/commands.h"
 #include "net/connection_manager.h"
+#include "seat/core/seat_runtime.h"
+#include "tests/net/net_test_util.h"
+#include "tests/seat/fake_station.h"
 
 namespace {
 
@@ -138,6 +148,66 @@ TEST(ManagerSweeps, AttemptsAgainstAClosedPortArePaced) {
   ASSERT_TRUE(TargetOf(m)->GetState(id));
   EXPECT_LE(clock.GetTickCount() - opened, TNetClientObject::RetryInterval);
   EXPECT_LE(m.Attempts.load(), before + 2);
+}
+
+// The seat's log tells of the station's outage, not of every attempt: one
+// line when the station cannot be reached (with the cause), one when it is
+// found again; after a loss, one line for the loss and one for the return.
+TEST(ManagerSweeps, AnOutageLeavesOneLineWhenLostAndOneWhenFound) {
+  cv::TFakeClock clock(1000000);
+  cv::TClockOverride guard(clock);
+  auto log = std::make_shared<cv::TMemoryLogWriter>();
+  cv::TLogWriterOverride logGuard(log);
+  TListener station(-1);
+  TProbeManager m;
+  ASSERT_TRUE(m.AddTarget(new TNetClientObject({"127.0.0.1"}, station.Port, 5, 25)));
+  const std::string where = "工作站127.0.0.1:" + std::to_string(station.Port);
+  const auto lines = [&](std::initializer_list<std::string_view> Parts) { return log->Count(cv::logEngine, Parts); };
+  RunPasses(clock, m, 5000);
+  ASSERT_GE(m.Attempts.load(), 4);
+  const std::string refused = "错误号=" + std::to_string(ECONNREFUSED) + "（" + std::strerror(ECONNREFUSED) + "）";
+  EXPECT_EQ(lines({"无法连接" + where, refused}), 1u);
+  EXPECT_EQ(lines({where}), 1u) << "one line, however many attempts";
+
+  ASSERT_EQ(listen(station.Fd, 8), 0);
+  int id = 0;
+  RunPasses(clock, m, 2000, [&] { return TargetOf(m)->GetState(id); });
+  ASSERT_TRUE(TargetOf(m)->GetState(id));
+  EXPECT_EQ(lines({"已连上" + where + "，此前中断", "其间" + std::to_string(m.Attempts.load() - 1) + "次连接未成功"}), 1u);
+
+  ASSERT_EQ(m.SetDisconnected("127.0.0.1", station.Port), 0);
+  EXPECT_EQ(lines({"与" + where + "的连接已断开"}), 1u);
+  RunPasses(clock, m, 6000, [&] { return TargetOf(m)->GetState(id); });
+  ASSERT_TRUE(TargetOf(m)->GetState(id));
+  EXPECT_EQ(lines({"已连上" + where + "，此前中断5.0秒，其间0次连接未成功"}), 1u);
+  EXPECT_EQ(lines({where}), 4u);
+}
+
+// The station's own notices are the seat's own too: a station (or whoever
+// stands in for it) that sends them gets them dropped, and the seat neither
+// takes its connection for lost nor logs in again.
+TEST(SeatNotices, NoticeCommandsFromTheStationAreDropped) {
+  auto log = std::make_shared<cv::TMemoryLogWriter>();
+  cv::TLogWriterOverride logGuard(log);
+  seattest::TFakeStation station([](seattest::TFakeStation& S) {
+    S.Send(cmdDisconnected, "");
+    S.Send(cmdConnected, "");
+    for (const auto& [cmd, text] : seattest::AllLists(3)) S.Send(cmd, text);
+  });
+  ASSERT_GT(station.Port(), 0);
+  nettest::TRecordingSink sink;
+  TSeatRuntime seat;
+  seat.Create("A018", "127.0.0.1", static_cast<uint16_t>(station.Port()));
+  ASSERT_TRUE(seat.Connect(sink, 1, 25));
+  ASSERT_TRUE(nettest::WaitUntil([&] {
+    for (const nettest::TPost& p : sink.Snapshot())
+      if (p.Msg == WM_LISTARRIVED && p.WParam == 0) return true;
+    return false;
+  })) << "the lists sent after the notices arrived";
+  EXPECT_EQ(station.Logins(), 1) << "no second login";
+  for (const nettest::TPost& p : sink.Snapshot()) EXPECT_NE(p.Msg, static_cast<uint32_t>(WM_STATIONLOST));
+  EXPECT_EQ(log->Count(cv::logEngine, {"127.0.0.1发来只在程序内部使用的命令", "已丢弃"}), 2u);
+  seat.Shutdown();
 }
 
 TEST(ManagerSweeps, ConnectQueuesNoticeAndHeartbeatFollowsAfter25s) {

@@ -4,10 +4,12 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "protocol/commands.h"
 #include "net/connection_manager.h"
 #include "protocol/packet.h"
@@ -189,6 +191,24 @@ TEST_F(SeatReceive, DamagedCompressedDataCloses) {
   EXPECT_FALSE(Feed(p));
   EXPECT_FALSE(Conn->IsOpen());
   EXPECT_TRUE(Taken().empty());
+}
+
+// The notices of a connection's set-up and end are queued by the seat
+// itself: the same commands off the wire are dropped with a line, and the
+// connection goes on with the packets around them.
+TEST_F(SeatReceive, NoticeCommandsOffTheWireAreDropped) {
+  auto log = std::make_shared<cv::TMemoryLogWriter>();
+  cv::TLogWriterOverride logGuard(log);
+  Conn->IP = "10.1.2.3";
+  ASSERT_TRUE(Feed(Packet(cmdNotices, "before") + Packet(cmdDisconnected, "") + Packet(cmdConnected, "x") +
+                   Packet(cmdGoods, "after")));
+  const auto got = Taken();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], std::make_pair(cmdNotices, std::string("before")));
+  EXPECT_EQ(got[1], std::make_pair(cmdGoods, std::string("after")));
+  EXPECT_TRUE(Conn->IsOpen());
+  EXPECT_EQ(log->Count(cv::logEngine, {"10.1.2.3发来只在程序内部使用的命令10101，已丢弃"}), 1u);
+  EXPECT_EQ(log->Count(cv::logEngine, {"10.1.2.3发来只在程序内部使用的命令10102，已丢弃"}), 1u);
 }
 
 TEST_F(SeatReceive, DisconnectQueuesNoticeWithPeerAndPort) {

@@ -11,6 +11,7 @@
 #include "protocol/commands.h"
 #include "protocol/ini_text.h"
 #include "tests/seat/windows/seat_window_fixture.h"
+#include "tests/support/select_all_retype.h"
 
 namespace seatwin {
 namespace {
@@ -119,6 +120,11 @@ TEST_F(Cart, ThePaidBoxTakesDigitsAndAPointOnly) {
   EXPECT_EQ(Window->Edit1->text(), "") << "pasted text is filtered too";
   Window->Edit1->insert("123456789");
   EXPECT_EQ(Window->Edit1->text(), "12345") << "a long paste is cut at the limit";
+}
+
+TEST_F(Cart, CtrlAInThePaidBoxSelectsAllSoTheNextDigitReplacesIt) {
+  EXPECT_EQ(cvtest::SelectAllAndRetype(*Window->Edit1, "2", "3"), "3");
+  EXPECT_EQ(cvtest::SelectAllAndRetype(*Window->Edit1, "12.5", "50"), "50");
 }
 
 TEST_F(Cart, ChangeFollowsTheCartAndThePaidAmount) {

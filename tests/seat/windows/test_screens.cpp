@@ -1,9 +1,10 @@
 // Pictures of the seat's windows with realistic rows, for people to look at:
 // build/screens/seat_main.png (goods with pictures, cart, songs, notices),
 // seat_address.png and seat_popup.png. Each test also checks what its
-// picture must show: the rows it was given, and every text whole, clear of
-// its neighbours and of the picture buttons, drawable in its font and
-// leaving its mark (tests/support/screen_checks.h with the seat's readers).
+// picture must show: the rows it was given, the window's own captions, and
+// every text whole, clear of its neighbours and of the picture buttons,
+// drawable in its font and leaving its mark (tests/support/screen_checks.h
+// with the seat's readers).
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,18 @@ TRows Rows(const TStringGrid* G) {
     for (int c = 0; c < G->VisibleCols(); ++c) rows.back().push_back(G->Cells(c, r));
   }
   return rows;
+}
+
+// The captions of the main window above its panels: the welcome text and the
+// three panel buttons.
+std::vector<QString> TopCaptions() {
+  return {"CorvaneVessamo---欢迎您！祝您上网愉快！", "呼叫服务", "购买商品", "点播歌曲"};
+}
+
+// Captions and then more.
+std::vector<QString> With(std::vector<QString> Captions, const std::vector<QString>& More) {
+  Captions.insert(Captions.end(), More.begin(), More.end());
+  return Captions;
 }
 
 class Screens : public SeatWindowTest {};
@@ -90,7 +103,10 @@ TEST_F(Screens, MainWindowWithGoodsCartAndSongs) {
             (TRows{{"品名", "数量", "删除"}, {"可口可乐(听装)", "2", "删除"}, {"红牛", "1", "删除"}}));
   EXPECT_EQ(Window->Label15->text(), "13.00");
   EXPECT_EQ(Window->Label16->text(), "7.00");
-  const QImage goods = cvtest::CheckedPicture(*Window, SeatCheck());
+  const QImage goods = cvtest::CheckedPicture(
+      *Window, SeatCheck(With(TopCaptions(), {"饮料类", "副食类", "香烟类", "其它类", "快餐类", "点卡类", "品名", "数量",
+                                              "删除", "加入购物车", "应付金额：", "实付金额：", "找零金额：",
+                                              "请送货过来"})));
   Window->SpeedButton4Click(2);
   Window->GrdSongList->SetCurrent(0, 2);
   EXPECT_EQ(Rows(Window->GrdSongList), (TRows{{"待点歌曲", "类别", "点播"},
@@ -99,7 +115,8 @@ TEST_F(Screens, MainWindowWithGoodsCartAndSongs) {
                                                  {"Yesterday", "英文", "点播"},
                                                  {"千里之外", "流行", "点播"}}));
   EXPECT_EQ(Rows(Window->GrdSongPlay), (TRows{{"点播歌曲", "点歌人"}, {"童年", "A018"}, {"千里之外", "B07"}}));
-  const QImage songs = cvtest::CheckedPicture(*Window, SeatCheck());
+  const QImage songs = cvtest::CheckedPicture(
+      *Window, SeatCheck(With(TopCaptions(), {"待点歌曲", "类别", "点播", "点播歌曲", "点歌人"})));
   Window->SpeedButton4Click(0);
   for (int i = 0; i < 3; ++i) Window->RollLabel1->Tick();
   ASSERT_EQ(Window->RollLabel1->LineCount(), 2);
@@ -107,7 +124,10 @@ TEST_F(Screens, MainWindowWithGoodsCartAndSongs) {
   ASSERT_EQ(Window->pmService->actions().size(), 1);
   EXPECT_EQ(cvtest::MissingGlyphs(TServiceMenu::Caption(Window->pmService->actions()[0]), Window->pmService->font()),
             QList<char32_t>());
-  const QImage calls = cvtest::CheckedPicture(*Window, SeatCheck());
+  // "呼叫服务" three times: the panel button, the header bar and the large call button.
+  const QImage calls = cvtest::CheckedPicture(
+      *Window, SeatCheck(With(TopCaptions(), {"网吧公告", "各种优惠信息，尽在网吧公告", "呼叫服务", "任何问题，请您直接呼叫服务",
+                                              "呼叫服务"})));
   QImage sheet(goods.width(), goods.height() * 3 + 20, QImage::Format_RGB32);
   sheet.fill(Qt::white);
   QPainter s(&sheet);
@@ -124,7 +144,9 @@ TEST_F(Screens, AddressDialog) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   EXPECT_EQ(dialog.Edit1->text(), "192.168.1.1");
   EXPECT_EQ(dialog.Edit2->text(), "7788");
-  cvtest::WriteScreen(cvtest::CheckedPicture(dialog, SeatCheck()), QStringLiteral("seat_address"));
+  cvtest::WriteScreen(cvtest::CheckedPicture(dialog, SeatCheck({"工作站IP、端口设置", "工作站IP地址、端口：", "IP地址：",
+                                                                "端口：", "（系统默认端口：7788）", "确认", "取消"})),
+                      QStringLiteral("seat_address"));
 }
 
 TEST_F(Screens, Popup) {
@@ -133,7 +155,8 @@ TEST_F(Screens, Popup) {
                                 QStringLiteral("可口可乐(听装)     2\n康师傅冰红茶     1\n已收到您的订单，请稍候！"), 60000);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(n));
   EXPECT_EQ(n->BodyLabel->text().count('\n'), 2) << "three lines of the answer";
-  cvtest::WriteScreen(cvtest::CheckedPicture(*n, SeatCheck()), QStringLiteral("seat_popup"));
+  cvtest::WriteScreen(cvtest::CheckedPicture(*n, SeatCheck({"Corvane客户端"})),
+                      QStringLiteral("seat_popup"));
 }
 
 }  // namespace

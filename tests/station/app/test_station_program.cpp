@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,9 @@
 #include "station/windows/main/main_station_window.h"
 #include "tests/net/net_test_util.h"
 #include "tests/station/db/db_fixture.h"
+#include "tests/station/service/station_process.h"
 #include "tests/station/windows/common/screen_shots.h"
+#include "tests/support/fake_x_display.h"
 #include "tests/support/log_files.h"
 
 namespace {
@@ -165,7 +169,9 @@ TEST_F(StationProgramTest, TheClosingQuestionsButtonsReadChinese) {
       question = box->text();
       yes = box->button(QMessageBox::Yes)->text().remove(QLatin1Char('&'));
       no = box->button(QMessageBox::No)->text().remove(QLatin1Char('&'));
-      cvtest::SaveScreen(*box, QStringLiteral("station_closing_question"));
+      cvtest::SaveScreen(*box, QStringLiteral("station_closing_question"),
+                         cvtest::StationCheck({"关闭工作站会导致顾客无法购买商品、点播歌曲、呼叫服务，请确认是否继续关闭工作站？",
+                                               "是(&Y)", "否(&N)"}));
       box->button(QMessageBox::No)->click();
     });
     poll.start(10);
@@ -212,6 +218,76 @@ TEST_F(StationProgramTest, ASecondStartBringsTheFirstForwardAndAStopSignalEndsIt
   // Its log files, written to the end: the engine's last line is in.
   const auto engineLog = Home.Path() / "log" / ("engine-" + cv::FormatDate(cv::Now()) + ".log");
   EXPECT_TRUE(cvtest::FindLogged(engineLog, "TIocpWatchThread结束了")) << engineLog;
+}
+
+// Where the seats must connect is in the engine's log, the first place to look when none can.
+TEST_F(StationProgramTest, ItsLogSaysOnWhichPortItListens) {
+  uint16_t port = 0;
+  EXPECT_EQ(RunListening([&](TfrmMainStation& w) {
+              port = w.Config().Port;
+              QCoreApplication::exit(0);
+            }),
+            0);
+  ASSERT_NE(port, 0);
+  const auto logged = cvtest::FindLogged(Home.Path() / "log", "TNetServer启动成功，在端口" + std::to_string(port) + "上监听");
+  ASSERT_TRUE(logged) << "no line in " << Home.Path() / "log";
+  EXPECT_EQ(logged->File.rfind("engine-", 0), 0u) << logged->File;
+}
+
+// The built station with a display that is named but does not answer: it ends with status 1 and
+// a line that names the display, as without any, instead of the toolkit's abort.
+TEST(StationWithoutDisplay, EndsWithAMessageThatNamesADisplayThatDoesNotAnswer) {
+  cv::test::TTempProgramDir home;
+  const std::string display = cvtest::ClosedDisplay();
+  ASSERT_FALSE(display.empty());
+  svctest::TChildOptions options;
+  options.JoinStderr = true;
+  svctest::TChildProcess station(CV_PROGRAM_DIR "/CVStation", {"--home", home.Path().string()},
+                                 {"QT_QPA_PLATFORM=", "DISPLAY=" + display, "WAYLAND_DISPLAY="}, options);
+  ASSERT_GT(station.Pid, 0);
+  EXPECT_EQ(station.WaitExit(), 1) << station.Output;
+  EXPECT_NE(station.Output.find("CVStation: the display \"" + display + "\" (DISPLAY) does not answer"),
+            std::string::npos)
+      << station.Output;
+  EXPECT_FALSE(std::filesystem::exists(home.Path() / "log")) << "it ends before it starts anything";
+}
+
+// The built station on a writable database in a program folder it cannot write: it starts, but
+// no order or call could be stored (the database cannot make its journal there), and it says so
+// on its terminal and in its log at once.
+TEST(StationProgramFolder, OneThatCannotBeWrittenIsNamedOnTheTerminalAndInTheLog) {
+  cv::test::TTempProgramDir tmp;
+  const std::filesystem::path home = tmp.Path() / "x", session = tmp.Path() / "session";
+  std::filesystem::create_directory(home);
+  cv::test::MakeDatabase(home / "cvDB.db");
+  std::ofstream(home / "StnCfg.txt") << nettest::FreePort() << "\n";
+  const svctest::TChildOptions options = [] {
+    svctest::TChildOptions o = svctest::Unprivileged();
+    o.JoinStderr = true;
+    return o;
+  }();
+  // The program's own session folder, as its user's.
+  std::filesystem::create_directory(session);
+  if (options.Uid >= 0) {
+    ASSERT_EQ(chown(session.c_str(), uid_t(options.Uid), gid_t(options.Gid)), 0);
+  }
+  chmod(session.c_str(), 0700);
+  svctest::TReadOnlyProgramFolder readOnly(home);
+  svctest::TChildProcess station(CV_PROGRAM_DIR "/CVStation", {"--home", home.string()},
+                                 {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + session.string(),
+                                  "CV_AUDIO_SINK=fakesink"},
+                                 options);
+  ASSERT_GT(station.Pid, 0);
+  const std::string said = "CVStation: 程序目录" + home.string() + "不能写入（Permission denied）：购买和呼叫无法存入数据库\n";
+  EXPECT_TRUE(station.WaitForOutput(said)) << station.Output;
+  std::optional<cvtest::TLoggedLine> logged;
+  EXPECT_TRUE(nettest::WaitUntil([&] {
+    logged = cvtest::FindLogged(home / "log", "程序目录" + home.string() + "不能写入");
+    return logged.has_value();
+  })) << "no line in " << home / "log";
+  if (logged) {
+    EXPECT_EQ(logged->File.rfind("requests-", 0), 0u) << logged->File;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // A sound server that accepts every connection, reads what it is sent and never answers: a Unix
 // socket in a folder of its own. A pulse sink pointed at it (SinkDescription) waits for it as for
 // a sound server that hangs, up to half a minute per try; closing it ends every wait at once.
+// Made with kHandshake, it answers the client's sign-in and name and nothing after them: the
+// output opens, and the stream it asks for never does.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,7 +14,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -23,7 +27,9 @@ namespace cv::test {
 
 class TSilentSoundServer {
  public:
-  TSilentSoundServer() {
+  enum TAnswers { kNothing, kHandshake };
+
+  explicit TSilentSoundServer(TAnswers Answers = kNothing) : Answers_(Answers) {
     char dir[] = "/tmp/cv-silent-XXXXXX";
     if (mkdtemp(dir) == nullptr) throw std::runtime_error("mkdtemp failed");
     Dir_ = dir;
@@ -52,6 +58,8 @@ class TSilentSoundServer {
   std::string SinkDescription() const { return "pulsesink server=" + Address(); }
   // Connections taken so far.
   int Accepted() const { return Accepted_.load(); }
+  // Requests after the handshake (a stream asked for) left unanswered so far.
+  int Unanswered() const { return Unanswered_.load(); }
 
   // Stops listening and closes every connection: a client that waits on one hears its end.
   void Close() {
@@ -79,9 +87,13 @@ class TSilentSoundServer {
       for (size_t i = 2; i < fds.size(); ++i) {
         if (fds[i].revents == 0) continue;
         char buf[4096];
-        if (read(fds[i].fd, buf, sizeof(buf)) <= 0) {  // the client gave up: let it go
+        const ssize_t n = read(fds[i].fd, buf, sizeof(buf));
+        if (n <= 0) {  // the client gave up: let it go
           close(fds[i].fd);
+          Pending_.erase(fds[i].fd);
           conns.erase(std::find(conns.begin(), conns.end(), fds[i].fd));
+        } else if (Answers_ == kHandshake) {
+          Handshake(fds[i].fd, std::string(buf, static_cast<size_t>(n)));
         }
       }
     }
@@ -89,6 +101,51 @@ class TSilentSoundServer {
     close(Listen_);
   }
 
+  // The sound server's framing: a descriptor of five big-endian words (payload length, channel,
+  // two offset words, flags), then the payload; a command's payload is a tagged structure that
+  // begins with the command and its sequence number, each an 'L' and a big-endian word.
+  static uint32_t Word(const std::string& B, size_t At) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(B[At])) << 24 |
+           static_cast<uint32_t>(static_cast<unsigned char>(B[At + 1])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(B[At + 2])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(B[At + 3]));
+  }
+  static void PutWord(std::string& B, uint32_t V) {
+    for (int s = 24; s >= 0; s -= 8) B.push_back(static_cast<char>((V >> s) & 0xFF));
+  }
+  static void Reply(int Fd, uint32_t Tag, uint32_t Value) {
+    std::string payload;
+    for (uint32_t v : {2u /* reply */, Tag, Value}) {
+      payload.push_back('L');
+      PutWord(payload, v);
+    }
+    std::string packet;
+    for (uint32_t v : {static_cast<uint32_t>(payload.size()), 0xFFFFFFFFu, 0u, 0u, 0u}) PutWord(packet, v);
+    packet += payload;
+    [[maybe_unused]] const ssize_t n = write(Fd, packet.data(), packet.size());
+  }
+  void Handshake(int Fd, std::string Bytes) {
+    std::string& in = Pending_[Fd];
+    in += Bytes;
+    constexpr size_t kHead = 20;
+    while (in.size() >= kHead && in.size() >= kHead + Word(in, 0)) {
+      const size_t length = Word(in, 0);
+      const bool command = Word(in, 4) == 0xFFFFFFFFu && length >= 10;
+      const uint32_t code = command ? Word(in, kHead + 1) : 0;
+      const uint32_t tag = command ? Word(in, kHead + 6) : 0;
+      in.erase(0, kHead + length);
+      if (code == 8)  // sign-in: the protocol version this server speaks, without shared memory
+        Reply(Fd, tag, 32);
+      else if (code == 9)  // the client's name: its index
+        Reply(Fd, tag, 1);
+      else if (command)
+        Unanswered_.fetch_add(1);
+    }
+  }
+
+  const TAnswers Answers_;
+  std::map<int, std::string> Pending_;  // the server's thread only: bytes of a packet not whole yet
+  std::atomic<int> Unanswered_{0};
   std::string Dir_, Path_;
   int Listen_ = -1;
   int Stop_[2] = {-1, -1};

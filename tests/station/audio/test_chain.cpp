@@ -156,4 +156,67 @@ TEST(SoundFolder, IsBelowTheProgramFolder) {
   EXPECT_EQ(SoundFolderOf("/opt/cv"), "/opt/cv/其它播音/");
 }
 
+// One voice prompt of a seat, said Copies times.
+std::vector<TAudioChain> Prompt(int Copies = 1) {
+  std::vector<TAudioChain> c;
+  for (int i = 0; i < Copies; ++i) c.push_back(MakeAudioChain({"/s/请服务员到.wav", "/s/7.wav", "/s/号机.wav"}));
+  return c;
+}
+
+int Waiting(TAudioQueue& Q) {
+  std::lock_guard lock(Q);
+  return Q.Count();
+}
+
+// A seat's prompt is queued once while it waits, with its repeats; other seats and other words
+// are not held back by it; once the player has taken it, the seat's next one is queued again.
+TEST(PromptQueue, ASeatsPromptWaitsOnceWithItsRepeats) {
+  const long live = TBasePlayAudio::LiveCount();
+  {
+    TAudioQueue q;
+    EXPECT_TRUE(QueuePrompt(q, "A018", "buy", Prompt(2)));
+    EXPECT_EQ(Waiting(q), 2);
+    {
+      std::lock_guard lock(q);
+      EXPECT_EQ(q.Get(0)->Seat, "A018");
+      EXPECT_EQ(q.Get(1)->Kind, "buy");
+    }
+    EXPECT_FALSE(QueuePrompt(q, "A018", "buy", Prompt(2))) << "a repeat while it waits";
+    EXPECT_EQ(Waiting(q), 2);
+    EXPECT_TRUE(QueuePrompt(q, "A018", "call", Prompt()));
+    EXPECT_TRUE(QueuePrompt(q, "B007", "buy", Prompt()));
+    {
+      std::lock_guard lock(q);
+      q.Add(MakeAudioChain({"/s/开门.wav"}));  // the operator's own announcement is never a prompt
+      q.Delete(0);                             // the player took the first repeat: the prompt still waits
+    }
+    EXPECT_FALSE(QueuePrompt(q, "A018", "buy", Prompt()));
+    {
+      std::lock_guard lock(q);
+      q.Delete(0);
+    }
+    EXPECT_TRUE(QueuePrompt(q, "A018", "buy", Prompt())) << "taken whole: the next one waits";
+  }
+  EXPECT_EQ(TBasePlayAudio::LiveCount(), live) << "a refused prompt goes";
+}
+
+// However many seats there are, MAX_WAITING_PROMPTS prompts wait at most, each counted once
+// whatever its repeats; announcements that are not prompts are not counted.
+TEST(PromptQueue, TheQueueHoldsAtMostItsCapOfPrompts) {
+  TAudioQueue q;
+  for (int i = 0; i < MAX_WAITING_PROMPTS; ++i) ASSERT_TRUE(QueuePrompt(q, "S" + std::to_string(i), "buy", Prompt(2)));
+  {
+    std::lock_guard lock(q);
+    q.Add(MakeAudioChain({"/s/开门.wav"}));
+  }
+  EXPECT_FALSE(QueuePrompt(q, "new", "buy", Prompt()));
+  EXPECT_EQ(Waiting(q), 2 * MAX_WAITING_PROMPTS + 1);
+  {
+    std::lock_guard lock(q);
+    q.Delete(0);
+    q.Delete(0);
+  }
+  EXPECT_TRUE(QueuePrompt(q, "new", "buy", Prompt()));
+}
+
 }  // namespace

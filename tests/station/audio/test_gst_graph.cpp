@@ -319,4 +319,32 @@ TEST_F(GstGraphTest, ASilentSoundServerHoldsNoCallersThread) {
   pace.stop();
 }
 
+// A sound server that answers the handshake and never opens the stream asked for: the file was
+// decoded for the output, which never took it. That is the output's fault, told once the preroll
+// bound has passed (not after the half minute the close waits for the server), as is an output
+// that refuses decoded sound; a file that cannot be decoded is still the file's.
+TEST_F(GstGraphTest, AnOutputThatNeverOpensItsStreamIsNoSoundOutput) {
+  cv::test::WriteWav(Path("t.wav"), 300);
+  std::ofstream(Path("junk.wav")) << "this is not a sound file at all";
+  auto server = std::make_unique<cv::test::TSilentSoundServer>(cv::test::TSilentSoundServer::kHandshake);
+  auto g = std::make_unique<cv::TFilterGraph>(server->SinkDescription(), std::chrono::milliseconds(1000));
+  TEvents events(*g);
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(TryFile(*g, events, Path("t.wav").string()), cv::EC_DEVICE_LOST);
+  EXPECT_LT(clock.elapsed(), 20000) << "told only when the sound server gave up";
+  EXPECT_GT(server->Unanswered(), 0) << "the stream was asked for";
+  EXPECT_NE(g->DeviceFault().find("did not take the file"), std::string::npos) << g->DeviceFault();
+  server->Close();  // lets the close that waits for it go
+  // An output that refuses decoded sound (as a sound server does once it has gone) is no output
+  // either.
+  g = std::make_unique<cv::TFilterGraph>("capsfilter caps=video/x-raw ! fakesink");
+  TEvents refused(*g);
+  EXPECT_EQ(TryFile(*g, refused, Path("t.wav").string()), cv::EC_DEVICE_LOST);
+  EXPECT_NE(g->DeviceFault().find("refused"), std::string::npos) << g->DeviceFault();
+  g = std::make_unique<cv::TFilterGraph>(kSink, std::chrono::milliseconds(1000));
+  TEvents junk(*g);
+  EXPECT_EQ(TryFile(*g, junk, Path("junk.wav").string()), cv::EC_ERRORABORT);
+}
+
 }  // namespace

@@ -272,6 +272,84 @@ TEST_F(PlayerTest, ClearChainFreesTheRestButTheFilePlayingPlaysOn) {
   EXPECT_TRUE(MusicGraph->Log.back() == "play");
 }
 
+// ---- what the log is told ----
+
+// A chain that does not play whole is told once, at its first skipped file, with its head's seat
+// and title and why; the files after it play on. A file left without a name is not told.
+TEST_F(PlayerTest, AChainThatDoesNotPlayWholeIsToldOnceWithWhy) {
+  enum TFault { kNone, kRender, kWhilePlaying, kLost, kNoOutput };
+  struct TCase {
+    std::string file;
+    TFault fault;
+    const char* why;
+  };
+  const std::string bad = File("bad.wav");
+  const std::vector<TCase> cases{
+      {Missing("none.wav"), kNone, TfrmPlayAudio::kMissing},
+      {Dir.Path().string(), kNone, TfrmPlayAudio::kNotAFile},
+      {bad, kRender, TfrmPlayAudio::kCannotDecode},
+      {bad, kWhilePlaying, TfrmPlayAudio::kCannotDecode},
+      {bad, kLost, TfrmPlayAudio::kNoOutput},
+      {bad, kNoOutput, TfrmPlayAudio::kNoOutput},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.file + " " + c.why);
+    std::vector<std::vector<std::string>> told;
+    Announce->OnChainSkipped = [&](const std::string& Seat, const std::string& Title, const std::string& F,
+                                   const std::string& Why) { told.push_back({Seat, Title, F, Why}); };
+    AnnounceGraph->FailRender.clear();
+    if (c.fault == kRender) AnnounceGraph->FailRender.insert(bad);
+    TAudioChain chain = Chain({"", File("a.wav"), c.file, Missing("later.wav"), File("b.wav")});
+    chain->Seat = "A018";
+    chain->Name = "请服务员到";
+    Add(AnnounceQueue, std::move(chain));
+    for (int i = 0; i < 30 && (Announce->CurrentChain != nullptr || QueuedAnnouncements() > 0 ||
+                               AnnounceGraph->State() == cv::gsPlaying);
+         ++i) {
+      AnnounceGraph->NoOutput = c.fault == kNoOutput && !AnnounceGraph->Rendered().empty() &&
+                                AnnounceGraph->Rendered().back() == (Dir.Path() / "a.wav").string();
+      Announce->TimerTimer();
+      if (AnnounceGraph->State() != cv::gsPlaying) continue;
+      const bool atFault = AnnounceGraph->Rendered().back() == c.file;
+      if (atFault && c.fault == kWhilePlaying)
+        AnnounceGraph->FailWhilePlaying();
+      else if (atFault && c.fault == kLost)
+        AnnounceGraph->LoseDevice();
+      else
+        AnnounceGraph->Complete();
+    }
+    EXPECT_EQ(told, (std::vector<std::vector<std::string>>{{"A018", "请服务员到", c.file, c.why}}));
+    EXPECT_EQ(AnnounceGraph->Rendered().back(), (Dir.Path() / "b.wav").string()) << "the rest plays on";
+    AnnounceGraph->Log.clear();
+    AnnounceGraph->NoOutput = false;
+  }
+}
+
+// The music player keeps what became of the last file of its chain (the song after its prompt):
+// whether the output took it, or why it was skipped.
+TEST_F(PlayerTest, TheLastFileOfAChainIsKnownToHavePlayedOrWhyNot) {
+  const std::string song = File("song.mp3");
+  Add(MusicQueue, Chain({Missing("提示.wav"), song}));
+  Music->TimerTimer();
+  Music->TimerTimer();
+  EXPECT_TRUE(Music->LastFileOutcome().Played);
+  EXPECT_EQ(Music->LastFileOutcome().File, song);
+  MusicGraph->Complete();
+  MusicGraph->FailRender.insert(song);
+  Add(MusicQueue, Chain({song}));
+  Music->TimerTimer();
+  EXPECT_FALSE(Music->LastFileOutcome().Played);
+  EXPECT_EQ(Music->LastFileOutcome().File, song);
+  EXPECT_EQ(Music->LastFileOutcome().Why, TfrmPlayAudio::kCannotDecode);
+  Add(MusicQueue, Chain({File("提示.wav"), Missing("gone.mp3")}));
+  Music->TimerTimer();
+  EXPECT_EQ(Music->LastFileOutcome().File, "") << "not tried yet";
+  MusicGraph->Complete();
+  Music->TimerTimer();
+  EXPECT_EQ(Music->LastFileOutcome().File, Missing("gone.mp3"));
+  EXPECT_EQ(Music->LastFileOutcome().Why, TfrmPlayAudio::kMissing);
+}
+
 // ---- a sound output that does not work ----
 
 // The music player holds a song back while there is no sound output: nothing is dropped, nothing

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,7 +30,8 @@ namespace svctest {
 using nettest::TPost;
 using nettest::TRecordingSink;
 
-// Keeps the file names of every chain; the chain goes.
+// Keeps the file names of every chain; the chain goes. With Bounded, a voice prompt is queued in
+// Waiting as the station's sound output queues it (nothing plays it), and kept only when queued.
 class TRecordingAnnouncer final : public cv::IAnnouncementSink {
  public:
   void AddAnnouncement(TAudioChain Chain) override {
@@ -38,6 +40,24 @@ class TRecordingAnnouncer final : public cv::IAnnouncementSink {
     std::lock_guard lk(Mutex);
     Chains.push_back(files);
   }
+  bool AddPrompt(const std::string& Seat, const std::string& Kind, std::vector<TAudioChain> Copies) override {
+    if (!Bounded) return IAnnouncementSink::AddPrompt(Seat, Kind, std::move(Copies));
+    std::vector<std::vector<std::string>> files;
+    for (const TAudioChain& c : Copies) {
+      files.emplace_back();
+      for (const TBasePlayAudio* p = c.get(); p; p = p->Next.get()) files.back().push_back(p->FileName);
+    }
+    if (!QueuePrompt(Waiting, Seat, Kind, std::move(Copies))) return false;
+    std::lock_guard lk(Mutex);
+    Chains.insert(Chains.end(), files.begin(), files.end());
+    return true;
+  }
+  int WaitingChains() {
+    std::lock_guard lk(Waiting);
+    return Waiting.Count();
+  }
+  std::atomic<bool> Bounded{false};
+  TAudioQueue Waiting;
   std::vector<std::vector<std::string>> Get() {
     std::lock_guard lk(Mutex);
     return Chains;

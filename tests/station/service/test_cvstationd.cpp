@@ -1,6 +1,7 @@
 // The built cvstationd on a fresh program folder: --init makes the folder, a
 // raw-socket seat logs in and requests a song, SIGTERM stops it cleanly, and
-// its log files hold what happened.
+// its log files hold what happened; a seat's many requests print a bounded
+// number of lines.
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -66,6 +67,9 @@ TEST(Cvstationd, ServesARawSocketSeatOnAFreshProgramFolder) {
   const std::string today = cv::FormatDate(cv::Now());
   EXPECT_TRUE(cvtest::FindLogged(home / "log" / ("requests-" + today + ".log"), "客户端请求登录：数据=\\r\\n[[Inf]]\\r\\nsCom=A018"));
   EXPECT_TRUE(cvtest::FindLogged(home / "log" / ("engine-" + today + ".log"), "TIocpWatchThread结束了"));
+  EXPECT_TRUE(cvtest::FindLogged(home / "log" / ("engine-" + today + ".log"),
+                                 "TNetServer启动成功，在端口" + std::to_string(port) + "上监听"))
+      << "the port the seats must connect to";
   EXPECT_FALSE(fs::exists(home / "log" / ("sends-" + today + ".log"))) << "off unless asked for";
 
   // The folder now exists: a second start without --init uses it and listens
@@ -107,6 +111,34 @@ TEST(Cvstationd, ServesARawSocketSeatOnAFreshProgramFolder) {
   EXPECT_EQ(station.Terminate(), 0) << station.Output;
 }
 
+// A seat whose requests come faster than a customer makes them: its first
+// request lines in full on the terminal, the rest counted, so that it
+// cannot flood the terminal (or the file it is sent to).
+TEST(Cvstationd, PrintsASeatsFirstRequestLinesThenCountsTheRest) {
+  cv::test::TTempProgramDir tmp;
+  const fs::path home = tmp.Path() / "x";
+  int port = 0;
+  auto started = StartOnFreePort([&](int p) { return std::make_unique<TStationProcess>(home, p, true); }, port);
+  ASSERT_NE(started, nullptr);
+  TStationProcess& station = *started;
+  TSeatSocket seat(port);
+  ASSERT_TRUE(seat.Send(cmdLogin, "\r\n[[Inf]]\r\nsCom=A018\r\n"));
+  for (int i = 0; i < 7; ++i) ASSERT_TRUE(seat.Receive(10000));
+  const std::string buy =
+      "\r\n[[Inf]]\r\nsCom=A018\r\niNum=1\r\ncCheckMny=6\r\ncCheckMnyReal=0\r\n\r\n[Goods]\r\n0=6901,可乐,瓶,3,2,6,饮料,\r\n";
+  for (int i = 0; i < 14; ++i) {
+    ASSERT_TRUE(seat.Send(cmdBuyGoods, buy));
+    auto answer = seat.Receive(10000);
+    ASSERT_TRUE(answer);
+    ASSERT_NE(answer->Text.find("请稍等"), std::string::npos) << answer->Text;
+  }
+  EXPECT_EQ(station.Terminate(), 0) << station.Output;
+  size_t printed = 0;
+  for (size_t at = station.Output.find("A018 购买"); at != std::string::npos; at = station.Output.find("A018 购买", at + 1))
+    ++printed;
+  EXPECT_EQ(printed, 10u) << station.Output;
+}
+
 // A program folder whose database does not open: cvstationd ends with the station's message and
 // the cause beside it, on its terminal and in its log.
 TEST(Cvstationd, SaysWhyItsDatabaseDoesNotOpen) {
@@ -124,6 +156,29 @@ TEST(Cvstationd, SaysWhyItsDatabaseDoesNotOpen) {
   const std::string said = station.Output.substr(at, station.Output.find('\n', at) - at);
   EXPECT_NE(said.find("not a database"), std::string::npos) << said;
   EXPECT_TRUE(cvtest::FindLogged(home / "log", "not a database"));
+}
+
+// A writable database in a program folder that cannot be written: the station starts, but no
+// order or call can be stored (the database cannot make its journal beside the file). It says
+// so at once, on its terminal and in its log.
+TEST(Cvstationd, SaysWhenItsProgramFolderCannotBeWritten) {
+  cv::test::TTempProgramDir tmp;
+  const fs::path home = tmp.Path() / "x";
+  fs::create_directory(home);
+  cv::test::MakeDatabase(home / "cvDB.db");
+  TReadOnlyProgramFolder readOnly(home);
+  int port = 0;
+  TChildOptions options = Unprivileged();
+  options.JoinStderr = true;
+  auto station =
+      StartOnFreePort([&](int p) { return std::make_unique<TStationProcess>(home, p, false, options); }, port);
+  ASSERT_NE(station, nullptr);
+  const std::string said = "cvstationd: 程序目录" + home.string() + "不能写入（Permission denied）：购买和呼叫无法存入数据库";
+  EXPECT_TRUE(station->WaitForOutput(said + "\n")) << station->Output;
+  EXPECT_EQ(station->Terminate(), 0) << station->Output;
+  const auto logged = cvtest::FindLogged(home / "log", "程序目录" + home.string() + "不能写入");
+  ASSERT_TRUE(logged) << "no line in " << home / "log";
+  EXPECT_EQ(logged->File.rfind("requests-", 0), 0u) << logged->File;
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // A seat request's whole way through the station to the user-interface thread: seats on loopback
 // buy, request songs and call for service at once; the real service takes them (engine workers,
 // the data thread, the request handlers, the database) and posts each through the real message
-// sink (TWindowMessageSink) to an object on the main thread's event loop, which does with each
-// post what the main window does: it takes the request texts under their lock, reads each with
-// ReadRequestText, hands the songs to the song queue, and makes the rows of the stored requests
-// as the window does at start-up. QtCore alone, no widget, so that the run under ThreadSanitizer
-// sees every hand-over on the way (the request texts, the song queue, the data module, the
-// sink's posts into the event loop).
+// sink (TWindowMessageSink) to an object on the main thread's event loop, which hands each post
+// to the main window's own handling of it (TakeArrivedRequests: the request texts taken under
+// their lock, each read, the songs handed to the song queue), keeps the rows it gives for the
+// lists, and makes the rows of the stored requests as the window does at start-up. QtCore
+// alone, no widget, so that the run under ThreadSanitizer sees every hand-over on the way (the
+// request texts, the song queue, the data module, the sink's posts into the event loop).
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -74,8 +74,8 @@ struct TShown {
 
 QStringList ShownColumns(const QStringList& Row, int Columns) { return Row.mid(0, Columns); }
 
-// The main window's part in the path: WM_REQUESTARRIVED handled as TfrmMainStation does, on
-// the thread of the event loop.
+// The main window's part in the path: WM_REQUESTARRIVED handled by the window's own handler, on
+// the thread of the event loop; only the grids it would fill are left out.
 class TRequestWindow final : public QObject {
  public:
   TShown Shown;
@@ -90,39 +90,18 @@ class TRequestWindow final : public QObject {
   }
 
  private:
-  // Takes every waiting request text at once (under the list's lock, nothing else held), makes
-  // the rows, queues the songs, then loads the stored requests as the lists do at start-up.
+  // The rows the window would append, then the stored requests as the lists load them at
+  // start-up.
   void RequestArrived() {
-    std::vector<std::string> taken;
-    {
-      std::lock_guard lk(*RequestTexts);
-      taken.swap(RequestTexts->Items);
+    const cv::TArrivedRows rows = cv::TakeArrivedRequests(*RequestTexts, SongQueue, MAX_GOODS_LINES);
+    for (const QStringList& row : rows.Purchases) {
+      Shown.Purchases.insert({Utf8(row[cv::pcSeat]), Utf8(row[cv::pcGoods])});
+      Shown.ArrivedLines.push_back(ShownColumns(row, cv::pcPaid));
     }
-    std::vector<std::unique_ptr<TMusic>> queued;
-    for (const std::string& text : taken) {
-      cv::TArrivedRequest r = cv::ReadRequestText(text, MAX_GOODS_LINES);
-      for (const QStringList& row : r.Rows) {
-        switch (r.Cmd) {
-          case cmdBuyGoods:
-            Shown.Purchases.insert({Utf8(row[cv::pcSeat]), Utf8(row[cv::pcGoods])});
-            Shown.ArrivedLines.push_back(ShownColumns(row, cv::pcPaid));
-            break;
-          case cmdRequestSong:
-            Shown.Songs.insert({Utf8(row[cv::sgSeat]), Utf8(row[cv::sgName])});
-            break;
-          case cmdCallService:
-            Shown.Calls.insert({Utf8(row[cv::scSeat]), Utf8(row[cv::scMemo])});
-            Shown.ArrivedCalls.push_back(ShownColumns(row, cv::scHandled));
-            break;
-          default:
-            break;
-        }
-      }
-      if (r.Cmd == cmdRequestSong) queued.push_back(std::make_unique<TMusic>(std::move(r.Song)));
-    }
-    if (!queued.empty()) {
-      std::lock_guard lk(*SongQueue);
-      for (auto& m : queued) SongQueue->Add(std::move(m));
+    for (const QStringList& row : rows.Songs) Shown.Songs.insert({Utf8(row[cv::sgSeat]), Utf8(row[cv::sgName])});
+    for (const QStringList& row : rows.Calls) {
+      Shown.Calls.insert({Utf8(row[cv::scSeat]), Utf8(row[cv::scMemo])});
+      Shown.ArrivedCalls.push_back(ShownColumns(row, cv::scHandled));
     }
     Shown.StoredLines.clear();
     for (const auto& r : cv::ReadRecords(*StnDataModule,

@@ -2,7 +2,10 @@
 // over loopback against the real service: the flooder's connection stops at
 // its bound (said once), the honest seat is answered while the flood goes
 // on, the request log keeps the honest seat's lines and counts the
-// flooder's, and a store the database refuses leaves one line.
+// flooder's, and a store the database refuses leaves one line. The request
+// log's budget against seats that misbehave otherwise: the station's own
+// notices sent by a seat change nothing, and a loop of reconnects from a
+// few addresses cannot fill the day's log.
 #include <poll.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
@@ -11,18 +14,23 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
+#include "base/file_log.h"
 #include "base/lock_guard.h"
 #include "protocol/ini_text.h"
+#include "protocol/packet.h"
 #include "tests/station/service/station_fixture.h"
+#include "tests/support/log_files.h"
 
 namespace svctest {
 namespace {
 
 constexpr const char* kUnknownProblem = "，呼叫的问题不在工作站发出的列表中，对方IP=";
 constexpr const char* kBoundMet = "未处理的数据包已达上限";
+constexpr const char* kNoticeLine = "只在程序内部使用的命令";
 
 std::string BuyText(const std::string& Com) {
   TIniFile32 ini;
@@ -180,7 +188,8 @@ TEST_F(FloodTest, AFlooderThatResetsWhilePausedIsGoneSeatAndAll) {
 // line per interval with the count; another seat's refusals keep their
 // lines; after a quiet interval the seat's lines are written in full again.
 TEST_F(FloodTest, ARepeatedRefusalGetsItsFirstLinesThenACount) {
-  TSeatSocket other(Port);
+  // Another seat is another PC: an address of its own.
+  TSeatSocket other(Port, nettest::LoopbackAddress(5));
   ASSERT_EQ(Login(other, "B007").size(), 7u);
   const int otherId = ClientIdOf("B007");
   const std::string mine = fmt::format("客户端呼叫服务，其Socket句柄={}{}", HonestId, kUnknownProblem);
@@ -261,6 +270,72 @@ TEST_F(FloodTest, APurchaseRefusedOnEveryGoodsLineInTurnIsCountedAsOne) {
   ASSERT_TRUE(NothingElseArrives(*Honest));
   EXPECT_EQ(Log->Count(cv::logRequests, {refused, "：10秒内又有4次，未逐条记录"}), 1u);
   EXPECT_TRUE(Rows("select * from T1").empty());
+}
+
+// Header-only packets of the two notices from a logged-in seat, as the
+// station would queue them for itself: the seat stays logged in and open,
+// its count of a repeated refusal goes on, and the packets cost lines within
+// its address's budget only.
+TEST_F(FloodTest, NoticeCommandsOffTheWireChangeNothing) {
+  const std::string mine = fmt::format("客户端呼叫服务，其Socket句柄={}{}", HonestId, kUnknownProblem);
+  for (int i = 0; i < 12; ++i) RefusedCall(*Honest, "A018");
+  ASSERT_EQ(Log->Count(cv::logRequests, {mine}), 10u);
+  const size_t connects = Log->Count(cv::logRequests, {"有机器连上服务端"});
+
+  for (uint16_t command : {cmdDisconnected, cmdConnected}) {
+    TPacketHeader h;
+    InitPacketHeader(h);
+    h.Command = command;
+    std::string burst;
+    for (int i = 0; i < 20; ++i) burst += cv::PacketBytes(h, "");
+    ASSERT_TRUE(nettest::SendAll(Honest->Fd, burst));
+  }
+  ASSERT_TRUE(NothingElseArrives(*Honest)) << "still open and answered as a logged-in seat";
+  EXPECT_EQ(ClientIdOf("A018"), HonestId) << "still logged in";
+  EXPECT_EQ(Log->Count(cv::logRequests, {"有机器连上服务端"}), connects);
+  EXPECT_EQ(Log->Count(cv::logEngine, {kNoticeLine}), 10u);
+  EXPECT_EQ(Log->Count(cv::logEngine, {kNoticeLine, "127.0.0.1发来只在程序内部使用的命令10101，已丢弃"}), 10u);
+
+  RefusedCall(*Honest, "A018");
+  EXPECT_EQ(Log->Count(cv::logRequests, {mine}), 10u) << "its count was not reset";
+  Clock->Advance(10000);
+  ASSERT_TRUE(NothingElseArrives(*Honest));
+  EXPECT_EQ(Log->Count(cv::logRequests, {mine, "：10秒内又有3次，未逐条记录"}), 1u);
+  EXPECT_TRUE(nettest::WaitUntil([&] {
+    return Log->Count(cv::logEngine, {"127.0.0.1的“内部命令”记录：10秒内又有30次，未逐条记录"}) == 1;
+  }));
+}
+
+// A few addresses reconnect again and again, each connection logging in
+// under a new name and repeating a refused call, then resetting. The day's
+// request log has a small cap here: its lines for them stay within their
+// addresses' budget, and the honest seat's purchase afterwards is written.
+TEST_F(FloodTest, AReconnectLoopLeavesTheHonestSeatsLineInTheLog) {
+  cv::TFileLogOptions o;
+  o.DailyCapBytes = 96 * 1024;
+  auto files = std::make_shared<cv::TFileLogWriter>((ProgramDir() / "log").string(), o);
+  cv::TLogWriterOverride filesGuard(files);
+  constexpr int kConnections = 120, kAddresses = 4, kCalls = 10;
+  for (int i = 0; i < kConnections; ++i) {
+    TSeatSocket loop(Port, nettest::LoopbackAddress(i % kAddresses));
+    const std::string name = fmt::format("R{:03}", i);
+    ASSERT_EQ(Login(loop, name).size(), 7u);
+    for (int c = 0; c < kCalls; ++c) ASSERT_TRUE(loop.Send(cmdCallService, CallText(name, 0, "不是列表里的问题")));
+    linger reset{1, 0};
+    setsockopt(loop.Fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  }
+  ASSERT_TRUE(nettest::WaitUntil([&] { return StnServer->GetConnectedCount() == 1; }));
+
+  ASSERT_TRUE(Honest->Send(cmdBuyGoods, BuyText("A018")));
+  auto m = Honest->Receive();
+  ASSERT_TRUE(m);
+  ASSERT_NE(m->Text.find("请稍等，工作人员稍后就送到您位置上！"), std::string::npos) << m->Text;
+  ASSERT_TRUE(NothingElseArrives(*Honest));
+  files->Flush();
+  const auto requests = ProgramDir() / "log" / "requests-2008-05-01.log";
+  EXPECT_TRUE(cvtest::FindLogged(requests, "客户端请求购买商品：数据=\\r\\n[[Inf]]\\r\\nsCom=A018"));
+  EXPECT_FALSE(cvtest::FindLogged(requests, "本日志今日已达上限"));
+  EXPECT_LT(std::filesystem::file_size(requests), static_cast<uintmax_t>(o.DailyCapBytes / 2));
 }
 
 }  // namespace

@@ -162,10 +162,16 @@ TEST_F(RequestTest, PurchaseTable) {
       EXPECT_EQ(m->Text, c.Answer);
       ++queued;
       ASSERT_TRUE(nettest::WaitUntil([&] { return Requests().size() == queued; }));
-      // As sent, with the two keys placed before the Goods section's header.
+      // As sent, with the two keys placed before the Goods section's header; an order that was
+      // not stored also says why.
       const std::string sent = ini.GetText();
       const size_t goods = sent.find("[Goods]");
-      EXPECT_EQ(Requests().back(), sent.substr(0, goods) + "Cmd=10202\r\ndtNow=" + kTime + "\r\n" + sent.substr(goods));
+      const std::string failed = "购买失败，发生如下异常：";
+      const size_t why = c.Answer.find(failed);
+      const std::string notStored =
+          why == std::string::npos ? "" : "sErr=" + c.Answer.substr(why + failed.size(), c.Answer.size() - why - failed.size() - 2) + "\r\n";
+      EXPECT_EQ(Requests().back(),
+                sent.substr(0, goods) + notStored + "Cmd=10202\r\ndtNow=" + kTime + "\r\n" + sent.substr(goods));
     }
     const auto names = Rows("select F2, F8 from T1 order by F0");
     ASSERT_EQ(names.size(), rows + static_cast<size_t>(c.Stored));
@@ -178,6 +184,45 @@ TEST_F(RequestTest, PurchaseTable) {
   const auto posts = Sink.Snapshot();
   EXPECT_EQ(posts.size(), queued);
   for (const TPost& p : posts) EXPECT_EQ(p, (TPost{2024, 1, Id}));
+}
+
+// An order the database refuses is answered with the database's message, and its request text
+// carries that message to the window, which shows the order as not stored. The key is the
+// station's own: one a seat sends neither marks a stored order nor hides why one failed.
+TEST_F(RequestTest, TheRequestTextOfAnOrderTheDatabaseRefusedSaysWhy) {
+  struct TCase {
+    std::string Name;
+    bool Refuse;           // T1 refuses every insert
+    std::string SeatsOwn;  // a value of the key the seat sends itself
+    std::string LastLine;  // of the answer
+    std::string NotStored; // the key's value in the request text
+    std::string Rows;      // of T1 afterwards
+  };
+  const std::string failed = "购买失败，发生如下异常：database is locked\r\n";
+  const std::string taken = "请稍等，工作人员稍后就送到您位置上！\r\n";
+  size_t queued = 0;
+  for (const TCase& c : {TCase{"refused", true, "", failed, "database is locked", "0"},
+                         TCase{"refused, the seat's own key", true, "已付过", failed, "database is locked", "0"},
+                         TCase{"stored, the seat's own key", false, "数据库坏了", taken, "", "1"},
+                         TCase{"stored", false, "", taken, "", "2"}}) {
+    SCOPED_TRACE(c.Name);
+    Exec(c.Refuse ? "CREATE TRIGGER IF NOT EXISTS refuse BEFORE INSERT ON T1 BEGIN SELECT RAISE(ABORT, 'database is locked'); END"
+                  : "DROP TRIGGER IF EXISTS refuse");
+    TIniFile32 ini;
+    ini.SetText(BuyText("A018", 1, "6", "10", {kLine0}));
+    if (!c.SeatsOwn.empty()) ini.WriteString("[Inf]", "sErr", c.SeatsOwn);
+    ASSERT_TRUE(Seat->Send(cmdBuyGoods, ini.GetText()));
+    auto m = Seat->Receive();
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(m->Text.ends_with(c.LastLine)) << m->Text;
+    ++queued;
+    ASSERT_TRUE(nettest::WaitUntil([&] { return Requests().size() == queued; }));
+    TIniFile32 text;
+    text.SetText(Requests().back());
+    EXPECT_EQ(text.ReadString("[Inf]", "sErr", ""), c.NotStored) << Requests().back();
+    EXPECT_EQ(text.ReadInteger("[Inf]", "Cmd", 0), cmdBuyGoods);
+    EXPECT_EQ(Rows("select count(*) from T1"), (std::vector<std::vector<std::string>>{{c.Rows}}));
+  }
 }
 
 // Numbers no cart produces are refused with the failure answer: nothing is
@@ -413,24 +458,49 @@ TEST_F(VoiceTest, CallTypesAndPurchasesSpeakTheirPrompts) {
   EXPECT_EQ(Announcer.Get(), (std::vector<std::vector<std::string>>{call, call, buy, buy}));
 }
 
-// An order that fails on a missing line is spoken like any other; one
-// refused for its numbers is not.
-TEST_F(VoiceTest, AFailedOrderSpeaksARefusedOneDoesNot) {
+// Only a stored order is spoken: one that was not stored (a missing line) failed for the
+// customer, and one refused for its numbers was never taken.
+TEST_F(VoiceTest, OnlyAStoredOrderIsSpoken) {
   const std::vector<std::string> buy = {Sound("请服务员到.wav"), Sound("0.wav"), Sound("1.wav"), Sound("8.wav"),
                                         Sound("号机.wav")};
   ASSERT_TRUE(Seat->Send(cmdBuyGoods, BuyText("A018", 2, "6", "0", {kLine0})));
   auto m = Seat->Receive();
   ASSERT_TRUE(m);
   EXPECT_TRUE(m->Text.ends_with("购买失败，发生如下异常：缺少商品行1\r\n"));
-  ASSERT_TRUE(nettest::WaitUntil([&] { return Announcer.Get().size() == 2; }));
   ASSERT_TRUE(Seat->Send(cmdBuyGoods, BuyText("A018", 1, "-6", "0", {kLine0})));
   ASSERT_TRUE(Seat->Receive());
-  // A stored order behind it: once its prompts are in, the refused one's would be too.
+  // A stored order behind them, then a heartbeat: once it is answered, the data thread is done
+  // with all three.
   ASSERT_TRUE(Seat->Send(cmdBuyGoods, BuyText("A018", 1, "6", "0", {kLine0})));
   ASSERT_TRUE(Seat->Receive());
-  ASSERT_TRUE(nettest::WaitUntil([&] { return Announcer.Get().size() >= 4; }));
-  EXPECT_EQ(Announcer.Get(), (std::vector<std::vector<std::string>>{buy, buy, buy, buy}));
-  EXPECT_EQ(Requests().size(), 2u);
+  ASSERT_TRUE(Seat->Send(cmdHeartbeat, ""));
+  ASSERT_TRUE(Seat->Receive());
+  EXPECT_EQ(Announcer.Get(), (std::vector<std::vector<std::string>>{buy, buy}));
+  EXPECT_EQ(Requests().size(), 2u) << "the window hears of the failed order, not of the refused one";
+}
+
+// The sound output queues a seat's prompt once while it waits: a seat that repeats its order
+// cannot queue the announcer without end. What is not queued is counted, one line per interval for
+// all seats together; a prompt of another kind is queued all the same.
+TEST_F(VoiceTest, RepeatedOrdersOfASeatQueueOnePromptAndTheRestAreCounted) {
+  Announcer.Bounded = true;
+  constexpr int kOrders = 20;
+  for (int i = 0; i < kOrders; ++i) {
+    ASSERT_TRUE(Seat->Send(cmdBuyGoods, BuyText("A018", 1, "6", "0", {kLine0})));
+    ASSERT_TRUE(Seat->Receive());
+  }
+  // Heartbeats answered behind the last order: the data thread has handled it whole.
+  ASSERT_TRUE(NothingElseArrives(*Seat));
+  EXPECT_EQ(Requests().size(), size_t{kOrders}) << "every order reaches the window";
+  EXPECT_EQ(Announcer.WaitingChains(), 2) << "one prompt, said twice";
+  ASSERT_TRUE(LogHas("语音提示未排队"));
+  EXPECT_EQ(Log->Count(1, {"语音提示未排队"}), 1u) << "the first refusal, then a count";
+  EXPECT_TRUE(Log->Contains(1, "：机器A018"));
+  Clock->Advance(10000);
+  ASSERT_TRUE(LogHas(fmt::format("10秒内又有{}次", kOrders - 2)));
+  ASSERT_TRUE(Seat->Send(cmdCallService, CallText("A018", 0, "网络故障")));
+  ASSERT_TRUE(Seat->Receive());
+  ASSERT_TRUE(nettest::WaitUntil([&] { return Announcer.WaitingChains() == 4; }));
 }
 
 TEST_F(RequestTest, ServiceCallUnderAnotherNameIsRefusedAndLogged) {

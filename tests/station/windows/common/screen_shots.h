@@ -1,10 +1,10 @@
 #pragma once
 // The pictures the station windows' gui tests leave for a person to look at, each saved as
 // build/screens/<name>.png, and the checks of what each must show (tests/support/
-// screen_checks.h): every text drawable in its font, none cut, none drawn over another, each
-// inked, and the picture not one flat colour. The station's list grids are read as they draw
-// their cells: an ellipsis is how a long name shows (its tool tip has the whole text), but an
-// action word must always show whole.
+// screen_checks.h): the captions its test lists, every text drawable in its font, none cut, none
+// drawn over another, each inked, and the picture not one flat colour. The station's list grids
+// are read as they draw their cells: an ellipsis is how a long name shows (its tool tip has the
+// whole text), but an action word must always show whole.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "station/windows/common/list_grid.h"
@@ -43,14 +44,16 @@ inline bool ReadListGrid(const QWidget& Widget, std::vector<TShownText>& Texts) 
   return true;
 }
 
-inline TScreenCheck StationCheck(std::vector<QString> KnownCuts = {}) {
-  return TScreenCheck{{ReadListGrid}, std::move(KnownCuts)};
+// The checks of a station window's picture, with the captions (Captions) it must show and the
+// known cuts (KnownCuts, see TScreenCheck).
+inline TScreenCheck StationCheck(std::vector<QString> Captions, std::vector<QString> KnownCuts = {}) {
+  return TScreenCheck{{ReadListGrid}, std::move(KnownCuts), std::move(Captions)};
 }
 
 // Grabs Window (a window, or a part of one such as a toolbar band) once its pending layout and
-// painting are done, checks that it shows everything whole and writes its picture; returns the
-// picture.
-inline QImage SaveScreen(QWidget& Window, const QString& Name, const TScreenCheck& Check = StationCheck()) {
+// painting are done, checks that it shows everything whole with the captions Check lists and
+// writes its picture; returns the picture.
+inline QImage SaveScreen(QWidget& Window, const QString& Name, const TScreenCheck& Check) {
   SCOPED_TRACE(Name.toStdString());
   const QImage picture = CheckedPicture(Window, Check);
   WriteScreen(picture, Name);

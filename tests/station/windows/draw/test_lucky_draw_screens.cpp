@@ -1,6 +1,7 @@
 // The lucky draw for a person to look at (build/screens/lucky_draw.png): an evening draw among
-// the seats online, rolling, with winners of two awards listed; and what it must show: every
-// seat loaded, the winners as they were stored, a seat's name on the rolling display.
+// the seats online, rolling, with winners of two awards listed; and what it must show: its own
+// captions, every seat loaded, the winners as they were stored, a seat's name on the rolling
+// display.
 #include "tests/station/windows/draw/lucky_draw_fixture.h"
 
 #include <QFontDatabase>
@@ -35,7 +36,10 @@ TEST_F(TLuckyDrawTest, ScreenshotDuringARoll) {
   ASSERT_EQ(Window->GrdWinner->DataRowCount(), 3);
   Window->GrdCom->SetRow(3);
 
-  cvtest::SaveScreen(*Window, QStringLiteral("lucky_draw"));
+  cvtest::SaveScreen(*Window, QStringLiteral("lucky_draw"),
+                     cvtest::StationCheck({"网吧抽奖", "加载在线机器", "共8台机器", "机器", "登录时间", "删除", "对象：", "在线机器",
+                                           "会员卡号", "奖项：", "名额：", "奖品：", "方式：", "自动停止", "手动停止", "开始", "停止",
+                                           "获奖列表：", "奖项", "获奖者", "类型", "奖品", "时间"}));
   EXPECT_EQ(Window->windowTitle(), "网吧抽奖");
   // Every seat online, as loaded.
   EXPECT_EQ(cvtest::ShownHeader(*Window->GrdCom), (std::vector<std::string>{"机器", "登录时间", "删除"}));

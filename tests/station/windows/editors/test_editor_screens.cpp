@@ -1,6 +1,7 @@
 // Pictures of the six windows with a café's rows, for a person to look at (build/screens), and
-// what each must show: the rows it was given, its caption and column titles, the row the
-// operator picked and the boxes that row filled, every text whole in a font that has it.
+// what each must show: the rows it was given, its own captions (title, labels, buttons, column
+// titles), the row the operator picked and the boxes that row filled, every text whole in a font
+// that has it.
 #include "tests/station/windows/editors/editor_fixture.h"
 
 #include <QCheckBox>
@@ -47,8 +48,8 @@ class TEditorScreens : public TEditorTest {
     TEditorTest::SetUp();
     ASSERT_FALSE(QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty()) << "no font for Chinese text";
   }
-  void Save(const QString& Name) {
-    cvtest::SaveScreen(*Window, Name);
+  void Save(const QString& Name, std::vector<QString> Captions) {
+    cvtest::SaveScreen(*Window, Name, cvtest::StationCheck(std::move(Captions)));
     EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
   }
 };
@@ -68,7 +69,11 @@ TEST_F(TEditorScreens, GoodsEditor) {
   TfrmGoodSet& w = Open<TfrmGoodSet>();
   QTest::mouseClick(w.CheckBox1, Qt::LeftButton);
   Click(w.GrdGood, CellCentre(w.GrdGood, cv::gcBarcode, 3));
-  Save(QStringLiteral("goods_editor"));
+  Save(QStringLiteral("goods_editor"),
+       {"商品定义", "全部商品", "饮料类", "副食类", "香烟类", "快餐类", "点卡类", "其它类", "显示下架商品", "条码", "品名", "单位",
+        "价格", "类别", "促销信息", "下架", "商品信息：", "条码：", "品名：", "单位：", "价格：", "类别：", "促销：", "新增", "修改",
+        "删除", "重要提示：", "商品图片文件格式支持jpg格式，推荐尺寸110*110。",
+        "客户端需要展现商品图片，请直接将图片以商品名称命名，并保存到客户端的安装目录下的文件夹“Pic”。"});
 
   EXPECT_EQ(w.windowTitle(), "商品定义");
   EXPECT_EQ(Tabs(*w.XWSkinTab1), (std::vector<std::string>{"全部商品", "饮料类", "副食类", "香烟类", "快餐类", "点卡类", "其它类"}));
@@ -105,7 +110,9 @@ TEST_F(TEditorScreens, NoticeEditor) {
   TfrmNoticeSet& w = Open<TfrmNoticeSet>();
   SetText(w.Edit1, QStringLiteral("周末英雄联盟比赛报名中"));
   w.GrdNotice->SetRow(2);
-  Save(QStringLiteral("notice_editor"));
+  Save(QStringLiteral("notice_editor"), {QStringLiteral("公告设置") + QString(21, QLatin1Char(' ')) +
+                                             QStringLiteral("最多可以录入10条"),
+                                         "序号", "公告", "删除", "请输入：", "增加"});
 
   EXPECT_EQ(w.windowTitle(), QStringLiteral("公告设置") + QString(21, QLatin1Char(' ')) + QStringLiteral("最多可以录入10条"));
   EXPECT_EQ(cvtest::ShownHeader(*w.GrdNotice), (std::vector<std::string>{"序号", "公告", "删除"}));
@@ -129,7 +136,10 @@ TEST_F(TEditorScreens, CallProblemEditor) {
   w.RadioButton3->setChecked(true);
   SetText(w.Edit1, QStringLiteral("显示器花屏"));
   w.GrdNotice->SetRow(3);
-  Save(QStringLiteral("call_problem_editor"));
+  Save(QStringLiteral("call_problem_editor"), {QStringLiteral("呼叫问题设置") + QString(21, QLatin1Char(' ')) +
+                                                   QStringLiteral("最多可以录入10条"),
+                                               "序号", "类型", "呼叫问题", "删除", "呼叫网管", "呼叫服务员", "呼叫技术员",
+                                               "请输入：", "增加"});
 
   EXPECT_EQ(w.windowTitle(),
             QStringLiteral("呼叫问题设置") + QString(21, QLatin1Char(' ')) + QStringLiteral("最多可以录入10条"));
@@ -156,7 +166,10 @@ TEST_F(TEditorScreens, ConsumablesEditor) {
       " ('', '灭火器', '个', 1, 360), ('', '一次性纸杯', '条', 5, 7), ('', '84消毒液', '桶', 1, 30)");
   TfrmCollarSet& w = Open<TfrmCollarSet>();
   Click(w.GrdGood, CellCentre(w.GrdGood, cv::ccBarcode, 2));
-  Save(QStringLiteral("consumables_editor"));
+  Save(QStringLiteral("consumables_editor"),
+       {"易耗品定义", "条码", "品名", "单位", "时间间隔", "领用数", "易耗品信息：", "条码：", "品名：", "单位：",
+        "规定领用时间：", "规定领用数量：", "新增", "修改", "删除", "重要提示：",
+        "规定领用时间、规定领用数量均是计划数字，不是实际领用数值。"});
 
   EXPECT_EQ(w.windowTitle(), "易耗品定义");
   EXPECT_EQ(cvtest::ShownHeader(*w.GrdGood), (std::vector<std::string>{"条码", "品名", "单位", "时间间隔", "领用数"}));
@@ -186,7 +199,8 @@ TEST_F(TEditorScreens, ConsumablesTaking) {
   QTest::keyClick(w.Edit1, Qt::Key_Return);
   SetText(w.ComboBox2, QStringLiteral("2"));
   w.ComboBox3->setCurrentIndex(1);
-  Save(QStringLiteral("consumables_taking"));
+  Save(QStringLiteral("consumables_taking"), {"领用易耗品", "搜索：", "（条码和品名搜索，回车即可）", "品名：", "单位：", "数量：",
+                                              "时间：", "员工：", "保存继续", "保存关闭", "取消"});
 
   EXPECT_EQ(w.windowTitle(), "领用易耗品");
   QStringList names;
@@ -212,7 +226,9 @@ TEST_F(TEditorScreens, MeterReadings) {
   QTest::keyClicks(w.Edit1, QStringLiteral("001522"));
   QTest::keyClick(w.Edit1, Qt::Key_Return);
   QTest::keyClicks(w.Edit1, QStringLiteral("00153"));
-  Save(QStringLiteral("meter_readings"));
+  // "日期" over both grids.
+  Save(QStringLiteral("meter_readings"), {"水电度数记录", "日期", "水表度数", "日期", "电表度数",
+                                          "温馨提示：输入回车后，会自动移到下一行。", "保存", "取消"});
 
   EXPECT_EQ(w.windowTitle(), "水电度数记录");
   EXPECT_EQ(cvtest::ShownHeader(*w.GrdWater), (std::vector<std::string>{"日期", "水表度数"}));

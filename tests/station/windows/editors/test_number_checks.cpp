@@ -2,13 +2,14 @@
 // four-decimal currency, stored as typed), the planned quantity of a consumable, the quantity
 // taken, and a meter reading (digits only, stored as typed). Each text reaches its box as a
 // paste would, past the key filter; the table says what is stored or that the editor's message
-// refuses it. The key filters themselves follow.
+// refuses it. The key filters themselves follow, and Ctrl+A in every number box.
 #include "tests/station/windows/editors/editor_fixture.h"
 
 #include "station/windows/editors/consumables_editor.h"
 #include "station/windows/editors/consumables_taking.h"
 #include "station/windows/editors/goods_editor.h"
 #include "station/windows/editors/meter_readings.h"
+#include "tests/support/select_all_retype.h"
 
 namespace edtest {
 namespace {
@@ -159,6 +160,23 @@ TEST_F(TNumberCheckTest, KeyFiltersTakeOnlyTheirCharacters) {
   SetText(taking.ComboBox2, QString());
   QTest::keyClicks(taking.ComboBox2, QStringLiteral("1.2-3"));
   EXPECT_EQ(taking.ComboBox2->currentText(), "123");
+}
+
+// Ctrl+A selects the whole box, whatever characters its filter takes, so the digit typed next
+// replaces the old number.
+TEST_F(TNumberCheckTest, CtrlASelectsAllInEveryNumberBoxSoTheNextDigitReplacesIt) {
+  TfrmGoodSet& goods = Open<TfrmGoodSet>();
+  EXPECT_EQ(cvtest::SelectAllAndRetype(*goods.ComboBox3, "2", "3"), "3") << "goods price";
+  EXPECT_EQ(cvtest::SelectAllAndRetype(*goods.Edit1, "2", "3"), "3") << "barcode";
+  TfrmCollarSet& collars = Open<TfrmCollarSet>();
+  EXPECT_EQ(cvtest::SelectAllAndRetype(*collars.ComboBox3, "2", "3"), "3") << "planned quantity";
+  EXPECT_EQ(cvtest::SelectAllAndRetype(*collars.Edit1, "2", "3"), "3") << "consumable's barcode";
+  TfrmTakeCollar& taking = Open<TfrmTakeCollar>(ProgramDir().string());
+  EXPECT_EQ(cvtest::SelectAllAndRetype(*taking.ComboBox2, "2", "3"), "3") << "quantity taken";
+  TfrmRecWater& meters = Open<TfrmRecWater>();
+  QTest::mouseClick(meters.GrdWater->viewport(), Qt::LeftButton, {}, CellCentre(meters.GrdWater, cv::mcReading, 7));
+  ASSERT_TRUE(meters.Edit1->isVisible());
+  EXPECT_EQ(cvtest::SelectAllAndRetype(*meters.Edit1, "2", "3"), "3") << "meter reading";
 }
 
 }  // namespace

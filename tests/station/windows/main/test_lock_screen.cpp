@@ -259,7 +259,8 @@ TEST_F(TLockScreenTest, ScreenshotsWhileSettingThePasswordAndWhileLocked) {
   };
   Open();
   Type(Window->Edit1, "abc");
-  cvtest::SaveScreen(*Window, QStringLiteral("lock"));
+  cvtest::SaveScreen(*Window, QStringLiteral("lock"),
+                     cvtest::StationCheck({"锁定工作站", "输入密码，锁定工作站：", "输入密码：", "确认密码：", "锁定", "取消"}));
   EXPECT_EQ(face(), (std::vector<std::string>{"锁定工作站", "输入密码，锁定工作站：", "锁定", "取消"}));
   EXPECT_EQ(Window->Label3->text(), "输入密码：");
   EXPECT_EQ(Window->Label4->text(), "确认密码：");
@@ -269,7 +270,9 @@ TEST_F(TLockScreenTest, ScreenshotsWhileSettingThePasswordAndWhileLocked) {
   PressLock();
   ASSERT_EQ(Window->Tag(), 1);
   Type(Window->Edit1, "ab");
-  cvtest::SaveScreen(*Window, QStringLiteral("lock_locked"));
+  // "解除锁定" as the title and as the button.
+  cvtest::SaveScreen(*Window, QStringLiteral("lock_locked"),
+                     cvtest::StationCheck({"解除锁定", "输入密码，解除锁定：", "输入密码：", "解除锁定", "重启工作站"}));
   EXPECT_EQ(face(), (std::vector<std::string>{"解除锁定", "输入密码，解除锁定：", "解除锁定", "重启工作站"}));
   EXPECT_FALSE(Window->Edit2->isVisible());
   masked("ab");

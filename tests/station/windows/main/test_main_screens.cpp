@@ -1,8 +1,8 @@
 // Pictures of the main window for a person to look at (build/screens): the window with a busy
 // afternoon's requests, each toolbar page, the song panel playing and paused, and every toolbar
 // button's picture; and what each must show: the rows it was given in every list, the tab
-// captions with their counts, the status bar, each page's buttons in their order, every text
-// whole in a font that has it.
+// captions with their counts, the window's own captions, the status bar, each page's buttons in
+// their order, every text whole in a font that has it.
 #include "tests/station/windows/main/playback_fixture.h"
 
 #include <QComboBox>
@@ -21,6 +21,7 @@
 #include "station/windows/common/station_pictures.h"
 #include "station/windows/main/toolbar_buttons.h"
 #include "tests/station/windows/common/screen_shots.h"
+#include "tests/station/windows/main/main_captions.h"
 
 namespace mwtest {
 namespace {
@@ -60,7 +61,9 @@ class TScreenTest : public TPlaybackTest {
     QTest::mouseClick(tabs, Qt::LeftButton, {}, at);
     ASSERT_EQ(tabs->Index(), Tab);
   }
-  void Save(QWidget& W, const QString& Name) { cvtest::SaveScreen(W, Name); }
+  void Save(QWidget& W, const QString& Name, std::vector<QString> Captions) {
+    cvtest::SaveScreen(W, Name, cvtest::StationCheck(std::move(Captions)));
+  }
 };
 
 TEST_F(TScreenTest, ScreenshotOfABusyAfternoon) {
@@ -86,7 +89,8 @@ TEST_F(TScreenTest, ScreenshotOfABusyAfternoon) {
          Song("VIP-08", "青花瓷", "D:\\歌曲\\流行\\青花瓷.mp3", "2026-12-14 14:31:00:000")});
   Window->WMRequestArrived();
   Window->GrdAskGood->SetRow(2);
-  Save(*Window, QStringLiteral("main_window"));
+  Save(*Window, QStringLiteral("main_window"),
+       With(PurchaseListCaptions(), {"购买请求(6)", "服务请求(3)", "歌曲点播(4)"}));
 
   EXPECT_EQ(Window->windowTitle(), cv::kStationTitle);
   EXPECT_EQ(Tabs(*Window->XWSkinTab1), (std::vector<std::string>{"购买请求(6)", "服务请求(3)", "歌曲点播(4)"}));
@@ -119,7 +123,7 @@ TEST_F(TScreenTest, ScreenshotOfABusyAfternoon) {
 
   PickTab(1);
   Window->GrdAskService->SetRow(3);
-  Save(*Window, QStringLiteral("main_window_calls"));
+  Save(*Window, QStringLiteral("main_window_calls"), With(CallListCaptions(), {"购买请求(6)", "服务请求(3)", "歌曲点播(4)"}));
   ASSERT_TRUE(Window->GrdAskService->isVisible());
   EXPECT_FALSE(Window->GrdAskGood->isVisible());
   EXPECT_EQ(cvtest::ShownHeader(*Window->GrdAskService),
@@ -140,7 +144,9 @@ TEST_F(TScreenTest, ScreenshotOfABusyAfternoon) {
   for (int page = 0; page < Window->XWSkinPage1->ItemCount(); ++page) {
     Window->XWSkinPage1->SelectPage(page);
     Window->XWSkinPage1PageChangeEvent(Window->XWSkinPage1, page);
-    Save(*Window->XWSkinPage1, QStringLiteral("main_toolbar_page%1").arg(page));
+    std::vector<QString> captions{"营业事项", "报表统计", "系统设置", "关于Vessamo"};
+    for (const std::string& b : pages[size_t(page)]) captions.push_back(QString::fromStdString(b));
+    Save(*Window->XWSkinPage1, QStringLiteral("main_toolbar_page%1").arg(page), captions);
     EXPECT_EQ(ShownButtons(*Window->XWSkinPage1), pages[size_t(page)]) << "page " << page;
   }
   EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
@@ -179,7 +185,8 @@ TEST_F(TScreenTest, ScreenshotOfTheSongPanelPlayingAndPaused) {
   Window->StaffCalls->Edit1->setText(QStringLiteral("12"));
   Window->StaffCalls->Edit2->setText(QStringLiteral("3.15.B102"));
   Window->GrdBroadcase->SetRow(1);
-  Save(*Window, QStringLiteral("main_window_songs"));
+  Save(*Window, QStringLiteral("main_window_songs"),
+       With(SongPanelCaptions(QStringLiteral("暂停")), {"购买请求(0)", "服务请求(0)", "歌曲点播(5)"}));
 
   EXPECT_EQ(Caption(2), "歌曲点播(5)");
   ASSERT_TRUE(Window->GrdSong->isVisible());
@@ -201,7 +208,8 @@ TEST_F(TScreenTest, ScreenshotOfTheSongPanelPlayingAndPaused) {
 
   QTest::mouseClick(Window->SongPlayback->LabelButton4, Qt::LeftButton);
   ASSERT_EQ(SongRows().front(), "月亮代表我的心|2");
-  Save(*Window, QStringLiteral("main_window_songs_paused"));
+  Save(*Window, QStringLiteral("main_window_songs_paused"),
+       With(SongPanelCaptions(QStringLiteral("继续")), {"购买请求(0)", "服务请求(0)", "歌曲点播(5)"}));
   EXPECT_EQ(Window->SongPlayback->LabelButton4->Caption(), "继续");
   EXPECT_EQ(cvtest::GridRows(*Window->GrdSong), expected);
 }
@@ -232,7 +240,9 @@ TEST_F(TScreenTest, ScreenshotOfEveryToolbarPicture) {
     buttons.push_back(b);
   }
   frame.MouseEnter(buttons.front());
-  const QImage picture = cvtest::SaveScreen(band, QStringLiteral("main_toolbar_pictures"));
+  std::vector<QString> captions;
+  for (const auto& def : defs) captions.push_back(QString::fromUtf8(def.Caption));
+  const QImage picture = cvtest::SaveScreen(band, QStringLiteral("main_toolbar_pictures"), cvtest::StationCheck(captions));
   EXPECT_TRUE(frame.isVisibleTo(&band));
   // Each button's picture is drawn where the button stands: not the band's flat grey.
   for (const TPNGButton* b : buttons) {

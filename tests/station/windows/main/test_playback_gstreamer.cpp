@@ -127,11 +127,13 @@ class TThreadPace {
 // output working. Played gets the file of each load that the output took.
 class TComingBackGraph final : public cv::IFilterGraph {
  public:
-  TComingBackGraph(const std::string& Sink, std::vector<std::string>& Played) : Sink_(Sink), Played_(Played) {}
+  TComingBackGraph(const std::string& Sink, std::vector<std::string>& Played,
+                   std::chrono::milliseconds PrerollBound = cv::TFilterGraph::kPrerollBound)
+      : Sink_(Sink), Played_(Played), PrerollBound_(PrerollBound) {}
   bool Active() const override { return Inner_ && Inner_->Active(); }
   void SetActive(bool V) override {
     if (V && !Active() && (!Inner_ || InnerSink_ != Sink_)) {
-      Inner_ = std::make_unique<cv::TFilterGraph>(Sink_);
+      Inner_ = std::make_unique<cv::TFilterGraph>(Sink_, PrerollBound_);
       InnerSink_ = Sink_;
       Inner_->SetVolume(Volume_);
       Inner_->OnDSEvent = [this](int Code, intptr_t A, intptr_t B) {
@@ -170,6 +172,7 @@ class TComingBackGraph final : public cv::IFilterGraph {
  private:
   const std::string& Sink_;
   std::vector<std::string>& Played_;
+  const std::chrono::milliseconds PrerollBound_;
   std::unique_ptr<cv::TFilterGraph> Inner_;
   std::string InnerSink_, Loaded_;
   int Volume_ = 10000;
@@ -429,6 +432,8 @@ TEST_F(TGstPlaybackTest, AnOutageAndItsEndPlayEachSongOnceInOrder) {
   EXPECT_TRUE(played.empty());
 
   // A working output again.
+  // The sound server goes (a try it holds ends at once) and a working output takes its place.
+  server.Close();
   sink = "fakesink sync=true";
   ASSERT_TRUE(cv::test::RunUntil(
       [&] {
@@ -451,6 +456,63 @@ TEST_F(TGstPlaybackTest, AnOutageAndItsEndPlayEachSongOnceInOrder) {
     std::lock_guard lock(*SongQueue);
     EXPECT_EQ(SongQueue->Count(), 0);
   }
+}
+
+// A sound server that answers the handshake and never opens the stream a song asks for: each try
+// runs out the preroll bound (a second here). That is an outage of the output, not three broken
+// files: the songs stay in the list, in order, waiting; the status bar and one log line say so,
+// the box once. Once a working output is there, each song plays once, in order.
+TEST_F(TGstPlaybackTest, AnOutputThatNeverOpensAStreamKeepsTheSongs) {
+  auto log = std::make_shared<cv::TMemoryLogWriter>(4);
+  cv::TLogWriterOverride logGuard(log);
+  cv::test::TSilentSoundServer server(cv::test::TSilentSoundServer::kHandshake);
+  std::string sink = server.SinkDescription();
+  std::vector<std::string> played;
+  OwnAudio = std::make_unique<TAudioPlayAuto>(ProgramDir().string(), [&]() -> std::unique_ptr<cv::IFilterGraph> {
+    return std::make_unique<TComingBackGraph>(sink, played, std::chrono::milliseconds(1000));
+  });
+  Adjust = [&](TMainStationContext& c) { c.Audio = OwnAudio.get(); };
+  const fs::path songs = LibrarySongs({"first", "second", "third"});
+  Open();
+  {
+    std::lock_guard lock(*RequestTexts);
+    for (const auto& [seat, song] : {std::pair{"A018", "first"}, {"B102", "second"}, {"C003", "third"}})
+      RequestTexts->Add("\r\n[[Inf]]\r\nsCom=" + std::string(seat) + "\r\nsName=" + song + "\r\nsFile=" +
+                        (songs / (std::string(song) + ".wav")).string() +
+                        "\r\nsType=流行\r\nCmd=10203\r\ndtNow=2026-12-14 09:30:00:000\r\n");
+  }
+  Window->WMRequestArrived();
+  ASSERT_EQ(SongRowCount(), 3);
+  const std::string waiting = TSongPlayback::kNoOutputStatus;
+  ASSERT_TRUE(cv::test::RunUntil(
+      [&] {
+        Step();
+        return Status().find(waiting) != std::string::npos || SongRowCount() < 3;
+      },
+      60000))
+      << Status();
+  StepFor(1500);  // ticks go by with the output down
+  EXPECT_GT(server.Unanswered(), 0) << "the stream was asked for";
+  EXPECT_EQ(SongRowCount(), 3) << "a song was taken for a broken file";
+  EXPECT_EQ(Row1(), "first|") << "waiting, not playing";
+  EXPECT_NE(Status().find(waiting), std::string::npos) << Status();
+  EXPECT_EQ(log->Count(cv::logRequests, {"声音输出不可用"}), 1u);
+  EXPECT_EQ(log->Count(cv::logRequests, {"歌曲未能播放"}), 0u);
+  ASSERT_EQ(Boxes.size(), 1u);
+
+  // The sound server goes (a try it holds ends at once) and a working output takes its place.
+  server.Close();
+  sink = "fakesink sync=true";
+  ASSERT_TRUE(cv::test::RunUntil(
+      [&] {
+        Step();
+        return Window->GrdSong->IsEmptyList();
+      },
+      30000))
+      << "still in the list: " << SongRowCount();
+  EXPECT_EQ(played, (std::vector<std::string>{"first.wav", "second.wav", "third.wav"}));
+  EXPECT_EQ(log->Count(cv::logRequests, {"声音输出已恢复"}), 1u);
+  EXPECT_EQ(log->Count(cv::logRequests, {"歌曲已播放"}), 3u);
 }
 
 }  // namespace

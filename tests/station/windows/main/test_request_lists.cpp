@@ -4,6 +4,8 @@
 
 #include "protocol/ini_text.h"
 #include "station/windows/main/request_rows.h"
+#include "tests/station/windows/common/screen_shots.h"
+#include "tests/station/windows/main/main_captions.h"
 
 namespace mwtest {
 namespace {
@@ -42,9 +44,9 @@ TEST_F(TMainWindowTest, StartUpLoadsWhatIsStillOpenIntoItsColumns) {
   TListGrid* goods = Window->GrdAskGood;
   ASSERT_EQ(goods->RowCount(), 3);
   EXPECT_EQ(Values(goods, 1), Strings({"A018", "可口可乐", "2", "6", "08:05", "应付6 实付10 找零4", "已付款", "撤消", "7",
-                                       "6901", "瓶", "3", "饮料类", "", "2026-12-14 08:05:09:120"}));
+                                       "6901", "瓶", "3", "饮料类", "", "2026-12-14 08:05:09:120", ""}));
   EXPECT_EQ(Values(goods, 2), Strings({"B102", "康师傅红烧牛肉面", "1", "4.5", "09:12", "", "已付款", "撤消", "9", "", "桶",
-                                       "4.5", "快餐类", "买一送一", "2026-12-14 09:12:44:007"}));
+                                       "4.5", "快餐类", "买一送一", "2026-12-14 09:12:44:007", ""}));
   TListGrid* calls = Window->GrdAskService;
   ASSERT_EQ(calls->RowCount(), 3) << "handled calls stay out";
   EXPECT_EQ(Values(calls, 1), Strings({"A020", "09:01", "呼叫服务员", "加水", "已处理", "4", "2026-12-14 09:01:02:003"}));
@@ -103,9 +105,9 @@ TEST_F(TMainWindowTest, RequestsOfASeatAppearInTheirLists) {
 
   const std::string time = cv::FormatDateTimeMs(TestNow());
   EXPECT_EQ(Values(Window->GrdAskGood, 1), Strings({"A018", "可口可乐", "2", "6", "09:30", "应付12.5 实付20 找零7.5", "已付款",
-                                                    "撤消", "0", "6901", "瓶", "3", "饮料类", "", time}));
+                                                    "撤消", "0", "6901", "瓶", "3", "饮料类", "", time, ""}));
   EXPECT_EQ(Values(Window->GrdAskGood, 2), Strings({"A018", "Green Tea", "1", "6.5", "09:30", "应付12.5 实付20 找零7.5",
-                                                    "已付款", "撤消", "0", "6902", "瓶", "6.5", "饮料类", "买一送一", time}));
+                                                    "已付款", "撤消", "0", "6902", "瓶", "6.5", "饮料类", "买一送一", time, ""}));
   EXPECT_EQ(Values(Window->GrdSong, 1), Strings({"月亮代表我的心", "流行", "09:30", "A018", "取消",
                                                  "D:\\歌曲\\流行\\月亮代表我的心.mp3", ""}))
       << "the folder of the file, not the category the seat sent";
@@ -146,7 +148,71 @@ TEST_F(TMainWindowTest, MissingGoodsFieldsReadAsEmpty) {
   Queue({BuyText("A001", "10", "10", {"6901,可乐,瓶"}, "2026-12-14 09:00:00:000")});
   Window->WMRequestArrived();
   EXPECT_EQ(Values(Window->GrdAskGood, 1), Strings({"A001", "可乐", "", "", "09:00", "应付10 实付10 找零0", "已付款", "撤消",
-                                                    "0", "6901", "瓶", "", "", "", "2026-12-14 09:00:00:000"}));
+                                                    "0", "6901", "瓶", "", "", "", "2026-12-14 09:00:00:000", ""}));
+}
+
+// A seat's order that the database refused: the seat is told it failed, and the list shows its
+// lines as not stored and why. It is not spoken as an order, "已付款" (word or double click)
+// does not make it a sale but says why, and "撤消" takes it off the list. A stored order
+// beside it is spoken, shown and paid as ever.
+TEST_F(TMainWindowTest, AnOrderThatWasNotStoredIsShownSoAndIsNoSale) {
+  Exec("UPDATE T12 SET F2='1' WHERE F0=36; UPDATE T12 SET F2='0' WHERE F0=37;"
+       "CREATE TRIGGER refuse BEFORE INSERT ON T1 BEGIN SELECT RAISE(ABORT, 'database is locked'); END;");
+  Open();
+  auto seat = Seat("A018");
+  // Each order, then a heartbeat: once that is answered the data thread is done with the order.
+  const auto order = [&](const Strings& Lines) {
+    EXPECT_TRUE(seat->Send(cmdBuyGoods, BuyText("A018", "12.5", "20", Lines, "")));
+    auto answer = seat->Receive();
+    EXPECT_TRUE(seat->Send(cmdHeartbeat, ""));
+    EXPECT_TRUE(seat->Receive());
+    return answer ? answer->Text : std::string("no answer");
+  };
+  const std::string refused = order({"6901,可口可乐,瓶,3,2,6,饮料类,", "6911,康师傅红烧牛肉面（大桶装）,桶,6.5,1,6.5,快餐类,"});
+  EXPECT_TRUE(refused.ends_with("购买失败，发生如下异常：database is locked\r\n")) << refused;
+  Exec("DROP TRIGGER refuse;");
+  const std::string taken = order({"6920,农夫山泉矿泉水,瓶,2,3,6,饮料类,买一送一"});
+  EXPECT_TRUE(taken.ends_with("请稍等，工作人员稍后就送到您位置上！\r\n")) << taken;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Window->GrdAskGood->DataRowCount() == 3; }, 10000));
+  EXPECT_EQ(Announcer.Get().size(), 1u) << "the stored order alone is spoken";
+
+  TListGrid* goods = Window->GrdAskGood;
+  const std::string time = cv::FormatDateTimeMs(TestNow());
+  EXPECT_EQ(Values(goods, 1), Strings({"A018", "可口可乐", "2", "6", "09:30", "未保存：database is locked", "已付款", "撤消",
+                                       "0", "6901", "瓶", "3", "饮料类", "", time, "database is locked"}));
+  EXPECT_EQ(goods->Cells(cv::pcMemo, 2), "未保存：database is locked");
+  EXPECT_EQ(goods->Cells(cv::pcMemo, 3), "应付12.5 实付20 找零7.5");
+  EXPECT_EQ(goods->Style().ActionColor(cv::pcPaid, 1), QColor(160, 160, 160)) << "a word that cannot pay is grey";
+  EXPECT_FALSE(goods->Style().ActionColor(cv::pcPaid, 3).isValid()) << "the stored line's is the link's own";
+  EXPECT_FALSE(goods->Style().ActionColor(cv::pcCancel, 1).isValid());
+  goods->SetRow(2);
+  cvtest::SaveScreen(*Window, QStringLiteral("main_window_not_stored"),
+                     cvtest::StationCheck(With(PurchaseListCaptions(), {"购买请求(3)", "服务请求(0)", "歌曲点播(0)"})));
+
+  const std::string why = "这笔购买没有保存（database is locked），顾客那边已显示购买失败，不能记为已付款。请点“撤消”把它从列表中去掉。";
+  Click(goods, Word(goods, cv::pcPaid, 1));
+  Clock->Advance(1000);
+  DoubleClick(goods, goods->CellRect(cv::pcGoods, 2).center());
+  ASSERT_EQ(Boxes.size(), 2u);
+  for (const TBox& b : Boxes) {
+    EXPECT_EQ(b.Text, why);
+    EXPECT_EQ(b.Flags & 0xF0, cv::MB_ICONWARNING) << "a notice, no question";
+  }
+  EXPECT_EQ(Rows("SELECT count(*) FROM T2"), std::vector<Strings>({{"0"}}));
+  EXPECT_EQ(goods->DataRowCount(), 3);
+
+  Clock->Advance(1000);
+  Click(goods, Word(goods, cv::pcCancel, 1));
+  EXPECT_EQ(goods->DataRowCount(), 2);
+  EXPECT_EQ(goods->Cells(cv::pcGoods, 1), "康师傅红烧牛肉面（大桶装）");
+  EXPECT_EQ(Caption(0), "购买请求(2)");
+  EXPECT_EQ(Rows("SELECT F2 FROM T1"), std::vector<Strings>({{"农夫山泉矿泉水"}})) << "the stored order stays open";
+
+  Clock->Advance(1000);
+  Click(goods, Word(goods, cv::pcPaid, 2));
+  EXPECT_EQ(Rows("SELECT F2 FROM T2"), std::vector<Strings>({{"农夫山泉矿泉水"}}));
+  EXPECT_TRUE(Rows("SELECT F0 FROM T1").empty());
+  EXPECT_EQ(Boxes.size(), 2u);
 }
 
 TEST_F(TMainWindowTest, PaidMovesTheLineToTheSalesAndCancelDropsIt) {

@@ -15,6 +15,7 @@
 #include "controls/status_bar.h"
 #include "station/windows/draw/lucky_draw_window.h"
 #include "tests/station/windows/common/screen_shots.h"
+#include "tests/station/windows/main/main_captions.h"
 
 namespace mwtest {
 namespace {
@@ -39,6 +40,33 @@ class TSongPanelTest : public TPlaybackTest {
   }
   std::string PauseCaption() { return Songs().LabelButton4->Caption().toStdString(); }
 };
+
+// ---- the log ----
+
+// The tick that drops row 1 says what became of its song, naming the seat, the title and the
+// file: played, or skipped and why. A song that cannot be decoded is dropped with one line.
+TEST_F(TSongPanelTest, TheTickThatDropsASongSaysWhetherItPlayed) {
+  auto log = std::make_shared<cv::TMemoryLogWriter>(4);
+  cv::TLogWriterOverride guard(log);
+  OpenWithThreeSongs();
+  Music->FailRender.insert(SongFile("B"));
+  const std::string gone = SongFile("C");
+  fs::remove(gone);
+  StartRow1();
+  Music->Complete();
+  StartRow1();  // A leaves the list; B cannot be rendered
+  StartRow1();  // B leaves the list; C is missing
+  Tick();
+  EXPECT_TRUE(SongRows().empty());
+  const std::vector<std::string> lines{
+      "歌曲已播放：机器A018，A，文件" + SongFile("A"),
+      "歌曲未能播放：机器B102，B，文件" + SongFile("B") + "，原因：无法解码",
+      "歌曲未能播放：机器C003，C，文件" + gone + "，原因：文件不存在",
+  };
+  for (const std::string& l : lines) EXPECT_EQ(log->Count(cv::logRequests, {l}), 1u) << l;
+  EXPECT_EQ(log->Count(cv::logRequests, {"歌曲已播放"}) + log->Count(cv::logRequests, {"歌曲未能播放"}), 3u)
+      << "one line each";
+}
 
 // ---- one tick in each state ----
 
@@ -316,7 +344,9 @@ TEST_F(TSongPanelTest, WithoutASoundOutputTheSongWaitsInTheList) {
     EXPECT_LE(layout.TextX.back() + widths.back(), bar->width()) << "cut at the right";
     for (const QChar c : QString::fromUtf8(TSongPlayback::kNoOutputStatus))
       EXPECT_TRUE(fm.inFontUcs4(c.unicode())) << "no glyph for U+" << std::hex << int(c.unicode());
-    cvtest::SaveScreen(*Window, QStringLiteral("main_window_no_sound_output"));
+    cvtest::SaveScreen(*Window, QStringLiteral("main_window_no_sound_output"),
+                       cvtest::StationCheck(With(SongPanelCaptions(QStringLiteral("暂停")),
+                                                 {"歌曲点播(3)", QString::fromUtf8(TSongPlayback::kNoOutputStatus)})));
   }
   ASSERT_EQ(Boxes.size(), 1u) << "told once";
   EXPECT_NE(Boxes[0].Text.find("声音输出不可用：no sound device"), std::string::npos) << Boxes[0].Text;
@@ -481,7 +511,9 @@ TEST_F(TSongPanelTest, TheOutageStatusSaysWhetherSongsWait) {
   EXPECT_TRUE(Window->XWStatusBar1->Text().contains(waiting));
   CancelRow(1);
   EXPECT_FALSE(Window->XWStatusBar1->Text().contains(waiting));
-  cvtest::SaveScreen(*Window, QStringLiteral("main_window_no_sound_output_no_song"));
+  cvtest::SaveScreen(*Window, QStringLiteral("main_window_no_sound_output_no_song"),
+                     cvtest::StationCheck(With(SongPanelCaptions(QStringLiteral("暂停")),
+                                               {QString::fromUtf8(TSongPlayback::kNoOutputNoSongStatus)})));
 }
 
 TEST_F(TSongPanelTest, TwoCancelsWithin800MsCancelOneSong) {

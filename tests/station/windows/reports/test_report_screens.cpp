@@ -1,8 +1,9 @@
 // Pictures of the eight report windows for a person to look at (build/screens/report_*.png),
 // each on a busy month of a café: long and short Chinese names, a flagged consumable, a
 // selected row, a pie with a pulled-out slice, a month of meter readings. Each picture must show
-// what the café's rows make of the period: the grid's rows and totals, the pie's groups and
-// their amounts, the meter line's points, every name whole in a font that has it. Each report is
+// the report's own captions (title, period tabs, options, column titles) and what the café's
+// rows make of the period: the grid's rows and totals, the pie's groups and their amounts, the
+// meter line's points, every name whole in a font that has it. Each report is
 // a test of its own, so that one report's fault hides none of the others'.
 #include "tests/station/windows/reports/report_fixture.h"
 
@@ -14,6 +15,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <tuple>
@@ -208,15 +210,24 @@ class ReportScreens : public TReportTest, public ::testing::WithParamInterface<T
   }
 };
 
-void Save(QWidget& W, QLatin1String Name) {
-  cvtest::SaveScreen(W, Name, {{cvtest::ReadListGrid, cvtest::ReadChart}, {}});
+// The captions of a report: its period tabs, then the rest.
+const std::vector<QString> kDaysAndWeeks{"今日", "昨日", "本周", "上周"};
+const std::vector<QString> kWeeksAndMonths{"本周", "上周", "本月", "上月"};
+const std::vector<QString> kAllPeriods{"今日", "昨日", "本周", "上周", "本月", "上月"};
+std::vector<QString> Captions(std::vector<QString> Tabs, std::initializer_list<QString> More) {
+  Tabs.insert(Tabs.end(), More.begin(), More.end());
+  return Tabs;
+}
+
+void Save(QWidget& W, QLatin1String Name, std::vector<QString> Captions) {
+  cvtest::SaveScreen(W, Name, {{cvtest::ReadListGrid, cvtest::ReadChart}, {}, std::move(Captions)});
 }
 
 void SalesDetail(ReportScreens& T, const TCafeMonth& Cafe) {
   auto w = T.Open<TfrmStatSale>();
   T.PickTab(*w, 2);
   w->GrdGood->SetRow(3);
-  Save(*w, T.Name());
+  Save(*w, T.Name(), Captions(kDaysAndWeeks, {"商品销售明细", "时间", "购买机器", "品名", "单位", "价格", "数量", "金额", "备注"}));
   EXPECT_EQ(w->windowTitle(), "商品销售明细");
   // Every sale of the week in time order, with the week's total.
   std::vector<TSale> week;
@@ -241,7 +252,7 @@ void SalesDetail(ReportScreens& T, const TCafeMonth& Cafe) {
 void SalesRanking(ReportScreens& T, const TCafeMonth& Cafe) {
   auto w = T.Open<TfrmSaleOrder>();
   T.PickTab(*w, 4);
-  Save(*w, T.Name());
+  Save(*w, T.Name(), Captions(kAllPeriods, {"商品销售排行", "按数量排序", "按金额排序", "品名", "单位", "价格", "数量", "金额"}));
   EXPECT_EQ(w->windowTitle(), "商品销售排行");
   EXPECT_TRUE(w->RadioButton2->isChecked());
   EXPECT_EQ(w->RadioButton2->text(), "按数量排序");
@@ -270,7 +281,7 @@ void SalesRanking(ReportScreens& T, const TCafeMonth& Cafe) {
 void SalesDistribution(ReportScreens& T, const TCafeMonth& Cafe) {
   auto w = T.Open<TfrmuSaleDistribute>();
   T.PickTab(*w, 2);
-  Save(*w, T.Name());
+  Save(*w, T.Name(), Captions(kWeeksAndMonths, {"商品销售分布", "按商品类别", "按促销类别"}));
   EXPECT_EQ(w->windowTitle(), "商品销售分布");
   EXPECT_TRUE(w->RadioButton2->isChecked());
   EXPECT_EQ(w->RadioButton2->text(), "按商品类别");
@@ -285,7 +296,7 @@ void ServiceCalls(ReportScreens& T, const TCafeMonth& Cafe) {
   auto w = T.Open<TfrmStatService>();
   T.PickTab(*w, 2);
   T.PickOption(w->RadioButton1);
-  Save(*w, T.Name());
+  Save(*w, T.Name(), Captions(kWeeksAndMonths, {"呼叫服务统计", "按呼叫问题", "按呼叫类型"}));
   EXPECT_EQ(w->windowTitle(), "呼叫服务统计");
   EXPECT_TRUE(w->RadioButton1->isChecked());
   EXPECT_EQ(w->RadioButton1->text(), "按呼叫问题");
@@ -300,7 +311,7 @@ void ServiceCalls(ReportScreens& T, const TCafeMonth& Cafe) {
 void Meters(ReportScreens& T, const TCafeMonth& Cafe) {
   auto w = T.Open<TfrmStatWater>();
   T.PickTab(*w, 2);
-  Save(*w, T.Name());
+  Save(*w, T.Name(), Captions(kWeeksAndMonths, {"水电统计", "电表", "水表"}));
   EXPECT_EQ(w->windowTitle(), "水电统计");
   EXPECT_TRUE(w->RadioButton2->isChecked());
   EXPECT_EQ(w->FSeries->name(), "电表");
@@ -324,7 +335,7 @@ void Meters(ReportScreens& T, const TCafeMonth& Cafe) {
 void Consumables(ReportScreens& T, const TCafeMonth& Cafe) {
   auto w = T.Open<TfrmStatCollar>();
   w->GrdGood->SetRow(1);
-  Save(*w, T.Name());
+  Save(*w, T.Name(), Captions(kWeeksAndMonths, {"易耗领用统计", "品名", "单位", "规定领用间隔", "规定领用数量", "理论领用数量", "实际领用数量"}));
   EXPECT_EQ(w->windowTitle(), "易耗领用统计");
   EXPECT_EQ(cvtest::ShownHeader(*w->GrdGood),
             (std::vector<std::string>{"品名", "单位", "规定领用间隔", "规定领用数量", "理论领用数量", "实际领用数量"}));
@@ -353,7 +364,7 @@ void Consumables(ReportScreens& T, const TCafeMonth& Cafe) {
 void LuckyDrawDetail(ReportScreens& T, const TCafeMonth& Cafe) {
   auto w = T.Open<TfrmDetailLuckDraw>();
   T.PickTab(*w, 2);
-  Save(*w, T.Name());
+  Save(*w, T.Name(), Captions(kAllPeriods, {"抽奖明细", "日期", "奖项", "类型", "获奖人", "奖品", "时间"}));
   EXPECT_EQ(w->windowTitle(), "抽奖明细");
   EXPECT_EQ(cvtest::ShownHeader(*w->GrdGood), (std::vector<std::string>{"日期", "奖项", "类型", "获奖人", "奖品", "时间"}));
   // This week's wins.
@@ -367,7 +378,7 @@ void LuckyDrawCounts(ReportScreens& T, const TCafeMonth& Cafe) {
   auto w = T.Open<TfrmStatLuckDraw>();
   T.PickTab(*w, 2);
   T.PickOption(w->RadioButton1);
-  Save(*w, T.Name());
+  Save(*w, T.Name(), Captions(kWeeksAndMonths, {"抽奖统计", "按获奖会员", "按奖品", "会员卡号", "数量"}));
   EXPECT_EQ(w->windowTitle(), "抽奖统计");
   EXPECT_EQ(w->RadioButton1->text(), "按获奖会员");
   EXPECT_EQ(cvtest::ShownHeader(*w->GrdGood), (std::vector<std::string>{"会员卡号", "数量"}));

@@ -1,7 +1,7 @@
 // Pictures of the song library, timed-announcement and settings windows for a person to look at
 // (build/screens), each with what a café would have in it, and what each must show: the rows it
-// was given with their counts, the picked row, the settings as stored, every text whole in a
-// font that has it.
+// was given with their counts, its own captions, the picked row, the settings as stored, every
+// text whole in a font that has it.
 #include "tests/station/windows/settings/settings_fixture.h"
 
 #include <QCheckBox>
@@ -65,7 +65,9 @@ TEST_F(SettingsScreensTest, SongLibraryWithACafesSongs) {
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   w.GrdSong->SetRow(4);
-  cvtest::SaveScreen(w, QStringLiteral("song_library_editor"));
+  cvtest::SaveScreen(w, QStringLiteral("song_library_editor"),
+                     cvtest::StationCheck({"歌曲管理", "新增歌曲", "删除歌曲", "目录添加", "重新刷新", "共有22首歌曲", "歌曲", "类别",
+                                           "歌曲文件", "删除"}));
 
   EXPECT_EQ(w.windowTitle(), "歌曲管理");
   EXPECT_EQ(w.PNGSetStation->text(), "新增歌曲");
@@ -103,7 +105,9 @@ TEST_F(SettingsScreensTest, TimedAnnouncementsOfADay) {
   w.ComboBox1->setCurrentIndex(22);
   w.ComboBox3->setEditText(QStringLiteral("30"));
   w.GrdBCTimer->SetRow(3);
-  cvtest::SaveScreen(w, QStringLiteral("timed_announcement_editor"));
+  cvtest::SaveScreen(w, QStringLiteral("timed_announcement_editor"),
+                     cvtest::StationCheck({"定时广播设置", "时间", "主题", "播放", "删除", "播音时间：", "时", "分", "间隔",
+                                           "分钟，用于批量添加", "添加"}));
 
   EXPECT_EQ(w.windowTitle(), "定时广播设置");
   EXPECT_EQ(cvtest::ShownHeader(*w.GrdBCTimer), (std::vector<std::string>{"时间", "主题", "播放", "删除"}));
@@ -134,7 +138,15 @@ TEST_F(SettingsScreensTest, StationSettingsAsDelivered) {
   TfrmStationSet w(nullptr, Context());
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  cvtest::SaveScreen(w, QStringLiteral("station_settings_window"));
+  std::vector<QString> captions{
+      "工作站设置", "客户呼叫前后置提示音", "呼叫网管前置提示音：", "呼叫网管后置提示音：", "呼叫服务员前置提示音：",
+      "呼叫服务员后置提示音：", "呼叫技术员前置提示音：", "呼叫技术员后置提示音：", "购买商品请求前置提示音：",
+      "购买商品请求后置提示音：", "播放点歌前置提示音：", "播放点歌后置提示音：", "客户呼叫常规选项", "启用语音播放",
+      "一次呼叫播放两次（不勾选播放一次）", "完整播放（如A018 直接播出 A 1 8）", "数值播放（如A018B123 只播出 1 8）",
+      "两次呼叫最小时间间隔", "秒", "强制购买商品，必须填写付款金额", "点歌选项", "请勾选允许客户点歌的时段",
+      "允许客户端一次最多点", "首歌曲", "在", "分钟内不能重复点同一首歌", "保存", "放弃"};
+  for (int hour = 0; hour < 24; ++hour) captions.push_back(QString::number(hour));
+  cvtest::SaveScreen(w, QStringLiteral("station_settings_window"), cvtest::StationCheck(captions));
 
   EXPECT_EQ(w.windowTitle(), "工作站设置");
   EXPECT_EQ(w.GroupBox1->title(), "客户呼叫前后置提示音");

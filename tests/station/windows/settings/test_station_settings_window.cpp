@@ -14,6 +14,7 @@
 
 #include "controls/label_button.h"
 #include "station/windows/settings/station_settings_window.h"
+#include "tests/support/select_all_retype.h"
 
 namespace settest {
 namespace {
@@ -155,6 +156,12 @@ TEST_F(StationSettingsTest, EnterInANumberBoxSelectsItsTextAndNeverSaves) {
   EXPECT_EQ(w->Edit13->text(), "12");
   QTest::keyClick(w->Edit13, Qt::Key_Backspace);
   EXPECT_EQ(w->Edit13->text(), "1");
+}
+
+TEST_F(StationSettingsTest, CtrlAInANumberBoxSelectsAllSoTheNextDigitReplacesIt) {
+  auto w = Open();
+  for (QLineEdit* box : {w->Edit11, w->Edit12, w->Edit13})
+    EXPECT_EQ(cvtest::SelectAllAndRetype(*box, "2", "3"), "3") << box->objectName().toStdString();
 }
 
 TEST_F(StationSettingsTest, GivingUpLeavesTheSettingsAsTheyWere) {

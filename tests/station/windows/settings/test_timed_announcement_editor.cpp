@@ -10,6 +10,7 @@
 
 #include "controls/label_button.h"
 #include "station/windows/settings/timed_announcement_editor.h"
+#include "tests/support/select_all_retype.h"
 
 namespace settest {
 namespace {
@@ -119,13 +120,20 @@ TEST_F(TimedAnnouncementTest, TheIntervalIsReadStrictly) {
   EXPECT_TRUE(Dialogs->StartFolders.empty()) << "no file is asked for";
   EXPECT_TRUE(T8Times().empty());
   // Typing: Backspace, '&', '(' and digits pass; letters are dropped; three characters at most.
+  // The keys go to the box, which has the focus and hands them to its line edit.
   w->ComboBox3->setEditText(QString());
-  w->ComboBox3->lineEdit()->setFocus();
-  QTest::keyClicks(w->ComboBox3->lineEdit(), QStringLiteral("4a5"));
+  w->ComboBox3->setFocus();
+  QTest::keyClicks(w->ComboBox3, QStringLiteral("4a5"));
   EXPECT_EQ(w->ComboBox3->currentText(), "45");
-  QTest::keyClick(w->ComboBox3->lineEdit(), Qt::Key_Backspace);
-  QTest::keyClicks(w->ComboBox3->lineEdit(), QStringLiteral("&(9"));
+  QTest::keyClick(w->ComboBox3, Qt::Key_Backspace);
+  QTest::keyClicks(w->ComboBox3, QStringLiteral("&(9"));
   EXPECT_EQ(w->ComboBox3->currentText(), "4&(");
+  EXPECT_EQ(w->ComboBox3->count(), 6) << "typed text never becomes an item";
+}
+
+TEST_F(TimedAnnouncementTest, CtrlAInTheIntervalSelectsAllSoTheNextDigitReplacesIt) {
+  auto w = Open();
+  EXPECT_EQ(cvtest::SelectAllAndRetype(*w->ComboBox3, "30", "45"), "45");
   EXPECT_EQ(w->ComboBox3->count(), 6) << "typed text never becomes an item";
 }
 
