@@ -35,6 +35,8 @@ class TObjectChain {
   TObjectChain& operator=(TObjectChain&& Other) noexcept;
 
   bool Empty() const { return Head_ == nullptr; }
+  // The first object, still owned by the chain; nullptr when empty.
+  TDataObject* Front() const { return Head_; }
   // Appends Obj (taking ownership; nullptr is ignored).
   void PushBack(TDataObject* Obj);
   // Appends the chain that starts at First (as PopAll hands it), taking

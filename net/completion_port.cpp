@@ -469,6 +469,11 @@ int TCompletionPort::Perform(uint32_t index, uint32_t gen, uint32_t events, TCom
   if (events & (EPOLLERR | EPOLLHUP | EPOLLRDHUP)) h->PeerGone = true;
   if (events & (EPOLLOUT | EPOLLERR | EPOLLHUP)) h->Writable = true;
   bool again = false;
+  // Never beside a receive: a receive reads what the peer's end left.
+  if (h->GoneOv && h->PeerGone && !h->RecvOv) {
+    out[n++] = TCompletion{0, h->Key, h->GoneOv, true, 0, nullptr};
+    h->GoneOv = nullptr;
+  }
   if (h->RecvOv && h->Readable) {
     char* buf = h->RecvBuf ? h->RecvBuf : Local().Buffer();
     ++h->RecvCalls;
@@ -548,7 +553,7 @@ TIoHandle* TCompletionPort::Associate(int fd, void* key, int& error) {
   h->Writable = true;
   h->PeerGone = false;
   h->Filled = false;
-  h->RecvOv = h->SendOv = nullptr;
+  h->RecvOv = h->SendOv = h->GoneOv = nullptr;
   h->RecvCalls = 0;
   epoll_event ev{};
   // Edge-triggered and never changed: the flags above carry the state
@@ -620,6 +625,16 @@ int TCompletionPort::SendV(TIoHandle* h, TOverlapped* ov, const iovec* vec, int 
   return 0;
 }
 
+int TCompletionPort::WatchGone(TIoHandle* h, TOverlapped* ov) {
+  TLockGuard lk(h->Mu);
+  if (h->Closed) return EBADF;
+  if (h->GoneOv) return EALREADY;
+  h->GoneOv = ov;
+  // Gone already: the edge that said so has passed, a worker reports it.
+  if (h->PeerGone) PostReady(h);
+  return 0;
+}
+
 int TCompletionPort::DeferSendV(TIoHandle* h, TOverlapped* ov, const iovec* vec, int count) {
   if (count < 1 || count > IOV_MAX) return EINVAL;
   TLockGuard lk(h->Mu);
@@ -678,7 +693,7 @@ int64_t TCompletionPort::TrySendV(TIoHandle* h, const iovec* vec, int count) {
 }
 
 int TCompletionPort::Close(TIoHandle* h) {
-  TCompletion aborted[2];
+  TCompletion aborted[3];
   size_t n = 0;
   int result;
   {
@@ -691,8 +706,10 @@ int TCompletionPort::Close(TIoHandle* h) {
     h->Fd = -1;
     if (h->RecvOv) aborted[n++] = TCompletion{0, h->Key, h->RecvOv, false, ECANCELED, h->RecvBuf};
     if (h->SendOv) aborted[n++] = TCompletion{0, h->Key, h->SendOv, false, ECANCELED, nullptr};
+    if (h->GoneOv) aborted[n++] = TCompletion{0, h->Key, h->GoneOv, false, ECANCELED, nullptr};
     h->RecvOv = nullptr;
     h->SendOv = nullptr;
+    h->GoneOv = nullptr;
   }
   Push(aborted, n);
   return result;

@@ -107,6 +107,9 @@ class TIoHandle {
   uint32_t RecvLen GUARDED_BY(Mu) = 0;
   uint32_t RecvCalls GUARDED_BY(Mu) = 0;
 
+  // The watch of a socket that receives nothing for now (see WatchGone).
+  TOverlapped* GoneOv GUARDED_BY(Mu) = nullptr;
+
   TOverlapped* SendOv GUARDED_BY(Mu) = nullptr;
   const iovec* SendVec GUARDED_BY(Mu) = nullptr;  // the caller's, valid until the completion
   int SendCount GUARDED_BY(Mu) = 0;
@@ -174,6 +177,14 @@ class TCompletionPort {
   // itself (no thread hand-over, no queue). Otherwise *sentNow is -1 and the
   // operation goes on as above (an immediate failure still completes).
   int SendV(TIoHandle* h, TOverlapped* ov, const iovec* vec, int count, int64_t* sentNow = nullptr) EXCLUDES(h->Mu);
+
+  // Watches a socket that has no receive outstanding: the one completion
+  // (0 bytes, success) comes once its peer has shut down its end or the
+  // connection failed, while no receive is outstanding; ECANCELED when the
+  // socket is closed first. Returns 0 when the watch is on, else the errno
+  // (EALREADY while one is). A connection that stops reading (its handler
+  // is behind) learns this way that the peer it waits for has gone.
+  int WatchGone(TIoHandle* h, TOverlapped* ov) EXCLUDES(h->Mu);
 
   // Starts a send of vec like SendV, but leaves the system call to a worker
   // (or the next edge when the socket has no room): the caller pays for no

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "base/log.h"
 #include "net/ban_list.h"
@@ -34,7 +35,9 @@ void TPacketClient::Reset() {
 
 bool TPacketClient::Decompress(uint16_t Command, int DataLen, const char* Data, std::string& Out) {
   Out.clear();
-  if (!cv::ZDecompress(reinterpret_cast<const uint8_t*>(Data), static_cast<size_t>(DataLen), Out)) {
+  // Capped at what the data's length allows (see TPacketInbox::WorstCost).
+  const size_t len = static_cast<size_t>(DataLen);
+  if (!cv::ZDecompress(reinterpret_cast<const uint8_t*>(Data), len, Out, cv::InflateBound(len))) {
     LogPeer("解压异常", fmt::format("{}解压命令{}异常，错误信息{}", IP, Command, "数据损坏或解压后超出上限"));
     Out.clear();
     return false;
@@ -91,6 +94,26 @@ void TPacketClient::Keep(const char* First, int FirstLen, const char* Rest, int 
   Held_.append(Rest, static_cast<size_t>(RestLen));
 }
 
+int64_t TPacketClient::DropUncut(int& Packets) {
+  Packets = 0;
+  size_t pos = 0;
+  while (Held_.size() - pos >= HEADER_SIZE) {
+    TPacketHeader h;
+    std::memcpy(&h, Held_.data() + pos, HEADER_SIZE);
+    if (h.DataFlag != DATA_FLAG || Held_.size() - pos - HEADER_SIZE < h.DataLen) break;
+    ++Packets;
+    pos += HEADER_SIZE + h.DataLen;
+  }
+  const auto bytes = static_cast<int64_t>(Held_.size());
+  Held_.clear();
+  Held_.shrink_to_fit();
+  if (BufLen < BufSize) {  // else the mark of a broken stream, which stays
+    BufLen = 0;
+    Buffer.reset();
+  }
+  return bytes;
+}
+
 bool TPacketClient::CutHeld() {
   HoldBack = false;
   if (Held_.empty()) return true;
@@ -137,7 +160,6 @@ int TPacketClient::CutPackets(const char* Data, int Avail, const char* Received,
     }
     const int dataLen = static_cast<int>(h.DataLen);
     if (Avail - pos < kHeader + dataLen) break;
-    const char* data = Data + pos + kHeader;
     if (cv::IsInProcessCommand(h.Command)) {
       // The notices of a connection's set-up and end come from this program
       // alone: one off the wire would log a seat out or in. Dropped before
@@ -146,6 +168,11 @@ int TPacketClient::CutPackets(const char* Data, int Avail, const char* Received,
       pos += kHeader + dataLen;
       continue;
     }
+    if (!Admit(h)) {
+      HoldBack = true;
+      break;
+    }
+    const char* data = Data + pos + kHeader;
     if (Compress) {
       if (!Decompress(h.Command, dataLen, data, inflated)) {
         Fail(TStreamError::Damaged, Received, Len);
@@ -166,9 +193,13 @@ TNetClient::TNetClient(TNetServer* S) : TPacketClient(S->GetMaxDataLen(), S->Com
   Imprison = S->Imprison;
   SetOnRead([this](char* B, int L) { return OnClientRead(B, L); });
   SetOnDisconnect([this] { OnClientDisconnect(); });
+  SetOnWatchEnd([this] { EndPause(); });
+  SetOnResume([this] { Resume(TClientRef()); });
 }
 
 void TNetClient::OnClientDisconnect() {
+  // Released: what it kept is nobody's any more.
+  DropHeld();
   Server->ConnectedCount.fetch_sub(1);
   Server->PeerGone(IP, Id.load());
   TPacketHeader h;
@@ -195,28 +226,50 @@ bool TNetClient::AcceptHeader(const TPacketHeader& H) {
   return false;
 }
 
+bool TNetClient::Admit(const TPacketHeader& H) {
+  const int64_t worst = TPacketInbox::WorstCost(H, Compress);
+  if (Server->Inbox.Room(worst)) return true;
+  Want_ = worst;
+  return false;
+}
+
 void TNetClient::OnPacket(std::unique_ptr<TNetRecvData> Packet) {
   if (Packet->Header.Command == cmdLogin) Server->LoginArrived(Packet->ClientId);
   // Made by the connect notice, before the first receive was posted.
   if (Lane_ == nullptr) Lane_ = Server->Inbox.Find(Id.load());
   if (Server->Inbox.Push(Lane_, std::move(Packet))) HoldBack = true;
+  // Closed meanwhile (its peer gone): nothing more of it is cut.
+  if (!IsOpen()) HoldBack = true;
 }
 
 bool TNetClient::PauseWhileFull(TClientRef& Hold) {
-  while (HoldBack && Lane_ != nullptr) {
+  while (HoldBack) {
+    // Made by the connect notice; gone only when the engine is stopping.
+    if (Lane_ == nullptr) Lane_ = Server->Inbox.Find(Id.load());
+    if (Lane_ == nullptr) return false;
     // The lane keeps this hold while the connection waits: no receive is in
     // flight then, and nothing else would keep it from being released.
     if (!Hold) Hold = Server->FindClient(Id.load());
     if (!Hold) return false;  // the engine is stopping
-    bool first = false;
-    switch (Server->Inbox.Pause(*Lane_, Hold, first)) {
+    // Watched from before the hold goes to the lane: a peer that goes
+    // meanwhile is seen by the watch, or by the pause (Ended).
+    WatchPeer();
+    TPacketInbox::TNote note = TPacketInbox::TNote::None;
+    switch (Server->Inbox.Pause(*Lane_, Hold, std::exchange(Want_, 0), note)) {
       case TPacketInbox::TPause::Paused:
         // From here on the connection is the resuming thread's: only the
         // fields fixed at set-up are read.
-        if (first)
+        if (note == TPacketInbox::TNote::Lane)
           LogPeer("暂停接收",
                   fmt::format("{}未处理的数据包已达上限（{}个或{}字节），暂停接收其数据，待数据线程处理后再接收，其Socket句柄={}",
                               IP, Server->Inbox.MaxPackets, Server->Inbox.MaxBytes, Id.load()));
+        else if (note == TPacketInbox::TNote::Total)
+          LogPeer("暂停接收",
+                  fmt::format("全部连接未处理的数据已近上限（{}字节），暂停接收{}等连接的数据，待数据线程处理后再接收，其Socket句柄={}",
+                              Server->Inbox.MaxTotal.load(), IP, Id.load()));
+        return false;
+      case TPacketInbox::TPause::Ended:
+        DropHeld();
         return false;
       case TPacketInbox::TPause::Closed:
         return false;
@@ -228,8 +281,28 @@ bool TNetClient::PauseWhileFull(TClientRef& Hold) {
   return true;
 }
 
+void TNetClient::EndPause() {
+  // On the worker of the watch's completion, which holds the connection.
+  if (Lane_ == nullptr) return;
+  TClientRef hold = Server->Inbox.Unpause(*Lane_);
+  if (!hold) return;  // not paused: whoever resumed it drops what it kept
+  DropHeld();
+  // The hold goes here: the connection ends, its lane is worked off.
+}
+
+void TNetClient::DropHeld() {
+  int packets = 0;
+  const int64_t bytes = DropUncut(packets);
+  if (bytes == 0) return;
+  LogPeer("丢弃数据", fmt::format("{}的连接已结束，丢弃其已收到未处理的数据{}字节（{}个完整数据包），其Socket句柄={}", IP, bytes,
+                                  packets, Id.load()));
+}
+
 void TNetClient::Resume(TClientRef Hold) {
-  if (!IsOpen()) return;  // closed while it waited: the hold goes, and the connection with it
+  if (!IsOpen()) {  // closed while it waited: the hold goes, and the connection with it
+    DropHeld();
+    return;
+  }
   // Hold stays until the receive is posted (which takes a hold of its own).
   if (!CutHeld() || !PauseWhileFull(Hold)) return;
   if (IsOpen()) PostRecv(RecvData);

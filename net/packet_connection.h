@@ -50,11 +50,19 @@ class TPacketClient : public TSocketClient {
   // false when the stream is broken (the connection is being closed).
   bool CutHeld();
   bool HasHeld() const { return !Held_.empty(); }
+  // Drops the bytes not cut yet (kept, or the start of an unfinished packet
+  // in the buffer) and frees their memory; Packets: the whole packets among
+  // them. Returns the bytes dropped.
+  int64_t DropUncut(int& Packets);
 
   // Whether a packet with this header (its DataFlag and DataLen already
   // checked) may be taken; false closes the connection as Damaged. Called
   // once the header is complete, before the data is waited for.
   virtual bool AcceptHeader(const TPacketHeader& Header) { return true; }
+  // Whether the whole packet with this (checked) header may be cut now;
+  // false holds the cutting back before its data is inflated, as HoldBack
+  // does after a packet.
+  virtual bool Admit(const TPacketHeader& Header) { return true; }
   virtual void OnPacket(std::unique_ptr<TNetRecvData> Packet) = 0;
   // Runs before the connection is closed for Error, with the read that
   // showed it and the buffer as it stood.
@@ -78,10 +86,15 @@ class TPacketClient : public TSocketClient {
 // One connection of the packet server: bans a peer that breaks the framing,
 // takes only whole requests (a seat never splits one), tells the server when
 // its login has arrived, and queues its packets in its own lane of the
-// server's inbox. While that lane is full it receives nothing: the packets
-// cut so far wait for the data thread, the bytes not cut yet wait here, and
-// the peer's further bytes wait in the system, whose full window makes the
-// peer's TCP wait too.
+// server's inbox. While that lane is full, or the inbox has no room for its
+// next packet, it receives nothing: the packets cut so far wait for the data
+// thread, the bytes not cut yet wait here, and the peer's further bytes wait
+// in the system, whose full window makes the peer's TCP wait too. Meanwhile
+// the engine watches the peer: once it resets or closes its end, or the
+// connection is closed (the idle time-out, the station), nothing more of it
+// is cut. Its packets already in the lane are handled as ever, the bytes kept
+// are dropped (one line with their count), and the connection ends at once,
+// whatever the lane still holds.
 //
 // Threads: the buffer, the kept bytes and the lane are used by the thread
 // that holds the connection's receive: the worker of the receive in flight,
@@ -95,10 +108,16 @@ class TNetClient : public TPacketClient {
   // connection was closed or now waits for the data thread (paused).
   bool OnClientRead(char* Buffer, int Len);
   void OnClientDisconnect();
-  // The data thread has worked the paused connection's lane down: cuts the
-  // bytes kept and receives again, unless the lane fills once more. Hold is
-  // the hold the lane kept.
+  // The data thread has worked the paused connection's lane down (or made
+  // room): cuts the bytes kept and receives again, unless it must pause once
+  // more. Hold is the hold the lane kept, or empty on a worker that the hold
+  // was handed to (TSocketServer::PostResume).
   void Resume(TClientRef Hold);
+  // A seat sends one request of a few hundred bytes at a time: a read of a
+  // few KB takes it whole, and a flooder that meets a bound keeps no more
+  // than that uncut, however many flood at once.
+  uint32_t RecvSize() const override { return STATION_READ; }
+  static constexpr uint32_t STATION_READ = 4096;
 
   TNetServer* Server;
   bool Imprison = false;
@@ -106,6 +125,7 @@ class TNetClient : public TPacketClient {
 
  protected:
   bool AcceptHeader(const TPacketHeader& Header) override;
+  bool Admit(const TPacketHeader& Header) override;
   void OnPacket(std::unique_ptr<TNetRecvData> Packet) override;
   void OnStreamError(TStreamError Error, const char* Received, int Len) override;
 
@@ -115,7 +135,13 @@ class TNetClient : public TPacketClient {
   // caught up meanwhile. True: receive on. Hold: a hold the caller has, or
   // empty; the lane takes it over when the connection pauses.
   bool PauseWhileFull(TClientRef& Hold);
+  // The watch of the paused connection ended (it is closed): its receive
+  // side is this thread's once the lane hands the hold over.
+  void EndPause();
+  // Drops what was received and not cut, with one line giving the count.
+  void DropHeld();
 
   bool BadParts_ = false;  // the damage is a header's part fields, logged as such
+  int64_t Want_ = 0;  // the most the packet that found no room may cost
   TInboxLane* Lane_ = nullptr;  // its lane in the server's inbox, found with its first packet
 };

@@ -3,27 +3,82 @@
 #include <algorithm>
 #include <utility>
 
-TPacketInbox::TPacketInbox(int MaxPacketCount, int64_t MaxByteCount)
-    : MaxPackets(std::max(MaxPacketCount, 2)), MaxBytes(std::max<int64_t>(MaxByteCount, 2)) {}
+#include "protocol/zlib_codec.h"
+
+TPacketInbox::TPacketInbox(int MaxPacketCount, int64_t MaxByteCount, int64_t MaxTotalBytes, int64_t Turn)
+    : MaxPackets(std::max(MaxPacketCount, 2)),
+      MaxBytes(std::max<int64_t>(MaxByteCount, 2)),
+      TurnBytes(std::max<int64_t>(Turn, 1)),
+      MaxTotal(std::max<int64_t>(MaxTotalBytes, 2)) {}
 
 TPacketInbox::~TPacketInbox() { Close(); }
 
 int64_t TPacketInbox::Cost(const TNetRecvData& Packet) {
-  return static_cast<int64_t>(sizeof(TNetRecvData)) + Packet.DataLen();
+  return static_cast<int64_t>(sizeof(TNetRecvData) + PacketDataCapacity(static_cast<size_t>(Packet.DataLen())));
+}
+
+int64_t TPacketInbox::WorstCost(const TPacketHeader& Header, bool Compressed) {
+  const size_t data = Compressed ? cv::InflateBound(Header.DataLen) : Header.DataLen;
+  return static_cast<int64_t>(sizeof(TNetRecvData) + PacketDataCapacity(data));
+}
+
+void TPacketInbox::SetMaxTotal(int64_t Bytes) {
+  cv::TLockGuard lk(Mu_);
+  MaxTotal = std::max<int64_t>(Bytes, 2);
+}
+
+int64_t TPacketInbox::LaneLimit() const {
+  const int64_t total = MaxTotal.load();
+  const int64_t half = total / 2;
+  if (Total_ <= half) return MaxBytes;
+  if (Total_ >= total) return 0;
+  return MaxBytes * (total - Total_) / (total - half);
+}
+
+void TPacketInbox::AddTotal(int64_t Delta) {
+  Total_ += Delta;
+  TotalNow_.store(Total_, std::memory_order_relaxed);
+  PeakTotal_ = std::max(PeakTotal_, Total_);
+  const int64_t total = MaxTotal.load();
+  if (Total_ <= total / 2) TotalNoted_ = false;
+  if (Total_ >= total / 8) Flooded_ = true;
+  if (Flooded_ && Total_ <= total / 64) {
+    Flooded_ = false;
+    Drained_ = true;
+  }
+}
+
+void TPacketInbox::Signal() {
+  if (Signaled_) return;
+  Signaled_ = true;
+  Ready_.SetEvent();
 }
 
 void TPacketInbox::PushLocked(TInboxLane& Lane, std::unique_ptr<TNetRecvData> Packet) {
+  const int64_t cost = Cost(*Packet);
   Packet->Lane = &Lane;
-  Packet->LaneCost = Cost(*Packet);
-  Lane.Bytes += Packet->LaneCost;
+  Packet->LaneCost = cost;
+  Lane.Bytes += cost;
+  AddTotal(cost);
   Lane.Packets.PushBack(Packet.release());
   ++Lane.Count;
   ++Packets_;
   if (&Lane != &Loose_) Peak_ = std::max(Peak_, Lane.Count);
   if (!Lane.InRing) {
     Lane.InRing = true;
-    if (Ring_.empty()) Ready_.SetEvent();
+    // The packet heads the lane. A heavy one first waits for a share of its
+    // cost drawn at random, so that lanes which filled at once give their
+    // packets in different rounds; never above nothing, so no lane gains a
+    // turn by emptying and filling again.
+    Lane.Credit = 0;
+    if (cost > TurnBytes) {
+      Phase_ ^= Phase_ << 13;
+      Phase_ ^= Phase_ >> 7;
+      Phase_ ^= Phase_ << 17;
+      Lane.Credit = -static_cast<int64_t>(Phase_ % static_cast<uint64_t>(cost));
+    }
     Ring_.push_back(&Lane);
+    if (!Lane.InHand) Signal();
   }
 }
 
@@ -66,46 +121,112 @@ void TPacketInbox::Finish(int ClientId, std::unique_ptr<TNetRecvData> Notice) {
   PushLocked(*it->second, std::move(Notice));
 }
 
-TPacketInbox::TPause TPacketInbox::Pause(TInboxLane& Lane, TClientRef& Hold, bool& First) {
+TPacketInbox::TPause TPacketInbox::Pause(TInboxLane& Lane, TClientRef& Hold, int64_t Want, TNote& Note) {
   cv::TLockGuard lk(Mu_);
-  First = false;
+  Note = TNote::None;
   if (Closed_) return TPause::Closed;
-  if (CaughtUp(Lane)) return TPause::GoOn;
+  // Whoever ended the connection has looked for a hold here already (Unpause,
+  // under this lock, after the close): none must be left behind.
+  if (Hold && !Hold->IsOpen()) return TPause::Ended;
+  if (Want > 0 ? Fits(Want) : CaughtUp(Lane)) return TPause::GoOn;
   // Packets are still waiting, so a Done is still to come: the one that
-  // brings the lane down hands the hold back.
+  // brings the lane down, or makes the room, hands the hold back.
   Lane.Hold = std::move(Hold);
-  First = !Lane.Noted;
-  Lane.Noted = true;
+  if (Want > 0) {
+    Lane.WantsRoom = true;
+    Lane.Want = Want;
+    Lane.WaitKey = {Lane.Served, ++Asked_};
+    Waiting_.emplace(Lane.WaitKey, &Lane);
+  }
+  // A lane below its own bound pauses because the lanes together are full.
+  if (Want == 0 && (Lane.Count >= MaxPackets || Lane.Bytes >= MaxBytes)) {
+    if (!Lane.Noted) Note = TNote::Lane;
+    Lane.Noted = true;
+  } else {
+    if (!TotalNoted_) Note = TNote::Total;
+    TotalNoted_ = true;
+  }
   return TPause::Paused;
+}
+
+TClientRef TPacketInbox::Unpause(TInboxLane& Lane) {
+  cv::TLockGuard lk(Mu_);
+  if (Lane.WantsRoom) {
+    Lane.WantsRoom = false;
+    Waiting_.erase(Lane.WaitKey);
+  }
+  return std::move(Lane.Hold);
 }
 
 bool TPacketInbox::Wait(uint32_t Ms) { return Ready_.WaitFor(Ms) == cv::TWaitResult::wrSignaled; }
 
-void TPacketInbox::TakeRound(TObjectChain& Into) {
-  cv::TLockGuard lk(Mu_);
-  for (size_t n = Ring_.size(); n > 0; --n) {
-    TInboxLane* lane = Ring_.front();
-    Ring_.pop_front();
-    Into.PushBack(lane->Packets.PopFront().release());
-    if (lane->Packets.Empty())
-      lane->InRing = false;
-    else
-      Ring_.push_back(lane);
-  }
-  if (Ring_.empty()) Ready_.ResetEvent();
+bool TPacketInbox::TakeTurn(TInboxLane& Lane, TObjectChain& Into) {
+  const int64_t cost = static_cast<const TNetRecvData*>(Lane.Packets.Front())->LaneCost;
+  // A lane that gave a light packet may give the next one on what is left
+  // of its credit; topping up only when short keeps the credit below
+  // TurnBytes plus a packet, so no lane saves up turns.
+  if (Lane.Credit < cost) Lane.Credit += TurnBytes;
+  if (Lane.Credit < cost) return false;
+  Lane.Credit -= cost;
+  Lane.InHand = true;
+  Into.PushBack(Lane.Packets.PopFront().release());
+  return true;
 }
 
-TClientRef TPacketInbox::Done(const TNetRecvData& Packet) {
+void TPacketInbox::TakeRound(TObjectChain& Into) {
+  cv::TLockGuard lk(Mu_);
+  // A pass where every lane is short of credit (heavy packets only) gives
+  // nothing, but each adds credit: one gives a packet within a packet's
+  // cost in TurnBytes of passes (a few: a packet inflates to 64 KiB at most).
+  bool took = false, shortOfCredit = true;
+  while (!took && shortOfCredit) {
+    shortOfCredit = false;
+    for (size_t n = Ring_.size(); n > 0; --n) {
+      TInboxLane* lane = Ring_.front();
+      Ring_.pop_front();
+      if (!lane->InHand) {
+        if (TakeTurn(*lane, Into))
+          took = true;
+        else
+          shortOfCredit = true;
+      }
+      if (lane->Packets.Empty()) {
+        lane->InRing = false;
+        lane->Credit = 0;
+      } else {
+        Ring_.push_back(lane);
+      }
+    }
+  }
+  // Lanes whose packet is in hand give nothing until it is done (Done
+  // signals again); any other lane left has its turn in the next round.
+  const bool more = std::any_of(Ring_.begin(), Ring_.end(), [](const TInboxLane* l) { return !l->InHand; });
+  if (!more && Signaled_) {
+    Signaled_ = false;
+    Ready_.ResetEvent();
+  }
+}
+
+void TPacketInbox::Done(const TNetRecvData& Packet, std::vector<TClientRef>& Resume) {
   TInboxLane* lane = Packet.Lane;
-  if (lane == nullptr) return nullptr;
-  TClientRef resume;
+  if (lane == nullptr) return;
   std::unique_ptr<TInboxLane> gone;  // freed after the lock is released
   cv::TLockGuard lk(Mu_);
-  if (Closed_) return nullptr;
+  if (Closed_) return;
   --lane->Count;
   lane->Bytes -= Packet.LaneCost;
+  lane->Served += Packet.LaneCost;
+  AddTotal(-Packet.LaneCost);
   --Packets_;
-  if (lane->Hold && CaughtUp(*lane)) resume = std::move(lane->Hold);
+  lane->InHand = false;
+  if (lane->InRing) Signal();
+  if (lane->Hold && !lane->WantsRoom && CaughtUp(*lane)) Resume.push_back(std::move(lane->Hold));
+  while (!Waiting_.empty() && Fits(Waiting_.begin()->second->Want)) {
+    TInboxLane* waiting = Waiting_.begin()->second;
+    Waiting_.erase(Waiting_.begin());
+    waiting->WantsRoom = false;
+    Resume.push_back(std::move(waiting->Hold));
+  }
   if (lane->Gone && lane->Count == 0) {
     auto it = Lanes_.find(lane->ClientId);
     if (it != Lanes_.end() && it->second.get() == lane) {
@@ -119,7 +240,6 @@ TClientRef TPacketInbox::Done(const TNetRecvData& Packet) {
       }
     }
   }
-  return resume;
 }
 
 void TPacketInbox::Wake() { Ready_.SetEvent(); }
@@ -137,7 +257,10 @@ void TPacketInbox::Close() {
     retired.swap(Retired_);
     loose = std::move(Loose_.Packets);
     Ring_.clear();
+    Waiting_.clear();
     Packets_ = 0;
+    Total_ = 0;
+    TotalNow_.store(0);
   }
   Ready_.SetEvent();
 }
@@ -150,4 +273,26 @@ int64_t TPacketInbox::Packets() {
 int TPacketInbox::PeakPackets() {
   cv::TLockGuard lk(Mu_);
   return Peak_;
+}
+
+bool TPacketInbox::Paused(int ClientId, int64_t& Bytes) {
+  cv::TLockGuard lk(Mu_);
+  auto it = Lanes_.find(ClientId);
+  Bytes = it == Lanes_.end() ? 0 : it->second->Bytes;
+  return it != Lanes_.end() && it->second->Hold;
+}
+
+int64_t TPacketInbox::TotalBytes() {
+  cv::TLockGuard lk(Mu_);
+  return Total_;
+}
+
+int64_t TPacketInbox::PeakTotal() {
+  cv::TLockGuard lk(Mu_);
+  return PeakTotal_;
+}
+
+bool TPacketInbox::TakeDrained() {
+  cv::TLockGuard lk(Mu_);
+  return std::exchange(Drained_, false);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/free_memory.h"
 #include "base/log.h"
 #include "protocol/commands.h"
 #include "protocol/gbk_codec.h"
@@ -82,6 +83,17 @@ void TNetServer::StopServer() {
   // Paused connections' holds go before Shutdown waits for every hold.
   Inbox.Close();
   Shutdown();
+}
+
+void TNetServer::OnWatch() {
+  // The workers inflated a flood's packets, each into its own allocator
+  // arena: once they are handled the memory goes back rather than stay with
+  // the process. Here and not on the data thread: giving back a flood's
+  // hundred megabytes takes a good part of a second.
+  if (Inbox.TakeDrained()) {
+    FreeStoredPacketBlocks();
+    cv::ReturnFreeMemory();
+  }
 }
 
 void TNetServer::SweepLists() {
@@ -219,9 +231,9 @@ void TNetServer::OnClientConnect(const std::string& IP, int ClientId) {
 void TNetServer::PushRecvData(std::unique_ptr<TNetRecvData> Packet) { Inbox.Push(nullptr, std::move(Packet)); }
 
 void TNetServer::Handled(const TNetRecvData& Packet) {
-  TClientRef resume = Inbox.Done(Packet);
-  if (!resume) return;
-  // Only a TNetClient pauses, and only for its own lane.
-  auto* client = static_cast<TNetClient*>(resume.get());
-  client->Resume(std::move(resume));
+  std::vector<TClientRef> resume;
+  Inbox.Done(Packet, resume);
+  // A worker cuts what the connection kept: inflating its packets is no
+  // work for the thread that handles every seat's requests.
+  for (TClientRef& hold : resume) PostResume(std::move(hold));
 }

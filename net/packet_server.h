@@ -34,11 +34,19 @@
 // a time and a heartbeat every 25 s, so a seat that meets it is not a seat.
 inline constexpr int MAX_UNHANDLED_PACKETS = 32;
 inline constexpr int64_t MAX_UNHANDLED_BYTES = 256 * 1024;
+// Bytes all connections together may have waiting: 256 connections at their
+// bound, or two thousand seats with far more than a request each. Past half
+// of it the connections that hold most pause first (see TPacketInbox).
+inline constexpr int64_t MAX_UNHANDLED_TOTAL = 64 * 1024 * 1024;
+// The work a connection's turn covers: any request a seat makes (a purchase
+// of nine lines is about 1 KB) goes in the next round; a packet that inflates
+// to 64 KiB only every ninth.
+inline constexpr int64_t TURN_BYTES = 8 * 1024;
 
 // The single data thread. DoData and DoIdle run on it only. It takes the
-// packets in rounds, one of every connection that has one (see
+// packets in rounds, one of every connection whose turn it is (see
 // TPacketInbox), so each connection's packets come in their order, and a
-// connection's backlog delays another's by one packet per round.
+// connection's backlog delays another's by one round of small packets.
 // A descendant must call Stop() first thing in its own destructor, so that
 // its overrides are never called on a half-destroyed object.
 // Ownership: the packets taken from the server's inbox and not yet handled
@@ -108,7 +116,8 @@ class TNetServer : public TSocketServer {
   // the pool): it has a lane of its own, without bound.
   void PushRecvData(std::unique_ptr<TNetRecvData> Packet);
   // Packet, taken from Inbox, has been handled (by the data thread or a
-  // worker of the pool): a connection paused for its lane may receive again.
+  // worker of the pool): connections paused for their lane, or for room in
+  // the inbox, may receive again.
   void Handled(const TNetRecvData& Packet);
 
   // Live connections from IP.
@@ -137,7 +146,7 @@ class TNetServer : public TSocketServer {
   int DataThreadCount = 0;
   bool Imprison;
   bool Compress;
-  TPacketInbox Inbox{MAX_UNHANDLED_PACKETS, MAX_UNHANDLED_BYTES};
+  TPacketInbox Inbox{MAX_UNHANDLED_PACKETS, MAX_UNHANDLED_BYTES, MAX_UNHANDLED_TOTAL, TURN_BYTES};
   std::unique_ptr<TIPEmbarList> EmbarList;  // with Imprison only
   std::unique_ptr<TNetWaitCloseList> WaitCloseList;  // made by Start
   std::unique_ptr<TNetDataThread> DataThread;  // made by Start (one thread)
@@ -158,6 +167,9 @@ class TNetServer : public TSocketServer {
   // calls it first in its own destructor (before the objects the data thread
   // or the workers use go).
   void StopServer();
+  // Gives the memory of a flood back to the system once its packets are
+  // handled (TPacketInbox::TakeDrained).
+  void OnWatch() override;
 
  private:
   struct TPeer {

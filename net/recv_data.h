@@ -12,6 +12,25 @@
 
 struct TInboxLane;
 
+// The data of a received packet. Large data (a request that inflated to tens
+// of KB, which only a flooder sends) comes in blocks of a few sizes that
+// every thread takes from and gives back to one store: a flood of them, cut
+// by every worker and freed by the data thread, would otherwise leave its
+// memory spread over each worker's allocator arena long after it was freed.
+// Small data comes from the allocator as ever.
+struct TPacketDataFree {
+  uint32_t Block = 0;  // the size of its block from the store; 0: from the allocator
+  void operator()(char* Data) const;
+};
+using TPacketData = std::unique_ptr<char[], TPacketDataFree>;
+
+// The memory data of Len bytes takes: Len, or the block it gets (16, 32 or
+// 64 KiB for data from 16 KiB up to 64 KiB).
+size_t PacketDataCapacity(size_t Len);
+// Frees the blocks the store keeps for reuse (once a flood is over). Safe
+// from any thread.
+void FreeStoredPacketBlocks();
+
 // One received packet (or an in-process connect/disconnect notice) on its way
 // to the data thread. Owns Data. Header.DataLen is the length of Data.
 class TNetRecvData : public TDataObject {
@@ -25,7 +44,7 @@ class TNetRecvData : public TDataObject {
   std::string_view Text() const { return {Data ? Data.get() : "", Header.DataLen}; }
 
   TPacketHeader Header;
-  std::unique_ptr<char[]> Data;  // nullptr when DataLen is 0; not zero-terminated
+  TPacketData Data;  // nullptr when DataLen is 0; not zero-terminated
   std::string IP;
   int ClientId = 0;
   // Tick of its arrival (when the connection cut it): rules about the time

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -72,6 +73,7 @@ void TClientRef::reset() {
 TSocketClient::TSocketClient() {
   Reset();
   RecvData.Op = OP_RECV;
+  WatchData.Op = OP_WATCH;
   LastActive = cv::GetTickCount();
 }
 
@@ -334,11 +336,11 @@ void TSocketClient::PostRecv(TIOData& Record) {
       err = EBADF;
     } else {
       Record.Op = OP_RECV;
-      Record.Len = IO_BUFFER_SIZE;
+      Record.Len = std::min<uint32_t>(RecvSize(), IO_BUFFER_SIZE);
       Record.Overlapped = {};
       ++Pending;
       // Into the performing worker's own buffer: no memory held while idle.
-      err = CompletionPort->Recv(Io, &Record.Overlapped, nullptr, IO_BUFFER_SIZE);
+      err = CompletionPort->Recv(Io, &Record.Overlapped, nullptr, Record.Len);
       if (err != 0) Owner->DropRef(this);
     }
     if (err == 0) return;
@@ -348,6 +350,17 @@ void TSocketClient::PostRecv(TIOData& Record) {
   } catch (...) {
     Failed("Post接收", "未知异常");
   }
+}
+
+void TSocketClient::WatchPeer() {
+  if (Socket.load() == -1 || Io == nullptr) return;
+  ++Pending;  // the watch's completion's
+  if (CompletionPort->WatchGone(Io, &WatchData.Overlapped) != 0) Owner->DropRef(this);
+}
+
+void TSocketClient::WatchCompleted(bool PeerGone) {
+  if (PeerGone) CloseSocket();
+  if (OnWatchEnd) OnWatchEnd();
 }
 
 void TSocketClient::Failed(const char* Where, const char* What) {

@@ -23,9 +23,13 @@ inline cv::TOverlapped* const CLOSE_FLAG = reinterpret_cast<cv::TOverlapped*>(ui
 // Asks a worker to release a connection whose last reference was dropped by
 // a thread that must not release it itself (a user thread inside a send).
 inline cv::TOverlapped* const RELEASE_FLAG = reinterpret_cast<cv::TOverlapped*>(uintptr_t{0xFFFFFFFD});
+// Hands a connection to a worker, which runs its OnResume (TSocketServer::PostResume).
+inline cv::TOverlapped* const RESUME_FLAG = reinterpret_cast<cv::TOverlapped*>(uintptr_t{0xFFFFFFFC});
 
 inline constexpr uint8_t OP_SEND = 2;
 inline constexpr uint8_t OP_RECV = 3;
+// The watch of a connection that receives nothing for now (WatchPeer).
+inline constexpr uint8_t OP_WATCH = 4;
 // Largest receive: OnRead gets at most this many bytes at a time. A receive
 // lands in the performing worker's own buffer, so asking for more than a
 // packet costs an idle connection nothing; and a read that fills less than
@@ -143,6 +147,17 @@ class TSocketClient {
   int CloseSocket();
 
   void PostRecv(TIOData& RecvData);
+  // What the next receive asks for: IO_BUFFER_SIZE, unless a descendant
+  // wants less (it keeps what it cannot take yet).
+  virtual uint32_t RecvSize() const { return IO_BUFFER_SIZE; }
+  // Has a connection that receives nothing for now (no receive in flight:
+  // its reader is behind) watched for its peer going away, unless a watch
+  // is on already. When the peer resets or shuts down its end, the engine
+  // closes the connection; either way, once it is closed, OnWatchEnd runs
+  // (on a worker). The caller holds the connection.
+  void WatchPeer();
+  // The watch has ended: PeerGone, or the connection was closed.
+  void WatchCompleted(bool PeerGone);
   // Buffer holds the Len bytes received, with room for a zero behind them.
   void ReadCompleted(int Len, char* Buffer);
   // Starts the next send unless one is in flight or nothing is left. Sends
@@ -158,6 +173,8 @@ class TSocketClient {
   void LogPeer(std::string_view Kind, const std::string& Line);
   void SetOnRead(TReadEvent Event) { OnRead = std::move(Event); }
   void SetOnDisconnect(TDisconnectEvent Event) { OnDisconnect = std::move(Event); }
+  void SetOnWatchEnd(TDisconnectEvent Event) { OnWatchEnd = std::move(Event); }
+  void SetOnResume(TDisconnectEvent Event) { OnResume = std::move(Event); }
 
   int GetId() const { return Id.load(); }
   // Send operations (system calls) started on this object (statistics).
@@ -172,6 +189,8 @@ class TSocketClient {
   // Events: set while the object is not live (construction, Reset).
   TDisconnectEvent OnDisconnect;
   TReadEvent OnRead;
+  TDisconnectEvent OnWatchEnd;
+  TDisconnectEvent OnResume;
   cv::TCompletionPort* CompletionPort = nullptr;
   int MaxDataLen = 8192;
   int64_t MaxQueued = 0;  // the send queue's bound, copied from the server; 0: none
@@ -179,6 +198,7 @@ class TSocketClient {
   TQRSync SendLock;  // guards the send queue, Sending and SendData
   // The one receive in flight uses RecvData; only the worker holding it does.
   TIOData RecvData;
+  TIOData WatchData;  // the one watch (WatchPeer); only the port touches it
   TIOData SendData GUARDED_BY(SendLock);
   std::atomic<int> Id{0};
   TSendNode* SendHead GUARDED_BY(SendLock) = nullptr;

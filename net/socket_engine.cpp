@@ -373,6 +373,17 @@ void TSocketServer::CloseClient(int ClientId) {
 
 TClientRef TSocketServer::FindClient(int ClientId) { return RefById(ClientId); }
 
+void TSocketServer::PostResume(TClientRef Hold) {
+  TSocketClient* c = Hold.Client_;
+  if (c == nullptr) return;
+  // The count in Pending goes with the posted item (a worker drops it); the
+  // one in Holds_ goes now: a shutdown does not wait for an item its
+  // stopped workers never take, and frees the object anyway.
+  Hold.Client_ = nullptr;
+  Holds_.fetch_sub(1);
+  CompletionPort.Post(0, c, RESUME_FLAG);
+}
+
 void TSocketServer::AllSocketClientClose() {
   cv::TLockGuard lk(ClientsLock);
   for (const auto& c : Clients) {
@@ -440,10 +451,23 @@ void TSocketServer::HandleCompletion(const cv::TCompletion& C) {
     ReleaseClient(client);
     return;
   }
+  if (client && C.Overlapped == RESUME_FLAG) {
+    try {
+      if (client->OnResume) client->OnResume();
+    } catch (const std::exception& e) {
+      CompletionFailed(client, e.what());
+    } catch (...) {
+      CompletionFailed(client, "未知异常");
+    }
+    FreeClient(client);  // the hold PostResume handed over
+    return;
+  }
   if (client == nullptr || C.Overlapped == nullptr) return;  // a wake-up
   // From here on the completion holds one reference of an operation.
   try {
-    if (!C.Success) {
+    if (RecordOf(C.Overlapped)->Op == OP_WATCH) {
+      client->WatchCompleted(C.Success);  // a watch ends by the close too: not an error
+    } else if (!C.Success) {
       LogPeer(client->IP, "工作线程异常",
               fmt::format("IOCP工作线出现异常，传输字节数={}，获取状态返回={}，错误号={}，IOData={}，SocketData={}",
                           C.Bytes, BoolText(C.Success), C.Error, BoolText(true), BoolText(true)));
@@ -534,6 +558,7 @@ void TSocketServer::DoWatch() {
   // Counts of addresses that went quiet are written now, not at their next line.
   LogBudget_.Sweep();
   AcceptLog_.Sweep();
+  OnWatch();
 }
 
 void TSocketServer::CheckPoolClients() {

@@ -96,6 +96,10 @@ class TSocketServer {
   int SendToClient(std::span<const std::string_view> Pieces, int ClientId);
   int SendToClient(std::span<const TSendPiece> Pieces, int ClientId);
   void CloseClient(int ClientId);
+  // Hands the connection Hold holds to a worker, which runs its OnResume:
+  // work on a connection (cutting what it received) that should not be done
+  // on the calling thread. The hold goes with it and is let go after.
+  void PostResume(TClientRef Hold);
   // A hold on the live connection ClientId; empty when no live connection has
   // that id or the engine is shutting down.
   TClientRef FindClient(int ClientId);
@@ -147,6 +151,12 @@ class TSocketServer {
   // OnDisconnect first). The destructor calls it; a descendant calls it in
   // its own destructor so that no worker runs into its half-destroyed parts.
   void Shutdown();
+
+  // A descendant's own housekeeping, on the watch thread after each of its
+  // passes (about once a second, WatchWaitMs): no seat request waits for it.
+  // A descendant whose override uses its own members stops the threads
+  // (StopThreads) before they go.
+  virtual void OnWatch() {}
 
   std::atomic<int> TimeOut{30};
   TAcceptEvent OnAccept;

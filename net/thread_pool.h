@@ -25,8 +25,10 @@ class TThreadPool;
 // handles the one job the dispatcher gave it, frees it and is idle again.
 //
 // Threads: DoWork runs on the worker's own thread, at the same time as the
-// other workers' DoWork, so whatever it shares needs its own lock; jobs of
-// one connection may be handled in any order. Job and Event are the
+// other workers' DoWork, so whatever it shares needs its own lock. The
+// packets of one connection (from the inbox) come one at a time, in their
+// order: the inbox gives a connection no turn while its packet is in a
+// worker's hands. Jobs of AddJob may run side by side. Job and Event are the
 // hand-over, not locked: the dispatcher writes Job only while the worker sits
 // in the idle queue and then signals Event; the worker reads Job after the
 // event and registers idle again only when it is done with it.
@@ -56,8 +58,9 @@ class TWorkThread : public TThreadObject {
 // The dispatcher: a thread that pairs the jobs of JobQueue, and those of
 // Inbox when it has one, with the idle workers of IdleQueue, and runs OnIdle
 // at least every 5 ms plus the time of a pass. JobQueue's jobs go in arrival
-// order; Inbox's a round at a time (one of every connection that has one),
-// the next round once the last is handed out.
+// order; Inbox's a round at a time (one of every connection whose turn it is
+// and whose last packet is done, see TPacketInbox), the next round once the
+// last is handed out.
 //
 // Threads: AddThread, Start, Stop and the destructor on the owner thread;
 // AddJob from any thread (the engine's workers). OnIdle runs on the

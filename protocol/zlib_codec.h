@@ -18,6 +18,15 @@ namespace cv {
 // part size of room while keeping a hostile 32 KB packet (deflate expands up to
 // ~1000x) from inflating to tens of MB.
 inline constexpr size_t MAX_INFLATE = 64 * 1024;
+// Deflate codes at best 258 bytes in two bits: no stream inflates more than
+// this many times over.
+inline constexpr size_t MAX_DEFLATE_RATIO = 1032;
+// The most Len bytes of one zlib stream may inflate to, and no more than Cap:
+// what a received packet's data may cost is known from its length before it
+// is inflated.
+constexpr size_t InflateBound(size_t Len, size_t Cap = MAX_INFLATE) {
+  return Len > Cap / MAX_DEFLATE_RATIO ? Cap : Len * MAX_DEFLATE_RATIO;
+}
 // zlib stream at the default level. False only when zlib fails (out of memory).
 bool ZCompress(std::string_view In, std::string& Out);
 // Decompresses one zlib stream. len 0 gives "" and true. False for a damaged

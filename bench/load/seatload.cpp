@@ -24,6 +24,16 @@
 //           p99 and max, its purchase acknowledged and stored, the station's
 //           memory growth, a new seat's wait after the flood, and the request
 //           log (see seatload_flood.h)
+//   resetflood  990 seats (--flooders) from as many addresses flood refused
+//           calls until the station holds them at their bound, then all
+//           reset at once: the time until their connections and their seats
+//           are gone, and a new seat's login and heartbeats for --flood
+//           seconds from then on (see seatload_flooders.h)
+//   inflate 400, then 990 seats (--flooders: that many only), eight from each
+//           address, flood calls that inflate to 64 KiB for --flood seconds
+//           beside an honest seat, each on a fresh station: its heartbeat's
+//           p50, p99 and max, its purchase, the station's memory growth and
+//           its memory once the flooders left
 //   library a large song library (--songs, --row-bytes; needs --spawn): the
 //           station's start to its listening, and a real seat's login to its
 //           six lists (see seatload_library.h)
@@ -46,8 +56,10 @@
 //   seatload --spawn build/bin/cvstationd --home /tmp/cafe --seats 2000
 // Against a running station (CPU and memory need its pid):
 //   seatload --port 7788 --pid 1234 --scenario storm --seats 500
-// Other options: --scenario storm,stormz,steady,idle,idleraw,hostile,flood,library,notices,reconnect
-//   (default: all but hostile, flood, library, notices and reconnect)  --flood S (flood: seconds, 20)  --songs N --row-bytes B
+// Other options: --scenario storm,stormz,steady,idle,idleraw,hostile,flood,resetflood,inflate,library,
+//   notices,reconnect (default: all but hostile, flood, resetflood, inflate, library, notices and
+//   reconnect)  --flood S (flood, resetflood, inflate: seconds, 20)  --flooders N (resetflood,
+//   inflate)  --songs N --row-bytes B
 //   (library: 100000 songs, 200 bytes a row)
 //   --duration S (steady, 30)  --hb S --buy S --song S --call S (steady: seconds
 //   between two requests of one seat, 0 = none; 25, 60, 600, 120)
@@ -81,6 +93,7 @@
 #include "base/cpu_count.h"
 #include "bench/load/seatload_budget.h"
 #include "bench/load/seatload_flood.h"
+#include "bench/load/seatload_flooders.h"
 #include "bench/load/seatload_hostile.h"
 #include "bench/load/seatload_library.h"
 #include "bench/load/seatload_seats.h"
@@ -109,6 +122,7 @@ struct TOptions {
   int Timeout = 120;
   uint64_t Seed = 1;
   int Flood = 20;
+  int Flooders = 0;  // 0: the scenario's own
   int Songs = 100000, RowBytes = 200;
   int Notices = 10000;
   int Loop = 60, LoopThreads = 4, LoopAddresses = 200, LoopCalls = 30;
@@ -615,6 +629,38 @@ int Budget(const TOptions& O, const std::string& Scenario, TReport& R) {
   return ok ? 0 : 1;
 }
 
+// The scenarios of flooders by the hundred (resetflood: 990; inflate: 400,
+// then 990), each count on a fresh station.
+int Flooders(const TOptions& O, const std::string& Sc, TReport& R) {
+  std::vector<int> counts = {O.Flooders};
+  if (O.Flooders <= 0) counts = Sc == "resetflood" ? std::vector<int>{990} : std::vector<int>{400, 990};
+  int rc = 0;
+  for (const int n : counts) {
+    const std::string name = counts.size() > 1 ? fmt::format("{}{}", Sc, n) : Sc;
+    TTarget t(O);
+    if (!t.Up()) {
+      R.Note(name, "error", "station not reachable");
+      return 1;
+    }
+    Progress(fmt::format("{}: station on port {}, pid {}, {} flooders", name, t.Port(), t.Pid(), n));
+    TFloodersOptions f;
+    f.Host = O.Host;
+    f.Port = t.Port();
+    f.Pid = t.Pid();
+    f.Flooders = n;
+    f.Seconds = O.Flood;
+    TFloodReport report;
+    report.Row = [&](const std::string& Key, double Value, const std::string& Unit, int Decimals) {
+      R.Row(name, Key, Value, Unit, Decimals);
+    };
+    report.Note = [&](const std::string& Key, const std::string& Text) { R.Note(name, Key, Text); };
+    const bool ok = Sc == "resetflood" ? RunResetFlood(f, report) : RunInflateFlood(f, report);
+    t.Down();
+    rc |= ok ? 0 : 1;
+  }
+  return rc;
+}
+
 // A large song library on a fresh station of its own.
 int Library(const TOptions& O, TReport& R) {
   TLibraryOptions l;
@@ -632,11 +678,11 @@ int Library(const TOptions& O, TReport& R) {
 int Usage() {
   std::fprintf(stderr,
                "usage: seatload (--spawn CVSTATIOND --home DIR | [--host H] --port N [--pid P])\n"
-               "                [--scenario storm,stormz,steady,idle,idleraw,hostile,flood,library,notices,reconnect]\n"
-               "                [--seats N]\n"
+               "                [--scenario storm,stormz,steady,idle,idleraw,hostile,flood,resetflood,inflate,library,\n"
+               "                notices,reconnect] [--seats N]\n"
                "                [--duration S] [--hb S] [--buy S] [--song S] [--call S] [--hold S] [--workers N]\n"
-               "                [--senders N] [--repeat N] [--timeout S] [--seed N] [--flood S] [--songs N]\n"
-               "                [--row-bytes B] [--notices N] [--loop S] [--loop-threads N]\n"
+               "                [--senders N] [--repeat N] [--timeout S] [--seed N] [--flood S] [--flooders N]\n"
+               "                [--songs N] [--row-bytes B] [--notices N] [--loop S] [--loop-threads N]\n"
                "                [--loop-addresses N] [--loop-calls N]\n");
   return 2;
 }
@@ -677,6 +723,7 @@ int main(int argc, char** argv) {
       else if (a == "--timeout") o.Timeout = std::stoi(v);
       else if (a == "--seed") o.Seed = std::stoull(v);
       else if (a == "--flood") o.Flood = std::stoi(v);
+      else if (a == "--flooders") o.Flooders = std::stoi(v);
       else if (a == "--songs") o.Songs = std::stoi(v);
       else if (a == "--row-bytes") o.RowBytes = std::stoi(v);
       else if (a == "--notices") o.Notices = std::stoi(v);
@@ -695,7 +742,8 @@ int main(int argc, char** argv) {
     return Usage();
   for (const auto& s : o.Scenarios)
     if (s != "storm" && s != "stormz" && s != "steady" && s != "idle" && s != "idleraw" && s != "hostile" &&
-        s != "flood" && (s != "library" || o.Spawn.empty() || o.Songs < 0 || o.RowBytes < 1) &&
+        s != "flood" && s != "resetflood" && s != "inflate" &&
+        (s != "library" || o.Spawn.empty() || o.Songs < 0 || o.RowBytes < 1) &&
         ((s != "notices" && s != "reconnect") || o.Spawn.empty()))
       return Usage();
   if (o.Notices < 1 || o.Loop < 1 || o.Loop > 3600 || o.LoopThreads < 1 || o.LoopThreads > 64 ||
@@ -721,6 +769,10 @@ int main(int argc, char** argv) {
     }
     if (s == "library") {
       rc |= Library(o, r);
+      continue;
+    }
+    if (s == "resetflood" || s == "inflate") {
+      rc |= Flooders(o, s, r);
       continue;
     }
     if (s == "notices" || s == "reconnect") {

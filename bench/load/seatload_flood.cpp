@@ -116,16 +116,6 @@ class TFlooder {
   std::thread Thread_;
 };
 
-template <class TDone>
-bool WaitUs(int64_t Us, TDone Done) {
-  const int64_t end = NowUs() + Us;
-  while (!Done()) {
-    if (NowUs() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return true;
-}
-
 uint64_t Answers(TSeat& S, int Kind) {
   std::lock_guard lk(S.Lock);
   return S.Answers[Kind];
@@ -158,6 +148,40 @@ THonest RunHonest(TSeatFarm& Farm, int64_t EndUs, int64_t PurchaseAtUs, uint64_t
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return h;
+}
+
+bool LogInHonest(TSeatFarm& Farm, const TFloodReport& Report) {
+  Farm.SetKeepBuyResults(true);
+  TSeat& seat = Farm.Seat(0);
+  if (Farm.Connect(seat) && Farm.SendLogin(seat) &&
+      TSeatFarm::WaitFor([&] { std::lock_guard lk(seat.Lock); return (seat.Lists & gotAll) == gotAll; }, 20000))
+    return true;
+  Report.Note("error", "the honest seat did not log in");
+  return false;
+}
+
+TBeside RunBeside(TSeatFarm& Honest, pid_t Pid, int Seconds, int CapMb, double Rss0, uint64_t Tag,
+                  const std::function<void()>& StopFlood) {
+  TBeside b;
+  b.RssMax = Rss0;
+  const int64_t t0 = NowUs();
+  const int64_t end = t0 + Seconds * 1000000LL;
+  std::atomic<bool> stop{false};
+  std::thread honest([&] { b.Honest = RunHonest(Honest, end, t0 + 1000000, Tag, stop); });
+  while (NowUs() < end) {
+    const double rss = RssMb(Pid);
+    b.RssMax = std::max(b.RssMax, rss);
+    if (rss > CapMb) {
+      b.Capped = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  b.Seconds = static_cast<double>(NowUs() - t0) / 1e6;
+  stop = true;
+  StopFlood();
+  honest.join();
+  return b;
 }
 
 double RssMb(pid_t Pid) {
@@ -196,13 +220,7 @@ bool LoggedPurchase(const std::string& Home, uint64_t Tag) {
 
 bool RunFlood(const TFloodOptions& O, const std::function<void()>& StopStation, const TFloodReport& R) {
   TSeatFarm honest(O.Host, O.Port, 1, "A", 2, 0);
-  honest.SetKeepBuyResults(true);
-  TSeat& seat = honest.Seat(0);
-  if (!honest.Connect(seat) || !honest.SendLogin(seat) ||
-      !TSeatFarm::WaitFor([&] { std::lock_guard lk(seat.Lock); return (seat.Lists & gotAll) == gotAll; }, 20000)) {
-    R.Note("error", "the honest seat did not log in");
-    return false;
-  }
+  if (!LogInHonest(honest, R)) return false;
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const double rss0 = RssMb(O.Pid);
 
@@ -213,32 +231,18 @@ bool RunFlood(const TFloodOptions& O, const std::function<void()>& StopStation, 
                                                   kFloodAddress + i, heartbeats));
     flooders.back()->Start();
   }
-  const int64_t t0 = NowUs();
-  const int64_t end = t0 + O.Seconds * 1000000LL;
-  std::atomic<bool> stop{false};
-  THonest h;
-  std::thread honestThread([&] { h = RunHonest(honest, end, t0 + 1000000, kPurchaseTag, stop); });
-  double rssMax = rss0;
-  bool capped = false;
-  while (NowUs() < end) {
-    const double rss = RssMb(O.Pid);
-    rssMax = std::max(rssMax, rss);
-    if (rss > O.RssCapMb) {
-      capped = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  const double floodSecs = static_cast<double>(NowUs() - t0) / 1e6;
-  stop = true;
   uint64_t calls = 0, beats = 0, logins = 0;
-  for (size_t i = 0; i < flooders.size(); ++i) {
-    flooders[i]->Stop();
-    (static_cast<int>(i) < O.RefusedCallers ? calls : beats) += flooders[i]->Sent.load();
-    logins += flooders[i]->Logins.load();
-  }
-  flooders.clear();
-  honestThread.join();
+  const TBeside b = RunBeside(honest, O.Pid, O.Seconds, O.RssCapMb, rss0, kPurchaseTag, [&] {
+    for (size_t i = 0; i < flooders.size(); ++i) {
+      flooders[i]->Stop();
+      (static_cast<int>(i) < O.RefusedCallers ? calls : beats) += flooders[i]->Sent.load();
+      logins += flooders[i]->Logins.load();
+    }
+    flooders.clear();
+  });
+  const THonest& h = b.Honest;
+  const double rssMax = b.RssMax, floodSecs = b.Seconds;
+  const bool capped = b.Capped;
   const double rssEnd = RssMb(O.Pid);
 
   // A seat that comes after the flood: its first answer, then all its lists.

@@ -22,9 +22,11 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/load/seatload_seats.h"
@@ -65,6 +67,34 @@ struct THonest {
 THonest RunHonest(TSeatFarm& Farm, int64_t EndUs, int64_t PurchaseAtUs, uint64_t Tag, const std::atomic<bool>& Stop);
 // Resident memory of a process in MiB, -1 when it cannot be read.
 double RssMb(pid_t Pid);
+
+// Connects the farm's first seat, logs it in and waits (20 s at most) for all
+// its lists; keeps its purchase answers. False (noted) when it did not log in.
+bool LogInHonest(TSeatFarm& Farm, const TFloodReport& Report);
+// What the honest seat saw beside a flood, and the station's memory.
+struct TBeside {
+  THonest Honest;
+  double RssMax = -1;    // the most the station's memory was read at (MiB)
+  bool Capped = false;   // it passed the cap: the flood was cut short
+  double Seconds = 0;    // how long the flood went on
+};
+// Runs the honest seat (RunHonest, its purchase of Tag 1 s in) beside a
+// flood for Seconds, or until the station's memory (read every 50 ms, Rss0
+// at the start) passes CapMb; then StopFlood, and waits for the seat's last
+// answer.
+TBeside RunBeside(TSeatFarm& Honest, pid_t Pid, int Seconds, int CapMb, double Rss0, uint64_t Tag,
+                  const std::function<void()>& StopFlood);
+
+// Polls Done every 200 us until it is true or Us pass; Done's last value.
+template <class TDone>
+bool WaitUs(int64_t Us, TDone Done) {
+  const int64_t end = NowUs() + Us;
+  while (!Done()) {
+    if (NowUs() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
 
 // A purchase made by TSeatFarm::SendBuy with Tag, traced after the station
 // stopped: the rows of T1 in the database at DbPath whose goods carry it, and

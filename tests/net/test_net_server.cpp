@@ -19,6 +19,7 @@
 #include "tests/net/net_test_util.h"
 #include "base/clock.h"
 #include "protocol/commands.h"
+#include "protocol/zlib_codec.h"
 #include "net/packet_server.h"
 #include "base/log.h"
 
@@ -57,7 +58,10 @@ class TRecorder {
   void Record(TNetRecvData* p) {
     std::lock_guard lk(Mu);
     EXPECT_EQ(p->Data == nullptr, p->DataLen() == 0);
-    Items.push_back({p->Header.Command, p->ClientId, p->IP, std::string(p->Text()), p->Header.DataLen,
+    // Packets that inflate to 64 KiB are told apart by the start of their data.
+    const std::string_view text = p->Text();
+    Items.push_back({p->Header.Command, p->ClientId, p->IP,
+                     std::string(text.size() > MAX_PACKET ? text.substr(0, 256) : text), p->Header.DataLen,
                      p->Header.PartCount, p->Header.PartIndex});
   }
 
@@ -671,6 +675,189 @@ TEST_F(NetServerTest, AConnectionThatEndsWhileItWaitsIsReleased) {
   sender.Join();
   close(s);
 }
+
+// Packets numbered from From that each inflate to 64 KiB from a few hundred
+// bytes on the wire; their data starts with the number and a colon.
+std::string Inflating(int From, int Count) {
+  std::string out;
+  for (int i = From; i < From + Count; ++i) {
+    std::string text = std::to_string(i) + ":";
+    text.resize(cv::MAX_INFLATE, 'a');
+    out += Packet(cmdHeartbeat, text);
+  }
+  return out;
+}
+
+// The numbers of connection Id's packets of Inflating, in the order handled.
+std::vector<int> InflatedNumbers(TRecorder& Rec, int Id) {
+  std::vector<int> out;
+  for (const std::string& d : Rec.DataOf(Id)) out.push_back(std::stoi(d.substr(0, d.find(':'))));
+  return out;
+}
+
+std::vector<int> Range(int Count) {
+  std::vector<int> out;
+  for (int i = 0; i < Count; ++i) out.push_back(i);
+  return out;
+}
+
+// A peer whose small packets inflate to 64 KiB: its lane meets its byte
+// bound with a few packets, far below the count bound, and it stops
+// receiving; the data thread then gives it a turn only as often as its
+// packets' weight allows, so a light connection's backlog beside it goes
+// first, a packet every round.
+TEST_F(NetServerTest, ALaneMeetsItsByteBoundWithPacketsThatInflateTo64KiBAndTakesFewerTurns) {
+  int heavy, light;
+  const int heavyId = Open(heavy);
+  const int lightId = Open(light, nettest::LoopbackAddress(2));
+  thread->Hold = true;
+  constexpr int kHeavy = 40;
+  const std::string flood = Inflating(0, kHeavy);
+  ASSERT_LT(flood.size(), 32768u) << "the system takes it at once";
+  ASSERT_TRUE(nettest::SendAll(heavy, flood));
+  ASSERT_TRUE(WaitUntil([&] { return log->Count(cv::logEngine, {kBoundMet, fmt::format("其Socket句柄={}", heavyId)}) == 1; }));
+  int64_t bytes = 0;
+  EXPECT_TRUE(srv->Inbox.Paused(heavyId, bytes));
+  EXPECT_GE(bytes, MAX_UNHANDLED_BYTES);
+  EXPECT_LT(bytes, MAX_UNHANDLED_BYTES + static_cast<int64_t>(cv::MAX_INFLATE) + 1024) << "at most one packet past it";
+  const int64_t held = srv->Inbox.Packets();
+  EXPECT_LE(held, MAX_UNHANDLED_BYTES / static_cast<int64_t>(cv::MAX_INFLATE) + 1);
+
+  ASSERT_TRUE(nettest::SendAll(light, Numbered(0, 8)));
+  ASSERT_TRUE(WaitUntil([&] { return srv->Inbox.Packets() == held + 8; }));
+  thread->Hold = false;
+  ASSERT_TRUE(WaitUntil([&] { return rec->DataOf(lightId).size() == 8; }));
+  size_t heavyFirst = 0;
+  for (const TSeen& seen : rec->Seen()) {
+    if (seen.ClientId == lightId && seen.Data == "7") break;
+    heavyFirst += seen.ClientId == heavyId && seen.Command == cmdHeartbeat;
+  }
+  // The one in hand when the data thread was held, and at most one turn of
+  // its own in the eight rounds of the light backlog.
+  EXPECT_LE(heavyFirst, 2u);
+  EXPECT_EQ(rec->DataOf(lightId), Numbers(0, 8));
+  ASSERT_TRUE(WaitUntil([&] { return rec->DataOf(heavyId).size() == kHeavy; }));
+  EXPECT_EQ(InflatedNumbers(*rec, heavyId), Range(kHeavy));
+  close(heavy);
+  close(light);
+}
+
+// The lanes together hold at most their total bound. Past half of it a lane
+// pauses at less the more the lanes hold, so those that hold most paused
+// first; at the bound a packet that may inflate to 64 KiB is not even
+// inflated, while a seat's small request still goes in. Once the data
+// thread works them down, every connection receives again and loses nothing.
+TEST_F(NetServerTest, TheLanesTogetherMeetTheirBoundAndThoseHoldingMostPauseFirst) {
+  constexpr int64_t kTotal = 1 << 20;
+  srv->Inbox.SetMaxTotal(kTotal);
+  constexpr int kHeavy = 7, kPackets = 20;
+  std::vector<int> socks(kHeavy), ids(kHeavy);
+  for (int k = 0; k < kHeavy; ++k) ids[k] = Open(socks[k]);
+  int honest;
+  const int honestId = Open(honest, nettest::LoopbackAddress(2));
+  thread->Hold = true;
+  std::vector<int64_t> held;
+  for (int k = 0; k < kHeavy; ++k) {
+    ASSERT_TRUE(nettest::SendAll(socks[k], Inflating(0, kPackets)));
+    int64_t bytes = 0;
+    ASSERT_TRUE(WaitUntil([&] { return srv->Inbox.Paused(ids[k], bytes); })) << k;
+    held.push_back(bytes);
+    EXPECT_LE(srv->Inbox.TotalBytes(), kTotal);
+  }
+  EXPECT_GE(held[0], MAX_UNHANDLED_BYTES);
+  for (int k = 1; k < kHeavy; ++k) EXPECT_LE(held[k], held[k - 1]) << k;
+  EXPECT_LT(held[4], held[0]) << "the later the lane, the less it holds when it pauses";
+  EXPECT_EQ(held.back(), 0) << "no room for one more: nothing of it inflated";
+  EXPECT_EQ(log->Count(cv::logEngine, {"全部连接未处理的数据已近上限"}), 1u);
+
+  const int64_t before = srv->Inbox.Packets();
+  ASSERT_TRUE(nettest::SendAll(honest, Packet(cmdHeartbeat, "")));
+  ASSERT_TRUE(WaitUntil([&] { return srv->Inbox.Packets() == before + 1; }));
+  int64_t honestBytes = 0;
+  EXPECT_FALSE(srv->Inbox.Paused(honestId, honestBytes)) << "a seat's request does not make it wait";
+  EXPECT_LE(srv->Inbox.PeakTotal(), kTotal);
+
+  thread->Hold = false;
+  for (int k = 0; k < kHeavy; ++k) {
+    ASSERT_TRUE(WaitUntil([&] { return rec->DataOf(ids[k]).size() == kPackets; })) << k;
+    EXPECT_EQ(InflatedNumbers(*rec, ids[k]), Range(kPackets)) << k;
+  }
+  EXPECT_EQ(rec->DataOf(honestId).size(), 1u);
+  // Cut side by side by the workers once the data thread went on: each may
+  // have found the same room for one packet.
+  EXPECT_LE(srv->Inbox.PeakTotal(), kTotal + srv->GetWorkerCount() * (static_cast<int64_t>(cv::MAX_INFLATE) + 1024));
+  EXPECT_TRUE(WaitUntil([&] { return srv->Inbox.TotalBytes() == 0; }));
+  for (int s : socks) close(s);
+  close(honest);
+}
+
+// A connection that waits paused behind a busy data thread and ends (its
+// peer resets or closes its end, the station closes it, or it stays idle for
+// the time-out): it goes at once, its slot free while the data thread is
+// still busy; what it had received and not cut is dropped with one line, and
+// of its packets only those its lane held are handled, then its disconnect
+// notice.
+enum class THowItEnds { PeerResets, PeerCloses, StationCloses, IdleTimeOut };
+
+std::string Name(THowItEnds How) {
+  switch (How) {
+    case THowItEnds::PeerResets: return "PeerResets";
+    case THowItEnds::PeerCloses: return "PeerCloses";
+    case THowItEnds::StationCloses: return "StationCloses";
+    case THowItEnds::IdleTimeOut: return "IdleTimeOut";
+  }
+  return "";
+}
+void PrintTo(THowItEnds How, std::ostream* Out) { *Out << Name(How); }
+
+class NetServerPausedEnd : public NetServerTest, public ::testing::WithParamInterface<THowItEnds> {};
+
+TEST_P(NetServerPausedEnd, APausedConnectionThatEndsGoesAtOnceWithoutItsBacklog) {
+  srv->SetWatchTimings(5, 1000, 60000);
+  int s;
+  const int id = Open(s);
+  thread->Hold = true;
+  constexpr int kSent = 300;
+  const std::string flood = Numbered(0, kSent);
+  ASSERT_LT(flood.size(), 65536u) << "the system takes it at once";
+  ASSERT_TRUE(nettest::SendAll(s, flood));
+  ASSERT_TRUE(WaitUntil([&] { return log->Count(cv::logEngine, {kBoundMet}) == 1; }));
+  switch (GetParam()) {
+    case THowItEnds::PeerResets: {
+      linger l{1, 0};
+      ASSERT_EQ(setsockopt(s, SOL_SOCKET, SO_LINGER, &l, sizeof l), 0);
+      close(s);
+      s = -1;
+      break;
+    }
+    case THowItEnds::PeerCloses:
+      shutdown(s, SHUT_WR);
+      break;
+    case THowItEnds::StationCloses:
+      srv->CloseClient(id);
+      break;
+    case THowItEnds::IdleTimeOut:
+      clock.Advance(61000);
+      break;
+  }
+  ASSERT_TRUE(WaitUntil([&] { return srv->GetClientCount() == 0 && srv->GetConnectedCount() == 0; }))
+      << "gone while the data thread is still busy";
+  const std::string whose = fmt::format("其Socket句柄={}", id);
+  const auto dropped = [&] { return log->Count(cv::logEngine, {"的连接已结束，丢弃其已收到未处理的数据", whose}); };
+  EXPECT_EQ(dropped(), 1u);
+  thread->Hold = false;
+  ASSERT_TRUE(WaitUntil([&] { return rec->Count(cmdDisconnected) == 1; }));
+  const std::vector<std::string> got = rec->DataOf(id);
+  EXPECT_LE(got.size(), static_cast<size_t>(MAX_UNHANDLED_PACKETS)) << "only what its lane held";
+  EXPECT_EQ(got, Numbers(0, static_cast<int>(got.size())));
+  EXPECT_EQ(dropped(), 1u);
+  if (s >= 0) close(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, NetServerPausedEnd,
+                         ::testing::Values(THowItEnds::PeerResets, THowItEnds::PeerCloses, THowItEnds::StationCloses,
+                                           THowItEnds::IdleTimeOut),
+                         [](const auto& Info) { return Name(Info.param); });
 
 TEST_F(NetServerTest, ShutdownWithLiveConnectionsAndQueuedPackets) {
   std::vector<int> socks;

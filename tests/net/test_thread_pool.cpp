@@ -1,12 +1,15 @@
 // The pool of the packet server's multi-thread mode: jobs run at the same
-// time on several workers, each once; a pool that goes with jobs queued,
-// handed over or in hand frees every one of them.
+// time on several workers, each once, but a connection's packets one at a
+// time and in their order; a pool that goes with jobs queued, handed over or
+// in hand frees every one of them.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "net/thread_pool.h"
@@ -140,6 +143,80 @@ TEST(ThreadPool, NeverStartedOrWithoutWorkers) {
   }
   EXPECT_EQ(gLiveJobs.load(), 0);
   EXPECT_EQ(seen.Count(), 0u);
+}
+
+// What the workers saw of each connection's packets.
+struct TOrderSeen {
+  std::mutex Mutex;
+  std::map<int, std::vector<std::string>> Texts;  // by connection, as handled
+  std::map<int, int> Busy;                          // workers on it now
+  int Overlaps = 0;                                 // a packet begun beside another of its connection
+  std::atomic<int> Passes{0};                       // the dispatcher's passes
+  std::atomic<int> Handled{0};
+};
+
+class TOrderWorker : public TWorkThread {
+ public:
+  TOrderWorker(TThreadPool* Pool, TOrderSeen& Seen) : TWorkThread(Pool), Seen(Seen) {}
+  ~TOrderWorker() override { Stop(); }
+
+ protected:
+  void DoWork(TNetRecvData* Job) override {
+    {
+      std::lock_guard lk(Seen.Mutex);
+      if (++Seen.Busy[Job->ClientId] > 1) ++Seen.Overlaps;
+    }
+    // Two passes of the dispatcher: time enough for it to hand the
+    // connection's next packet to an idle worker, were it to.
+    const int passes = Seen.Passes.load();
+    WaitUntil([&] { return Seen.Passes.load() >= passes + 2 || Terminated(); });
+    std::lock_guard lk(Seen.Mutex);
+    --Seen.Busy[Job->ClientId];
+    Seen.Texts[Job->ClientId].emplace_back(Job->Text());
+    ++Seen.Handled;
+  }
+
+ private:
+  TOrderSeen& Seen;
+};
+
+std::unique_ptr<TNetRecvData> Numbered(int ClientId, const std::string& Text) {
+  TPacketHeader h;
+  InitPacketHeader(h);
+  h.Command = cmdHeartbeat;
+  return std::make_unique<TNetRecvData>(h, Text.data(), static_cast<int>(Text.size()), ClientId, "127.0.0.1");
+}
+
+// Packets taken from the inbox: while one of a connection is in a worker's
+// hands, the next waits, though workers are idle; each connection's packets
+// are handled in their order, and the connections side by side.
+TEST(ThreadPool, AConnectionsPacketsAreHandledOneAtATimeInTheirOrder) {
+  TPacketInbox inbox(32, 1 << 20, 64 << 20, 8192);
+  TOrderSeen seen;
+  auto pool = std::make_unique<TThreadPool>();
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(pool->AddThread(std::make_unique<TOrderWorker>(pool.get(), seen)));
+  pool->Inbox = &inbox;
+  pool->OnIdle = [&] { ++seen.Passes; };
+  pool->OnJobDone = [&](const TNetRecvData& Job) {
+    std::vector<TClientRef> resume;
+    inbox.Done(Job, resume);
+  };
+  constexpr int kConnections = 3, kPackets = 8;
+  std::map<int, std::vector<std::string>> sent;
+  for (int c = 1; c <= kConnections; ++c) {
+    inbox.Open(c, Numbered(c, "notice"));
+    sent[c].push_back("notice");
+    for (int i = 0; i < kPackets; ++i) {
+      sent[c].push_back(std::to_string(i));
+      inbox.Push(inbox.Find(c), Numbered(c, sent[c].back()));
+    }
+  }
+  ASSERT_TRUE(pool->Start());
+  ASSERT_TRUE(WaitUntil([&] { return seen.Handled.load() == kConnections * (kPackets + 1); }));
+  pool.reset();
+  EXPECT_EQ(seen.Overlaps, 0);
+  EXPECT_EQ(seen.Texts, sent);
+  EXPECT_EQ(inbox.Packets(), 0);
 }
 
 }  // namespace

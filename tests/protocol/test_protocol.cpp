@@ -239,6 +239,25 @@ TEST(Zlib, DecompressionErrorsAndLimits) {
   EXPECT_FALSE(cv::ZDecompress(reinterpret_cast<const uint8_t*>(atCap.data()), atCap.size(), out, cv::MAX_INFLATE - 1));
 }
 
+// What a packet's data may inflate to is decided from its length before it
+// is inflated: never less than the most compressible data really takes.
+TEST(Zlib, WhatDataMayInflateToIsKnownFromItsLength) {
+  struct TCase {
+    size_t Len, Bound;
+  };
+  for (const TCase& c : {TCase{0, 0}, TCase{1, 1032}, TCase{63, 63 * 1032}, TCase{64, cv::MAX_INFLATE},
+                         TCase{32768, cv::MAX_INFLATE}})
+    EXPECT_EQ(cv::InflateBound(c.Len), c.Bound) << c.Len;
+  EXPECT_EQ(cv::InflateBound(10, 5000), 5000u);
+  std::string z, out;
+  for (size_t n : {size_t{1}, size_t{100}, size_t{5000}, size_t{40000}, cv::MAX_INFLATE}) {
+    ASSERT_TRUE(cv::ZCompress(std::string(n, '\0'), z));
+    EXPECT_GE(cv::InflateBound(z.size()), n) << n << " zeros in " << z.size() << " bytes";
+    EXPECT_TRUE(cv::ZDecompress(reinterpret_cast<const uint8_t*>(z.data()), z.size(), out, cv::InflateBound(z.size())));
+    EXPECT_EQ(out.size(), n);
+  }
+}
+
 class CutterTest : public ::testing::Test {
  protected:
   static std::string Make(uint16_t cmd, std::string_view text) {

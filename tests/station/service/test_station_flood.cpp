@@ -151,6 +151,39 @@ TEST_F(FloodTest, AFlooderWaitsAtItsBoundWhileAnHonestSeatIsServed) {
   EXPECT_EQ(Log->Count(cv::logRequests, {refused, "秒内又有", "次，未逐条记录"}), 1u);
 }
 
+// A flooder whose connection waits paused behind a busy data thread, and
+// that resets: its connection ends at once and its slot is free while the
+// data thread is still busy, what it had sent on is dropped with one line,
+// and once the data thread goes on its seat is logged out after the few
+// requests its lane held, so its name is free for a seat that logs in again.
+TEST_F(FloodTest, AFlooderThatResetsWhilePausedIsGoneSeatAndAll) {
+  auto flooderSeat = std::make_unique<TSeatSocket>(Port, nettest::LoopbackAddress(3));
+  ASSERT_EQ(Login(*flooderSeat, "F001").size(), 7u);
+  const int floodId = ClientIdOf("F001");
+  {
+    // The data thread stops in the honest seat's purchase, which waits for the database.
+    cv::TLockGuard db(*StnDataModule);
+    ASSERT_TRUE(Honest->Send(cmdBuyGoods, BuyText("A018")));
+    TFlooder flooder(*flooderSeat, "F001", 150000);
+    ASSERT_TRUE(LogHas(kBoundMet, cv::logEngine));
+    flooder.Stop();
+    linger l{1, 0};
+    ASSERT_EQ(setsockopt(flooderSeat->Fd, SOL_SOCKET, SO_LINGER, &l, sizeof l), 0);
+    flooderSeat.reset();
+    EXPECT_TRUE(nettest::WaitUntil([&] { return StnServer->GetConnectedCount() == 1; }));
+    EXPECT_TRUE(LogHas("的连接已结束，丢弃其已收到未处理的数据", cv::logEngine));
+    EXPECT_EQ(Log->Count(cv::logEngine, {"丢弃其已收到未处理的数据", fmt::format("其Socket句柄={}", floodId)}), 1u);
+    EXPECT_EQ(ClientIdOf("A018"), HonestId);
+  }
+  auto m = Honest->Receive();
+  ASSERT_TRUE(m);
+  EXPECT_NE(m->Text.find("请稍等，工作人员稍后就送到您位置上！"), std::string::npos) << m->Text;
+  // Only whether it is there: the data thread frees the seat's record meanwhile.
+  EXPECT_TRUE(nettest::WaitUntil([&] { return ComputersByName->Find("F001") == nullptr; }));
+  TSeatSocket again(Port, nettest::LoopbackAddress(3));
+  EXPECT_EQ(Login(again, "F001").size(), 7u) << "the name is free again";
+}
+
 // A seat that repeats one refused request: its first ten in full, then one
 // line per interval with the count; another seat's refusals keep their
 // lines; after a quiet interval the seat's lines are written in full again.
