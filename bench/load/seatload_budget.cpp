@@ -180,8 +180,6 @@ void RunLoop(const TBudgetOptions& O, TSeatFarm& Honest, bool Login, const std::
   // What the station still had queued for its log reaches the files.
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const TWritten after = Written(O.Home, false);
-  TLatency waits;
-  waits.Us = h.WaitsUs;
   R.Row(Prefix + "_seconds", secs, "s", 1);
   R.Row(Prefix + "_connections", static_cast<double>(counts.Connections.load()), "", 0);
   R.Row(Prefix + "_connections_per_s", static_cast<double>(counts.Connections.load()) / secs, "/s", 0);
@@ -193,11 +191,7 @@ void RunLoop(const TBudgetOptions& O, TSeatFarm& Honest, bool Login, const std::
   R.Row(Prefix + "_engine_log_growth_mb", Mb(after.EngineBytes - before.EngineBytes), "MiB", 2);
   R.Row(Prefix + "_requests_log_growth_mb", Mb(after.RequestsBytes - before.RequestsBytes), "MiB", 2);
   R.Row(Prefix + "_terminal_growth_mb", Mb(after.TerminalBytes - before.TerminalBytes), "MiB", 2);
-  R.Row(Prefix + "_honest_heartbeats", static_cast<double>(waits.Us.size()), "", 0);
-  R.Row(Prefix + "_honest_unanswered", h.Unanswered, "", 0);
-  R.Row(Prefix + "_honest_hb_p50_ms", waits.Percentile(50) / 1000, "ms", 2);
-  R.Row(Prefix + "_honest_hb_p99_ms", waits.Percentile(99) / 1000, "ms", 2);
-  R.Row(Prefix + "_honest_hb_max_ms", waits.Percentile(100) / 1000, "ms", 2);
+  HeartbeatRows(R, Prefix + "_honest", h);
 }
 
 }  // namespace

@@ -190,6 +190,16 @@ double RssMb(pid_t Pid) {
   return p.Ok ? static_cast<double>(p.RssBytes) / 1048576.0 : -1;
 }
 
+void HeartbeatRows(const TFloodReport& R, const std::string& Prefix, const THonest& H) {
+  TLatency l;
+  l.Us = H.WaitsUs;
+  R.Row(Prefix + "_heartbeats", static_cast<double>(l.Us.size()), "", 0);
+  R.Row(Prefix + "_heartbeats_unanswered", H.Unanswered, "", 0);
+  R.Row(Prefix + "_hb_p50_ms", l.Percentile(50) / 1000, "ms", 2);
+  R.Row(Prefix + "_hb_p99_ms", l.Percentile(99) / 1000, "ms", 2);
+  R.Row(Prefix + "_hb_max_ms", l.Percentile(100) / 1000, "ms", 2);
+}
+
 int StoredRows(const std::string& DbPath, uint64_t Tag) {
   sqlite3* db = nullptr;
   int rows = -1;
@@ -259,19 +269,13 @@ bool RunFlood(const TFloodOptions& O, const std::function<void()>& StopStation, 
   }
   const double rssAfter = RssMb(O.Pid);
 
-  TLatency waits;
-  waits.Us = h.WaitsUs;
   R.Row("flood_seconds", floodSecs, "s", 1);
   R.Row("refused_call_seats", O.RefusedCallers, "", 0);
   R.Row("heartbeat_seats", O.HeartbeatSenders, "", 0);
   R.Row("refused_calls_sent", static_cast<double>(calls), "", 0);
   R.Row("flood_heartbeats_sent", static_cast<double>(beats), "", 0);
   R.Row("flooder_logins", static_cast<double>(logins), "", 0);
-  R.Row("honest_heartbeats", static_cast<double>(waits.Us.size()), "", 0);
-  R.Row("honest_heartbeats_unanswered", h.Unanswered, "", 0);
-  R.Row("honest_hb_p50_ms", waits.Percentile(50) / 1000, "ms", 2);
-  R.Row("honest_hb_p99_ms", waits.Percentile(99) / 1000, "ms", 2);
-  R.Row("honest_hb_max_ms", waits.Percentile(100) / 1000, "ms", 2);
+  HeartbeatRows(R, "honest", h);
   R.Row("purchase_sent", h.Bought ? 1 : 0, "", 0);
   R.Row("purchase_acknowledged", h.Answered && h.StoredAnswer ? 1 : 0, "", 0);
   R.Row("purchase_answer_ms", h.PurchaseMs, "ms", 2);

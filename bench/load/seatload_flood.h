@@ -68,6 +68,10 @@ THonest RunHonest(TSeatFarm& Farm, int64_t EndUs, int64_t PurchaseAtUs, uint64_t
 // Resident memory of a process in MiB, -1 when it cannot be read.
 double RssMb(pid_t Pid);
 
+// The rows of an honest seat's heartbeats: Prefix + "_heartbeats",
+// "_heartbeats_unanswered", "_hb_p50_ms", "_hb_p99_ms", "_hb_max_ms".
+void HeartbeatRows(const TFloodReport& Report, const std::string& Prefix, const THonest& Honest);
+
 // Connects the farm's first seat, logs it in and waits (20 s at most) for all
 // its lists; keeps its purchase answers. False (noted) when it did not log in.
 bool LogInHonest(TSeatFarm& Farm, const TFloodReport& Report);

@@ -89,6 +89,18 @@ class TGstPlaybackTest : public TMainWindowTest {
     }
     return r;
   }
+  // The sound server goes (a try it holds ends at once) and a working output takes its place
+  // (Sink is what the test's graphs are made with); true once the song list has played out.
+  bool PlayOutOnAWorkingOutput(cv::test::TSilentSoundServer& Server, std::string& Sink) {
+    Server.Close();
+    Sink = "fakesink sync=true";
+    return cv::test::RunUntil(
+        [&] {
+          Step();
+          return Window->GrdSong->IsEmptyList();
+        },
+        30000);
+  }
   std::string Status() const { return Window->XWStatusBar1->Text().toStdString(); }
   int SongRowCount() const {
     int n = 0;
@@ -432,16 +444,7 @@ TEST_F(TGstPlaybackTest, AnOutageAndItsEndPlayEachSongOnceInOrder) {
   EXPECT_TRUE(played.empty());
 
   // A working output again.
-  // The sound server goes (a try it holds ends at once) and a working output takes its place.
-  server.Close();
-  sink = "fakesink sync=true";
-  ASSERT_TRUE(cv::test::RunUntil(
-      [&] {
-        Step();
-        return Window->GrdSong->IsEmptyList();
-      },
-      30000))
-      << "still in the list: " << SongRowCount();
+  ASSERT_TRUE(PlayOutOnAWorkingOutput(server, sink)) << "still in the list: " << SongRowCount();
   EXPECT_EQ(played, (std::vector<std::string>{"first.wav", "second.wav", "third.wav"}));
   EXPECT_EQ(Status().find("声音输出不可用"), std::string::npos) << Status();
   int lost = 0, back = 0;
@@ -500,16 +503,8 @@ TEST_F(TGstPlaybackTest, AnOutputThatNeverOpensAStreamKeepsTheSongs) {
   EXPECT_EQ(log->Count(cv::logRequests, {"歌曲未能播放"}), 0u);
   ASSERT_EQ(Boxes.size(), 1u);
 
-  // The sound server goes (a try it holds ends at once) and a working output takes its place.
-  server.Close();
-  sink = "fakesink sync=true";
-  ASSERT_TRUE(cv::test::RunUntil(
-      [&] {
-        Step();
-        return Window->GrdSong->IsEmptyList();
-      },
-      30000))
-      << "still in the list: " << SongRowCount();
+  // A working output takes the sound server's place.
+  ASSERT_TRUE(PlayOutOnAWorkingOutput(server, sink)) << "still in the list: " << SongRowCount();
   EXPECT_EQ(played, (std::vector<std::string>{"first.wav", "second.wav", "third.wav"}));
   EXPECT_EQ(log->Count(cv::logRequests, {"声音输出已恢复"}), 1u);
   EXPECT_EQ(log->Count(cv::logRequests, {"歌曲已播放"}), 3u);
