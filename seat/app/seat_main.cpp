@@ -12,11 +12,15 @@
 #include "seat/app/seat_program.h"
 
 int main(int argc, char** argv) {
-  if (const std::string problem = cv::DisplayProblem("CVClient", argc, argv); !problem.empty()) {
+  cv::TDisplayConnection check;
+  if (const std::string problem = cv::DisplayProblem("CVClient", argc, argv, cv::kDisplayAnswerMs, &check);
+      !problem.empty()) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return 1;
   }
   QApplication app(argc, argv);
+  // Only once the toolkit is connected: the server does not reset on the check's leaving.
+  check.Close();
   QApplication::setQuitOnLastWindowClosed(false);
   try {
     cv::TSeatProgram program;

@@ -39,6 +39,7 @@
 #include "tests/station/service/station_process.h"
 #include "tests/support/fake_x_display.h"
 #include "tests/support/log_files.h"
+#include "tests/support/xvfb_display.h"
 
 namespace {
 
@@ -364,6 +365,41 @@ TEST(SeatWithoutDisplay, EndsWithAMessageThatNamesADisplayThatDoesNotAnswer) {
   EXPECT_EQ(seat.WaitExit(kWaitMs), 1) << seat.Output;
   EXPECT_NE(seat.Output.find("CVClient: the display \"" + display + "\" (DISPLAY) does not answer"), std::string::npos)
       << seat.Output;
+}
+
+// A display that half answers (one byte of its reply, then nothing), one that is no X server
+// (another service's banner) and an X server that refuses the seat (it wants a cookie the user
+// does not have) end the seat with status 1 and a line that names the display and why, within
+// the check's wait, instead of a hang or the toolkit's abort.
+TEST(SeatWithoutDisplay, EndsWithAMessageOnADisplayThatHalfAnswersOrRefusesIt) {
+  QTemporaryDir home, auth;
+  ASSERT_TRUE(home.isValid() && auth.isValid());
+  const std::string serverAuthority = auth.path().toStdString() + "/server",
+                    noCookie = auth.path().toStdString() + "/client";
+  ASSERT_TRUE(cvtest::WriteAuthorityFile(serverAuthority, {{65535, "", "", "MIT-MAGIC-COOKIE-1", "0123456789abcdef"}}));
+  ASSERT_TRUE(cvtest::WriteAuthorityFile(noCookie, {}));
+  cvtest::TFakeXDisplay stalls(cvtest::TFakeXDisplay::TMode::StallsAfterOneByte, true);
+  cvtest::TFakeXDisplay greets(cvtest::TFakeXDisplay::TMode::Greets, false);
+  cvtest::TXvfb refuses(serverAuthority);
+  ASSERT_FALSE(stalls.Name().empty() || greets.Name().empty());
+  ASSERT_FALSE(refuses.Name().empty()) << refuses.Output();
+  struct TCase {
+    std::string Display, Why;
+  };
+  for (const TCase& c : {TCase{stalls.Name(), "does not answer: its reply stopped after 1 of 8 bytes"},
+                         TCase{greets.Name(), "is not an X server: its reply begins \"SSH-2.0-"},
+                         TCase{refuses.Name(), "refuses this program: \"Authorization required"}}) {
+    SCOPED_TRACE(c.Display);
+    svctest::TChildOptions options;
+    options.JoinStderr = true;
+    svctest::TChildProcess seat(
+        CV_PROGRAM_DIR "/CVClient", {"--home", home.path().toStdString()},
+        {"QT_QPA_PLATFORM=", "DISPLAY=" + c.Display, "WAYLAND_DISPLAY=", "XAUTHORITY=" + noCookie}, options);
+    ASSERT_GT(seat.Pid, 0);
+    EXPECT_EQ(seat.WaitExit(kWaitMs), 1) << seat.Output;
+    EXPECT_NE(seat.Output.find("CVClient: the display \"" + c.Display + "\" (DISPLAY) " + c.Why), std::string::npos)
+        << seat.Output;
+  }
 }
 
 }  // namespace

@@ -252,6 +252,29 @@ TEST(StationWithoutDisplay, EndsWithAMessageThatNamesADisplayThatDoesNotAnswer) 
   EXPECT_FALSE(std::filesystem::exists(home.Path() / "log")) << "it ends before it starts anything";
 }
 
+// The built station on a display that half answers (one byte of its reply, then nothing) or
+// that is no X server (another service greets): it ends with status 1 and a line that names the
+// display and why, within the check's wait, instead of hanging.
+TEST(StationWithoutDisplay, EndsWithAMessageOnADisplayThatHalfAnswers) {
+  cv::test::TTempProgramDir home;
+  cvtest::TFakeXDisplay stalls(cvtest::TFakeXDisplay::TMode::StallsAfterOneByte, false);
+  cvtest::TFakeXDisplay greets(cvtest::TFakeXDisplay::TMode::Greets, true);
+  ASSERT_FALSE(stalls.Name().empty() || greets.Name().empty());
+  for (const auto& [display, why] :
+       {std::pair{stalls.Name(), std::string("does not answer: its reply stopped after 1 of 8 bytes")},
+        std::pair{greets.Name(), std::string("is not an X server: its reply begins \"SSH-2.0-")}}) {
+    SCOPED_TRACE(display);
+    svctest::TChildOptions options;
+    options.JoinStderr = true;
+    svctest::TChildProcess station(CV_PROGRAM_DIR "/CVStation", {"--home", home.Path().string()},
+                                   {"QT_QPA_PLATFORM=", "DISPLAY=" + display, "WAYLAND_DISPLAY="}, options);
+    ASSERT_GT(station.Pid, 0);
+    EXPECT_EQ(station.WaitExit(), 1) << station.Output;
+    EXPECT_NE(station.Output.find("CVStation: the display \"" + display + "\" (DISPLAY) " + why), std::string::npos)
+        << station.Output;
+  }
+}
+
 // The built station on a writable database in a program folder it cannot write: it starts, but
 // no order or call could be stored (the database cannot make its journal there), and it says so
 // on its terminal and in its log at once.
