@@ -1,17 +1,20 @@
 // CVClient: the seat program. It sits in the notification area, logs in to
 // the station named in CltCfg.dat of its program folder (--home DIR or
 // CV_HOME, else its own folder) and shows its window once the station's lists
-// have arrived.
+// have arrived. "CVClient --home DIR --station IP[:PORT]" only writes that
+// file.
 #include <QApplication>
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "desktop/display.h"
 #include "seat/app/seat_program.h"
 
 int main(int argc, char** argv) {
+  if (const std::optional<int> status = cv::RunStationOption(argc, argv)) return *status;
   cv::TDisplayConnection check;
   if (const std::string problem = cv::DisplayProblem("CVClient", argc, argv, cv::kDisplayAnswerMs, &check);
       !problem.empty()) {
