@@ -25,8 +25,12 @@ namespace {
 using cvtest::TFakeXDisplay;
 using TMode = TFakeXDisplay::TMode;
 
-// Short, since every silent server costs the whole wait; the programs wait kDisplayAnswerMs.
-constexpr int kWaitMs = 300;
+// A silent server costs the whole wait, and the check waits the same for any: short. A server that
+// answers, even in part, must be given the time to, on a busy machine: the programs' own wait,
+// which costs nothing once the answer is whole, and a little less for the servers that stall.
+constexpr int kSilentMs = 300;
+constexpr int kAnswerMs = cv::kDisplayAnswerMs;
+constexpr int kStallMs = 3000;
 
 TEST(DisplayCheck, AServerTakesTheProgramOrSaysWhyNot) {
   struct TCase {
@@ -35,31 +39,34 @@ TEST(DisplayCheck, AServerTakesTheProgramOrSaysWhyNot) {
     bool Accepts;
     std::string Why;  // the start of why not, then a part of it
     std::string Detail;
+    int WaitMs = kAnswerMs;
+    bool LocalOnly = false;  // how the reply is read does not depend on the socket
   };
   const std::string refused = "refuses this program: \"Authorization required, but no authorization protocol specified\"";
   for (const bool local : {true, false}) {
     for (const TCase& c : {
              TCase{"accepts", TMode::Accepts, true, "", ""},
-             TCase{"silent", TMode::Silent, false, "does not answer: ", "did not reply within 300 ms"},
+             TCase{"silent", TMode::Silent, false, "does not answer: ", "did not reply within 300 ms", kSilentMs},
              TCase{"closes", TMode::Closes, false, "does not answer: ", "closed the connection without a reply"},
              TCase{"gone", std::nullopt, false, "does not answer: ", "Connection refused"},
              TCase{"one byte, then stalls", TMode::StallsAfterOneByte, false, "does not answer: ",
-                   "its reply stopped after 1 of 8 bytes and was not finished within 300 ms"},
+                   "its reply stopped after 1 of 8 bytes and was not finished within 3000 ms", kStallMs, true},
              TCase{"stalls in the reply", TMode::StallsInTheReply, false, "does not answer: ",
-                   "its reply stopped after 20 of 44 bytes"},
+                   "its reply stopped after 20 of 44 bytes", kStallMs, true},
              TCase{"refuses", TMode::Refuses, false, refused, ""},
              TCase{"asks for more", TMode::AsksToAuthenticate, false,
                    "asks for an authentication this program cannot give: \"more, please\"", ""},
              TCase{"another service", TMode::Greets, false,
                    "is not an X server: its reply begins \"SSH-2.0-OpenSSH_9.2p1 Debian-2\\r\\n\"", ""},
          }) {
+      if (c.LocalOnly && !local) continue;
       SCOPED_TRACE(std::string(c.Name) + (local ? ", local" : ", loopback"));
       auto server = std::make_unique<TFakeXDisplay>(c.Server.value_or(TMode::Closes), local);
       const std::string display = server->Name();
       ASSERT_FALSE(display.empty()) << "could not listen";
       if (!c.Server) server.reset();
       std::string why;
-      EXPECT_EQ(cv::XDisplayAccepts(display, kWaitMs, why), c.Accepts) << why;
+      EXPECT_EQ(cv::XDisplayAccepts(display, c.WaitMs, why), c.Accepts) << why;
       if (!c.Accepts) {
         EXPECT_EQ(why.rfind(c.Why, 0), 0u) << why;
         EXPECT_NE(why.find(c.Detail), std::string::npos) << why;
@@ -133,7 +140,7 @@ TEST(DisplayCheck, TheCookieTheLibraryWouldSendIsSent) {
       ASSERT_TRUE(cvtest::WriteAuthorityFile(file, c.Entries));
       TVariable authority("XAUTHORITY", file);
       std::string why;
-      EXPECT_EQ(cv::XDisplayAccepts(server.Name(), kWaitMs, why), c.Accepts) << why;
+      EXPECT_EQ(cv::XDisplayAccepts(server.Name(), kAnswerMs, why), c.Accepts) << why;
       if (!c.Accepts) {
         EXPECT_NE(why.find("refuses this program: "), std::string::npos) << why;
         EXPECT_NE(why.find(c.Why), std::string::npos) << why;
@@ -145,7 +152,7 @@ TEST(DisplayCheck, TheCookieTheLibraryWouldSendIsSent) {
   TFakeXDisplay server(TMode::Accepts, true, cookie);
   TVariable authority("XAUTHORITY", std::nullopt), home("HOME", dir.path().toStdString());
   std::string why;
-  EXPECT_TRUE(cv::XDisplayAccepts(server.Name(), kWaitMs, why)) << why;
+  EXPECT_TRUE(cv::XDisplayAccepts(server.Name(), kAnswerMs, why)) << why;
   EXPECT_EQ(server.SentData(), cookie);
 }
 
@@ -236,12 +243,12 @@ TEST(DisplayCheck, EveryFormOfTheNameReachesItsServer) {
        {number, number + ".0", "unix" + number, "unix/" + number, "localhost" + port, "127.0.0.1" + port + ".1",
         "tcp/127.0.0.1" + port, "[127.0.0.1]" + port}) {
     std::string why;
-    EXPECT_TRUE(cv::XDisplayAccepts(display, kWaitMs, why)) << display << ": " << why;
+    EXPECT_TRUE(cv::XDisplayAccepts(display, kAnswerMs, why)) << display << ": " << why;
   }
   for (const std::string& display : {std::string("garbage"), std::string(":"), std::string(":x"), number + ".",
                                      std::string(":0.0.0")}) {
     std::string why;
-    EXPECT_FALSE(cv::XDisplayAccepts(display, kWaitMs, why)) << display;
+    EXPECT_FALSE(cv::XDisplayAccepts(display, kAnswerMs, why)) << display;
     EXPECT_EQ(why, "is not a display name") << display;
   }
 }
@@ -304,7 +311,7 @@ TEST(DisplayCheck, TheDisplayTheToolkitWillOpenIsTheOneChecked) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const std::string problem = cv::DisplayProblem("Seat", int(args.size()), argv.data(), kWaitMs);
+    const std::string problem = cv::DisplayProblem("Seat", int(args.size()), argv.data(), kAnswerMs);
     if (c.Problem.empty()) {
       EXPECT_EQ(problem, "");
     } else {

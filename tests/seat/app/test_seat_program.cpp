@@ -351,24 +351,6 @@ TEST(SeatWithoutDisplay, EndsWithAMessageThatNamesTheMissingDisplay) {
   EXPECT_NE(seat.Output.find("QT_QPA_PLATFORM=offscreen"), std::string::npos) << seat.Output;
 }
 
-// A display that is named but does not answer ends the seat the same way, with a line that
-// names it, instead of the toolkit's abort.
-TEST(SeatWithoutDisplay, EndsWithAMessageThatNamesADisplayThatDoesNotAnswer) {
-  QTemporaryDir home;
-  ASSERT_TRUE(home.isValid());
-  const std::string display = cvtest::ClosedDisplay();
-  ASSERT_FALSE(display.empty());
-  svctest::TChildOptions options;
-  options.JoinStderr = true;
-  svctest::TChildProcess seat(CV_PROGRAM_DIR "/CVClient", {"--home", home.path().toStdString()},
-                              {"QT_QPA_PLATFORM=", "DISPLAY=" + display, "WAYLAND_DISPLAY="}, options);
-  ASSERT_GT(seat.Pid, 0);
-  EXPECT_EQ(seat.WaitExit(kWaitMs), 1) << seat.Output;
-  EXPECT_NE(seat.Output.find("CVClient: the display \"" + display + "\" (DISPLAY) does not answer"), std::string::npos)
-      << seat.Output;
-}
-
-
 // A seat set up on a machine without a desktop: "--station IP[:PORT]" writes CltCfg.dat without
 // any display and ends; an address or a port the address dialog would refuse is refused, and the
 // file stays as it was.
@@ -465,26 +447,29 @@ TEST(SeatWithoutAddress, OnADisplayTheDialogAsks) {
   EXPECT_EQ(kill(seat.Pid, 0), 0) << "the dialog waits for an answer";
 }
 
-// A display that half answers (one byte of its reply, then nothing), one that is no X server
-// (another service's banner) and an X server that refuses the seat (it wants a cookie the user
-// does not have) end the seat with status 1 and a line that names the display and why, within
-// the check's wait, instead of a hang or the toolkit's abort.
-TEST(SeatWithoutDisplay, EndsWithAMessageOnADisplayThatHalfAnswersOrRefusesIt) {
+// A display that is named but does not answer, one that half answers (one byte of its reply,
+// then nothing), one that is no X server (another service's banner) and an X server that refuses
+// the seat (it wants a cookie the user does not have) end the seat the same way, with status 1
+// and a line that names the display and why, within the check's wait, instead of a hang or the
+// toolkit's abort.
+TEST(SeatWithoutDisplay, EndsWithAMessageThatNamesADisplayItCannotUse) {
   QTemporaryDir home, auth;
   ASSERT_TRUE(home.isValid() && auth.isValid());
   const std::string serverAuthority = auth.path().toStdString() + "/server",
                     noCookie = auth.path().toStdString() + "/client";
   ASSERT_TRUE(cvtest::WriteAuthorityFile(serverAuthority, {{65535, "", "", "MIT-MAGIC-COOKIE-1", "0123456789abcdef"}}));
   ASSERT_TRUE(cvtest::WriteAuthorityFile(noCookie, {}));
+  const std::string closed = cvtest::ClosedDisplay();
   cvtest::TFakeXDisplay stalls(cvtest::TFakeXDisplay::TMode::StallsAfterOneByte, true);
   cvtest::TFakeXDisplay greets(cvtest::TFakeXDisplay::TMode::Greets, false);
   cvtest::TXvfb refuses(serverAuthority);
-  ASSERT_FALSE(stalls.Name().empty() || greets.Name().empty());
+  ASSERT_FALSE(closed.empty() || stalls.Name().empty() || greets.Name().empty());
   ASSERT_FALSE(refuses.Name().empty()) << refuses.Output();
   struct TCase {
     std::string Display, Why;
   };
-  for (const TCase& c : {TCase{stalls.Name(), "does not answer: its reply stopped after 1 of 8 bytes"},
+  for (const TCase& c : {TCase{closed, "does not answer"},
+                         TCase{stalls.Name(), "does not answer: its reply stopped after 1 of 8 bytes"},
                          TCase{greets.Name(), "is not an X server: its reply begins \"SSH-2.0-"},
                          TCase{refuses.Name(), "refuses this program: \"Authorization required"}}) {
     SCOPED_TRACE(c.Display);

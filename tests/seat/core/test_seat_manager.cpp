@@ -211,123 +211,123 @@ TEST(SeatNotices, NoticeCommandsFromTheStationAreDropped) {
   seat.Shutdown();
 }
 
+// A seat on the fake clock against a station whose script answers its logins, and the seat's
+// log. Cycle waits for the seat's I-th try to end in a loss, then moves the clock past the 5 s
+// after it.
+class SeatOutageLog : public ::testing::Test {
+ protected:
+  void Start(seattest::TFakeStation::TScript Script) {
+    Station = std::make_unique<seattest::TFakeStation>(std::move(Script));
+    ASSERT_GT(Station->Port(), 0);
+    Where = "工作站127.0.0.1:" + std::to_string(Station->Port());
+    Seat.Create("A018", "127.0.0.1", static_cast<uint16_t>(Station->Port()));
+    ASSERT_TRUE(Seat.Connect(Sink));
+  }
+  int Posts(uint32_t Msg) {
+    int n = 0;
+    for (const nettest::TPost& p : Sink.Snapshot()) n += p.Msg == Msg;
+    return n;
+  }
+  void Cycle(int I, const std::function<int()>& Tries) {
+    ASSERT_TRUE(nettest::WaitUntil([&] { return Tries() >= I && Posts(WM_STATIONLOST) >= I; })) << I;
+    EXPECT_EQ(Tries(), I) << "an attempt within 5 s of a loss";
+  }
+  std::vector<std::string> Lines() { return Log->Lines(cv::logEngine); }
+  // The first line holding Text.
+  std::vector<std::string>::const_iterator At(const std::vector<std::string>& Lines, const std::string& Text) {
+    return std::find_if(Lines.begin(), Lines.end(), [&](const std::string& l) { return l.find(Text) != std::string::npos; });
+  }
+  void TearDown() override { Seat.Shutdown(); }
+
+  cv::TFakeClock Clock{1000000};
+  cv::TClockOverride ClockGuard{Clock};
+  std::shared_ptr<cv::TMemoryLogWriter> Log = std::make_shared<cv::TMemoryLogWriter>();
+  cv::TLogWriterOverride LogGuard{Log};
+  std::unique_ptr<seattest::TFakeStation> Station;
+  std::string Where;
+  nettest::TRecordingSink Sink;
+  TSeatRuntime Seat;
+};
+
 // A station that accepts the seat's connection and closes it at once (its limit of connections
 // for the seat's address reached, or any peer that does so), time after time: the seat still
 // tries 5 s after each loss, and its log has one line when the station is lost, then one count
 // per 10 s of what happened meanwhile, and one line when a login succeeds again, with the
 // figures of the whole outage.
-TEST(SeatOutageLog, AStationThatAcceptsAndClosesAtOnceCostsALineAtEachEndAndACountPerInterval) {
-  cv::TFakeClock clock(1000000);
-  cv::TClockOverride guard(clock);
-  auto log = std::make_shared<cv::TMemoryLogWriter>();
-  cv::TLogWriterOverride logGuard(log);
-  seattest::TFakeStation station([](seattest::TFakeStation& S) { S.Send(cmdLogin, "\r\n[[Inf]]\r\nAdUrl=\r\n"); });
-  ASSERT_GT(station.Port(), 0);
-  station.DropConnections(true);
-  nettest::TRecordingSink sink;
-  TSeatRuntime seat;
-  seat.Create("A018", "127.0.0.1", static_cast<uint16_t>(station.Port()));
-  ASSERT_TRUE(seat.Connect(sink));
-  const auto losses = [&] {
-    int n = 0;
-    for (const nettest::TPost& p : sink.Snapshot()) n += p.Msg == WM_STATIONLOST;
-    return n;
-  };
+TEST_F(SeatOutageLog, AStationThatAcceptsAndClosesAtOnceCostsALineAtEachEndAndACountPerInterval) {
+  Start([](seattest::TFakeStation& S) { S.Send(cmdLogin, "\r\n[[Inf]]\r\nAdUrl=\r\n"); });
+  Station->DropConnections(true);
   constexpr int kDropped = 8;
-  const uint32_t start = clock.GetTickCount();
+  const uint32_t start = Clock.GetTickCount();
   for (int i = 1; i <= kDropped; ++i) {
-    ASSERT_TRUE(nettest::WaitUntil([&] { return station.Accepts() >= i && losses() >= i; })) << i;
-    EXPECT_EQ(station.Accepts(), i) << "an attempt within 5 s of a loss";
-    if (i == kDropped) station.DropConnections(false);
-    clock.Advance(5001);
+    Cycle(i, [&] { return Station->Accepts(); });
+    if (i == kDropped) Station->DropConnections(false);
+    Clock.Advance(5001);
   }
-  const std::string where = "工作站127.0.0.1:" + std::to_string(station.Port());
-  const std::string found = "已连上" + where + "并登录成功，此前中断";
-  const auto all = [&] {
-    std::string text;
-    for (const std::string& l : log->Lines(cv::logEngine)) text += l + "\n";
-    return text;
-  };
-  ASSERT_TRUE(nettest::WaitUntil([&] { return log->Count(cv::logEngine, {found}) > 0; })) << all();
-  EXPECT_EQ(station.Logins(), 1);
-  const uint32_t seconds = (clock.GetTickCount() - start) / 1000;
+  const std::string found = "已连上" + Where + "并登录成功，此前中断";
+  ASSERT_TRUE(nettest::WaitUntil([&] { return Log->Count(cv::logEngine, {found}) > 0; }));
+  EXPECT_EQ(Station->Logins(), 1);
+  const uint32_t seconds = (Clock.GetTickCount() - start) / 1000;
 
-  const std::vector<std::string> lines = log->Lines(cv::logEngine);
-  const auto at = [&](const std::string& Text) {
-    return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(Text) != std::string::npos; });
-  };
-  const auto lost = at("与" + where + "的连接已断开");
-  const auto back = at(found);
+  const std::vector<std::string> lines = Lines();
+  const auto lost = At(lines, "与" + Where + "的连接已断开");
+  const auto back = At(lines, found);
   ASSERT_NE(lost, lines.end());
   ASSERT_NE(back, lines.end());
   EXPECT_NE(back->find("其间0次连接未成功，" + std::to_string(kDropped - 1) + "次连上后未登录即断开"), std::string::npos)
       << *back;
-  EXPECT_EQ(log->Count(cv::logEngine, {"与" + where + "的连接已断开"}), 1u);
-  EXPECT_EQ(log->Count(cv::logEngine, {found}), 1u);
+  EXPECT_EQ(Log->Count(cv::logEngine, {"与" + Where + "的连接已断开"}), 1u);
+  EXPECT_EQ(Log->Count(cv::logEngine, {found}), 1u);
   EXPECT_EQ(back + 1, lines.end()) << "nothing after the login: " << back[1];
   // Before the loss: the first connect and what the first loss itself left (one line of each
   // kind at most); between the two ends, the counts alone.
   EXPECT_LE(lost - lines.begin(), 4) << lines.front();
   int counts = 0;
   for (auto l = lost + 1; l != back; ++l) {
-    EXPECT_NE(l->find(where + "仍未恢复："), std::string::npos) << *l;
+    EXPECT_NE(l->find(Where + "仍未恢复："), std::string::npos) << *l;
     ++counts;
   }
   EXPECT_GE(counts, 1);
   EXPECT_LE(counts, static_cast<int>(seconds / 10) + 1);
-  EXPECT_TRUE(log->Lines(cv::logRequests).empty()) << log->Lines(cv::logRequests).front();
-  seat.Shutdown();
+  EXPECT_TRUE(Log->Lines(cv::logRequests).empty()) << Log->Lines(cv::logRequests).front();
 }
 
 // A station that lets the seat log in and then drops it, time after time: the first loss and the
 // first return have their lines; the losses that follow within 10 s of each other, with whatever
 // the engine logs of them, are counted, one line per 10 s, the last of which says the station is
 // back.
-TEST(SeatOutageLog, AStationThatDropsTheSeatAfterEachLoginIsCounted) {
-  cv::TFakeClock clock(1000000);
-  cv::TClockOverride guard(clock);
-  auto log = std::make_shared<cv::TMemoryLogWriter>();
-  cv::TLogWriterOverride logGuard(log);
+TEST_F(SeatOutageLog, AStationThatDropsTheSeatAfterEachLoginIsCounted) {
   std::atomic<bool> drop{true};
-  seattest::TFakeStation station([&](seattest::TFakeStation& S) {
+  Start([&](seattest::TFakeStation& S) {
     S.Send(cmdLogin, "\r\n[[Inf]]\r\nAdUrl=\r\n");
-    if (drop) S.CloseConnection();
+    if (drop)
+      S.CloseConnection();
+    else
+      for (const auto& [cmd, text] : seattest::AllLists(1)) S.Send(cmd, text);
   });
-  ASSERT_GT(station.Port(), 0);
-  nettest::TRecordingSink sink;
-  TSeatRuntime seat;
-  seat.Create("A018", "127.0.0.1", static_cast<uint16_t>(station.Port()));
-  ASSERT_TRUE(seat.Connect(sink));
-  const auto losses = [&] {
-    int n = 0;
-    for (const nettest::TPost& p : sink.Snapshot()) n += p.Msg == WM_STATIONLOST;
-    return n;
-  };
   constexpr int kLogins = 8;
   for (int i = 1; i <= kLogins; ++i) {
-    ASSERT_TRUE(nettest::WaitUntil([&] { return station.Logins() >= i && losses() >= i; })) << i;
-    EXPECT_EQ(station.Logins(), i) << "an attempt within 5 s of a loss";
+    Cycle(i, [&] { return Station->Logins(); });
     if (i == kLogins) drop = false;
-    clock.Advance(5001);
+    Clock.Advance(5001);
   }
-  ASSERT_TRUE(nettest::WaitUntil([&] { return station.Logins() == kLogins + 1; }));
-  const std::string where = "工作站127.0.0.1:" + std::to_string(station.Port());
+  // The lists follow the login's answer: once they are in, the seat has taken the answer.
+  ASSERT_TRUE(nettest::WaitUntil([&] { return Posts(WM_LISTARRIVED) > 0; }));
+  EXPECT_EQ(Station->Logins(), kLogins + 1);
   // The interval's line once it is due.
-  clock.Advance(TNetClientObject::OutageLogInterval);
-  ASSERT_TRUE(nettest::WaitUntil([&] { return log->Count(cv::logEngine, {where + "现已恢复："}) == 1; }));
+  Clock.Advance(TNetClientObject::OutageLogInterval);
+  ASSERT_TRUE(nettest::WaitUntil([&] { return Log->Count(cv::logEngine, {Where + "现已恢复："}) == 1; }));
 
-  EXPECT_EQ(log->Count(cv::logEngine, {"与" + where + "的连接已断开"}), 1u);
-  EXPECT_EQ(log->Count(cv::logEngine, {"已连上" + where + "并登录成功，此前中断5.0秒"}), 1u);
-  const std::vector<std::string> lines = log->Lines(cv::logEngine);
-  const auto found = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
-    return l.find("已连上" + where + "并登录成功") != std::string::npos;
-  });
+  EXPECT_EQ(Log->Count(cv::logEngine, {"与" + Where + "的连接已断开"}), 1u);
+  EXPECT_EQ(Log->Count(cv::logEngine, {"已连上" + Where + "并登录成功，此前中断5.0秒"}), 1u);
+  const std::vector<std::string> lines = Lines();
+  const auto found = At(lines, "已连上" + Where + "并登录成功");
   ASSERT_NE(found, lines.end());
   EXPECT_LE(found - lines.begin(), 4) << "the first connect, the first loss and its lines, the return";
   int dropped = 0;
   for (auto l = found + 1; l != lines.end(); ++l) {
-    size_t at = l->find(where + "仍未恢复：");
-    if (at == std::string::npos || l + 1 == lines.end()) at = l->find(where + "现已恢复：");
+    size_t at = l->find(Where + "仍未恢复：");
+    if (at == std::string::npos || l + 1 == lines.end()) at = l->find(Where + "现已恢复：");
     if (at == std::string::npos) {
       ADD_FAILURE() << *l;
       continue;
@@ -335,7 +335,6 @@ TEST(SeatOutageLog, AStationThatDropsTheSeatAfterEachLoginIsCounted) {
     dropped += std::stoi(l->substr(l->find("秒内", at) + std::string("秒内").size()));
   }
   EXPECT_EQ(dropped, kLogins - 1) << "every later loss counted once";
-  seat.Shutdown();
 }
 
 TEST(ManagerSweeps, ConnectQueuesNoticeAndHeartbeatFollowsAfter25s) {
