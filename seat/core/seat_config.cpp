@@ -1,10 +1,13 @@
 #include "seat/core/seat_config.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 
+#include "base/log.h"
 #include "net/socket_options.h"
 #include "protocol/string_list.h"
 #include "protocol/text_numbers.h"
@@ -129,7 +132,10 @@ bool LoadClientConfig(const std::string& ProgramDir) {
   if (!dialog || !dialog(ip, port)) return false;
   CltStationIP = ip;
   CltStationPort = PortOrDefault(port);
-  cv::WriteClientConfig(ProgramDir, CltStationIP, CltStationPort);
+  // The seat goes on with the address; it asks again at its next start.
+  if (!cv::WriteClientConfig(ProgramDir, CltStationIP, CltStationPort))
+    WriteLog("无法写入" + cv::EscapeForLog(path) + "：" + std::strerror(errno) + "，下次启动时将再次询问工作站地址",
+             cv::logEngine);
   return true;
 }
 

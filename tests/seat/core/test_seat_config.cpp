@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/log.h"
 #include "protocol/commands.h"
 #include "seat/core/seat_protocol.h"
 #include "seat/core/seat_state.h"
@@ -171,6 +172,17 @@ TEST_F(SeatConfig, AnAddressGivenAsTextIsCheckedAndWritten) {
   }
   EXPECT_EQ(DialogCalls, 0);
   EXPECT_FALSE(cv::WriteClientConfig(Dir + "missing/", "10.0.0.1", 7788)) << "a folder that is not there";
+}
+
+// The dialog's answer in a folder the seat cannot write: the seat goes on with it, and its log
+// says the file was not written.
+TEST_F(SeatConfig, AnAnswerThatCannotBeStoredIsUsedAndLogged) {
+  auto log = std::make_shared<cv::TMemoryLogWriter>();
+  cv::TLogWriterOverride guard(log);
+  Dialog(true, "10.0.0.7", "8123");
+  ASSERT_TRUE(LoadClientConfig(Dir + "missing/"));
+  EXPECT_EQ(CltStationIP, "10.0.0.7");
+  EXPECT_EQ(log->Count(cv::logEngine, {"无法写入" + Dir + "missing/CltCfg.dat"}), 1u);
 }
 
 TEST(SeatSend, SendCommandWithoutStationReturnsZero) {
