@@ -1,18 +1,25 @@
 #include "desktop/display.h"
 
 #include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <string_view>
+
+#include "base/log.h"
+#include "desktop/x_setup.h"
 
 namespace cv {
 namespace {
@@ -39,19 +46,6 @@ int MsLeft(TClock::time_point End) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
-class TFd {
- public:
-  explicit TFd(int Fd) : Fd_(Fd) {}
-  ~TFd() {
-    if (Fd_ >= 0) ::close(Fd_);
-  }
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  int Get() const { return Fd_; }
-
- private:
-  int Fd_;
-};
 
 // One try to reach a socket: the connected descriptor, or -1 with the error and why.
 struct TTry {
@@ -187,6 +181,140 @@ TTry ConnectDisplay(const TXAddress& A, TClock::time_point End) {
 
 std::string Quoted(const std::string& S) { return "\"" + S + "\""; }
 
+// ---------------------------------------------------------------- authorisation
+//
+// A server that wants a cookie refuses a client that sends none, and the toolkit would then
+// abort. So the check sends what the X client library sends: the entry of the authority file
+// (XAUTHORITY, else ~/.Xauthority) that the library picks for this server; the server then
+// answers the check as it will answer the toolkit.
+
+// An authority file holds a few entries; only its start is read.
+constexpr size_t kAuthorityFileBytes = 1 << 20;
+
+struct TAuthorisation : TXAuthorisation {
+  std::string File;  // the authority file; empty when none is named
+};
+
+// The server's address as the library looks it up in the authority file: this machine (a local
+// socket, 127.0.0.1, ::1) by its host name, any other host by its address.
+bool AuthorityAddress(int Fd, unsigned& Family, std::string& Address) {
+  sockaddr_storage peer{};
+  socklen_t len = sizeof peer;
+  if (::getpeername(Fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) return false;
+  Family = kXFamilyLocal;
+  if (peer.ss_family == AF_INET6) {
+    const in6_addr& a = reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_addr;
+    const char* bytes = reinterpret_cast<const char*>(a.s6_addr);
+    if (IN6_IS_ADDR_V4MAPPED(&a)) {
+      if (std::memcmp(bytes + 12, "\x7f\0\0\x01", 4) != 0) {
+        Family = kXFamilyInternet;
+        Address.assign(bytes + 12, 4);
+      }
+    } else if (!IN6_IS_ADDR_LOOPBACK(&a)) {
+      Family = kXFamilyInternet6;
+      Address.assign(bytes, 16);
+    }
+  } else if (peer.ss_family == AF_INET) {
+    const in_addr& a = reinterpret_cast<const sockaddr_in*>(&peer)->sin_addr;
+    if (a.s_addr != htonl(INADDR_LOOPBACK)) {
+      Family = kXFamilyInternet;
+      Address.assign(reinterpret_cast<const char*>(&a.s_addr), 4);
+    }
+  } else if (peer.ss_family != AF_UNIX) {
+    return false;
+  }
+  if (Family == kXFamilyLocal) {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) return false;
+    Address = host;
+  }
+  return true;
+}
+
+// What the library sends to the server on Fd, display Display.
+TAuthorisation FindAuthorisation(int Fd, int Display) {
+  TAuthorisation auth;
+  if (const char* file = std::getenv("XAUTHORITY"))
+    auth.File = file;
+  else if (const char* home = std::getenv("HOME"))
+    auth.File = std::string(home) + "/.Xauthority";
+  unsigned family = 0;
+  std::string address;
+  if (auth.File.empty() || !AuthorityAddress(Fd, family, address)) return auth;
+  std::ifstream in(auth.File, std::ios::binary);
+  std::string bytes;
+  char chunk[4096];
+  while (in && bytes.size() < kAuthorityFileBytes) {
+    in.read(chunk, sizeof chunk);
+    bytes.append(chunk, static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  }
+  static_cast<TXAuthorisation&>(auth) = PickXAuthorisation(bytes, family, address, Display);
+  return auth;
+}
+
+// ---------------------------------------------------------------- the reply
+
+// A reason the server gave, quoted, without its line break.
+std::string Reason(std::string_view Text) {
+  while (!Text.empty() && std::isspace(static_cast<unsigned char>(Text.back()))) Text.remove_suffix(1);
+  return Text.empty() ? "no reason given" : Quoted(EscapeForLog(Text, 200));
+}
+
+// Reads the whole reply to the set-up by End and says whether the server takes this program;
+// Why says why not.
+bool ReadSetupReply(int Fd, TClock::time_point End, int WaitMs, const TAuthorisation& Auth, std::string& Why) {
+  std::string received;
+  TXSetupReply reply = ReadXSetupReply(received);
+  char buffer[4096];
+  while (reply.State == TXSetupReply::Incomplete) {
+    int error = 0;
+    if (!WaitFor(Fd, POLLIN, End, error)) {
+      if (error != ETIMEDOUT)
+        Why = std::string("does not answer: poll: ") + std::strerror(error);
+      else if (received.empty())
+        Why = "does not answer: it took the connection but did not reply within " + std::to_string(WaitMs) + " ms";
+      else
+        Why = "does not answer: its reply stopped after " + std::to_string(received.size()) + " of " +
+              std::to_string(reply.Length) + " bytes and was not finished within " + std::to_string(WaitMs) + " ms";
+      return false;
+    }
+    const ssize_t n = ::recv(Fd, buffer, sizeof buffer, 0);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0 && errno != ECONNRESET) {
+      Why = std::string("does not answer: the connection failed: ") + std::strerror(errno);
+      return false;
+    }
+    if (n <= 0) {
+      Why = received.empty() ? std::string("does not answer: it closed the connection without a reply")
+                             : "does not answer: it closed the connection after " + std::to_string(received.size()) +
+                                   " of " + std::to_string(reply.Length) + " bytes of its reply";
+      return false;
+    }
+    // The reply's length (at most 256 KiB) bounds what is kept.
+    received.append(buffer, static_cast<size_t>(n));
+    reply = ReadXSetupReply(received);
+  }
+  switch (reply.State) {
+    case TXSetupReply::Accepted:
+      return true;
+    case TXSetupReply::AsksMore:
+      Why = "asks for an authentication this program cannot give: " + Reason(reply.Text);
+      return false;
+    case TXSetupReply::Refused:
+      // When the library would send a kind the check could not, the toolkit may yet be let in:
+      // it will tell.
+      if (Auth.NotSent) return true;
+      Why = "refuses this program: " + Reason(reply.Text) +
+            (Auth.File.empty()   ? " (no authority file: neither XAUTHORITY nor HOME is set)"
+             : Auth.Name.empty() ? " (" + Auth.File + " holds no cookie for it)"
+                                 : " (it refused the cookie of " + Auth.File + ")");
+      return false;
+    default:
+      Why = "is not an X server: its reply begins " + Quoted(EscapeForLog(reply.Text, 40));
+      return false;
+  }
+}
+
 std::string WithoutDesktop(const std::string& Program) {
   return Program + " needs a desktop. To try it without one, run it under Xvfb (xvfb-run " + Program +
          " ...) or with QT_QPA_PLATFORM=offscreen (no window is shown then).";
@@ -194,43 +322,44 @@ std::string WithoutDesktop(const std::string& Program) {
 
 }  // namespace
 
-bool XDisplayAnswers(const std::string& Display, int WaitMs, std::string& Why) {
+bool XDisplayAccepts(const std::string& Display, int WaitMs, std::string& Why, TDisplayConnection* Hold) {
   const std::optional<TXAddress> address = ParseDisplay(Display);
   if (!address) {
-    Why = "not a display name";
+    Why = "is not a display name";
     return false;
   }
   const TClock::time_point end = TClock::now() + std::chrono::milliseconds(WaitMs);
   const TTry t = ConnectDisplay(*address, end);
   if (t.Fd < 0) {
-    Why = t.Error == ETIMEDOUT ? t.Why + " (no answer within " + std::to_string(WaitMs) + " ms)" : t.Why;
+    Why = "does not answer: " +
+          (t.Error == ETIMEDOUT ? t.Why + " (no answer within " + std::to_string(WaitMs) + " ms)" : t.Why);
     return false;
   }
-  TFd fd(t.Fd);
-  // The connection set-up without authorisation: least-significant byte first, protocol 11.0,
-  // no names. Every server replies to it, if only to refuse this client.
-  const std::string closed = "it closed the connection without a reply";
-  const auto lost = [&](int Error) {
-    Why = Error == EPIPE || Error == ECONNRESET ? closed : std::string("the connection failed: ") + std::strerror(Error);
-    return false;
-  };
-  const unsigned char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  if (::send(fd.Get(), setup, sizeof setup, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof setup)) return lost(errno);
-  int error = 0;
-  if (!WaitFor(fd.Get(), POLLIN, end, error)) {
-    Why = error == ETIMEDOUT ? "it took the connection but did not reply within " + std::to_string(WaitMs) + " ms"
-                             : std::string("poll: ") + std::strerror(error);
+  TDisplayConnection connection;
+  connection.Fd_ = t.Fd;
+  const TAuthorisation auth = FindAuthorisation(t.Fd, address->Display);
+  const std::string setup = XSetupRequest(auth);
+  // A few dozen bytes: a fresh socket's buffer takes them whole.
+  if (::send(t.Fd, setup.data(), setup.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(setup.size())) {
+    Why = errno == EPIPE || errno == ECONNRESET
+              ? std::string("does not answer: it closed the connection without a reply")
+              : std::string("does not answer: the connection failed: ") + std::strerror(errno);
     return false;
   }
-  unsigned char reply = 0;
-  const ssize_t n = ::recv(fd.Get(), &reply, 1, 0);
-  if (n == 1) return true;
-  if (n < 0) return lost(errno);
-  Why = closed;
-  return false;
+  if (!ReadSetupReply(t.Fd, end, WaitMs, auth, Why)) return false;
+  if (Hold != nullptr) {
+    Hold->Close();
+    std::swap(Hold->Fd_, connection.Fd_);
+  }
+  return true;
 }
 
-std::string DisplayProblem(const std::string& Program, int argc, char** argv, int WaitMs) {
+void TDisplayConnection::Close() {
+  if (Fd_ >= 0) ::close(Fd_);
+  Fd_ = -1;
+}
+
+std::string DisplayProblem(const std::string& Program, int argc, char** argv, int WaitMs, TDisplayConnection* Hold) {
   const char* platform = Argument(argc, argv, "-platform");
   if (platform == nullptr) platform = Env("QT_QPA_PLATFORM");
   // "xcb", or "xcb:option" or "xcb;wayland": Qt tries the first named plugin first.
@@ -242,9 +371,9 @@ std::string DisplayProblem(const std::string& Program, int argc, char** argv, in
   if (display == nullptr)
     return Program + ": no display (neither DISPLAY nor WAYLAND_DISPLAY is set); " + WithoutDesktop(Program);
   std::string why;
-  if (XDisplayAnswers(display, WaitMs, why)) return std::string();
+  if (XDisplayAccepts(display, WaitMs, why, Hold)) return std::string();
   return Program + ": the display " + Quoted(display) + " (" + (fromArgument != nullptr ? "-display" : "DISPLAY") +
-         ") does not answer: " + why + "; " + WithoutDesktop(Program);
+         ") " + why + "; " + WithoutDesktop(Program);
 }
 
 }  // namespace cv

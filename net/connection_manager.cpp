@@ -94,28 +94,83 @@ bool TNetClientObject::GetState(int& Id) {
   return Connected;
 }
 
-bool TNetClientObject::BeginOutage() {
-  cv::TLockGuard lk(*this);
-  if (InOutage) return false;
+void TNetClientObject::BeginOutage(uint32_t Now) {
   InOutage = true;
-  OutageTick = cv::GetTickCount();
+  OutageTick = Now;
   FailedAttempts = 0;
-  return true;
+  Dropped = 0;
+  Logged = !Lost || static_cast<uint32_t>(Now - LostTick) >= OutageLogInterval;
 }
 
-void TNetClientObject::CountFailedAttempt() {
+bool TNetClientObject::OutageLost() {
   cv::TLockGuard lk(*this);
-  ++FailedAttempts;
+  const uint32_t now = cv::GetTickCount();
+  bool begins = false;
+  if (InOutage) {
+    ++Dropped;
+    ++CountedDrops;
+  } else {
+    BeginOutage(now);
+    begins = Logged;
+    if (!begins) ++CountedDrops;
+  }
+  Lost = true;
+  LostTick = now;
+  return begins;
 }
 
-bool TNetClientObject::EndOutage(uint32_t& Ms, int& Failed) {
+bool TNetClientObject::OutageConnectFailed() {
+  cv::TLockGuard lk(*this);
+  ++CountedFailures;
+  if (InOutage) {
+    ++FailedAttempts;
+    return false;
+  }
+  BeginOutage(cv::GetTickCount());
+  FailedAttempts = 1;
+  return Logged;
+}
+
+bool TNetClientObject::OutageAnswered(uint32_t& Ms, int& Failed, int& DroppedMeanwhile) {
   cv::TLockGuard lk(*this);
   if (!InOutage) return false;
   InOutage = false;
+  if (!Logged) return false;
   Ms = cv::GetTickCount() - OutageTick;
   Failed = FailedAttempts;
-  FailedAttempts = 0;
+  DroppedMeanwhile = Dropped;
+  // Its line tells all of it.
+  CountedDrops = CountedFailures = CountedLines = 0;
+  CountsOpen = false;
   return true;
+}
+
+bool TNetClientObject::WithholdLine(const std::string& IP) {
+  cv::TLockGuard lk(*this);
+  if (std::find(IPs.begin(), IPs.end(), IP) == IPs.end()) return false;
+  // Shortly after a loss, what ends the next connection is the next loss of a station that
+  // keeps dropping the seat, and goes into the counts with it.
+  if (!InOutage && (!Lost || static_cast<uint32_t>(cv::GetTickCount() - LostTick) >= OutageLogInterval)) return false;
+  ++CountedLines;
+  return true;
+}
+
+bool TNetClientObject::OutageCounts(uint32_t& Ms, int& Drops, int& Failures, int& Lines, bool& Down) {
+  cv::TLockGuard lk(*this);
+  const uint32_t now = cv::GetTickCount();
+  if (static_cast<uint32_t>(now - CountsTick) < OutageLogInterval) return false;
+  // A station that is merely off is told of at the ends of its outage alone. Counts that last
+  // said it was down are followed by one that says it is back.
+  const bool due = CountedDrops > 0 || CountedLines > 0 || (CountsOpen && !InOutage);
+  Ms = now - CountsTick;
+  Drops = CountedDrops;
+  Failures = CountedFailures;
+  Lines = CountedLines;
+  Down = InOutage;
+  CountsTick = now;
+  CountedDrops = CountedFailures = CountedLines = 0;
+  if (due) CountsOpen = Down;
+  return due;
 }
 
 // ------------------------------------------------------ TNetClientSocketClient
@@ -172,6 +227,7 @@ TNetClientSocketServer::TNetClientSocketServer(bool C, int MaxDataLen) : Compres
   Engine->SetOnError([this](int Code, int ClientId) {
     if (ClientId == 0) LastConnectError_ = Code;
   });
+  Engine->SetOnPeerLog([this](const std::string& IP, std::string_view, const std::string&) { return WithholdLine(IP); });
   Queue.CreateEvent();
 }
 
@@ -235,9 +291,50 @@ int TNetClientSocketServer::SetDisconnected(const std::string& IP, uint16_t Port
   auto* t = static_cast<TNetClientObject*>(Targets.Find(IP + std::to_string(Port)));
   if (t == nullptr) return 1;
   t->SetDisconnected();
-  if (t->BeginOutage())
-    WriteLog(fmt::format("与工作站{}:{}的连接已断开，将自动重新连接，连上时再记录", IP, Port), cv::logEngine);
+  if (t->OutageLost())
+    WriteLog(fmt::format("与工作站{}:{}的连接已断开，将自动重新连接，{}时再记录", IP, Port,
+                         ConnectIsAnswer() ? "连上" : "登录成功"),
+             cv::logEngine);
   return 0;
+}
+
+void TNetClientSocketServer::StationAnswered(const std::string& IP, uint16_t Port) {
+  if (auto* t = static_cast<TNetClientObject*>(Targets.Find(IP + std::to_string(Port)))) Answered(*t, IP, Port);
+}
+
+void TNetClientSocketServer::Answered(TNetClientObject& Target, const std::string& IP, uint16_t Port) {
+  uint32_t ms = 0;
+  int failed = 0, dropped = 0;
+  if (!Target.OutageAnswered(ms, failed, dropped)) return;
+  WriteLog(fmt::format("已连上工作站{}:{}{}，此前中断{:.1f}秒，其间{}次连接未成功{}", IP, Port,
+                       ConnectIsAnswer() ? "" : "并登录成功", ms / 1000.0, failed,
+                       dropped > 0 ? fmt::format("，{}次连上后未登录即断开", dropped) : std::string()),
+           cv::logEngine);
+}
+
+bool TNetClientSocketServer::WithholdLine(const std::string& IP) {
+  for (const auto& t : OwnedTargets_)
+    if (t->WithholdLine(IP)) return true;
+  return false;
+}
+
+void TNetClientSocketServer::OutageSweep() {
+  for (const auto& t : OwnedTargets_) {
+    uint32_t ms = 0;
+    int drops = 0, failures = 0, lines = 0;
+    bool down = false;
+    if (!t->OutageCounts(ms, drops, failures, lines, down)) continue;
+    std::string ip;
+    uint16_t port = 0;
+    {
+      cv::TLockGuard lk(*t);
+      ip = t->CurrentIP;
+      port = t->Port;
+    }
+    WriteLog(fmt::format("工作站{}:{}{}：{}秒内{}次连上后又断开，{}次连接未成功，{}条连接记录未逐条记录", ip, port,
+                         down ? "仍未恢复" : "现已恢复", (ms + 500) / 1000, drops, failures, lines),
+             cv::logEngine);
+  }
 }
 
 TClientRef TNetClientSocketServer::Connect(const std::string& IP, uint16_t Port) {
@@ -289,28 +386,26 @@ void TNetClientSocketServer::ReconnectSweep() {
     if (!c) {
       // Still disconnected, tried again on a later pass; the log has one
       // line for the whole outage, not one per attempt.
-      const bool began = target->BeginOutage();
-      target->CountFailedAttempt();
-      if (began) {
+      if (target->OutageConnectFailed()) {
         const int err = LastConnectError();
-        WriteLog(fmt::format("无法连接工作站{}:{}，错误号={}（{}），将自动重试，连上时再记录", ip, port, err,
-                             err != 0 ? std::strerror(err) : "原因不明"),
+        WriteLog(fmt::format("无法连接工作站{}:{}，错误号={}（{}），将自动重试，{}时再记录", ip, port, err,
+                             err != 0 ? std::strerror(err) : "原因不明", ConnectIsAnswer() ? "连上" : "登录成功"),
                  cv::logEngine);
       }
       continue;
     }
     const int id = c->GetId();
+    bool inOutage = false;
     {
       cv::TLockGuard lk(Targets);
       target->SetConnected(id);
+      cv::TLockGuard tl(*target);
+      inOutage = target->InOutage;
     }
-    uint32_t outageMs = 0;
-    int failed = 0;
-    if (target->EndOutage(outageMs, failed))
-      WriteLog(fmt::format("已连上工作站{}:{}，此前中断{:.1f}秒，其间{}次连接未成功", ip, port, outageMs / 1000.0, failed),
-               cv::logEngine);
-    else
+    if (!inOutage)
       WriteLog(fmt::format("已连上工作站{}:{}", ip, port), cv::logEngine);
+    else if (ConnectIsAnswer())
+      Answered(*target, ip, port);
     // Queued while the connection is held: it cannot end before this notice
     // is in, so its disconnect notice always comes after.
     Queue.Push(Notice(cmdConnected, ip, port, id));
@@ -323,6 +418,7 @@ void TNetClientSocketServer::Execute() {
     if (Terminated()) break;
     HeartbeatSweep();
     ReconnectSweep();
+    OutageSweep();
     if (!Terminated()) DoIdle();
   }
 }

@@ -38,8 +38,15 @@ class TNetClientSocketServer;
 // café of 500 seats tens of thousands.
 //
 // The seat's log tells of the station's outages, not of every attempt: one
-// line when the station is lost (or cannot be reached at all), one when it is
-// found again; the attempts between are counted in the second.
+// line when the station is lost (or cannot be reached at all), one when it
+// answers again (the manager's descendant says when: the seat, once a login
+// succeeds), with how long the outage lasted, the attempts that failed and
+// the connections lost before an answer. Whatever the station does with a
+// connection before it answers, the engine's lines of that connection are
+// counted, not written, and one line per OutageLogInterval gives the counts.
+// A loss within OutageLogInterval of the one before (a station that answers
+// and then drops the seat, again and again) goes into those counts too, with
+// the engine's lines meanwhile, and has no line at either end.
 //
 // Ticks are cv::GetTickCount() values compared as unsigned 32-bit
 // differences, so the wrap of the tick counter does no harm.
@@ -67,13 +74,19 @@ class TNetClientObject : public TQRSync {
   bool CheckHeartbeat(int& ClientId);
   // Whether connected, and the current connection id.
   bool GetState(int& ClientId);
-  // The station's outage as the log tells it, one line at each end: the
-  // first loss or failed attempt since the last connect begins it (true:
-  // the caller writes its line); the connect that ends it gives how long it
-  // lasted and how many attempts failed meanwhile (true when one was going on).
-  bool BeginOutage();
-  void CountFailedAttempt();
-  bool EndOutage(uint32_t& Ms, int& Failed);
+  // The station's outage as the log tells it (see above). Each of these
+  // answers whether its line is to be written now: a connection lost; a
+  // connect that failed; the station answered (how long the outage lasted,
+  // the attempts that failed and the connections lost meanwhile); a line of
+  // the engine about a connection to IP, which an outage (or the interval
+  // after a loss) counts instead; the counts of the interval now ending, when
+  // they hold some or follow counts that said the station was down (Down:
+  // the outage goes on).
+  bool OutageLost();
+  bool OutageConnectFailed();
+  bool OutageAnswered(uint32_t& Ms, int& Failed, int& DroppedMeanwhile);
+  bool WithholdLine(const std::string& IP);
+  bool OutageCounts(uint32_t& Ms, int& Drops, int& Failures, int& Lines, bool& Down);
 
   std::vector<std::string> IPs GUARDED_BY(this);
   uint16_t Port GUARDED_BY(this);
@@ -88,9 +101,30 @@ class TNetClientObject : public TQRSync {
   uint32_t HeartbeatTick GUARDED_BY(this) = 0;
   uint32_t HeartbeatInterval GUARDED_BY(this);
   int ClientId GUARDED_BY(this) = 0;
+  // The outage as the log tells it: since the first loss or failed attempt
+  // after the last answer, until the next answer; Logged when its first line
+  // was written (not a loss soon after the one before).
   bool InOutage GUARDED_BY(this) = false;
+  bool Logged GUARDED_BY(this) = false;
   uint32_t OutageTick GUARDED_BY(this) = 0;
   int FailedAttempts GUARDED_BY(this) = 0;
+  int Dropped GUARDED_BY(this) = 0;  // connections lost before an answer
+  bool Lost GUARDED_BY(this) = false;
+  uint32_t LostTick GUARDED_BY(this) = 0;  // the last loss
+  // What the current interval's line counts, since CountsTick.
+  uint32_t CountsTick GUARDED_BY(this) = 0;
+  int CountedDrops GUARDED_BY(this) = 0;
+  int CountedFailures GUARDED_BY(this) = 0;
+  int CountedLines GUARDED_BY(this) = 0;
+  bool CountsOpen GUARDED_BY(this) = false;  // the last counts said the station was down
+
+  // Least time between two lines of counts, and between two losses that
+  // each get their own lines, in ms.
+  static constexpr uint32_t OutageLogInterval = 10000;
+
+ private:
+  // Begins an outage at Now; Logged unless a loss came shortly before.
+  void BeginOutage(uint32_t Now) REQUIRES(this);
 };
 
 // The seat's connection object: made by the engine through the manager, it
@@ -177,6 +211,11 @@ class TNetClientSocketServer : public cv::TThread {
   // The connect of the reconnect sweep: a hold on the new connection, empty
   // when it failed (the engine's error code then in LastConnectError).
   virtual TClientRef Connect(const std::string& IP, uint16_t Port);
+  // Whether a connect alone ends an outage in the log. A descendant whose
+  // station has to answer first says false and calls StationAnswered.
+  virtual bool ConnectIsAnswer() const { return true; }
+  // The station IP:Port answered on its connection (manager thread).
+  void StationAnswered(const std::string& IP, uint16_t Port);
   // The system's error of the last connect that failed, 0 when unknown.
   int LastConnectError() const { return LastConnectError_.load(); }
 
@@ -184,6 +223,8 @@ class TNetClientSocketServer : public cv::TThread {
   void DispatchQueued();
   void HeartbeatSweep();
   void ReconnectSweep();
+  // Writes the counts of an outage that are due.
+  void OutageSweep();
 
   // Ends the thread and frees what it has not handled; idempotent.
   void Stop();
@@ -191,7 +232,14 @@ class TNetClientSocketServer : public cv::TThread {
  private:
   friend class TNetClientSocketClient;
 
+  // The end of an outage of Target, at IP:Port, in the log.
+  void Answered(TNetClientObject& Target, const std::string& IP, uint16_t Port);
+  // Whether a line of the engine about the connection to IP belongs to an
+  // outage's counts (on any thread that logs).
+  bool WithholdLine(const std::string& IP);
+
   // The targets, in the order added; they outlive every use through Targets.
+  // Fixed once the thread starts, so the engine's threads may read it.
   std::vector<std::unique_ptr<TNetClientObject>> OwnedTargets_;
   TObjectChain Chain;  // TNetRecvData taken from Queue, not yet handled
   std::unique_ptr<TNetRecvData> Current;

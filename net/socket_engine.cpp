@@ -398,6 +398,7 @@ void TSocketServer::DoError(int ClientId, int ErrorCode) {
 
 void TSocketServer::LogPeer(const std::string& IP, std::string_view Kind, const std::string& Line) {
   if (!cv::LogEnabled(cv::logEngine)) return;
+  if (OnPeerLog && OnPeerLog(IP, Kind, Line)) return;
   if (LogBudget_.Admit(IP, Kind, fmt::format("{}的“{}”记录", IP, Kind))) WriteLog(Line, cv::logEngine);
 }
 

@@ -64,6 +64,9 @@ class TSocketServer {
   // Makes a connection object of the user's kind, handed to the engine.
   using TCreateClientEvent = std::function<std::unique_ptr<TSocketClient>()>;
   using TErrorEvent = std::function<void(int ErrorCode, int ClientId)>;
+  // A peer's line on its way to LogPeer's budget: true when the handler took it over (the
+  // engine then writes nothing). Called on the thread that logs; it must not call back.
+  using TPeerLogEvent = std::function<bool(const std::string& IP, std::string_view Kind, const std::string& Line)>;
 
   // WorkerCount 0: processors * 2 + 2 workers. The workers and the watch
   // thread start with the first Listen or StartClient: an engine that is
@@ -110,6 +113,7 @@ class TSocketServer {
   void SetOnConnect(TConnectEvent Event) { OnConnect = std::move(Event); }
   void SetOnCreateClient(TCreateClientEvent Event) { OnCreateClient = std::move(Event); }
   void SetOnError(TErrorEvent Event) { OnError = std::move(Event); }
+  void SetOnPeerLog(TPeerLogEvent Event) { OnPeerLog = std::move(Event); }
   void SetMaxDataLen(int Len) { MaxDataLen.store(Len); }
   // Bytes one connection may have queued for sending (see TSocketClient::Send);
   // 0 (the default): no bound. Copied into each new connection.
@@ -121,8 +125,8 @@ class TSocketServer {
   // lines of Kind lately: an address gets its first lines of each kind, then
   // one line per interval with the count (see cv::TLogThrottle). Kind also
   // names the lines in that count. Kept per address, not per connection, so
-  // a peer that reconnects as fast as it can cannot fill the log. Safe from
-  // any thread.
+  // a peer that reconnects as fast as it can cannot fill the log. OnPeerLog,
+  // when set, may take the line first. Safe from any thread.
   void LogPeer(const std::string& IP, std::string_view Kind, const std::string& Line);
 
   // Housekeeping periods (ms): the watch thread's wait, the least time between
@@ -163,6 +167,7 @@ class TSocketServer {
   TConnectEvent OnConnect;
   TCreateClientEvent OnCreateClient;
   TErrorEvent OnError;
+  TPeerLogEvent OnPeerLog;
   std::atomic<int> MaxDataLen{8192};
   std::atomic<int64_t> MaxSendQueue{0};
 

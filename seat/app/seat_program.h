@@ -10,6 +10,7 @@
 // User-interface thread only, after the QApplication exists.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class TfrmMainClient;
@@ -24,6 +25,13 @@ class TSingleInstance;
 // The local socket name that keeps one seat program per session.
 inline constexpr const char* SeatProgramGuid = "4FD95831-2CCB-4F4F-80BF-D99B0C06EA36";
 
+// "--station IP[:PORT]" (or "--station=IP[:PORT]") on the command line: writes
+// CltCfg.dat of the program folder for that station, says so (or why not) on
+// the terminal and gives the program's status (0, or 1 when the address or the
+// file will not do). Nothing when the option is not given. Needs no display,
+// so that a seat can be set up on a machine without a desktop.
+std::optional<int> RunStationOption(int argc, char** argv);
+
 class TSeatProgram {
  public:
   TSeatProgram();
@@ -34,8 +42,10 @@ class TSeatProgram {
   TSeatProgram& operator=(const TSeatProgram&) = delete;
 
   // Everything before the event loop. False when the program ends at once:
-  // another copy runs (it was asked to come forward) or the address dialog
-  // was cancelled; ExitCode() is then the program's status.
+  // another copy runs (it was asked to come forward), the address dialog
+  // was cancelled, or no address is known and no window can ask for it here
+  // (an offscreen platform: the terminal and the log say how to give it);
+  // ExitCode() is then the program's status.
   bool Start(int argc, char** argv);
   int ExitCode() const { return ExitCode_; }
   const std::string& ProgramFolder() const { return Folder_; }

@@ -1,10 +1,13 @@
 #include "seat/core/seat_config.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 
+#include "base/log.h"
 #include "net/socket_options.h"
 #include "protocol/string_list.h"
 #include "protocol/text_numbers.h"
@@ -57,6 +60,32 @@ std::string BuildClientConfig(const std::string& IP, uint16_t Port) {
   return out;
 }
 
+bool WriteClientConfig(const std::string& ProgramDir, const std::string& IP, uint16_t Port) {
+  std::ofstream out(ProgramDir + "CltCfg.dat", std::ios::binary | std::ios::trunc);
+  out << BuildClientConfig(IP, Port);
+  return static_cast<bool>(out.flush());
+}
+
+bool ParseStationAddress(const std::string& Text, std::string& IP, uint16_t& Port, std::string& Why) {
+  const size_t colon = Text.find(':');
+  IP = Text.substr(0, colon);
+  Port = kDefaultPort;
+  if (!ParseStationIP(IP)) {
+    Why = "\"" + IP + "\" is not an IPv4 address such as 192.168.1.1";
+    return false;
+  }
+  if (colon == std::string::npos) return true;
+  const std::string port = Text.substr(colon + 1);
+  int v = 0;
+  if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
+      !TextToInt(port, v) || v < 1024 || v > 49151) {
+    Why = "the port \"" + port + "\" is not a number from 1024 to 49151";
+    return false;
+  }
+  Port = static_cast<uint16_t>(v);
+  return true;
+}
+
 bool ParseClientConfig(const std::string& Bytes, std::string& IP, uint16_t& Port) {
   IP.clear();
   Port = kDefaultPort;
@@ -103,8 +132,10 @@ bool LoadClientConfig(const std::string& ProgramDir) {
   if (!dialog || !dialog(ip, port)) return false;
   CltStationIP = ip;
   CltStationPort = PortOrDefault(port);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << cv::BuildClientConfig(CltStationIP, CltStationPort);
+  // The seat goes on with the address; it asks again at its next start.
+  if (!cv::WriteClientConfig(ProgramDir, CltStationIP, CltStationPort))
+    WriteLog("无法写入" + cv::EscapeForLog(path) + "：" + std::strerror(errno) + "，下次启动时将再次询问工作站地址",
+             cv::logEngine);
   return true;
 }
 

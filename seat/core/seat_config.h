@@ -30,6 +30,14 @@ void SetAddressDialog(TAddressDialogFunc Func);
 // variable CV_HOME when set, else the executable's folder.
 std::string ClientProgramDir();
 
+// Writes CltCfg.dat of ProgramDir (with its trailing separator) anew; false
+// when the file cannot be written.
+bool WriteClientConfig(const std::string& ProgramDir, const std::string& IP, uint16_t Port);
+// Reads "IP[:PORT]" as the address dialog takes it: an address the connect can
+// use (cv::ParseStationIP) and a port from 1024 to 49151, 7788 when none is
+// given. False with Why otherwise.
+bool ParseStationAddress(const std::string& Text, std::string& IP, uint16_t& Port, std::string& Why);
+
 // Text of CltCfg.dat: the zlib stream of IP CR LF port CR LF.
 std::string BuildClientConfig(const std::string& IP, uint16_t Port);
 // Reads the first 100 bytes of a CltCfg.dat image. False (IP empty, Port

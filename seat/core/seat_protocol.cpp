@@ -251,6 +251,7 @@ void TNBCltNetClient::HandleDisconnected() {
 }
 
 void TNBCltNetClient::HandleLoginReply() {
+  StationAnswered(StationIP, StationPort);
   std::vector<std::string> urls = cv::SplitCommaText(Ini.ReadString(cv::secInf, "AdURL", ""));
   cv::TLockGuard lk(*CltAdUrls);
   CltAdUrls->Items = std::move(urls);

@@ -68,6 +68,8 @@ class TNBCltNetClient : public TNetClientSocketServer {
   void DoData(TNetRecvData* Packet) override;
   void DoIdle() override {}
   void DoHeartbeat(int ClientId) override;
+  // The station is back for the log once it has answered a login.
+  bool ConnectIsAnswer() const override { return false; }
 
   std::string OutStream;
   TIniFile32 Ini;

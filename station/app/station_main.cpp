@@ -9,11 +9,15 @@
 #include "station/app/station_program.h"
 
 int main(int argc, char** argv) {
-  if (const std::string problem = cv::DisplayProblem("CVStation", argc, argv); !problem.empty()) {
+  cv::TDisplayConnection check;
+  if (const std::string problem = cv::DisplayProblem("CVStation", argc, argv, cv::kDisplayAnswerMs, &check);
+      !problem.empty()) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return 1;
   }
   QApplication app(argc, argv);
+  // Only once the toolkit is connected: the server does not reset on the check's leaving.
+  check.Close();
   cv::InstallQtMessageBoxBackEnd();
   return cv::RunStationProgram(argc, argv);
 }

@@ -87,6 +87,16 @@ class TFakeStation {
     return Received_;
   }
   int Logins() const { return Logins_.load(); }
+  // While On, every connection is closed as soon as it is accepted (a station at its limit of
+  // connections for the seat's address, or any peer that does so).
+  void DropConnections(bool On) { Dropping_ = On; }
+  // Ends the connection of the seat connected now (a script may call it after the login's answer).
+  void CloseConnection() {
+    std::lock_guard lk(SendMutex_);
+    if (Conn_ >= 0) shutdown(Conn_, SHUT_RDWR);
+  }
+  // Connections accepted so far, dropped ones too.
+  int Accepts() const { return Accepts_.load(); }
   // Whether the script of the last login has run to its end.
   bool ScriptDone() const { return ScriptsDone_.load() == Logins_.load() && Logins_.load() > 0; }
 
@@ -127,6 +137,11 @@ class TFakeStation {
     while (WaitReadable(Listen_)) {
       const int c = accept4(Listen_, nullptr, nullptr, SOCK_CLOEXEC);
       if (c < 0) continue;
+      ++Accepts_;
+      if (Dropping_.load()) {
+        close(c);
+        continue;
+      }
       {
         std::lock_guard lk(SendMutex_);
         Conn_ = c;
@@ -182,6 +197,8 @@ class TFakeStation {
   std::vector<TRequest> Received_;
   std::atomic<int> Logins_{0};
   std::atomic<int> ScriptsDone_{0};
+  std::atomic<bool> Dropping_{false};
+  std::atomic<int> Accepts_{0};
 };
 
 }  // namespace seattest

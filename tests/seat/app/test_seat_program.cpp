@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 #include "base/message_box.h"
@@ -39,6 +40,7 @@
 #include "tests/station/service/station_process.h"
 #include "tests/support/fake_x_display.h"
 #include "tests/support/log_files.h"
+#include "tests/support/xvfb_display.h"
 
 namespace {
 
@@ -349,21 +351,138 @@ TEST(SeatWithoutDisplay, EndsWithAMessageThatNamesTheMissingDisplay) {
   EXPECT_NE(seat.Output.find("QT_QPA_PLATFORM=offscreen"), std::string::npos) << seat.Output;
 }
 
-// A display that is named but does not answer ends the seat the same way, with a line that
-// names it, instead of the toolkit's abort.
-TEST(SeatWithoutDisplay, EndsWithAMessageThatNamesADisplayThatDoesNotAnswer) {
+// A seat set up on a machine without a desktop: "--station IP[:PORT]" writes CltCfg.dat without
+// any display and ends; an address or a port the address dialog would refuse is refused, and the
+// file stays as it was.
+TEST(SeatStationOption, WritesTheAddressFileWithoutADisplay) {
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
-  const std::string display = cvtest::ClosedDisplay();
-  ASSERT_FALSE(display.empty());
+  const std::string dir = home.path().toStdString(), file = dir + "/CltCfg.dat";
+  const auto run = [&](const std::vector<std::string>& Args, std::string& Output) {
+    svctest::TChildOptions options;
+    options.JoinStderr = true;
+    std::vector<std::string> args = {"--home", dir};
+    args.insert(args.end(), Args.begin(), Args.end());
+    svctest::TChildProcess seat(CV_PROGRAM_DIR "/CVClient", args,
+                                {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY=", "CV_HOME="}, options);
+    const int status = seat.WaitExit(kWaitMs);
+    Output = seat.Output;
+    return status;
+  };
+  const auto stored = [&] {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string ip;
+    uint16_t port = 0;
+    return cv::ParseClientConfig(bytes, ip, port) ? ip + ":" + std::to_string(port) : std::string("none");
+  };
+  struct TCase {
+    std::vector<std::string> Args;
+    int Status;
+    std::string Output;  // a part of it
+    std::string Stored;
+  };
+  for (const TCase& c : {
+           TCase{{"--station", "127.0.0.1:8000"}, 0, file + " now names the station 127.0.0.1:8000", "127.0.0.1:8000"},
+           TCase{{"--station", "127.0.0.1:80"}, 1, "CVClient: --station 127.0.0.1:80: the port", "127.0.0.1:8000"},
+           TCase{{"--station", "192.168.1.300"}, 1, "is not an IPv4 address", "127.0.0.1:8000"},
+           TCase{{"--station"}, 1, "is not an IPv4 address", "127.0.0.1:8000"},
+           TCase{{"--station=10.0.0.5"}, 0, file + " now names the station 10.0.0.5:7788", "10.0.0.5:7788"},
+       }) {
+    SCOPED_TRACE(c.Args.back());
+    std::string output;
+    EXPECT_EQ(run(c.Args, output), c.Status) << output;
+    EXPECT_NE(output.find(c.Output), std::string::npos) << output;
+    EXPECT_EQ(stored(), c.Stored);
+  }
+}
+
+// A seat that cannot ask for its station's address (offscreen: no one would see the question)
+// ends with status 1 and says why and how to give the address, on its terminal and in its log,
+// whether its CltCfg.dat is missing or holds no address it can use.
+TEST(SeatWithoutAddress, OffscreenItSaysHowToGiveTheAddressAndEnds) {
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged" : "missing");
+    QTemporaryDir home, session;
+    ASSERT_TRUE(home.isValid() && session.isValid());
+    const std::string dir = home.path().toStdString(), file = dir + "/CltCfg.dat";
+    if (damaged) std::ofstream(file, std::ios::binary) << "not an address file";
+    svctest::TChildOptions options;
+    options.JoinStderr = true;
+    svctest::TChildProcess seat(CV_PROGRAM_DIR "/CVClient", {"--home", dir},
+                                {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + session.path().toStdString()}, options);
+    ASSERT_GT(seat.Pid, 0);
+    EXPECT_EQ(seat.WaitExit(kWaitMs), 1) << seat.Output;
+    EXPECT_NE(seat.Output.find("CVClient: no station address: " + file +
+                               (damaged ? " holds no address the seat can use" : " is missing")),
+              std::string::npos)
+        << seat.Output;
+    const std::string how = "CVClient --home " + dir + " --station IP[:PORT]";
+    EXPECT_NE(seat.Output.find(how), std::string::npos) << seat.Output;
+    const auto logged = cvtest::FindLogged(fs::path(dir) / "log", "没有工作站地址");
+    ASSERT_TRUE(logged) << "no line in " << dir << "/log";
+    EXPECT_NE(logged->Line.find(how), std::string::npos) << logged->Line;
+    EXPECT_EQ(fs::exists(file), damaged) << "the file is left as it was";
+  }
+}
+
+// On a display the seat asks for the address in its dialog, as ever, and says on its terminal
+// how the address could be given instead (under xvfb-run no one sees the dialog).
+TEST(SeatWithoutAddress, OnADisplayTheDialogAsks) {
+  QTemporaryDir home, session, auth;
+  ASSERT_TRUE(home.isValid() && session.isValid() && auth.isValid());
+  const std::string authority = auth.path().toStdString() + "/authority";
+  ASSERT_TRUE(cvtest::WriteAuthorityFile(authority, {{65535, "", "", "MIT-MAGIC-COOKIE-1", "0123456789abcdef"}}));
+  cvtest::TXvfb server(authority);
+  ASSERT_FALSE(server.Name().empty()) << server.Output();
   svctest::TChildOptions options;
   options.JoinStderr = true;
   svctest::TChildProcess seat(CV_PROGRAM_DIR "/CVClient", {"--home", home.path().toStdString()},
-                              {"QT_QPA_PLATFORM=", "DISPLAY=" + display, "WAYLAND_DISPLAY="}, options);
+                              {"QT_QPA_PLATFORM=", "DISPLAY=" + server.Name(), "WAYLAND_DISPLAY=",
+                               "XAUTHORITY=" + authority, "XDG_RUNTIME_DIR=" + session.path().toStdString()},
+                              options);
   ASSERT_GT(seat.Pid, 0);
-  EXPECT_EQ(seat.WaitExit(kWaitMs), 1) << seat.Output;
-  EXPECT_NE(seat.Output.find("CVClient: the display \"" + display + "\" (DISPLAY) does not answer"), std::string::npos)
-      << seat.Output;
+  ASSERT_TRUE(seat.WaitForOutput("asking for it in a window", kWaitMs)) << seat.Output;
+  EXPECT_NE(seat.Output.find("--station IP[:PORT]"), std::string::npos) << seat.Output;
+  EXPECT_EQ(kill(seat.Pid, 0), 0) << "the dialog waits for an answer";
+}
+
+// A display that is named but does not answer, one that half answers (one byte of its reply,
+// then nothing), one that is no X server (another service's banner) and an X server that refuses
+// the seat (it wants a cookie the user does not have) end the seat the same way, with status 1
+// and a line that names the display and why, within the check's wait, instead of a hang or the
+// toolkit's abort.
+TEST(SeatWithoutDisplay, EndsWithAMessageThatNamesADisplayItCannotUse) {
+  QTemporaryDir home, auth;
+  ASSERT_TRUE(home.isValid() && auth.isValid());
+  const std::string serverAuthority = auth.path().toStdString() + "/server",
+                    noCookie = auth.path().toStdString() + "/client";
+  ASSERT_TRUE(cvtest::WriteAuthorityFile(serverAuthority, {{65535, "", "", "MIT-MAGIC-COOKIE-1", "0123456789abcdef"}}));
+  ASSERT_TRUE(cvtest::WriteAuthorityFile(noCookie, {}));
+  const std::string closed = cvtest::ClosedDisplay();
+  cvtest::TFakeXDisplay stalls(cvtest::TFakeXDisplay::TMode::StallsAfterOneByte, true);
+  cvtest::TFakeXDisplay greets(cvtest::TFakeXDisplay::TMode::Greets, false);
+  cvtest::TXvfb refuses(serverAuthority);
+  ASSERT_FALSE(closed.empty() || stalls.Name().empty() || greets.Name().empty());
+  ASSERT_FALSE(refuses.Name().empty()) << refuses.Output();
+  struct TCase {
+    std::string Display, Why;
+  };
+  for (const TCase& c : {TCase{closed, "does not answer"},
+                         TCase{stalls.Name(), "does not answer: its reply stopped after 1 of 8 bytes"},
+                         TCase{greets.Name(), "is not an X server: its reply begins \"SSH-2.0-"},
+                         TCase{refuses.Name(), "refuses this program: \"Authorization required"}}) {
+    SCOPED_TRACE(c.Display);
+    svctest::TChildOptions options;
+    options.JoinStderr = true;
+    svctest::TChildProcess seat(
+        CV_PROGRAM_DIR "/CVClient", {"--home", home.path().toStdString()},
+        {"QT_QPA_PLATFORM=", "DISPLAY=" + c.Display, "WAYLAND_DISPLAY=", "XAUTHORITY=" + noCookie}, options);
+    ASSERT_GT(seat.Pid, 0);
+    EXPECT_EQ(seat.WaitExit(kWaitMs), 1) << seat.Output;
+    EXPECT_NE(seat.Output.find("CVClient: the display \"" + c.Display + "\" (DISPLAY) " + c.Why), std::string::npos)
+        << seat.Output;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/log.h"
 #include "protocol/commands.h"
 #include "seat/core/seat_protocol.h"
 #include "seat/core/seat_state.h"
@@ -128,6 +129,60 @@ TEST_F(SeatConfig, CancelledDialogReturnsFalseAndWritesNothing) {
   Write("damaged");
   EXPECT_FALSE(LoadClientConfig(Dir));
   EXPECT_EQ(Read(), "damaged");
+}
+
+// "IP[:PORT]" of the command line, taken as the address dialog takes its two boxes; what it
+// gives is written as the dialog's answer is, and read back as such.
+TEST_F(SeatConfig, AnAddressGivenAsTextIsCheckedAndWritten) {
+  struct TCase {
+    std::string Text;
+    bool Valid;
+    std::string IP;
+    uint16_t Port;
+    std::string Why;  // a part of why not
+  };
+  for (const TCase& c : {TCase{"192.168.1.20:8000", true, "192.168.1.20", 8000, ""},
+                         TCase{"127.0.0.1", true, "127.0.0.1", 7788, ""},
+                         TCase{"10.0.0.1:1024", true, "10.0.0.1", 1024, ""},
+                         TCase{"10.0.0.1:49151", true, "10.0.0.1", 49151, ""},
+                         TCase{"10.0.0.1:08000", true, "10.0.0.1", 8000, ""},
+                         TCase{"10.0.0.1:1023", false, "", 0, "from 1024 to 49151"},
+                         TCase{"10.0.0.1:49152", false, "", 0, "from 1024 to 49151"},
+                         TCase{"10.0.0.1:", false, "", 0, "from 1024 to 49151"},
+                         TCase{"10.0.0.1:80a", false, "", 0, "from 1024 to 49151"},
+                         TCase{"10.0.0.1:+8000", false, "", 0, "from 1024 to 49151"},
+                         TCase{"255.255.255.255:7788", false, "", 0, "not an IPv4 address"},
+                         TCase{"cafe.local:7788", false, "", 0, "not an IPv4 address"},
+                         TCase{"", false, "", 0, "not an IPv4 address"}}) {
+    SCOPED_TRACE(c.Text);
+    std::string ip, why;
+    uint16_t port = 0;
+    ASSERT_EQ(cv::ParseStationAddress(c.Text, ip, port, why), c.Valid) << why;
+    if (!c.Valid) {
+      EXPECT_NE(why.find(c.Why), std::string::npos) << why;
+      continue;
+    }
+    EXPECT_EQ(ip, c.IP);
+    EXPECT_EQ(port, c.Port);
+    ASSERT_TRUE(cv::WriteClientConfig(Dir, ip, port));
+    Dialog(false);
+    ASSERT_TRUE(LoadClientConfig(Dir));
+    EXPECT_EQ(CltStationIP, c.IP);
+    EXPECT_EQ(CltStationPort, c.Port);
+  }
+  EXPECT_EQ(DialogCalls, 0);
+  EXPECT_FALSE(cv::WriteClientConfig(Dir + "missing/", "10.0.0.1", 7788)) << "a folder that is not there";
+}
+
+// The dialog's answer in a folder the seat cannot write: the seat goes on with it, and its log
+// says the file was not written.
+TEST_F(SeatConfig, AnAnswerThatCannotBeStoredIsUsedAndLogged) {
+  auto log = std::make_shared<cv::TMemoryLogWriter>();
+  cv::TLogWriterOverride guard(log);
+  Dialog(true, "10.0.0.7", "8123");
+  ASSERT_TRUE(LoadClientConfig(Dir + "missing/"));
+  EXPECT_EQ(CltStationIP, "10.0.0.7");
+  EXPECT_EQ(log->Count(cv::logEngine, {"无法写入" + Dir + "missing/CltCfg.dat"}), 1u);
 }
 
 TEST(SeatSend, SendCommandWithoutStationReturnsZero) {

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -208,6 +209,132 @@ TEST(SeatNotices, NoticeCommandsFromTheStationAreDropped) {
   for (const nettest::TPost& p : sink.Snapshot()) EXPECT_NE(p.Msg, static_cast<uint32_t>(WM_STATIONLOST));
   EXPECT_EQ(log->Count(cv::logEngine, {"127.0.0.1发来只在程序内部使用的命令", "已丢弃"}), 2u);
   seat.Shutdown();
+}
+
+// A seat on the fake clock against a station whose script answers its logins, and the seat's
+// log. Cycle waits for the seat's I-th try to end in a loss, then moves the clock past the 5 s
+// after it.
+class SeatOutageLog : public ::testing::Test {
+ protected:
+  void Start(seattest::TFakeStation::TScript Script) {
+    Station = std::make_unique<seattest::TFakeStation>(std::move(Script));
+    ASSERT_GT(Station->Port(), 0);
+    Where = "工作站127.0.0.1:" + std::to_string(Station->Port());
+    Seat.Create("A018", "127.0.0.1", static_cast<uint16_t>(Station->Port()));
+    ASSERT_TRUE(Seat.Connect(Sink));
+  }
+  int Posts(uint32_t Msg) {
+    int n = 0;
+    for (const nettest::TPost& p : Sink.Snapshot()) n += p.Msg == Msg;
+    return n;
+  }
+  void Cycle(int I, const std::function<int()>& Tries) {
+    ASSERT_TRUE(nettest::WaitUntil([&] { return Tries() >= I && Posts(WM_STATIONLOST) >= I; })) << I;
+    EXPECT_EQ(Tries(), I) << "an attempt within 5 s of a loss";
+  }
+  std::vector<std::string> Lines() { return Log->Lines(cv::logEngine); }
+  // The first line holding Text.
+  std::vector<std::string>::const_iterator At(const std::vector<std::string>& Lines, const std::string& Text) {
+    return std::find_if(Lines.begin(), Lines.end(), [&](const std::string& l) { return l.find(Text) != std::string::npos; });
+  }
+  void TearDown() override { Seat.Shutdown(); }
+
+  cv::TFakeClock Clock{1000000};
+  cv::TClockOverride ClockGuard{Clock};
+  std::shared_ptr<cv::TMemoryLogWriter> Log = std::make_shared<cv::TMemoryLogWriter>();
+  cv::TLogWriterOverride LogGuard{Log};
+  std::unique_ptr<seattest::TFakeStation> Station;
+  std::string Where;
+  nettest::TRecordingSink Sink;
+  TSeatRuntime Seat;
+};
+
+// A station that accepts the seat's connection and closes it at once (its limit of connections
+// for the seat's address reached, or any peer that does so), time after time: the seat still
+// tries 5 s after each loss, and its log has one line when the station is lost, then one count
+// per 10 s of what happened meanwhile, and one line when a login succeeds again, with the
+// figures of the whole outage.
+TEST_F(SeatOutageLog, AStationThatAcceptsAndClosesAtOnceCostsALineAtEachEndAndACountPerInterval) {
+  Start([](seattest::TFakeStation& S) { S.Send(cmdLogin, "\r\n[[Inf]]\r\nAdUrl=\r\n"); });
+  Station->DropConnections(true);
+  constexpr int kDropped = 8;
+  const uint32_t start = Clock.GetTickCount();
+  for (int i = 1; i <= kDropped; ++i) {
+    Cycle(i, [&] { return Station->Accepts(); });
+    if (i == kDropped) Station->DropConnections(false);
+    Clock.Advance(5001);
+  }
+  const std::string found = "已连上" + Where + "并登录成功，此前中断";
+  ASSERT_TRUE(nettest::WaitUntil([&] { return Log->Count(cv::logEngine, {found}) > 0; }));
+  EXPECT_EQ(Station->Logins(), 1);
+  const uint32_t seconds = (Clock.GetTickCount() - start) / 1000;
+
+  const std::vector<std::string> lines = Lines();
+  const auto lost = At(lines, "与" + Where + "的连接已断开");
+  const auto back = At(lines, found);
+  ASSERT_NE(lost, lines.end());
+  ASSERT_NE(back, lines.end());
+  EXPECT_NE(back->find("其间0次连接未成功，" + std::to_string(kDropped - 1) + "次连上后未登录即断开"), std::string::npos)
+      << *back;
+  EXPECT_EQ(Log->Count(cv::logEngine, {"与" + Where + "的连接已断开"}), 1u);
+  EXPECT_EQ(Log->Count(cv::logEngine, {found}), 1u);
+  EXPECT_EQ(back + 1, lines.end()) << "nothing after the login: " << back[1];
+  // Before the loss: the first connect and what the first loss itself left (one line of each
+  // kind at most); between the two ends, the counts alone.
+  EXPECT_LE(lost - lines.begin(), 4) << lines.front();
+  int counts = 0;
+  for (auto l = lost + 1; l != back; ++l) {
+    EXPECT_NE(l->find(Where + "仍未恢复："), std::string::npos) << *l;
+    ++counts;
+  }
+  EXPECT_GE(counts, 1);
+  EXPECT_LE(counts, static_cast<int>(seconds / 10) + 1);
+  EXPECT_TRUE(Log->Lines(cv::logRequests).empty()) << Log->Lines(cv::logRequests).front();
+}
+
+// A station that lets the seat log in and then drops it, time after time: the first loss and the
+// first return have their lines; the losses that follow within 10 s of each other, with whatever
+// the engine logs of them, are counted, one line per 10 s, the last of which says the station is
+// back.
+TEST_F(SeatOutageLog, AStationThatDropsTheSeatAfterEachLoginIsCounted) {
+  std::atomic<bool> drop{true};
+  Start([&](seattest::TFakeStation& S) {
+    S.Send(cmdLogin, "\r\n[[Inf]]\r\nAdUrl=\r\n");
+    if (drop)
+      S.CloseConnection();
+    else
+      for (const auto& [cmd, text] : seattest::AllLists(1)) S.Send(cmd, text);
+  });
+  constexpr int kLogins = 8;
+  for (int i = 1; i <= kLogins; ++i) {
+    Cycle(i, [&] { return Station->Logins(); });
+    if (i == kLogins) drop = false;
+    Clock.Advance(5001);
+  }
+  // The lists follow the login's answer: once they are in, the seat has taken the answer.
+  ASSERT_TRUE(nettest::WaitUntil([&] { return Posts(WM_LISTARRIVED) > 0; }));
+  EXPECT_EQ(Station->Logins(), kLogins + 1);
+  // The interval's line once it is due.
+  Clock.Advance(TNetClientObject::OutageLogInterval);
+  ASSERT_TRUE(nettest::WaitUntil([&] { return Log->Count(cv::logEngine, {Where + "现已恢复："}) == 1; }));
+
+  EXPECT_EQ(Log->Count(cv::logEngine, {"与" + Where + "的连接已断开"}), 1u);
+  EXPECT_EQ(Log->Count(cv::logEngine, {"已连上" + Where + "并登录成功，此前中断5.0秒"}), 1u);
+  const std::vector<std::string> lines = Lines();
+  const auto found = At(lines, "已连上" + Where + "并登录成功");
+  ASSERT_NE(found, lines.end());
+  EXPECT_LE(found - lines.begin(), 4) << "the first connect, the first loss and its lines, the return";
+  int dropped = 0;
+  for (auto l = found + 1; l != lines.end(); ++l) {
+    size_t at = l->find(Where + "仍未恢复：");
+    if (at == std::string::npos || l + 1 == lines.end()) at = l->find(Where + "现已恢复：");
+    if (at == std::string::npos) {
+      ADD_FAILURE() << *l;
+      continue;
+    }
+    dropped += std::stoi(l->substr(l->find("秒内", at) + std::string("秒内").size()));
+  }
+  EXPECT_EQ(dropped, kLogins - 1) << "every later loss counted once";
 }
 
 TEST(ManagerSweeps, ConnectQueuesNoticeAndHeartbeatFollowsAfter25s) {

@@ -234,22 +234,31 @@ TEST_F(StationProgramTest, ItsLogSaysOnWhichPortItListens) {
   EXPECT_EQ(logged->File.rfind("engine-", 0), 0u) << logged->File;
 }
 
-// The built station with a display that is named but does not answer: it ends with status 1 and
-// a line that names the display, as without any, instead of the toolkit's abort.
-TEST(StationWithoutDisplay, EndsWithAMessageThatNamesADisplayThatDoesNotAnswer) {
+// The built station with a display that is named but does not answer, that half answers (one
+// byte of its reply, then nothing) or that is no X server (another service greets): it ends with
+// status 1 and a line that names the display and why, as without any, within the check's wait,
+// instead of the toolkit's abort or a hang.
+TEST(StationWithoutDisplay, EndsWithAMessageThatNamesADisplayItCannotUse) {
   cv::test::TTempProgramDir home;
-  const std::string display = cvtest::ClosedDisplay();
-  ASSERT_FALSE(display.empty());
-  svctest::TChildOptions options;
-  options.JoinStderr = true;
-  svctest::TChildProcess station(CV_PROGRAM_DIR "/CVStation", {"--home", home.Path().string()},
-                                 {"QT_QPA_PLATFORM=", "DISPLAY=" + display, "WAYLAND_DISPLAY="}, options);
-  ASSERT_GT(station.Pid, 0);
-  EXPECT_EQ(station.WaitExit(), 1) << station.Output;
-  EXPECT_NE(station.Output.find("CVStation: the display \"" + display + "\" (DISPLAY) does not answer"),
-            std::string::npos)
-      << station.Output;
-  EXPECT_FALSE(std::filesystem::exists(home.Path() / "log")) << "it ends before it starts anything";
+  const std::string closed = cvtest::ClosedDisplay();
+  cvtest::TFakeXDisplay stalls(cvtest::TFakeXDisplay::TMode::StallsAfterOneByte, false);
+  cvtest::TFakeXDisplay greets(cvtest::TFakeXDisplay::TMode::Greets, true);
+  ASSERT_FALSE(closed.empty() || stalls.Name().empty() || greets.Name().empty());
+  for (const auto& [display, why] :
+       {std::pair{closed, std::string("does not answer")},
+        std::pair{stalls.Name(), std::string("does not answer: its reply stopped after 1 of 8 bytes")},
+        std::pair{greets.Name(), std::string("is not an X server: its reply begins \"SSH-2.0-")}}) {
+    SCOPED_TRACE(display);
+    svctest::TChildOptions options;
+    options.JoinStderr = true;
+    svctest::TChildProcess station(CV_PROGRAM_DIR "/CVStation", {"--home", home.Path().string()},
+                                   {"QT_QPA_PLATFORM=", "DISPLAY=" + display, "WAYLAND_DISPLAY="}, options);
+    ASSERT_GT(station.Pid, 0);
+    EXPECT_EQ(station.WaitExit(), 1) << station.Output;
+    EXPECT_NE(station.Output.find("CVStation: the display \"" + display + "\" (DISPLAY) " + why), std::string::npos)
+        << station.Output;
+    EXPECT_FALSE(std::filesystem::exists(home.Path() / "log")) << "it ends before it starts anything";
+  }
 }
 
 // The built station on a writable database in a program folder it cannot write: it starts, but
