@@ -1,7 +1,9 @@
 // The GStreamer filter graph on its own: states, volume, render failures and
 // the events of a file, into a fakesink; a sound output that does not work
 // (a sink that cannot open, the default output without a device, a sound
-// server that never answers); files that are not regular files.
+// server that never answers); an output that refuses one file's sound, one
+// that is slow to take a file, one that stops taking sound; files that are
+// not regular files.
 
 #include <gst/gst.h>
 #include <sys/stat.h>
@@ -12,10 +14,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/station/audio/audio_test_util.h"
@@ -345,6 +352,108 @@ TEST_F(GstGraphTest, AnOutputThatNeverOpensItsStreamIsNoSoundOutput) {
   g = std::make_unique<cv::TFilterGraph>(kSink, std::chrono::milliseconds(1000));
   TEvents junk(*g);
   EXPECT_EQ(TryFile(*g, junk, Path("junk.wav").string()), cv::EC_ERRORABORT);
+}
+
+// An output that takes sound, only not the sound one file decodes to (40 channels without
+// positions, where it takes at most 32, as a sound server does): that file is to blame, not the
+// output. The same output plays another file; a sink that takes anything plays the same file.
+TEST_F(GstGraphTest, AnOutputThatTakesSoundButNotThisFilesBlamesTheFile) {
+  cv::test::WriteUnpositionedWav(Path("forty.wav"), 300, 40);
+  cv::test::WriteWav(Path("mono.wav"), 300);
+  cv::TFilterGraph g("capsfilter caps=audio/x-raw,channels=[1,32] ! fakesink sync=true");
+  TEvents events(g);
+  EXPECT_EQ(TryFile(g, events, Path("forty.wav").string()), cv::EC_FORMAT_REFUSED);
+  EXPECT_EQ(TryFile(g, events, Path("mono.wav").string()), cv::EC_STARTED) << "the output works";
+  cv::TFilterGraph any(kSink);
+  TEvents anyEvents(any);
+  EXPECT_EQ(TryFile(any, anyEvents, Path("forty.wav").string()), cv::EC_STARTED);
+}
+
+// How long each preroll of a slow output waits in its sink (a sound server that answers each
+// stream request late), for the emission hook below.
+gboolean WaitInPreroll(GSignalInvocationHint*, guint, const GValue*, gpointer Ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(*static_cast<const int*>(Ms)));
+  return TRUE;
+}
+
+// An output that takes longer to take a file than the first bound allows is slow, not gone: the
+// first try runs out its bound and says so, the next has a longer one and plays, and so do the
+// files after it.
+TEST_F(GstGraphTest, ASlowOutputIsGivenLongerOnTheNextTry) {
+  cv::test::WriteWav(Path("t.wav"), 200);
+  cv::TFilterGraph g("fakesink sync=true signal-handoffs=true", std::chrono::milliseconds(1000));
+  g.SetActive(true);
+  static const int kSlowMs = 1500;
+  const guint sig = g_signal_lookup("preroll-handoff", g_type_from_name("GstFakeSink"));
+  ASSERT_NE(sig, 0u);
+  const gulong hook = g_signal_add_emission_hook(sig, 0, &WaitInPreroll, const_cast<int*>(&kSlowMs), nullptr);
+  TEvents events(g);
+  EXPECT_EQ(TryFile(g, events, Path("t.wav").string()), cv::EC_DEVICE_LOST);
+  EXPECT_NE(g.DeviceFault().find("within 1000 ms"), std::string::npos) << g.DeviceFault();
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(TryFile(g, events, Path("t.wav").string()), cv::EC_STARTED) << "try " << i;
+  g_signal_remove_emission_hook(sig, hook);
+}
+
+// A sink that takes its first few buffers and then no more until released, as a sound server that
+// stops taking sound once its stream is open.
+class TStallingSink {
+ public:
+  explicit TStallingSink(int After) : After_(After) {
+    Signal_ = g_signal_lookup("handoff", g_type_from_name("GstFakeSink"));
+    Hook_ = g_signal_add_emission_hook(Signal_, 0, &TStallingSink::OnHandoff, this, nullptr);
+  }
+  ~TStallingSink() {
+    Release();
+    g_signal_remove_emission_hook(Signal_, Hook_);
+  }
+  bool Stalled() const { return Stalled_.load(); }
+  void Release() {
+    std::lock_guard lock(Mutex_);
+    Released_ = true;
+    Wake_.notify_all();
+  }
+
+ private:
+  static gboolean OnHandoff(GSignalInvocationHint*, guint, const GValue*, gpointer Self) {
+    auto* self = static_cast<TStallingSink*>(Self);
+    if (self->Seen_.fetch_add(1) < self->After_) return TRUE;
+    std::unique_lock lock(self->Mutex_);
+    self->Stalled_.store(true);
+    self->Wake_.wait(lock, [self] { return self->Released_; });
+    return TRUE;
+  }
+  const int After_;
+  guint Signal_ = 0;
+  gulong Hook_ = 0;
+  std::atomic<int> Seen_{0};
+  std::atomic<bool> Stalled_{false};
+  std::mutex Mutex_;
+  std::condition_variable Wake_;
+  bool Released_ = false;
+};
+
+// The output's progress grows while a file plays and stands still once the output stops taking
+// sound; nothing times the file out meanwhile, and it ends once the output takes sound again.
+TEST_F(GstGraphTest, TheOutputsProgressStandsStillWhileItTakesNoSound) {
+  cv::test::WriteWav(Path("t.wav"), 1500);
+  cv::TFilterGraph g("fakesink sync=true signal-handoffs=true");
+  g.SetActive(true);
+  TStallingSink stalling(3);
+  TEvents events(g);
+  ASSERT_EQ(TryFile(g, events, Path("t.wav").string()), cv::EC_STARTED);
+  ASSERT_TRUE(cv::test::RunUntil([&] { return stalling.Stalled(); }, 30000));
+  const uint64_t progress = g.OutputProgress();
+  EXPECT_GE(progress, 3u) << "the buffers it took";
+  const size_t told = events.Codes.size();
+  QElapsedTimer clock;
+  clock.start();
+  cv::test::RunUntil([&] { return clock.elapsed() > 1000; }, 30000);
+  EXPECT_EQ(g.OutputProgress(), progress) << "moved while the sink took nothing";
+  EXPECT_EQ(events.Codes.size(), told) << "a stalled file was timed out";
+  EXPECT_EQ(g.State(), cv::gsPlaying);
+  stalling.Release();
+  EXPECT_EQ(events.Next(told), cv::EC_COMPLETE);
+  EXPECT_GT(g.OutputProgress(), progress);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // that does not work: a sink that cannot open (the song stays in the list), a sound server that
 // accepts the connection and never answers (the window works on and the station stops at once),
 // and an outage that ends (the songs play once each, in order, with one log line at each end).
+// And a file the output refuses, which is dropped while the song after it plays.
 #include "tests/station/windows/main/main_window_fixture.h"
 
 #include <QElapsedTimer>
@@ -180,6 +181,7 @@ class TComingBackGraph final : public cv::IFilterGraph {
     Volume_ = V;
     if (Inner_) Inner_->SetVolume(V);
   }
+  uint64_t OutputProgress() const override { return Inner_ ? Inner_->OutputProgress() : 0; }
 
  private:
   const std::string& Sink_;
@@ -332,6 +334,46 @@ TEST_F(TGstPlaybackTest, ASongWaitsInTheListWhileTheSinkCannotOpen) {
   EXPECT_TRUE(log->Contains(cv::logRequests, "声音输出不可用")) << "the log says so";
 }
 
+// A song whose file the output refuses while it takes sound (40 channels, where the output takes
+// at most 32, as a sound server does): that file is to blame, not the output. Its row leaves the
+// list with one line naming the seat, the title, the file and why, the song after it plays, and
+// nothing says the output is away.
+TEST_F(TGstPlaybackTest, AFileTheOutputRefusesIsDroppedAndTheNextSongPlays) {
+  auto log = std::make_shared<cv::TMemoryLogWriter>(4);
+  cv::TLogWriterOverride logGuard(log);
+  const fs::path songs = ProgramDir() / "歌曲";
+  fs::create_directories(songs);
+  const std::string bad = (songs / "forty.wav").string(), good = (songs / "good.wav").string();
+  cv::test::WriteUnpositionedWav(bad, 300, 40);
+  cv::test::WriteWav(good, 300, 330);
+  AudioSink = "capsfilter caps=audio/x-raw,channels=[1,32] ! fakesink sync=true";
+  Open();
+  ASSERT_NE(StnAudio, nullptr);
+  {
+    std::lock_guard lock(*RequestTexts);
+    for (const auto& [seat, song] : {std::pair{"A018", "forty"}, {"B102", "good"}})
+      RequestTexts->Add("\r\n[[Inf]]\r\nsCom=" + std::string(seat) + "\r\nsName=" + song + "\r\nsFile=" +
+                        (songs / (std::string(song) + ".wav")).string() +
+                        "\r\nsType=流行\r\nCmd=10203\r\ndtNow=2026-12-14 09:30:00:000\r\n");
+  }
+  Window->WMRequestArrived();
+  ASSERT_EQ(SongRowCount(), 2);
+  ASSERT_TRUE(cv::test::RunUntil(
+      [&] {
+        Step();
+        return Window->GrdSong->IsEmptyList();
+      },
+      60000))
+      << "still in the list: " << Row1() << ", status " << Status();
+  EXPECT_EQ(log->Count(cv::logRequests, {"歌曲未能播放：机器A018，forty，文件" + bad + "，原因：" +
+                                         TfrmPlayAudio::kFormatRefused}),
+            1u);
+  EXPECT_EQ(log->Count(cv::logRequests, {"歌曲已播放：机器B102，good"}), 1u);
+  EXPECT_EQ(log->Count(cv::logRequests, {"声音输出不可用"}), 0u);
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(Status().find("声音输出不可用"), std::string::npos);
+}
+
 // A sound server that accepts the connection and never answers keeps each try of the output
 // waiting for up to half a minute. The window works on meanwhile: its thread keeps its pace, a
 // second request is in the list at once (the window's and the one a seat receives), and the
@@ -438,7 +480,7 @@ TEST_F(TGstPlaybackTest, AnOutageAndItsEndPlayEachSongOnceInOrder) {
       },
       30000))
       << Status();
-  StepFor(3000);  // three seconds of ticks: three more tries, all failing
+  StepFor(3000);  // three seconds of ticks: more tries, all failing
   EXPECT_EQ(Row1(), "first|") << "waiting, not playing";
   EXPECT_EQ(SongRowCount(), 3);
   EXPECT_TRUE(played.empty());
