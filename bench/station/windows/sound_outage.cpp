@@ -544,23 +544,26 @@ int RunBadFile(const TOptions& O) {
       fmt::print("  round {:3}: the songs never came into the list together\n", rounds);
       break;
     }
-    // Until both have left the list (bounded), the station is looked at every 200 ms.
+    // Until both have left the list (bounded), the station is looked at every 200 ms; the good
+    // song has played once the log says so.
     bool listed = true;
+    double playedS = -1;
     while (alive && listed && MsSince(round) < 150000) {
       auto l = SongList(*seat, names);
       listed = !l || !l->empty();
+      if (playedS < 0 && LogLines(cafe.Home, "歌曲已播放").size() > playedBefore) playedS = MsSince(round) / 1000;
       state = StationState(pid, alive);
       if (listed) usleep(200000);
     }
     const double roundS = MsSince(round) / 1000;
     longestRoundS = std::max(longestRoundS, roundS);
-    const bool played = LogLines(cafe.Home, "歌曲已播放").size() > playedBefore;
+    const bool played = playedS >= 0 || LogLines(cafe.Home, "歌曲已播放").size() > playedBefore;
     goodPlayed += played ? 1 : 0;
-    if (played && firstGoodS < 0) firstGoodS = roundS;
-    fmt::print("  round {:3}: {} after {:.1f} s; station {}\n", rounds,
+    if (played && firstGoodS < 0) firstGoodS = playedS >= 0 ? playedS : roundS;
+    fmt::print("  round {:3}: {} after {:.1f} s{}; station {}\n", rounds,
                listed ? "the songs are still listed" : played ? "both left the list, the good song played"
                                                               : "both left the list, the good song not played",
-               roundS, state);
+               roundS, playedS >= 0 ? fmt::format(" (its line after {:.1f} s)", playedS) : "", state);
     std::fflush(stdout);
     if (listed) {
       // Held: the rest of the minutes only watches whether the station lives.

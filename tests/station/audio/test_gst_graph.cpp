@@ -14,18 +14,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/station/audio/audio_test_util.h"
+#include "tests/station/audio/gst_test_sinks.h"
 #include "tests/station/audio/silent_sound_server.h"
 #include "tests/station/db/db_fixture.h"
 #include "station/audio/filter_graph.h"
@@ -369,76 +366,25 @@ TEST_F(GstGraphTest, AnOutputThatTakesSoundButNotThisFilesBlamesTheFile) {
   EXPECT_EQ(TryFile(any, anyEvents, Path("forty.wav").string()), cv::EC_STARTED);
 }
 
-// How long each preroll of a slow output waits in its sink (a sound server that answers each
-// stream request late), for the emission hook below.
-gboolean WaitInPreroll(GSignalInvocationHint*, guint, const GValue*, gpointer Ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(*static_cast<const int*>(Ms)));
-  return TRUE;
-}
-
 // An output that takes longer to take a file than the first bound allows is slow, not gone: the
 // first try runs out its bound and says so, the next has a longer one and plays, and so do the
 // files after it.
 TEST_F(GstGraphTest, ASlowOutputIsGivenLongerOnTheNextTry) {
   cv::test::WriteWav(Path("t.wav"), 200);
-  cv::TFilterGraph g("fakesink sync=true signal-handoffs=true", std::chrono::milliseconds(1000));
-  g.SetActive(true);
-  static const int kSlowMs = 1500;
-  const guint sig = g_signal_lookup("preroll-handoff", g_type_from_name("GstFakeSink"));
-  ASSERT_NE(sig, 0u);
-  const gulong hook = g_signal_add_emission_hook(sig, 0, &WaitInPreroll, const_cast<int*>(&kSlowMs), nullptr);
+  cv::test::TSlowPreroll slow(std::chrono::milliseconds(1500));
+  cv::TFilterGraph g(cv::test::TSlowPreroll::kSink, std::chrono::milliseconds(1000));
   TEvents events(g);
   EXPECT_EQ(TryFile(g, events, Path("t.wav").string()), cv::EC_DEVICE_LOST);
   EXPECT_NE(g.DeviceFault().find("within 1000 ms"), std::string::npos) << g.DeviceFault();
   for (int i = 0; i < 2; ++i) EXPECT_EQ(TryFile(g, events, Path("t.wav").string()), cv::EC_STARTED) << "try " << i;
-  g_signal_remove_emission_hook(sig, hook);
 }
-
-// A sink that takes its first few buffers and then no more until released, as a sound server that
-// stops taking sound once its stream is open.
-class TStallingSink {
- public:
-  explicit TStallingSink(int After) : After_(After) {
-    Signal_ = g_signal_lookup("handoff", g_type_from_name("GstFakeSink"));
-    Hook_ = g_signal_add_emission_hook(Signal_, 0, &TStallingSink::OnHandoff, this, nullptr);
-  }
-  ~TStallingSink() {
-    Release();
-    g_signal_remove_emission_hook(Signal_, Hook_);
-  }
-  bool Stalled() const { return Stalled_.load(); }
-  void Release() {
-    std::lock_guard lock(Mutex_);
-    Released_ = true;
-    Wake_.notify_all();
-  }
-
- private:
-  static gboolean OnHandoff(GSignalInvocationHint*, guint, const GValue*, gpointer Self) {
-    auto* self = static_cast<TStallingSink*>(Self);
-    if (self->Seen_.fetch_add(1) < self->After_) return TRUE;
-    std::unique_lock lock(self->Mutex_);
-    self->Stalled_.store(true);
-    self->Wake_.wait(lock, [self] { return self->Released_; });
-    return TRUE;
-  }
-  const int After_;
-  guint Signal_ = 0;
-  gulong Hook_ = 0;
-  std::atomic<int> Seen_{0};
-  std::atomic<bool> Stalled_{false};
-  std::mutex Mutex_;
-  std::condition_variable Wake_;
-  bool Released_ = false;
-};
 
 // The output's progress grows while a file plays and stands still once the output stops taking
 // sound; nothing times the file out meanwhile, and it ends once the output takes sound again.
 TEST_F(GstGraphTest, TheOutputsProgressStandsStillWhileItTakesNoSound) {
   cv::test::WriteWav(Path("t.wav"), 1500);
-  cv::TFilterGraph g("fakesink sync=true signal-handoffs=true");
-  g.SetActive(true);
-  TStallingSink stalling(3);
+  cv::test::TStallingSink stalling(3);
+  cv::TFilterGraph g(cv::test::TStallingSink::kSink);
   TEvents events(g);
   ASSERT_EQ(TryFile(g, events, Path("t.wav").string()), cv::EC_STARTED);
   ASSERT_TRUE(cv::test::RunUntil([&] { return stalling.Stalled(); }, 30000));

@@ -4,7 +4,8 @@
 // that does not work: a sink that cannot open (the song stays in the list), a sound server that
 // accepts the connection and never answers (the window works on and the station stops at once),
 // and an outage that ends (the songs play once each, in order, with one log line at each end).
-// And a file the output refuses, which is dropped while the song after it plays.
+// And a file the output refuses, which is dropped while the song after it plays, and an output
+// that is slow to take each song, which plays them all.
 #include "tests/station/windows/main/main_window_fixture.h"
 
 #include <QElapsedTimer>
@@ -27,6 +28,7 @@
 #include "station/windows/main/song_playback.h"
 #include "station/windows/main/staff_calls.h"
 #include "tests/station/audio/audio_test_util.h"
+#include "tests/station/audio/gst_test_sinks.h"
 #include "tests/station/audio/silent_sound_server.h"
 
 namespace mwtest {
@@ -372,6 +374,46 @@ TEST_F(TGstPlaybackTest, AFileTheOutputRefusesIsDroppedAndTheNextSongPlays) {
   EXPECT_EQ(log->Count(cv::logRequests, {"声音输出不可用"}), 0u);
   EXPECT_TRUE(Boxes.empty());
   EXPECT_EQ(Status().find("声音输出不可用"), std::string::npos);
+}
+
+// A sound output that is slow to take each song (a sound server that answers each stream request
+// late), here 1.5 s against a first bound of 1 s: it is slow, not gone. The first try runs out its
+// bound and the log says so once; the next tries wait longer, and the songs play in order.
+TEST_F(TGstPlaybackTest, ASlowOutputPlaysTheSongs) {
+  auto log = std::make_shared<cv::TMemoryLogWriter>(4);
+  cv::TLogWriterOverride logGuard(log);
+  cv::test::TSlowPreroll slow(std::chrono::milliseconds(1500));
+  OwnAudio = std::make_unique<TAudioPlayAuto>(ProgramDir().string(), [] {
+    return std::make_unique<cv::TFilterGraph>(cv::test::TSlowPreroll::kSink, std::chrono::milliseconds(1000));
+  });
+  Adjust = [&](TMainStationContext& c) { c.Audio = OwnAudio.get(); };
+  const fs::path songs = LibrarySongs({"first", "second", "third"});
+  Open();
+  {
+    std::lock_guard lock(*RequestTexts);
+    for (const auto& [seat, song] : {std::pair{"A018", "first"}, {"B102", "second"}, {"C003", "third"}})
+      RequestTexts->Add("\r\n[[Inf]]\r\nsCom=" + std::string(seat) + "\r\nsName=" + song + "\r\nsFile=" +
+                        (songs / (std::string(song) + ".wav")).string() +
+                        "\r\nsType=流行\r\nCmd=10203\r\ndtNow=2026-12-14 09:30:00:000\r\n");
+  }
+  Window->WMRequestArrived();
+  ASSERT_EQ(SongRowCount(), 3);
+  ASSERT_TRUE(cv::test::RunUntil(
+      [&] {
+        Step();
+        return Window->GrdSong->IsEmptyList();
+      },
+      90000))
+      << "still in the list: " << SongRowCount() << ", status " << Status();
+  const std::vector<std::string> played = log->Lines(cv::logRequests);
+  std::vector<std::string> order;
+  for (const std::string& l : played)
+    for (const char* song : {"first", "second", "third"})
+      if (l.find("歌曲已播放") != std::string::npos && l.find(std::string("，") + song + "，") != std::string::npos)
+        order.push_back(song);
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_LE(log->Count(cv::logRequests, {"声音输出不可用"}), 1u);
+  EXPECT_EQ(log->Count(cv::logRequests, {"歌曲未能播放"}), 0u);
 }
 
 // A sound server that accepts the connection and never answers keeps each try of the output
