@@ -17,25 +17,20 @@
 //
 // One thread relays every connection; Close (or the destructor) ends it and closes them all.
 
-#include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <deque>
-#include <filesystem>
 #include <memory>
 #include <set>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/station/audio/sound_server_socket.h"
 
 namespace cv::bench {
 
@@ -45,41 +40,24 @@ class TSoundServerProxy {
 
   TSoundServerProxy(std::string ServerSocket, TFault Fault, std::chrono::milliseconds Delay,
                     size_t StallAfterBytes = 64 * 1024)
-      : Server_(std::move(ServerSocket)), Fault_(Fault), Delay_(Delay), StallAfter_(StallAfterBytes) {
-    char dir[] = "/tmp/cv-proxy-XXXXXX";
-    if (mkdtemp(dir) == nullptr) throw std::runtime_error("mkdtemp failed");
-    Dir_ = dir;
-    Path_ = Dir_ + "/native";
-    Listen_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_un a = Address(Path_);
-    if (Listen_ < 0 || bind(Listen_, reinterpret_cast<const sockaddr*>(&a), sizeof(a)) != 0 ||
-        listen(Listen_, 16) != 0)
-      throw std::runtime_error("the proxy cannot listen");
-    if (pipe2(Stop_, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
-    Thread_ = std::thread([this] { Serve(); });
+      : Server_(std::move(ServerSocket)),
+        Fault_(Fault),
+        Delay_(Delay),
+        StallAfter_(StallAfterBytes),
+        Socket_("cv-proxy-") {
+    Socket_.Start([this] { Serve(); });
   }
-  ~TSoundServerProxy() {
-    Close();
-    close(Stop_[0]);
-    close(Stop_[1]);
-    std::error_code ec;
-    std::filesystem::remove_all(Dir_, ec);
-  }
+  ~TSoundServerProxy() { Close(); }
   TSoundServerProxy(const TSoundServerProxy&) = delete;
   TSoundServerProxy& operator=(const TSoundServerProxy&) = delete;
 
-  std::string Address() const { return "unix:" + Path_; }
+  std::string Address() const { return Socket_.Address(); }
   // Stream requests answered so far (whether or not the answer was passed on yet).
   int StreamsAnswered() const { return Answered_.load(); }
   // Whether a connection has stalled.
   bool Stalled() const { return StalledAny_.load(); }
 
-  void Close() {
-    if (!Thread_.joinable()) return;
-    const char b = 1;
-    [[maybe_unused]] const ssize_t n = write(Stop_[1], &b, 1);
-    Thread_.join();
-  }
+  void Close() { Socket_.Stop(); }
 
  private:
   using TClock = std::chrono::steady_clock;
@@ -99,18 +77,6 @@ class TSoundServerProxy {
     bool Gone = false;
   };
 
-  static sockaddr_un Address(const std::string& Path) {
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::strncpy(a.sun_path, Path.c_str(), sizeof(a.sun_path) - 1);
-    return a;
-  }
-  static uint32_t Word(const std::string& B, size_t At) {
-    return static_cast<uint32_t>(static_cast<unsigned char>(B[At])) << 24 |
-           static_cast<uint32_t>(static_cast<unsigned char>(B[At + 1])) << 16 |
-           static_cast<uint32_t>(static_cast<unsigned char>(B[At + 2])) << 8 |
-           static_cast<uint32_t>(static_cast<unsigned char>(B[At + 3]));
-  }
   static bool SendAll(int Fd, const std::string& B) {
     size_t sent = 0;
     while (sent < B.size()) {
@@ -127,8 +93,8 @@ class TSoundServerProxy {
   // Whole packets cut from In; the rest stays.
   static std::vector<std::string> Packets(std::string& In) {
     std::vector<std::string> out;
-    while (In.size() >= kHead && In.size() >= kHead + Word(In, 0)) {
-      const size_t n = kHead + Word(In, 0);
+    while (In.size() >= kHead && In.size() >= kHead + cv::test::NativeWord(In, 0)) {
+      const size_t n = kHead + cv::test::NativeWord(In, 0);
       out.push_back(In.substr(0, n));
       In.erase(0, n);
     }
@@ -136,9 +102,9 @@ class TSoundServerProxy {
   }
   // A command's code and sequence number, when P carries one.
   static bool Command(const std::string& P, uint32_t& Code, uint32_t& Tag) {
-    if (Word(P, 4) != kCommandChannel || P.size() < kHead + 10 || P[kHead] != 'L' || P[kHead + 5] != 'L') return false;
-    Code = Word(P, kHead + 1);
-    Tag = Word(P, kHead + 6);
+    if (cv::test::NativeWord(P, 4) != kCommandChannel || P.size() < kHead + 10 || P[kHead] != 'L' || P[kHead + 5] != 'L') return false;
+    Code = cv::test::NativeWord(P, kHead + 1);
+    Tag = cv::test::NativeWord(P, kHead + 6);
     return true;
   }
 
@@ -192,7 +158,7 @@ class TSoundServerProxy {
         const int t = Flush(*c);
         if (t >= 0 && (timeout < 0 || t < timeout)) timeout = t;
       }
-      std::vector<pollfd> fds{{Stop_[0], POLLIN, 0}, {Listen_, POLLIN, 0}};
+      std::vector<pollfd> fds{{Socket_.StopFd(), POLLIN, 0}, {Socket_.Listener(), POLLIN, 0}};
       for (auto& c : conns) {
         fds.push_back({c->Client, POLLIN, 0});
         fds.push_back({c->Server, POLLIN, 0});
@@ -231,14 +197,13 @@ class TSoundServerProxy {
       close(c->Client);
       close(c->Server);
     }
-    close(Listen_);
   }
 
   void Accept(std::vector<std::unique_ptr<TConn>>& Conns) {
-    const int client = accept4(Listen_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int client = accept4(Socket_.Listener(), nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) return;
     const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_un a = Address(Server_);
+    const sockaddr_un a = cv::test::UnixAddress(Server_);
     if (server < 0 || connect(server, reinterpret_cast<const sockaddr*>(&a), sizeof(a)) != 0) {
       if (server >= 0) close(server);
       close(client);
@@ -254,12 +219,9 @@ class TSoundServerProxy {
   const TFault Fault_;
   const std::chrono::milliseconds Delay_;
   const size_t StallAfter_;
-  std::string Dir_, Path_;
-  int Listen_ = -1;
-  int Stop_[2] = {-1, -1};
   std::atomic<int> Answered_{0};
   std::atomic<bool> StalledAny_{false};
-  std::thread Thread_;
+  cv::test::TSoundServerSocket Socket_;  // last: its thread goes first
 };
 
 }  // namespace cv::bench

@@ -92,19 +92,35 @@ class TGstPlaybackTest : public TMainWindowTest {
     }
     return r;
   }
-  // The sound server goes (a try it holds ends at once) and a working output takes its place
-  // (Sink is what the test's graphs are made with); true once the song list has played out.
-  bool PlayOutOnAWorkingOutput(cv::test::TSilentSoundServer& Server, std::string& Sink) {
-    Server.Close();
-    Sink = "fakesink sync=true";
+  // Steps until the song list is empty, for up to Ms; whether it became empty.
+  bool StepUntilTheListIsEmpty(int Ms) {
     return cv::test::RunUntil(
         [&] {
           Step();
           return Window->GrdSong->IsEmptyList();
         },
-        30000);
+        Ms);
+  }
+  // The sound server goes (a try it holds ends at once) and a working output takes its place
+  // (Sink is what the test's graphs are made with); true once the song list has played out (the
+  // next try may come up to half a minute after the last).
+  bool PlayOutOnAWorkingOutput(cv::test::TSilentSoundServer& Server, std::string& Sink) {
+    Server.Close();
+    Sink = "fakesink sync=true";
+    return StepUntilTheListIsEmpty(60000);
   }
   std::string Status() const { return Window->XWStatusBar1->Text().toStdString(); }
+  // Requests of seats for songs of Folder (each <song>.wav there), taken in by the window.
+  void RequestSongs(const fs::path& Folder, const std::vector<std::pair<std::string, std::string>>& SeatAndSong) {
+    {
+      std::lock_guard lock(*RequestTexts);
+      for (const auto& [seat, song] : SeatAndSong)
+        RequestTexts->Add("\r\n[[Inf]]\r\nsCom=" + seat + "\r\nsName=" + song + "\r\nsFile=" +
+                          (Folder / (song + ".wav")).string() +
+                          "\r\nsType=流行\r\nCmd=10203\r\ndtNow=2026-12-14 09:30:00:000\r\n");
+    }
+    Window->WMRequestArrived();
+  }
   int SongRowCount() const {
     int n = 0;
     for (int r = 1; r < Window->GrdSong->RowCount(); ++r) n += Window->GrdSong->Occupied(r) ? 1 : 0;
@@ -351,22 +367,9 @@ TEST_F(TGstPlaybackTest, AFileTheOutputRefusesIsDroppedAndTheNextSongPlays) {
   AudioSink = "capsfilter caps=audio/x-raw,channels=[1,32] ! fakesink sync=true";
   Open();
   ASSERT_NE(StnAudio, nullptr);
-  {
-    std::lock_guard lock(*RequestTexts);
-    for (const auto& [seat, song] : {std::pair{"A018", "forty"}, {"B102", "good"}})
-      RequestTexts->Add("\r\n[[Inf]]\r\nsCom=" + std::string(seat) + "\r\nsName=" + song + "\r\nsFile=" +
-                        (songs / (std::string(song) + ".wav")).string() +
-                        "\r\nsType=流行\r\nCmd=10203\r\ndtNow=2026-12-14 09:30:00:000\r\n");
-  }
-  Window->WMRequestArrived();
+  RequestSongs(songs, {{"A018", "forty"}, {"B102", "good"}});
   ASSERT_EQ(SongRowCount(), 2);
-  ASSERT_TRUE(cv::test::RunUntil(
-      [&] {
-        Step();
-        return Window->GrdSong->IsEmptyList();
-      },
-      60000))
-      << "still in the list: " << Row1() << ", status " << Status();
+  ASSERT_TRUE(StepUntilTheListIsEmpty(60000)) << "still in the list: " << Row1() << ", status " << Status();
   EXPECT_EQ(log->Count(cv::logRequests, {"歌曲未能播放：机器A018，forty，文件" + bad + "，原因：" +
                                          TfrmPlayAudio::kFormatRefused}),
             1u);
@@ -389,22 +392,9 @@ TEST_F(TGstPlaybackTest, ASlowOutputPlaysTheSongs) {
   Adjust = [&](TMainStationContext& c) { c.Audio = OwnAudio.get(); };
   const fs::path songs = LibrarySongs({"first", "second", "third"});
   Open();
-  {
-    std::lock_guard lock(*RequestTexts);
-    for (const auto& [seat, song] : {std::pair{"A018", "first"}, {"B102", "second"}, {"C003", "third"}})
-      RequestTexts->Add("\r\n[[Inf]]\r\nsCom=" + std::string(seat) + "\r\nsName=" + song + "\r\nsFile=" +
-                        (songs / (std::string(song) + ".wav")).string() +
-                        "\r\nsType=流行\r\nCmd=10203\r\ndtNow=2026-12-14 09:30:00:000\r\n");
-  }
-  Window->WMRequestArrived();
+  RequestSongs(songs, {{"A018", "first"}, {"B102", "second"}, {"C003", "third"}});
   ASSERT_EQ(SongRowCount(), 3);
-  ASSERT_TRUE(cv::test::RunUntil(
-      [&] {
-        Step();
-        return Window->GrdSong->IsEmptyList();
-      },
-      90000))
-      << "still in the list: " << SongRowCount() << ", status " << Status();
+  ASSERT_TRUE(StepUntilTheListIsEmpty(90000)) << "still in the list: " << SongRowCount() << ", status " << Status();
   const std::vector<std::string> played = log->Lines(cv::logRequests);
   std::vector<std::string> order;
   for (const std::string& l : played)
@@ -561,14 +551,7 @@ TEST_F(TGstPlaybackTest, AnOutputThatNeverOpensAStreamKeepsTheSongs) {
   Adjust = [&](TMainStationContext& c) { c.Audio = OwnAudio.get(); };
   const fs::path songs = LibrarySongs({"first", "second", "third"});
   Open();
-  {
-    std::lock_guard lock(*RequestTexts);
-    for (const auto& [seat, song] : {std::pair{"A018", "first"}, {"B102", "second"}, {"C003", "third"}})
-      RequestTexts->Add("\r\n[[Inf]]\r\nsCom=" + std::string(seat) + "\r\nsName=" + song + "\r\nsFile=" +
-                        (songs / (std::string(song) + ".wav")).string() +
-                        "\r\nsType=流行\r\nCmd=10203\r\ndtNow=2026-12-14 09:30:00:000\r\n");
-  }
-  Window->WMRequestArrived();
+  RequestSongs(songs, {{"A018", "first"}, {"B102", "second"}, {"C003", "third"}});
   ASSERT_EQ(SongRowCount(), 3);
   const std::string waiting = TSongPlayback::kNoOutputStatus;
   ASSERT_TRUE(cv::test::RunUntil(
