@@ -110,6 +110,13 @@ class TGstPlaybackTest : public TMainWindowTest {
     return StepUntilTheListIsEmpty(60000);
   }
   std::string Status() const { return Window->XWStatusBar1->Text().toStdString(); }
+  // The log's lines of the songs and the output, for a failure's message.
+  static std::string SongLines(cv::TMemoryLogWriter& Log) {
+    std::string text;
+    for (const std::string& l : Log.Lines(cv::logRequests))
+      if (l.find("歌曲") != std::string::npos || l.find("声音输出") != std::string::npos) text += "\n  " + l;
+    return text;
+  }
   // Requests of seats for songs of Folder (each <song>.wav there), taken in by the window.
   void RequestSongs(const fs::path& Folder, const std::vector<std::pair<std::string, std::string>>& SeatAndSong) {
     {
@@ -155,7 +162,9 @@ class TThreadPace {
 // A graph whose sound output can come back: it plays on a real GStreamer graph made for the sink
 // that *Sink names whenever it is activated anew, so a test changes the sink while the output is
 // away (the player makes its graph inactive after each failed try) and the next try finds the
-// output working. Played gets the file of each load that the output took.
+// output working. Played gets the file of each load that the output took. PrerollBound is the
+// first bound of the sound server's graphs (a pulse sink); a working output gets the usual one, so
+// that a loaded machine's slow start of a graph is not taken for another outage.
 class TComingBackGraph final : public cv::IFilterGraph {
  public:
   TComingBackGraph(const std::string& Sink, std::vector<std::string>& Played,
@@ -164,7 +173,8 @@ class TComingBackGraph final : public cv::IFilterGraph {
   bool Active() const override { return Inner_ && Inner_->Active(); }
   void SetActive(bool V) override {
     if (V && !Active() && (!Inner_ || InnerSink_ != Sink_)) {
-      Inner_ = std::make_unique<cv::TFilterGraph>(Sink_, PrerollBound_);
+      Inner_ = std::make_unique<cv::TFilterGraph>(
+          Sink_, Sink_.rfind("pulsesink", 0) == 0 ? PrerollBound_ : cv::TFilterGraph::kPrerollBound);
       InnerSink_ = Sink_;
       Inner_->SetVolume(Volume_);
       Inner_->OnDSEvent = [this](int Code, intptr_t A, intptr_t B) {
@@ -369,7 +379,7 @@ TEST_F(TGstPlaybackTest, AFileTheOutputRefusesIsDroppedAndTheNextSongPlays) {
   ASSERT_NE(StnAudio, nullptr);
   RequestSongs(songs, {{"A018", "forty"}, {"B102", "good"}});
   ASSERT_EQ(SongRowCount(), 2);
-  ASSERT_TRUE(StepUntilTheListIsEmpty(60000)) << "still in the list: " << Row1() << ", status " << Status();
+  ASSERT_TRUE(StepUntilTheListIsEmpty(60000)) << "still in the list: " << Row1() << SongLines(*log);
   EXPECT_EQ(log->Count(cv::logRequests, {"歌曲未能播放：机器A018，forty，文件" + bad + "，原因：" +
                                          TfrmPlayAudio::kFormatRefused}),
             1u);
@@ -380,30 +390,30 @@ TEST_F(TGstPlaybackTest, AFileTheOutputRefusesIsDroppedAndTheNextSongPlays) {
 }
 
 // A sound output that is slow to take each song (a sound server that answers each stream request
-// late), here 1.5 s against a first bound of 1 s: it is slow, not gone. The first try runs out its
+// late), here 3 s against a first bound of 2 s: it is slow, not gone. The first try runs out its
 // bound and the log says so once; the next tries wait longer, and the songs play in order.
 TEST_F(TGstPlaybackTest, ASlowOutputPlaysTheSongs) {
   auto log = std::make_shared<cv::TMemoryLogWriter>(4);
   cv::TLogWriterOverride logGuard(log);
-  cv::test::TSlowPreroll slow(std::chrono::milliseconds(1500));
+  cv::test::TSlowPreroll slow(std::chrono::milliseconds(3000));
   OwnAudio = std::make_unique<TAudioPlayAuto>(ProgramDir().string(), [] {
-    return std::make_unique<cv::TFilterGraph>(cv::test::TSlowPreroll::kSink, std::chrono::milliseconds(1000));
+    return std::make_unique<cv::TFilterGraph>(cv::test::TSlowPreroll::kSink, std::chrono::milliseconds(2000));
   });
   Adjust = [&](TMainStationContext& c) { c.Audio = OwnAudio.get(); };
   const fs::path songs = LibrarySongs({"first", "second", "third"});
   Open();
   RequestSongs(songs, {{"A018", "first"}, {"B102", "second"}, {"C003", "third"}});
   ASSERT_EQ(SongRowCount(), 3);
-  ASSERT_TRUE(StepUntilTheListIsEmpty(90000)) << "still in the list: " << SongRowCount() << ", status " << Status();
+  ASSERT_TRUE(StepUntilTheListIsEmpty(90000)) << "still in the list: " << SongRowCount() << SongLines(*log);
   const std::vector<std::string> played = log->Lines(cv::logRequests);
   std::vector<std::string> order;
   for (const std::string& l : played)
     for (const char* song : {"first", "second", "third"})
       if (l.find("歌曲已播放") != std::string::npos && l.find(std::string("，") + song + "，") != std::string::npos)
         order.push_back(song);
-  EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "third"}));
-  EXPECT_LE(log->Count(cv::logRequests, {"声音输出不可用"}), 1u);
-  EXPECT_EQ(log->Count(cv::logRequests, {"歌曲未能播放"}), 0u);
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "third"})) << SongLines(*log);
+  EXPECT_LE(log->Count(cv::logRequests, {"声音输出不可用"}), 1u) << SongLines(*log);
+  EXPECT_EQ(log->Count(cv::logRequests, {"歌曲未能播放"}), 0u) << SongLines(*log);
 }
 
 // A sound server that accepts the connection and never answers keeps each try of the output
@@ -519,7 +529,7 @@ TEST_F(TGstPlaybackTest, AnOutageAndItsEndPlayEachSongOnceInOrder) {
 
   // A working output again.
   ASSERT_TRUE(PlayOutOnAWorkingOutput(server, sink)) << "still in the list: " << SongRowCount();
-  EXPECT_EQ(played, (std::vector<std::string>{"first.wav", "second.wav", "third.wav"}));
+  EXPECT_EQ(played, (std::vector<std::string>{"first.wav", "second.wav", "third.wav"})) << SongLines(*log);
   EXPECT_EQ(Status().find("声音输出不可用"), std::string::npos) << Status();
   int lost = 0, back = 0;
   for (const std::string& l : log->Lines(cv::logRequests)) {
@@ -572,8 +582,8 @@ TEST_F(TGstPlaybackTest, AnOutputThatNeverOpensAStreamKeepsTheSongs) {
 
   // A working output takes the sound server's place.
   ASSERT_TRUE(PlayOutOnAWorkingOutput(server, sink)) << "still in the list: " << SongRowCount();
-  EXPECT_EQ(played, (std::vector<std::string>{"first.wav", "second.wav", "third.wav"}));
-  EXPECT_EQ(log->Count(cv::logRequests, {"声音输出已恢复"}), 1u);
+  EXPECT_EQ(played, (std::vector<std::string>{"first.wav", "second.wav", "third.wav"})) << SongLines(*log);
+  EXPECT_EQ(log->Count(cv::logRequests, {"声音输出已恢复"}), 1u) << SongLines(*log);
   EXPECT_EQ(log->Count(cv::logRequests, {"歌曲已播放"}), 3u);
 }
 
