@@ -524,7 +524,11 @@ int RunBadFile(const TOptions& O) {
   const pid_t pid = Spawn(O, cafe.Home, "unix:" + socket, sink);
   bool alive = true;
   auto seat = LogIn(cafe.Port, "A018");
-  if (!seat) return Stop(pid, "the station never listened or the login's lists did not come");
+  if (!seat) {
+    const int rc = Stop(pid, "the station never listened or the login's lists did not come");
+    StopPulse(pulse);
+    return rc;
+  }
   const std::vector<std::string> names{"bad", "good"};
   const auto from = TClock::now();
   int rounds = 0, goodPlayed = 0;
@@ -630,24 +634,24 @@ int RunProxied(const TOptions& O) {
     fmt::print("gst-launch-1.0 played the 2 s song through it in {:.1f} s (status {})\n", MsSince(t) / 1000, rc);
   }
   const pid_t pid = Spawn(O, cafe.Home, proxy.Address());
+  auto fail = [&](const std::string& Why) {
+    const int rc = Stop(pid, Why);
+    StopPulse(pulse);
+    return rc;
+  };
   bool alive = true;
   auto seat = LogIn(cafe.Port, "A018");
-  if (!seat) {
-    StopPulse(pulse);
-    return Stop(pid, "the station never listened or the login's lists did not come");
-  }
+  if (!seat) return fail("the station never listened or the login's lists did not come");
   const auto asked = TClock::now();
   for (const std::string& n : names)
-    if (!RequestSong(*seat, cafe.Home, n)) return Stop(pid, "request not sent");
+    if (!RequestSong(*seat, cafe.Home, n)) return fail("request not sent");
   if (!WaitFor(
           [&] {
             auto l = SongList(*seat, names);
             return l && l->size() == names.size();
           },
-          30000, 100)) {
-    StopPulse(pulse);
-    return Stop(pid, "the songs never came into the list");
-  }
+          30000, 100))
+    return fail("the songs never came into the list");
   std::vector<std::pair<std::string, double>> gone;
   std::vector<std::string> listed = names;
   double stallLineS = -1;
