@@ -134,7 +134,7 @@ void TfrmPlayAudio::TimerTimer() {
   // Otherwise the graph tells how the output took the file: EC_STARTED, or a failure.
 }
 
-void TfrmPlayAudio::FileFailed(TAudioChain Item, bool NoOutput, const std::string& Fault) {
+void TfrmPlayAudio::FileFailed(TAudioChain Item, bool NoOutput, const std::string& Fault, const char* Why) {
   FilterGraph->SetActive(false);
   FilterGraph->ClearGraph();
   FStarted = false;
@@ -147,7 +147,7 @@ void TfrmPlayAudio::FileFailed(TAudioChain Item, bool NoOutput, const std::strin
     CurrentChain = std::move(Item);
     FWaiting = true;
   } else {
-    Skipped(file, NoOutput ? kNoOutput : kCannotDecode);
+    Skipped(file, NoOutput ? kNoOutput : Why);
   }
   Timer->start();
 }
@@ -184,6 +184,10 @@ void TfrmPlayAudio::FilterGraphDSEvent(int EventCode, intptr_t, intptr_t) {
     Timer->start();
   } else if (EventCode == cv::EC_ERRORABORT) {
     FileFailed(nullptr, false, std::string());
+  } else if (EventCode == cv::EC_FORMAT_REFUSED) {
+    // The output answered that it takes sound: it works, only not for this file.
+    ReportOutput(std::string());
+    FileFailed(nullptr, false, std::string(), kFormatRefused);
   } else if (EventCode == cv::EC_DEVICE_LOST) {
     const std::string& why = FilterGraph->DeviceFault();
     FileFailed(PlayingAgain(), true, why.empty() ? "the sound output failed" : why);

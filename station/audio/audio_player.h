@@ -9,7 +9,9 @@
 // output (the music player): then the file is held back, first of the chain,
 // until its owner asks for another try, so that no song is lost while the
 // output is away; a file the output lost part-way is held back whole. Every
-// try tells OnOutputState how the output did.
+// try tells OnOutputState how the output did. A file whose sound a working
+// output refuses (more channels than it takes) is the file's fault: it is
+// skipped, and the output counts as working.
 //
 // A try of the output never holds the caller: the graph opens the output on
 // its own thread and tells how it went by an event. Until then the file
@@ -95,6 +97,7 @@ class TfrmPlayAudio : public QObject {
   static constexpr const char* kNotAFile = "不是普通文件";
   static constexpr const char* kCannotDecode = "无法解码";
   static constexpr const char* kNoOutput = "声音输出不可用";
+  static constexpr const char* kFormatRefused = "声音输出不接受该文件的声音格式";
   // Called once for a chain that does not play whole, at its first file that is skipped (a
   // file held back for the output is not), with the chain's seat and title (those of its head),
   // that file and why. A file without a name (a prompt left empty on purpose) is not reported.
@@ -117,8 +120,9 @@ class TfrmPlayAudio : public QObject {
  private:
   void ResumePartner();
   // The file of Item could not play: the graph goes; Item is held back when
-  // NoOutput and the player waits for the output, else dropped.
-  void FileFailed(TAudioChain Item, bool NoOutput, const std::string& Fault);
+  // NoOutput and the player waits for the output, else dropped, for Why when
+  // the output is not to blame.
+  void FileFailed(TAudioChain Item, bool NoOutput, const std::string& Fault, const char* Why = kCannotDecode);
   void ReportOutput(const std::string& Fault);
   // The file of the item tried last was skipped for Why.
   void Skipped(const std::string& File, const char* Why);

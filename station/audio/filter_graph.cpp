@@ -82,22 +82,27 @@ bool IsRegularFile(const std::string& FileName) {
 // whatever holds the graph's thread (a sound server that does not answer), this outlives it.
 struct TGraphCore {
   std::string sink;
-  // How long a load may take to preroll (TFilterGraph's PrerollBound).
+  // How long a load may take to preroll at first (TFilterGraph's PrerollBound), and the most the
+  // bound grows to (never below the first).
   GstClockTime prerollBound = 5 * GST_SECOND;
+  GstClockTime longestPrerollBound = 30 * GST_SECOND;
   GstElement* pipeline = nullptr;  // the playbin
   // The playbin's audio sink (a reference of ours): the configured description made into a bin,
   // or the system's default output. The bus handler reads it from the streaming threads.
   GstElement* audioSink = nullptr;
 
   // The graph's thread only: the file of the last load prerolled and can run; the volume the
-  // pipeline has.
+  // pipeline has; how long the next load may take to preroll.
   bool loaded = false;
   int volumeSet = -1;
+  GstClockTime nextPrerollBound = 5 * GST_SECOND;
   // Something of the file loaded last (a query, its format, data) came as far as the audio
   // sink: the file opened and was decoded; and the sink refused the decoded sound, which a
   // working output never does. Set from the streaming threads.
   std::atomic<bool> reachedSink{false};
   std::atomic<bool> sinkRefused{false};
+  // Buffers of sound that reached the audio sink, from the streaming threads.
+  std::atomic<uint64_t> buffersToSink{0};
 
   // The volume the owner asked for, and whether a job that sets it is on its way.
   std::atomic<int> volume{10000};
@@ -298,6 +303,8 @@ struct TGraphCore {
   static GstPadProbeReturn OnSinkPad(GstPad*, GstPadProbeInfo* Info, gpointer data) {
     auto* self = static_cast<TGraphCore*>(data);
     self->reachedSink.store(true);
+    if ((GST_PAD_PROBE_INFO_TYPE(Info) & (GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST)) != 0)
+      self->buffersToSink.fetch_add(1, std::memory_order_relaxed);
     // Called again once a query is answered.
     if ((GST_PAD_PROBE_INFO_TYPE(Info) & GST_PAD_PROBE_TYPE_PULL) != 0 &&
         (GST_PAD_PROBE_INFO_TYPE(Info) & GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM) != 0 &&
@@ -306,7 +313,33 @@ struct TGraphCore {
     return GST_PAD_PROBE_OK;
   }
 
+  // Whether the audio sink takes raw sound of some kind, asked of the sink itself (a sound server's
+  // sink asks its server, so this may wait on it). The sink must be open.
+  bool SinkTakesSound() const {
+    GstPad* pad = gst_element_get_static_pad(audioSink, "sink");
+    if (pad == nullptr) return false;
+    GstCaps* caps = gst_pad_query_caps(pad, nullptr);
+    gst_object_unref(pad);
+    GstCaps* raw = gst_caps_new_empty_simple("audio/x-raw");
+    const bool takes = caps != nullptr && gst_caps_can_intersect(caps, raw);
+    gst_caps_unref(raw);
+    if (caps != nullptr) gst_caps_unref(caps);
+    return takes;
+  }
+
   // ---- jobs, on the graph's thread ----
+
+  // Down to Level, READY first. A pipeline whose preroll failed or timed out stands at READY
+  // with its elements still in PAUSED and their streaming threads running; taken straight to
+  // NULL it would close its sink (a sound server's sink: freeing its client's main loop) while
+  // those threads can still ask that sink for its formats, which aborts the process. At READY
+  // every streaming thread has stopped. A closed pipeline is not opened to get there.
+  void Close(GstState Level) {
+    GstState current = GST_STATE_NULL;
+    gst_element_get_state(pipeline, &current, nullptr, 0);
+    if (current != GST_STATE_NULL) gst_element_set_state(pipeline, GST_STATE_READY);
+    if (Level == GST_STATE_NULL) gst_element_set_state(pipeline, GST_STATE_NULL);
+  }
 
   // Every job begins with the volume last asked for.
   void Begin() {
@@ -321,7 +354,7 @@ struct TGraphCore {
   void Halt(GstState Level) {
     Begin();
     loaded = false;
-    gst_element_set_state(pipeline, Level);
+    Close(Level);
   }
 
   // Opens the output and prerolls the file of Uri, which shows whether it can be decoded, as
@@ -329,41 +362,50 @@ struct TGraphCore {
   void Load(const std::string& Uri, const std::string& FileName, uint64_t Gen) {
     Begin();
     loaded = false;
-    gst_element_set_state(pipeline, GST_STATE_NULL);
+    Close(GST_STATE_NULL);
     fileGen.store(Gen);
     BusEvents(TBusEvents::Drop);
     TakeSinkFault();
     reachedSink.store(false);
     sinkRefused.store(false);
     g_object_set(pipeline, "uri", Uri.c_str(), nullptr);
+    const GstClockTime bound = nextPrerollBound;
+    const GstClockTime from = gst_util_get_timestamp();
     GstStateChangeReturn r = gst_element_set_state(pipeline, GST_STATE_PAUSED);
-    if (r != GST_STATE_CHANGE_FAILURE) r = gst_element_get_state(pipeline, nullptr, nullptr, prerollBound);
+    if (r != GST_STATE_CHANGE_FAILURE) r = gst_element_get_state(pipeline, nullptr, nullptr, bound);
     const bool rendered = r != GST_STATE_CHANGE_FAILURE && r != GST_STATE_CHANGE_ASYNC;
     std::string warning;
     std::string fault = TakeSinkFault(&warning);
     if (fault.empty() && rendered && FellBackToSilence())
       fault = warning.empty() ? "no sound device: the default output is silent" : warning;
     if (rendered && fault.empty()) {
+      // What this output took, twice over, is what the next load may take.
+      nextPrerollBound =
+          std::clamp<GstClockTime>(2 * (gst_util_get_timestamp() - from), prerollBound, longestPrerollBound);
       BusEvents(TBusEvents::Tell);
       loaded = true;
       return;
     }
     // A file that opened and was decoded as far as the sink, which did not take it in time (a
-    // sound server that answers the handshake and never opens the stream) or refused the decoded
-    // sound (a sound server gone in the middle), found an output that does not work: the file is
-    // not to blame. Told before the output is closed, since closing may wait for the same server,
-    // up to half a minute.
+    // sound server that answers the handshake and never opens the stream, or is slow to) or
+    // refused the decoded sound, found an output that does not work: the file is not to blame.
+    // Unless the output, asked then, takes sound all the same: then it refused only what this
+    // file decodes to (more channels than a sound server takes), and the file is at fault. Told
+    // before the output is closed, since closing may wait for the same server, up to half a
+    // minute.
     const bool timedOut = r == GST_STATE_CHANGE_ASYNC;
     const bool outputHeld = fault.empty() && reachedSink.load() && (timedOut || sinkRefused.load());
-    if (outputHeld)
+    const bool fileRefused = outputHeld && !timedOut && SinkTakesSound();
+    if (outputHeld && timedOut) nextPrerollBound = std::min(2 * bound, longestPrerollBound);
+    if (outputHeld && !fileRefused)
       Post(Gen, EC_DEVICE_LOST,
-           timedOut ? "the sound output did not take the file within " + std::to_string(prerollBound / GST_MSECOND) +
-                          " ms"
+           timedOut ? "the sound output did not take the file within " + std::to_string(bound / GST_MSECOND) + " ms"
                     : std::string("the sound output refused the decoded sound"));
     // The errors it posted belong to this failure, not to a later file: the streaming threads
     // are stopped before events are told again (and, unless told above, before the answer).
-    gst_element_set_state(pipeline, GST_STATE_NULL);
+    Close(GST_STATE_NULL);
     BusEvents(TBusEvents::Tell);
+    if (fileRefused) Post(Gen, EC_FORMAT_REFUSED, std::string());
     if (outputHeld) return;
     if (!fault.empty())
       Post(Gen, EC_DEVICE_LOST, std::move(fault));
@@ -388,7 +430,7 @@ struct TGraphCore {
     }
     if (fault.empty()) fault = TakeSinkFault();
     loaded = false;
-    gst_element_set_state(pipeline, GST_STATE_NULL);
+    Close(GST_STATE_NULL);
     // Nothing is left of the file: what it held is moot beside the run's own answer.
     DropHeldEvents();
     if (!fault.empty())
@@ -399,7 +441,7 @@ struct TGraphCore {
 
   // The last job: the output closed and everything GStreamer made for the graph freed.
   void Teardown() {
-    gst_element_set_state(pipeline, GST_STATE_NULL);
+    Close(GST_STATE_NULL);
     GstBus* bus = gst_element_get_bus(pipeline);
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     gst_object_unref(bus);
@@ -417,6 +459,9 @@ struct TFilterGraph::TImpl {
       : core(std::make_shared<TGraphCore>()) {
     core->sink = std::move(Sink);
     core->prerollBound = static_cast<GstClockTime>(std::max<int64_t>(PrerollBound.count(), 1)) * GST_MSECOND;
+    core->longestPrerollBound =
+        std::max(core->prerollBound, static_cast<GstClockTime>(kLongestPrerollBound.count()) * GST_MSECOND);
+    core->nextPrerollBound = core->prerollBound;
     TLockGuard lock(core->postMutex);
     core->target = &context;
     core->deliver = [this, Owner](uint64_t Gen, int Code, const std::string& Text) { Deliver(Owner, Gen, Code, Text); };
@@ -576,6 +621,8 @@ void TFilterGraph::SetVolume(int Value) {
   // One job on its way is enough, however often the volume changes meanwhile: it sets the last.
   if (d->made && !d->core->volumeQueued.exchange(true)) d->Job([](TGraphCore&) {});
 }
+
+uint64_t TFilterGraph::OutputProgress() const { return d->core->buffersToSink.load(std::memory_order_relaxed); }
 
 // Tests only (see the header): the one query made off the graph's thread.
 int64_t TFilterGraph::PositionMs() const {

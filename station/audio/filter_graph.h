@@ -25,6 +25,8 @@ inline constexpr int EC_ERRORABORT = 3;      // the file could not be loaded or 
 inline constexpr int EC_DEVICE_LOST = 0x1F;  // the sound output did not work: it would not open or
                                              // take the file, or failed while the file played
 inline constexpr int EC_STARTED = 0x100;     // the file plays: the sound output opened and took it
+inline constexpr int EC_FORMAT_REFUSED = 0x101;  // the sound output works (it takes sound) but refused
+                                                 // the sound this file decodes to: the file's fault
 
 // Logical states, as State() reports them.
 inline constexpr int gsInactive = 0;
@@ -66,8 +68,9 @@ class IFilterGraph {
   // (a graph may also throw it at once): EC_STARTED once the file plays,
   // EC_DEVICE_LOST (or ENoSoundOutput) when the output does not work (it
   // would not open, or took nothing of a file that was decoded for it),
-  // EC_ERRORABORT (or EFilterGraph) when the file cannot be decoded or run.
-  // The state follows the calls, not those events.
+  // EC_FORMAT_REFUSED when the output takes sound but not the sound of this
+  // file, EC_ERRORABORT (or EFilterGraph) when the file cannot be decoded or
+  // run. The state follows the calls, not those events.
   virtual void RenderFile(const std::string& FileName) = 0;
   virtual void Play() = 0;
   // Both do nothing on an inactive graph.
@@ -77,9 +80,16 @@ class IFilterGraph {
   virtual int Volume() const = 0;
   virtual void SetVolume(int Value) = 0;
 
-  // Called on the graph's thread for EC_STARTED, EC_COMPLETE, EC_ERRORABORT
-  // and EC_DEVICE_LOST of the file loaded now; an event of a file that was
-  // stopped, cleared or replaced in the meantime is never delivered.
+  // How much sound the output has taken so far, in units of the graph's
+  // choosing: it grows while the output moves and stands still while it does
+  // not (paused, or a sound server that stopped taking sound). Only its
+  // changes mean something.
+  virtual uint64_t OutputProgress() const = 0;
+
+  // Called on the graph's thread for EC_STARTED, EC_COMPLETE, EC_ERRORABORT,
+  // EC_FORMAT_REFUSED and EC_DEVICE_LOST of the file loaded now; an event of a
+  // file that was stopped, cleared or replaced in the meantime is never
+  // delivered.
   TDSEvent OnDSEvent;
 
   // Why the sound output did not work, for the EC_DEVICE_LOST delivered last.
@@ -107,14 +117,28 @@ class IFilterGraph {
 // objects. Destroying the graph closes the output on its thread and waits
 // for that half a second at most; a thread still held by the sound server
 // then is left to close it alone, and ends when the server lets it go.
+//
+// The output is always closed in two steps, first to READY (which stops
+// every streaming thread of the pipeline), then to NULL: a sound server's
+// sink that is closed while a streaming thread of the same pipeline can
+// still ask it something (its formats) has its client library abort the
+// process.
 class TFilterGraph final : public IFilterGraph {
  public:
-  // How long a file may take to preroll into the output: a local file takes milliseconds.
+  // How long a file may take to preroll into the output at first: a local file takes
+  // milliseconds, a working sound server a fraction of a second for each of the two streams a
+  // sink asks of it.
   static constexpr std::chrono::milliseconds kPrerollBound{5000};
+  // The longest the bound grows to: a sound server's client gives up on a request after half a
+  // minute.
+  static constexpr std::chrono::milliseconds kLongestPrerollBound{30000};
 
   // PrerollBound: how long a load waits for the file to preroll. A file that does not within it
   // is one that cannot be decoded, unless it was decoded as far as the output, which then is at
-  // fault (EC_DEVICE_LOST).
+  // fault (EC_DEVICE_LOST). A slow output is slow, not gone: each load that the output did not
+  // take in time doubles the bound of the next (up to kLongestPrerollBound, or PrerollBound when
+  // that is longer); a load that prerolls sets it to twice what that load took, never below
+  // PrerollBound.
   explicit TFilterGraph(std::string AudioSink = ConfiguredAudioSink(),
                         std::chrono::milliseconds PrerollBound = kPrerollBound);
   ~TFilterGraph() override;
@@ -131,6 +155,9 @@ class TFilterGraph final : public IFilterGraph {
   void Stop() override;
   int Volume() const override;
   void SetVolume(int Value) override;
+  // The buffers of sound that have reached the audio sink: a sink that stops taking sound stops
+  // the stream before it, so the count stands still. Read without asking GStreamer anything.
+  uint64_t OutputProgress() const override;
 
   // Playing position of the loaded file in milliseconds, -1 when unknown. For tests only: unlike
   // every other call it queries the pipeline from the caller's thread, not through the graph's

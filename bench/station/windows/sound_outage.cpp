@@ -20,10 +20,21 @@
 // before the flood to --settle seconds after it, each way, and their difference; with --server
 // working (the audio sink "fakesink sync=true", an output that works) also how long a song
 // requested right after the flood waits until it has played and left the list.
+// With --server badfile a file the output cannot take (40 channels, no usable positions) and a good
+// song after it are requested, again each time both have left the list, for --minutes, on a real
+// sound server's null sink (without pulseaudio: a stand-in sink that takes at most 32 channels):
+// whether the good song plays, the log's lines, the GStreamer warnings, and whether the station is
+// alive at the end (and if not, how it ended).
+// With --server slow a real sound server behind a proxy answers each stream request after
+// --delay seconds; with --server stall the proxy lets nothing more through once a stream has
+// opened and sound has begun to flow. Three songs are requested: when each leaves the list, and
+// the log's outage lines and lines of an output that did not move (slow: also how long
+// gst-launch-1.0 takes for the same song through the proxy). Both need pulseaudio.
 //
-//   sound_outage --station build/bin/CVStation [--server silent|refused|handshake|working]
+//   sound_outage --station build/bin/CVStation
+//                [--server silent|refused|handshake|working|badfile|slow|stall]
 //                [--output named|default] [--minutes 10] [--sample 30] [--home DIR]
-//                [--flood N [--settle 30]]
+//                [--flood N [--settle 30]] [--delay 4]
 // The program folder is made fresh under --home (default: the system's temporary folder) from
 // station/db/schema.sql, with two short songs in the library; the station's own output goes to
 // station.out there. Every wait is bounded; the tool ends by itself (status 1 when a step failed).
@@ -54,6 +65,7 @@
 #include "tests/station/audio/silent_sound_server.h"
 #include "tests/station/db/db_fixture.h"
 #include "tests/station/service/seat_socket.h"
+#include "bench/station/windows/sound_server_proxy.h"
 
 namespace fs = std::filesystem;
 
@@ -70,6 +82,7 @@ struct TOptions {
   std::string Home;
   int Flood = 0;
   int SettleS = 30;
+  double DelayS = 4;
 };
 
 double MsSince(TClock::time_point From) { return std::chrono::duration<double, std::milli>(TClock::now() - From).count(); }
@@ -92,7 +105,8 @@ long RssKb(pid_t Pid) {
   return -1;
 }
 
-pid_t Spawn(const TOptions& O, const fs::path& Home, const std::string& Server) {
+// Sink: the audio sink to give the station in place of the one O.Server and O.Output choose.
+pid_t Spawn(const TOptions& O, const fs::path& Home, const std::string& Server, const std::string& Sink = "") {
   const std::string out = (Home / "station.out").string();
   std::vector<std::string> args{O.Station, "--home", Home.string()};
   std::vector<char*> argv;
@@ -105,7 +119,9 @@ pid_t Spawn(const TOptions& O, const fs::path& Home, const std::string& Server) 
   // The child's environment is made here: after fork only async-signal-safe calls are made, since
   // another thread (the silent server's) may have held the allocator's lock at the fork.
   std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + session.string()};
-  if (O.Server == "working")
+  if (!Sink.empty())
+    env.push_back("CV_AUDIO_SINK=" + Sink);
+  else if (O.Server == "working")
     env.push_back("CV_AUDIO_SINK=fakesink sync=true");
   else if (O.Output == "named")
     env.push_back("CV_AUDIO_SINK=pulsesink server=" + Server);
@@ -113,7 +129,7 @@ pid_t Spawn(const TOptions& O, const fs::path& Home, const std::string& Server) 
     env.push_back("PULSE_SERVER=" + Server);
   // The rest is inherited, but for what is set here and a sink the caller's environment names.
   std::vector<std::string> replaced{"QT_QPA_PLATFORM=", "XDG_RUNTIME_DIR=", "CV_AUDIO_SINK="};
-  if (O.Output != "named" && O.Server != "working") replaced.push_back("PULSE_SERVER=");
+  if (O.Output != "named" && O.Server != "working" && Sink.empty()) replaced.push_back("PULSE_SERVER=");
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view entry(*e);
     if (std::none_of(replaced.begin(), replaced.end(), [&](const std::string& r) { return entry.starts_with(r); }))
@@ -249,6 +265,38 @@ int Stop(pid_t Pid, const std::string& Why) {
   return Why.empty() ? 0 : 1;
 }
 
+// A real sound server with a null sink listening at Socket (its folder must exist), its output to
+// Log, when a `pulseaudio` program is installed; -1 when none is. Bounded: -1 too when its socket
+// does not appear within 20 s.
+pid_t StartPulse(const std::string& Socket, const fs::path& Log) {
+  if (system("command -v pulseaudio > /dev/null 2>&1") != 0) return -1;
+  const std::string unixModule = "--load=module-native-protocol-unix auth-anonymous=1 socket=" + Socket;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(Log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+      dup2(fd, 1);
+      dup2(fd, 2);
+    }
+    execlp("pulseaudio", "pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--disallow-exit",
+           unixModule.c_str(), "--load=module-null-sink", "--use-pid-file=no", "--system=no",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid > 0 && !WaitFor([&] { return fs::exists(Socket); }, 20000)) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  return pid;
+}
+
+void StopPulse(pid_t Pid) {
+  if (Pid <= 0) return;
+  kill(Pid, SIGTERM);
+  waitpid(Pid, nullptr, 0);
+}
+
 // A sound server that answers the handshake and opens no stream, for --minutes; then a real one.
 int RunHandshake(const TOptions& O) {
   cv::test::TTempProgramDir dirs;
@@ -296,19 +344,7 @@ int RunHandshake(const TOptions& O) {
     server->Close();
     server.reset();
     fs::create_directories(fs::path(socket).parent_path());  // the server's folder went with it
-    pulse = fork();
-    if (pulse == 0) {
-      const int fd = open((cafe.Home / "pulseaudio.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd >= 0) {
-        dup2(fd, 1);
-        dup2(fd, 2);
-      }
-      const std::string unixModule = "module-native-protocol-unix auth-anonymous=1 socket=" + socket;
-      execlp("pulseaudio", "pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--disallow-exit",
-             ("--load=" + unixModule).c_str(), "--load=module-null-sink", "--use-pid-file=no",
-             "--system=no", static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    pulse = StartPulse(socket, cafe.Home / "pulseaudio.out");
     std::vector<std::string> gone;
     const auto back = TClock::now();
     while (gone.size() < listed.size() && MsSince(back) < 300000) {
@@ -324,10 +360,7 @@ int RunHandshake(const TOptions& O) {
                         fmt::join(gone, " "), MsSince(back) / 1000, LogLines(cafe.Home, "歌曲已播放").size());
   }
   fmt::print("a working sound server: {}\n", order);
-  if (pulse > 0) {
-    kill(pulse, SIGTERM);
-    waitpid(pulse, nullptr, 0);
-  }
+  StopPulse(pulse);
   fmt::print("JSON {{\"server\": \"handshake\", \"minutes\": {:.1f}, \"songs_listed\": {}, \"outage_lines\": {}, "
              "\"songs_not_played_lines\": {}}}\n",
              O.Minutes, listed.size(), outageLines, droppedLines);
@@ -436,8 +469,226 @@ int RunFlood(const TOptions& O) {
   return 0;
 }
 
+// The GStreamer warnings and criticals in the station's own output.
+size_t GStreamerWarnings(const fs::path& Home) {
+  std::ifstream in(Home / "station.out");
+  std::string line;
+  size_t n = 0;
+  while (std::getline(in, line)) n += line.find("WARNING") != std::string::npos || line.find("CRITICAL") != std::string::npos;
+  return n;
+}
+
+// The station's state: "alive", or how it ended (once it has, it is reaped).
+std::string StationState(pid_t Pid, bool& Alive) {
+  int status = 0;
+  if (!Alive || waitpid(Pid, &status, WNOHANG) != Pid) return Alive ? "alive" : "ended";
+  Alive = false;
+  return WIFSIGNALED(status) ? fmt::format("killed by signal {}", WTERMSIG(status))
+                             : fmt::format("ended with status {}", WEXITSTATUS(status));
+}
+
+// The last line of the station's output that contains Fragment, empty when none does.
+std::string LastOutputLine(const fs::path& Home, const std::string& Fragment) {
+  std::ifstream in(Home / "station.out");
+  std::string line, found;
+  while (std::getline(in, line))
+    if (line.find(Fragment) != std::string::npos) found = line;
+  return found;
+}
+
+// The sound server for the modes that need a real one: a pulseaudio with a null sink in the
+// program folder; -1 (and a line saying so) when none is installed.
+pid_t CafePulse(const TCafe& Cafe, std::string& Socket) {
+  fs::create_directories(Cafe.Home / "pulse");
+  Socket = (Cafe.Home / "pulse" / "native").string();
+  return StartPulse(Socket, Cafe.Home / "pulseaudio.out");
+}
+
+// A file the output cannot take (40 channels without positions), then a good song, requested
+// again each time both have left the list, for --minutes, on a real sound server's null sink (or,
+// without pulseaudio, a stand-in sink that takes at most 32 channels).
+int RunBadFile(const TOptions& O) {
+  cv::test::TTempProgramDir dirs;
+  const TCafe cafe = MakeCafe(O, dirs, "badfile", {"good"}, 2000);
+  const fs::path bad = cafe.Home / "歌曲" / "bad.wav";
+  cv::test::WriteUnpositionedWav(bad, 2000, 40, 0xFFFFFFFF);
+  cv::test::ExecSql(cafe.Home / "cvDB.db",
+                    fmt::format("INSERT INTO T4(F1, F2, F3) VALUES('bad', '歌曲', '{}');", bad.string()));
+  // The seat may ask for the same two songs again at once, while it waits for the last round's.
+  cv::test::ExecSql(cafe.Home / "cvDB.db", "UPDATE T12 SET F2='4' WHERE F0=35; UPDATE T12 SET F2='0' WHERE F0=41;");
+  std::string socket;
+  const pid_t pulse = CafePulse(cafe, socket);
+  const std::string sink = pulse > 0 ? "" : "capsfilter caps=audio/x-raw,channels=[1,32] ! fakesink sync=true";
+  fmt::print("station {}, a 40-channel file then a good song, output: {}, program folder {}\n", O.Station,
+             pulse > 0 ? "pulseaudio null sink at " + socket : "(no pulseaudio) " + sink, cafe.Home.string());
+  const pid_t pid = Spawn(O, cafe.Home, "unix:" + socket, sink);
+  bool alive = true;
+  auto seat = LogIn(cafe.Port, "A018");
+  if (!seat) {
+    const int rc = Stop(pid, "the station never listened or the login's lists did not come");
+    StopPulse(pulse);
+    return rc;
+  }
+  const std::vector<std::string> names{"bad", "good"};
+  const auto from = TClock::now();
+  int rounds = 0, goodPlayed = 0;
+  double firstGoodS = -1, longestRoundS = 0;
+  std::string state = "alive";
+  while (alive && MsSince(from) < O.Minutes * 60000) {
+    const auto round = TClock::now();
+    const size_t playedBefore = LogLines(cafe.Home, "歌曲已播放").size();
+    if (!RequestSong(*seat, cafe.Home, "bad") || !RequestSong(*seat, cafe.Home, "good")) break;
+    ++rounds;
+    if (!WaitFor(
+            [&] {
+              auto l = SongList(*seat, names);
+              return l && l->size() == names.size();
+            },
+            30000, 100)) {
+      fmt::print("  round {:3}: the songs never came into the list together\n", rounds);
+      break;
+    }
+    // Until both have left the list (bounded), the station is looked at every 200 ms; the good
+    // song has played once the log says so.
+    bool listed = true;
+    double playedS = -1;
+    while (alive && listed && MsSince(round) < 150000) {
+      auto l = SongList(*seat, names);
+      listed = !l || !l->empty();
+      if (playedS < 0 && LogLines(cafe.Home, "歌曲已播放").size() > playedBefore) playedS = MsSince(round) / 1000;
+      state = StationState(pid, alive);
+      if (listed) usleep(200000);
+    }
+    const double roundS = MsSince(round) / 1000;
+    longestRoundS = std::max(longestRoundS, roundS);
+    const bool played = playedS >= 0 || LogLines(cafe.Home, "歌曲已播放").size() > playedBefore;
+    goodPlayed += played ? 1 : 0;
+    if (played && firstGoodS < 0) firstGoodS = playedS >= 0 ? playedS : roundS;
+    fmt::print("  round {:3}: {} after {:.1f} s{}; station {}\n", rounds,
+               listed ? "the songs are still listed" : played ? "both left the list, the good song played"
+                                                              : "both left the list, the good song not played",
+               roundS, playedS >= 0 ? fmt::format(" (its line after {:.1f} s)", playedS) : "", state);
+    std::fflush(stdout);
+    if (listed) {
+      // Held: the rest of the minutes only watches whether the station lives.
+      while (alive && MsSince(from) < O.Minutes * 60000) {
+        seat->Send(cmdHeartbeat, "");
+        while (seat->Receive(100)) {
+        }
+        state = StationState(pid, alive);
+        usleep(1000000);
+      }
+      break;
+    }
+    usleep(2000000);
+  }
+  state = StationState(pid, alive);
+  const std::vector<std::string> dropped = LogLines(cafe.Home, "歌曲未能播放");
+  fmt::print("after {:.1f} minutes: station {}; rounds {}, good song played in {}; first good song after {:.1f} s, "
+             "longest round {:.1f} s\n",
+             MsSince(from) / 60000, state, rounds, goodPlayed, firstGoodS, longestRoundS);
+  fmt::print("log: lines of songs not played {} (first: {}), outage lines {}; GStreamer warnings in the output {}\n",
+             dropped.size(), dropped.empty() ? "none" : dropped.front(), LogLines(cafe.Home, "声音输出不可用").size(),
+             GStreamerWarnings(cafe.Home));
+  if (!alive) fmt::print("the station's last assertion: {}\n", LastOutputLine(cafe.Home, "Assertion"));
+  fmt::print("JSON {{\"server\": \"badfile\", \"pulseaudio\": {}, \"minutes\": {:.1f}, \"alive\": {}, \"rounds\": {}, "
+             "\"good_played\": {}, \"first_good_s\": {:.1f}, \"dropped_lines\": {}, \"outage_lines\": {}, "
+             "\"gst_warnings\": {}}}\n",
+             pulse > 0, MsSince(from) / 60000, alive, rounds, goodPlayed, firstGoodS, dropped.size(),
+             LogLines(cafe.Home, "声音输出不可用").size(), GStreamerWarnings(cafe.Home));
+  const int rc = alive ? Stop(pid, "") : 1;
+  StopPulse(pulse);
+  return rc;
+}
+
+// A sound server that answers each stream request after --delay seconds (slow), or stops
+// answering once a stream has opened and sound has begun to flow (stall): a real pulseaudio
+// behind a proxy that adds the fault.
+int RunProxied(const TOptions& O) {
+  const bool slow = O.Server == "slow";
+  cv::test::TTempProgramDir dirs;
+  const std::vector<std::string> names{"first", "second", "third"};
+  const TCafe cafe = MakeCafe(O, dirs, O.Server, names, 2000);
+  cv::test::ExecSql(cafe.Home / "cvDB.db", "UPDATE T12 SET F2='3' WHERE F0=35;");
+  std::string socket;
+  const pid_t pulse = CafePulse(cafe, socket);
+  if (pulse < 0) {
+    fmt::print("not run: --server {} needs a pulseaudio program\n", O.Server);
+    return 0;
+  }
+  cv::bench::TSoundServerProxy proxy(socket,
+                                     slow ? cv::bench::TSoundServerProxy::kSlowStreams
+                                          : cv::bench::TSoundServerProxy::kStallAfterOpen,
+                                     std::chrono::milliseconds(static_cast<int>(O.DelayS * 1000)));
+  fmt::print("station {}, a sound server that {} (pulseaudio null sink behind a proxy at {}), program folder {}\n",
+             O.Station, slow ? fmt::format("answers each stream request after {:.1f} s", O.DelayS)
+                             : std::string("stops answering once a stream has opened"),
+             proxy.Address(), cafe.Home.string());
+  if (slow) {
+    // The same song through GStreamer's own player and the same proxy.
+    const auto t = TClock::now();
+    const int rc = system(fmt::format("timeout 120 gst-launch-1.0 -q playbin uri=file://{} audio-sink='pulsesink "
+                                      "server={}' > /dev/null 2>&1",
+                                      (cafe.Home / "歌曲" / "first.wav").string(), proxy.Address())
+                              .c_str());
+    fmt::print("gst-launch-1.0 played the 2 s song through it in {:.1f} s (status {})\n", MsSince(t) / 1000, rc);
+  }
+  const pid_t pid = Spawn(O, cafe.Home, proxy.Address());
+  auto fail = [&](const std::string& Why) {
+    const int rc = Stop(pid, Why);
+    StopPulse(pulse);
+    return rc;
+  };
+  bool alive = true;
+  auto seat = LogIn(cafe.Port, "A018");
+  if (!seat) return fail("the station never listened or the login's lists did not come");
+  const auto asked = TClock::now();
+  for (const std::string& n : names)
+    if (!RequestSong(*seat, cafe.Home, n)) return fail("request not sent");
+  if (!WaitFor(
+          [&] {
+            auto l = SongList(*seat, names);
+            return l && l->size() == names.size();
+          },
+          30000, 100))
+    return fail("the songs never came into the list");
+  std::vector<std::pair<std::string, double>> gone;
+  std::vector<std::string> listed = names;
+  double stallLineS = -1;
+  const double limitMs = slow ? std::min(O.Minutes * 60000, 300000.0) : O.Minutes * 60000;
+  while (alive && MsSince(asked) < limitMs && !(slow && gone.size() == names.size())) {
+    if (auto l = SongList(*seat, names)) {
+      for (const std::string& n : listed)
+        if (std::find(l->begin(), l->end(), n) == l->end()) gone.emplace_back(n, MsSince(asked) / 1000);
+      listed = *l;
+    }
+    if (stallLineS < 0 && !LogLines(cafe.Home, "没有进展").empty()) stallLineS = MsSince(asked) / 1000;
+    StationState(pid, alive);
+    usleep(500000);
+  }
+  std::string order;
+  for (const auto& [n, at] : gone) order += fmt::format(" {} at {:.1f} s", n, at);
+  fmt::print("after {:.1f} s: songs that left the list:{}; still listed: {}\n", MsSince(asked) / 1000,
+             order.empty() ? " none" : order, fmt::join(listed, " "));
+  fmt::print("log: songs played {}, not played {}, outage lines {}, lines of an output that did not move {} (first "
+             "after {:.1f} s); stream requests answered {}{}\n",
+             LogLines(cafe.Home, "歌曲已播放").size(), LogLines(cafe.Home, "歌曲未能播放").size(),
+             LogLines(cafe.Home, "声音输出不可用").size(), LogLines(cafe.Home, "没有进展").size(), stallLineS,
+             proxy.StreamsAnswered(), proxy.Stalled() ? ", the connection stalled" : "");
+  fmt::print("JSON {{\"server\": \"{}\", \"seconds\": {:.1f}, \"songs_played\": {}, \"still_listed\": {}, "
+             "\"outage_lines\": {}, \"no_progress_lines\": {}, \"first_no_progress_s\": {:.1f}}}\n",
+             O.Server, MsSince(asked) / 1000, LogLines(cafe.Home, "歌曲已播放").size(), listed.size(),
+             LogLines(cafe.Home, "声音输出不可用").size(), LogLines(cafe.Home, "没有进展").size(), stallLineS);
+  const int rc = alive ? Stop(pid, "") : 1;
+  proxy.Close();
+  StopPulse(pulse);
+  return rc;
+}
+
 int Run(const TOptions& O) {
   if (O.Flood > 0) return RunFlood(O);
+  if (O.Server == "badfile") return RunBadFile(O);
+  if (O.Server == "slow" || O.Server == "stall") return RunProxied(O);
   if (O.Server == "handshake") return RunHandshake(O);
   cv::test::TTempProgramDir dirs;
   const TCafe cafe = MakeCafe(O, dirs, "outage", {"first", "second"}, 3000);
@@ -539,19 +790,22 @@ int main(int argc, char** argv) {
     else if (a == "--home") o.Home = value();
     else if (a == "--flood") o.Flood = std::atoi(value().c_str());
     else if (a == "--settle") o.SettleS = std::atoi(value().c_str());
+    else if (a == "--delay") o.DelayS = std::atof(value().c_str());
     else {
       std::fprintf(stderr,
-                   "usage: sound_outage --station PATH/CVStation [--server silent|refused|handshake|working] "
-                   "[--output named|default] [--minutes 10] [--sample 30] [--home DIR] [--flood N [--settle 30]]\n");
+                   "usage: sound_outage --station PATH/CVStation [--server "
+                   "silent|refused|handshake|working|badfile|slow|stall] [--output named|default] [--minutes 10] "
+                   "[--sample 30] [--home DIR] [--flood N [--settle 30]] [--delay 4]\n");
       return a == "--help" ? 0 : 2;
     }
   }
-  const bool server = o.Server == "silent" || o.Server == "refused" || o.Server == "handshake" || o.Server == "working";
+  const bool server = o.Server == "silent" || o.Server == "refused" || o.Server == "handshake" || o.Server == "working" ||
+                      o.Server == "badfile" || o.Server == "slow" || o.Server == "stall";
   if (o.Station.empty() || !server || (o.Server == "working" && o.Flood <= 0) ||
       (o.Output != "named" && o.Output != "default") || o.SampleS <= 0) {
     std::fprintf(stderr,
-                 "sound_outage: --station is needed; --server is silent, refused, handshake or working (working "
-                 "with --flood only), --output named or default\n");
+                 "sound_outage: --station is needed; --server is silent, refused, handshake, working (with --flood "
+                 "only), badfile, slow or stall; --output named or default\n");
     return 2;
   }
   return Run(o);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "base/clock.h"
 #include "base/lock_guard.h"
 #include "base/log.h"
 #include "base/message_box.h"
@@ -142,6 +143,7 @@ void TSongPlayback::TimerTimer() {
   std::string box;
   try {
     box = ShowOutputState();
+    WatchProgress();
     Tick();
   } catch (const std::exception& e) {
     // Row 1 stays marked as handed over, so the next tick drops it like a song the player
@@ -171,9 +173,10 @@ void TSongPlayback::Tick() {
     // paused.
     if (!state.isEmpty()) SetPlayState("");
     if (grid->Occupied(1)) FHeldBack = true;
-    if (FPauseFlag == 0 && !audio->AnnouncePlayer->Busy()) music.RetryOutput();
+    if (FPauseFlag == 0 && !audio->AnnouncePlayer->Busy() && RetryDue()) music.RetryOutput();
     return;
   }
+  FRetryPlanned = false;
   if (FPauseFlag == 1) return;
   // A song never starts over an announcement: it waits for the end of it.
   if (music.Busy() || audio->AnnouncePlayer->Busy()) {
@@ -198,9 +201,50 @@ void TSongPlayback::Tick() {
   audio->AddSong(MakeSongChain(grid->RowValues(1)));
 }
 
+bool TSongPlayback::RetryDue() {
+  const uint32_t now = cv::GetTickCount();
+  if (!FRetryPlanned) {
+    FRetryPlanned = true;
+    FRetryAt = now + FRetryGapMs;
+  }
+  if (static_cast<int32_t>(now - FRetryAt) < 0) return false;
+  FRetryPlanned = false;
+  FRetryGapMs = FRetryGapMs == 0 ? kFirstRetryGapMs : std::min(2 * FRetryGapMs, kLongestRetryGapMs);
+  return true;
+}
+
+void TSongPlayback::WatchProgress() {
+  const TAudioPlayAuto* audio = W.Context().Audio;
+  if (audio == nullptr || !audio->MusicPlayer->Playing()) {
+    FWatching = false;
+    return;
+  }
+  const uint32_t now = cv::GetTickCount();
+  const uint64_t progress = audio->MusicPlayer->FilterGraph->OutputProgress();
+  if (!FWatching || progress != FProgress) {
+    FWatching = true;
+    FProgress = progress;
+    FProgressAt = now;
+    FStillTold = false;
+    return;
+  }
+  if (FStillTold || now - FProgressAt < kStillOutputMs) return;
+  FStillTold = true;
+  const QStringList row = W.GrdSong->RowValues(1);
+  WriteLog("声音输出" + std::to_string(kStillOutputMs / 1000) + "秒没有进展，歌曲仍在播放：" +
+               TfrmPlayAudio::DescribeFile(row.value(cv::sgSeat).toStdString(), row.value(cv::sgName).toStdString(),
+                                           row.value(cv::sgFile).toStdString(), ""),
+           cv::logRequests);
+}
+
 std::string TSongPlayback::ShowOutputState() {
   const TAudioPlayAuto* audio = W.Context().Audio;
   const std::string fault = audio != nullptr ? audio->OutputFault() : std::string();
+  // An output that works sets the tries of the next outage back to their first pace.
+  if (fault.empty()) {
+    FRetryGapMs = 0;
+    FRetryPlanned = false;
+  }
   // One outage is one line at its start and one at its end, however often its cause reads
   // differently on the way (lost while playing, then refused, then timed out).
   const bool outage = !fault.empty();

@@ -15,14 +15,20 @@
 //    waits for its end).
 //  - No song is lost to a sound output that does not work (no sound card, a sound server out of
 //    reach or silent, or one that never opens the stream it is asked for): the music player holds
-//    row 1's song back; each tick asks for another try once the last one has answered, and the
-//    song plays as soon as the output works. Row 1 is
+//    row 1's song back; the tick asks for another try once the last one has answered, at once
+//    after the first failure of an outage and then at gaps that double from 2 s up to 30 s (a
+//    sound server that is down is not hammered), and the song plays once the output works. Row 1 is
 //    marked "1" when its song is handed to the player, before the output has answered; once the
 //    player holds the song back the row shows it as waiting (no play state), and after a retry
 //    it is marked "1" again only when the song really plays. A try runs off the window's thread, so a sound server that
 //    never answers holds no tick, no request and no button. While the output is away the status
 //    bar says so (and whether songs wait for it); its loss is told once in a message box, and the
 //    log has one line when it begins and one when it ends.
+//  - A song whose file the output refuses (a format it cannot take) is dropped like a file that
+//    cannot be decoded, with its line, and the next song plays.
+//  - A song that plays while its output has not moved for 60 s (a sound server that stopped
+//    taking sound) gets one line, and another only after the output has moved again; the song is
+//    kept, nothing times it out.
 //
 // What the operator's controls guard:
 //  - "暂停" while an announcement has paused the song pauses it for the operator (it stays paused
@@ -39,6 +45,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -96,6 +103,11 @@ class TSongPlayback : public QObject {
   // and without.
   static constexpr const char* kNoOutputStatus = "声音输出不可用，点播的歌曲等待中";
   static constexpr const char* kNoOutputNoSongStatus = "声音输出不可用";
+  // How long a playing song's output may stand still before the log says so, and the gaps
+  // between tries of an output that does not work (after the first, which comes at once).
+  static constexpr uint32_t kStillOutputMs = 60000;
+  static constexpr uint32_t kFirstRetryGapMs = 2000;
+  static constexpr uint32_t kLongestRetryGapMs = 30000;
 
   QWidget* Panel2 = nullptr;
   QLabel* Label1 = nullptr;  // the hint
@@ -125,6 +137,11 @@ class TSongPlayback : public QObject {
   std::string ShowOutputState();
   // The status bar's words on the output: none while it works, else whether songs wait for it.
   void ShowOutputStatus();
+  // Whether the next try of an output that does not work is due (each tick that finds the song
+  // held back asks); a try that is due counts as made.
+  bool RetryDue();
+  // Follows the output of the song that plays: one line once it has stood still too long.
+  void WatchProgress();
   void SetOutputStatus(const QString& Text);
 
   TfrmMainStation& W;
@@ -135,4 +152,15 @@ class TSongPlayback : public QObject {
   // dropped) and leaves the list, whatever its mark says.
   bool FHeldBack = false;
   bool FBoxOpen = false;  // the outage box waits for the operator
+  // The pace of the tries: the gap before the next (0 for the first of an outage), and when it
+  // is due once a held-back song was seen.
+  uint32_t FRetryGapMs = 0;
+  uint32_t FRetryAt = 0;
+  bool FRetryPlanned = false;
+  // The output of the song that plays: its progress when last seen to move, and when; whether
+  // its standing still was told.
+  bool FWatching = false;
+  uint64_t FProgress = 0;
+  uint32_t FProgressAt = 0;
+  bool FStillTold = false;
 };

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -44,6 +45,44 @@ inline void WriteWav(const std::filesystem::path& Path, int DurationMs, int Hz =
   for (uint32_t i = 0; i < samples; ++i) {
     const double v = 0.3 * std::sin(2 * M_PI * Hz * i / Rate);
     u16(static_cast<uint16_t>(static_cast<int16_t>(v * 32767)));
+  }
+}
+
+// A silent 16-bit PCM wav of Channels channels in an extensible header whose channel mask names
+// no usable speaker positions: none (0), or all 32 bits for more channels than that (which
+// GStreamer warns about on every load). A sink that takes any format plays it; a sound server
+// that takes at most 32 channels cannot, and a converter cannot mix channels without positions.
+inline void WriteUnpositionedWav(const std::filesystem::path& Path, int DurationMs, int Channels,
+                                 uint32_t ChannelMask = 0, int Rate = 22050) {
+  const uint32_t frames = static_cast<uint32_t>(static_cast<int64_t>(Rate) * DurationMs / 1000);
+  const uint32_t frameBytes = static_cast<uint32_t>(Channels) * 2;
+  const uint32_t dataBytes = frames * frameBytes;
+  std::ofstream f(Path, std::ios::binary);
+  auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+  f.write("RIFF", 4);
+  u32(4 + 8 + 40 + 8 + dataBytes);
+  f.write("WAVEfmt ", 8);
+  u32(40);
+  u16(0xFFFE);  // extensible
+  u16(static_cast<uint16_t>(Channels));
+  u32(static_cast<uint32_t>(Rate));
+  u32(static_cast<uint32_t>(Rate) * frameBytes);
+  u16(static_cast<uint16_t>(frameBytes));
+  u16(16);
+  u16(22);  // the extension's size
+  u16(16);  // valid bits
+  u32(ChannelMask);
+  // The PCM sub-format.
+  static const unsigned char kPcm[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+  f.write(reinterpret_cast<const char*>(kPcm), sizeof(kPcm));
+  f.write("data", 4);
+  u32(dataBytes);
+  const std::vector<char> silence(frameBytes * 1024, 0);
+  for (uint32_t left = dataBytes; left > 0;) {
+    const uint32_t n = std::min<uint32_t>(left, static_cast<uint32_t>(silence.size()));
+    f.write(silence.data(), n);
+    left -= n;
   }
 }
 
@@ -103,6 +142,7 @@ class TRecordingGraph final : public IFilterGraph {
   }
   int Volume() const override { return Inner.Volume(); }
   void SetVolume(int v) override { Inner.SetVolume(v); }
+  uint64_t OutputProgress() const override { return Inner.OutputProgress(); }
 
   TFilterGraph Inner;
 

@@ -5,6 +5,7 @@
 // RenderFile), or, Deferred, only when the test says, as the real graph does
 // when a sound server keeps it waiting.
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@ class TFakeGraph final : public IFilterGraph {
   bool FailPlay = false;
   bool NoOutput = false;  // rendering throws ENoSoundOutput, as with no sound device
   bool Deferred = false;  // a try is answered by the test (Answer...), not at once
+  uint64_t Progress = 0;  // what OutputProgress says: the test moves it
 
   bool Active() const override { return Active_; }
   void SetActive(bool v) override {
@@ -59,9 +61,12 @@ class TFakeGraph final : public IFilterGraph {
   }
   int Volume() const override { return Volume_; }
   void SetVolume(int v) override { Volume_ = v; }
+  uint64_t OutputProgress() const override { return Progress; }
 
   void Complete() { OnDSEvent(EC_COMPLETE, 0, 0); }
   void FailWhilePlaying() { OnDSEvent(EC_ERRORABORT, 0, 0); }
+  // The output works but refuses the sound of the file loaded.
+  void RefuseFormat() { OnDSEvent(EC_FORMAT_REFUSED, 0, 0); }
   void LoseDevice(const std::string& Why = "connection to the sound server lost") {
     FDeviceFault = Why;
     OnDSEvent(EC_DEVICE_LOST, 0, 0);

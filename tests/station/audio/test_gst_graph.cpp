@@ -1,7 +1,9 @@
 // The GStreamer filter graph on its own: states, volume, render failures and
 // the events of a file, into a fakesink; a sound output that does not work
 // (a sink that cannot open, the default output without a device, a sound
-// server that never answers); files that are not regular files.
+// server that never answers); an output that refuses one file's sound, one
+// that is slow to take a file, one that stops taking sound; files that are
+// not regular files.
 
 #include <gst/gst.h>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "tests/station/audio/audio_test_util.h"
+#include "tests/station/audio/gst_test_sinks.h"
 #include "tests/station/audio/silent_sound_server.h"
 #include "tests/station/db/db_fixture.h"
 #include "station/audio/filter_graph.h"
@@ -345,6 +349,56 @@ TEST_F(GstGraphTest, AnOutputThatNeverOpensItsStreamIsNoSoundOutput) {
   g = std::make_unique<cv::TFilterGraph>(kSink, std::chrono::milliseconds(1000));
   TEvents junk(*g);
   EXPECT_EQ(TryFile(*g, junk, Path("junk.wav").string()), cv::EC_ERRORABORT);
+}
+
+// An output that takes sound, only not the sound one file decodes to (40 channels without
+// positions, where it takes at most 32, as a sound server does): that file is to blame, not the
+// output. The same output plays another file; a sink that takes anything plays the same file.
+TEST_F(GstGraphTest, AnOutputThatTakesSoundButNotThisFilesBlamesTheFile) {
+  cv::test::WriteUnpositionedWav(Path("forty.wav"), 300, 40);
+  cv::test::WriteWav(Path("mono.wav"), 300);
+  cv::TFilterGraph g("capsfilter caps=audio/x-raw,channels=[1,32] ! fakesink sync=true");
+  TEvents events(g);
+  EXPECT_EQ(TryFile(g, events, Path("forty.wav").string()), cv::EC_FORMAT_REFUSED);
+  EXPECT_EQ(TryFile(g, events, Path("mono.wav").string()), cv::EC_STARTED) << "the output works";
+  cv::TFilterGraph any(kSink);
+  TEvents anyEvents(any);
+  EXPECT_EQ(TryFile(any, anyEvents, Path("forty.wav").string()), cv::EC_STARTED);
+}
+
+// An output that takes longer to take a file than the first bound allows is slow, not gone: the
+// first try runs out its bound and says so, the next has a longer one and plays.
+TEST_F(GstGraphTest, ASlowOutputIsGivenLongerOnTheNextTry) {
+  cv::test::WriteWav(Path("t.wav"), 200);
+  cv::test::TSlowPreroll slow(std::chrono::milliseconds(3000));
+  cv::TFilterGraph g(cv::test::TSlowPreroll::kSink, std::chrono::milliseconds(2000));
+  TEvents events(g);
+  EXPECT_EQ(TryFile(g, events, Path("t.wav").string()), cv::EC_DEVICE_LOST);
+  EXPECT_NE(g.DeviceFault().find("within 2000 ms"), std::string::npos) << g.DeviceFault();
+  EXPECT_EQ(TryFile(g, events, Path("t.wav").string()), cv::EC_STARTED);
+}
+
+// The output's progress grows while a file plays and stands still once the output stops taking
+// sound; nothing times the file out meanwhile, and it ends once the output takes sound again.
+TEST_F(GstGraphTest, TheOutputsProgressStandsStillWhileItTakesNoSound) {
+  cv::test::WriteWav(Path("t.wav"), 1500);
+  cv::test::TStallingSink stalling(3);
+  cv::TFilterGraph g(cv::test::TStallingSink::kSink);
+  TEvents events(g);
+  ASSERT_EQ(TryFile(g, events, Path("t.wav").string()), cv::EC_STARTED);
+  ASSERT_TRUE(cv::test::RunUntil([&] { return stalling.Stalled(); }, 30000));
+  const uint64_t progress = g.OutputProgress();
+  EXPECT_GE(progress, 3u) << "the buffers it took";
+  const size_t told = events.Codes.size();
+  QElapsedTimer clock;
+  clock.start();
+  cv::test::RunUntil([&] { return clock.elapsed() > 1000; }, 30000);
+  EXPECT_EQ(g.OutputProgress(), progress) << "moved while the sink took nothing";
+  EXPECT_EQ(events.Codes.size(), told) << "a stalled file was timed out";
+  EXPECT_EQ(g.State(), cv::gsPlaying);
+  stalling.Release();
+  EXPECT_EQ(events.Next(told), cv::EC_COMPLETE);
+  EXPECT_GT(g.OutputProgress(), progress);
 }
 
 }  // namespace

@@ -277,7 +277,7 @@ TEST_F(PlayerTest, ClearChainFreesTheRestButTheFilePlayingPlaysOn) {
 // A chain that does not play whole is told once, at its first skipped file, with its head's seat
 // and title and why; the files after it play on. A file left without a name is not told.
 TEST_F(PlayerTest, AChainThatDoesNotPlayWholeIsToldOnceWithWhy) {
-  enum TFault { kNone, kRender, kWhilePlaying, kLost, kNoOutput };
+  enum TFault { kNone, kRender, kWhilePlaying, kLost, kNoOutput, kRefused };
   struct TCase {
     std::string file;
     TFault fault;
@@ -291,6 +291,7 @@ TEST_F(PlayerTest, AChainThatDoesNotPlayWholeIsToldOnceWithWhy) {
       {bad, kWhilePlaying, TfrmPlayAudio::kCannotDecode},
       {bad, kLost, TfrmPlayAudio::kNoOutput},
       {bad, kNoOutput, TfrmPlayAudio::kNoOutput},
+      {bad, kRefused, TfrmPlayAudio::kFormatRefused},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.file + " " + c.why);
@@ -315,6 +316,8 @@ TEST_F(PlayerTest, AChainThatDoesNotPlayWholeIsToldOnceWithWhy) {
         AnnounceGraph->FailWhilePlaying();
       else if (atFault && c.fault == kLost)
         AnnounceGraph->LoseDevice();
+      else if (atFault && c.fault == kRefused)
+        AnnounceGraph->RefuseFormat();
       else
         AnnounceGraph->Complete();
     }
@@ -448,6 +451,36 @@ TEST_F(PlayerTest, ATryOfTheOutputThatWaitsStartsNothingElse) {
   MusicGraph->AnswerStarted();
   EXPECT_EQ(MusicGraph->Rendered(), (std::vector<std::string>{prompt, prompt, song}));
   EXPECT_TRUE(Music->Playing());
+}
+
+// A file whose sound the output refuses while it takes sound (more channels than it takes) is the
+// file's fault: the music player drops it rather than holding it for the output, which counts as
+// working (it ends an outage), and the next song plays.
+TEST_F(PlayerTest, AFileTheOutputRefusesIsDroppedAndTheOutputWorks) {
+  std::vector<std::string> reports;
+  Music->WaitForOutput = true;
+  Music->OnOutputState = [&](const std::string& Fault) { reports.push_back(Fault); };
+  MusicGraph->Deferred = true;
+  const std::string bad = File("forty.wav"), good = File("song.mp3");
+  Add(MusicQueue, Chain({bad}));
+  Add(MusicQueue, Chain({good}));
+  Music->TimerTimer();
+  MusicGraph->AnswerNoOutput();  // an outage first: the file is held for the output
+  ASSERT_TRUE(Music->WaitingForOutput());
+  Music->RetryOutput();
+  Music->TimerTimer();
+  MusicGraph->RefuseFormat();  // the output is back, and refuses this file's sound
+  EXPECT_FALSE(Music->WaitingForOutput());
+  EXPECT_EQ(reports, (std::vector<std::string>{"no sound device", ""}));
+  EXPECT_FALSE(Music->LastFileOutcome().Played);
+  EXPECT_EQ(Music->LastFileOutcome().File, bad);
+  EXPECT_EQ(Music->LastFileOutcome().Why, TfrmPlayAudio::kFormatRefused);
+  EXPECT_FALSE(MusicGraph->Active());
+  EXPECT_TRUE(Music->Timer->isActive());
+  Music->TimerTimer();
+  MusicGraph->AnswerStarted();
+  EXPECT_TRUE(Music->Playing());
+  EXPECT_EQ(MusicGraph->Rendered(), (std::vector<std::string>{bad, bad, good}));
 }
 
 // The announcement player does not wait: without an output its chains pass (they are of the

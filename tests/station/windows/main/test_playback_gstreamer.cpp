@@ -4,6 +4,8 @@
 // that does not work: a sink that cannot open (the song stays in the list), a sound server that
 // accepts the connection and never answers (the window works on and the station stops at once),
 // and an outage that ends (the songs play once each, in order, with one log line at each end).
+// And a file the output refuses, which is dropped while the song after it plays, and an output
+// that is slow to take each song, which plays them all.
 #include "tests/station/windows/main/main_window_fixture.h"
 
 #include <QElapsedTimer>
@@ -26,6 +28,7 @@
 #include "station/windows/main/song_playback.h"
 #include "station/windows/main/staff_calls.h"
 #include "tests/station/audio/audio_test_util.h"
+#include "tests/station/audio/gst_test_sinks.h"
 #include "tests/station/audio/silent_sound_server.h"
 
 namespace mwtest {
@@ -89,19 +92,42 @@ class TGstPlaybackTest : public TMainWindowTest {
     }
     return r;
   }
-  // The sound server goes (a try it holds ends at once) and a working output takes its place
-  // (Sink is what the test's graphs are made with); true once the song list has played out.
-  bool PlayOutOnAWorkingOutput(cv::test::TSilentSoundServer& Server, std::string& Sink) {
-    Server.Close();
-    Sink = "fakesink sync=true";
+  // Steps until the song list is empty, for up to Ms; whether it became empty.
+  bool StepUntilTheListIsEmpty(int Ms) {
     return cv::test::RunUntil(
         [&] {
           Step();
           return Window->GrdSong->IsEmptyList();
         },
-        30000);
+        Ms);
+  }
+  // The sound server goes (a try it holds ends at once) and a working output takes its place
+  // (Sink is what the test's graphs are made with); true once the song list has played out (the
+  // next try may come up to half a minute after the last).
+  bool PlayOutOnAWorkingOutput(cv::test::TSilentSoundServer& Server, std::string& Sink) {
+    Server.Close();
+    Sink = "fakesink sync=true";
+    return StepUntilTheListIsEmpty(60000);
   }
   std::string Status() const { return Window->XWStatusBar1->Text().toStdString(); }
+  // The log's lines of the songs and the output, for a failure's message.
+  static std::string SongLines(cv::TMemoryLogWriter& Log) {
+    std::string text;
+    for (const std::string& l : Log.Lines(cv::logRequests))
+      if (l.find("歌曲") != std::string::npos || l.find("声音输出") != std::string::npos) text += "\n  " + l;
+    return text;
+  }
+  // Requests of seats for songs of Folder (each <song>.wav there), taken in by the window.
+  void RequestSongs(const fs::path& Folder, const std::vector<std::pair<std::string, std::string>>& SeatAndSong) {
+    {
+      std::lock_guard lock(*RequestTexts);
+      for (const auto& [seat, song] : SeatAndSong)
+        RequestTexts->Add("\r\n[[Inf]]\r\nsCom=" + seat + "\r\nsName=" + song + "\r\nsFile=" +
+                          (Folder / (song + ".wav")).string() +
+                          "\r\nsType=流行\r\nCmd=10203\r\ndtNow=2026-12-14 09:30:00:000\r\n");
+    }
+    Window->WMRequestArrived();
+  }
   int SongRowCount() const {
     int n = 0;
     for (int r = 1; r < Window->GrdSong->RowCount(); ++r) n += Window->GrdSong->Occupied(r) ? 1 : 0;
@@ -136,7 +162,9 @@ class TThreadPace {
 // A graph whose sound output can come back: it plays on a real GStreamer graph made for the sink
 // that *Sink names whenever it is activated anew, so a test changes the sink while the output is
 // away (the player makes its graph inactive after each failed try) and the next try finds the
-// output working. Played gets the file of each load that the output took.
+// output working. Played gets the file of each load that the output took. PrerollBound is the
+// first bound of the sound server's graphs (a pulse sink); a working output gets the usual one, so
+// that a loaded machine's slow start of a graph is not taken for another outage.
 class TComingBackGraph final : public cv::IFilterGraph {
  public:
   TComingBackGraph(const std::string& Sink, std::vector<std::string>& Played,
@@ -145,7 +173,8 @@ class TComingBackGraph final : public cv::IFilterGraph {
   bool Active() const override { return Inner_ && Inner_->Active(); }
   void SetActive(bool V) override {
     if (V && !Active() && (!Inner_ || InnerSink_ != Sink_)) {
-      Inner_ = std::make_unique<cv::TFilterGraph>(Sink_, PrerollBound_);
+      Inner_ = std::make_unique<cv::TFilterGraph>(
+          Sink_, Sink_.rfind("pulsesink", 0) == 0 ? PrerollBound_ : cv::TFilterGraph::kPrerollBound);
       InnerSink_ = Sink_;
       Inner_->SetVolume(Volume_);
       Inner_->OnDSEvent = [this](int Code, intptr_t A, intptr_t B) {
@@ -180,6 +209,7 @@ class TComingBackGraph final : public cv::IFilterGraph {
     Volume_ = V;
     if (Inner_) Inner_->SetVolume(V);
   }
+  uint64_t OutputProgress() const override { return Inner_ ? Inner_->OutputProgress() : 0; }
 
  private:
   const std::string& Sink_;
@@ -332,6 +362,60 @@ TEST_F(TGstPlaybackTest, ASongWaitsInTheListWhileTheSinkCannotOpen) {
   EXPECT_TRUE(log->Contains(cv::logRequests, "声音输出不可用")) << "the log says so";
 }
 
+// A song whose file the output refuses while it takes sound (40 channels, where the output takes
+// at most 32, as a sound server does): that file is to blame, not the output. Its row leaves the
+// list with one line naming the seat, the title, the file and why, the song after it plays, and
+// nothing says the output is away.
+TEST_F(TGstPlaybackTest, AFileTheOutputRefusesIsDroppedAndTheNextSongPlays) {
+  auto log = std::make_shared<cv::TMemoryLogWriter>(4);
+  cv::TLogWriterOverride logGuard(log);
+  const fs::path songs = ProgramDir() / "歌曲";
+  fs::create_directories(songs);
+  const std::string bad = (songs / "forty.wav").string(), good = (songs / "good.wav").string();
+  cv::test::WriteUnpositionedWav(bad, 300, 40);
+  cv::test::WriteWav(good, 300, 330);
+  AudioSink = "capsfilter caps=audio/x-raw,channels=[1,32] ! fakesink sync=true";
+  Open();
+  ASSERT_NE(StnAudio, nullptr);
+  RequestSongs(songs, {{"A018", "forty"}, {"B102", "good"}});
+  ASSERT_EQ(SongRowCount(), 2);
+  ASSERT_TRUE(StepUntilTheListIsEmpty(60000)) << "still in the list: " << Row1() << SongLines(*log);
+  EXPECT_EQ(log->Count(cv::logRequests, {"歌曲未能播放：机器A018，forty，文件" + bad + "，原因：" +
+                                         TfrmPlayAudio::kFormatRefused}),
+            1u);
+  EXPECT_EQ(log->Count(cv::logRequests, {"歌曲已播放：机器B102，good"}), 1u);
+  EXPECT_EQ(log->Count(cv::logRequests, {"声音输出不可用"}), 0u);
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(Status().find("声音输出不可用"), std::string::npos);
+}
+
+// A sound output that is slow to take each song (a sound server that answers each stream request
+// late), here 3 s against a first bound of 2 s: it is slow, not gone. The first try runs out its
+// bound and the log says so once; the next tries wait longer, and the songs play in order.
+TEST_F(TGstPlaybackTest, ASlowOutputPlaysTheSongs) {
+  auto log = std::make_shared<cv::TMemoryLogWriter>(4);
+  cv::TLogWriterOverride logGuard(log);
+  cv::test::TSlowPreroll slow(std::chrono::milliseconds(3000));
+  OwnAudio = std::make_unique<TAudioPlayAuto>(ProgramDir().string(), [] {
+    return std::make_unique<cv::TFilterGraph>(cv::test::TSlowPreroll::kSink, std::chrono::milliseconds(2000));
+  });
+  Adjust = [&](TMainStationContext& c) { c.Audio = OwnAudio.get(); };
+  const fs::path songs = LibrarySongs({"first", "second", "third"});
+  Open();
+  RequestSongs(songs, {{"A018", "first"}, {"B102", "second"}, {"C003", "third"}});
+  ASSERT_EQ(SongRowCount(), 3);
+  ASSERT_TRUE(StepUntilTheListIsEmpty(90000)) << "still in the list: " << SongRowCount() << SongLines(*log);
+  const std::vector<std::string> played = log->Lines(cv::logRequests);
+  std::vector<std::string> order;
+  for (const std::string& l : played)
+    for (const char* song : {"first", "second", "third"})
+      if (l.find("歌曲已播放") != std::string::npos && l.find(std::string("，") + song + "，") != std::string::npos)
+        order.push_back(song);
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "second", "third"})) << SongLines(*log);
+  EXPECT_LE(log->Count(cv::logRequests, {"声音输出不可用"}), 1u) << SongLines(*log);
+  EXPECT_EQ(log->Count(cv::logRequests, {"歌曲未能播放"}), 0u) << SongLines(*log);
+}
+
 // A sound server that accepts the connection and never answers keeps each try of the output
 // waiting for up to half a minute. The window works on meanwhile: its thread keeps its pace, a
 // second request is in the list at once (the window's and the one a seat receives), and the
@@ -438,14 +522,14 @@ TEST_F(TGstPlaybackTest, AnOutageAndItsEndPlayEachSongOnceInOrder) {
       },
       30000))
       << Status();
-  StepFor(3000);  // three seconds of ticks: three more tries, all failing
+  StepFor(3000);  // three seconds of ticks: more tries, all failing
   EXPECT_EQ(Row1(), "first|") << "waiting, not playing";
   EXPECT_EQ(SongRowCount(), 3);
   EXPECT_TRUE(played.empty());
 
   // A working output again.
   ASSERT_TRUE(PlayOutOnAWorkingOutput(server, sink)) << "still in the list: " << SongRowCount();
-  EXPECT_EQ(played, (std::vector<std::string>{"first.wav", "second.wav", "third.wav"}));
+  EXPECT_EQ(played, (std::vector<std::string>{"first.wav", "second.wav", "third.wav"})) << SongLines(*log);
   EXPECT_EQ(Status().find("声音输出不可用"), std::string::npos) << Status();
   int lost = 0, back = 0;
   for (const std::string& l : log->Lines(cv::logRequests)) {
@@ -477,14 +561,7 @@ TEST_F(TGstPlaybackTest, AnOutputThatNeverOpensAStreamKeepsTheSongs) {
   Adjust = [&](TMainStationContext& c) { c.Audio = OwnAudio.get(); };
   const fs::path songs = LibrarySongs({"first", "second", "third"});
   Open();
-  {
-    std::lock_guard lock(*RequestTexts);
-    for (const auto& [seat, song] : {std::pair{"A018", "first"}, {"B102", "second"}, {"C003", "third"}})
-      RequestTexts->Add("\r\n[[Inf]]\r\nsCom=" + std::string(seat) + "\r\nsName=" + song + "\r\nsFile=" +
-                        (songs / (std::string(song) + ".wav")).string() +
-                        "\r\nsType=流行\r\nCmd=10203\r\ndtNow=2026-12-14 09:30:00:000\r\n");
-  }
-  Window->WMRequestArrived();
+  RequestSongs(songs, {{"A018", "first"}, {"B102", "second"}, {"C003", "third"}});
   ASSERT_EQ(SongRowCount(), 3);
   const std::string waiting = TSongPlayback::kNoOutputStatus;
   ASSERT_TRUE(cv::test::RunUntil(
@@ -505,8 +582,8 @@ TEST_F(TGstPlaybackTest, AnOutputThatNeverOpensAStreamKeepsTheSongs) {
 
   // A working output takes the sound server's place.
   ASSERT_TRUE(PlayOutOnAWorkingOutput(server, sink)) << "still in the list: " << SongRowCount();
-  EXPECT_EQ(played, (std::vector<std::string>{"first.wav", "second.wav", "third.wav"}));
-  EXPECT_EQ(log->Count(cv::logRequests, {"声音输出已恢复"}), 1u);
+  EXPECT_EQ(played, (std::vector<std::string>{"first.wav", "second.wav", "third.wav"})) << SongLines(*log);
+  EXPECT_EQ(log->Count(cv::logRequests, {"声音输出已恢复"}), 1u) << SongLines(*log);
   EXPECT_EQ(log->Count(cv::logRequests, {"歌曲已播放"}), 3u);
 }
 

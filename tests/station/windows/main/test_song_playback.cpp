@@ -316,8 +316,9 @@ TEST_F(TSongPanelTest, NoSongStartsOverAnAnnouncement) {
 }
 
 // Without a working sound output no song is lost: row 1 stays in the list, not marked playing,
-// the status bar says why while it lasts, a box says it once, the log has it; every tick asks
-// for another try and the song plays as soon as the output works again.
+// the status bar says why while it lasts, a box says it once, the log has it; the tick asks for
+// another try at once, then at gaps that double (never once a second for good), and the song
+// plays as soon as a try finds the output working again.
 TEST_F(TSongPanelTest, WithoutASoundOutputTheSongWaitsInTheList) {
   auto log = std::make_shared<cv::TMemoryLogWriter>(4);
   cv::TLogWriterOverride logGuard(log);
@@ -325,14 +326,19 @@ TEST_F(TSongPanelTest, WithoutASoundOutputTheSongWaitsInTheList) {
   const QString before = Window->XWStatusBar1->Text();
   Music->NoOutput = true;
   StartRow1();
-  for (int i = 0; i < 3; ++i) {
+  std::vector<int> triedAt;  // the seconds whose tick asked for a try
+  for (int second = 1; second <= 20; ++second) {
+    Clock->Advance(1000);
+    const size_t tries = Music->Rendered().size();
     Tick();
     EXPECT_EQ(SongRows(), (std::vector<std::string>{"A|", "B|", "C|"}));
     EXPECT_EQ(QueueNames(), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(Caption(2), "歌曲点播(3)");
-    MusicTick();  // the try the tick asked for
+    MusicTick();  // the try the tick asked for, if it did
+    if (Music->Rendered().size() > tries) triedAt.push_back(second);
   }
-  EXPECT_EQ(Rendered(), (std::vector<std::string>{"A", "A", "A", "A"}));
+  // Each gap runs from the tick that found the try failed: 2 s, then 4, then 8.
+  EXPECT_EQ(triedAt, (std::vector<int>{1, 4, 9, 18}));
   EXPECT_TRUE(Window->XWStatusBar1->Text().contains(QString::fromUtf8(TSongPlayback::kNoOutputStatus)));
   // The words fit beside the version and the start time; the picture is left for a person.
   {
@@ -355,6 +361,7 @@ TEST_F(TSongPanelTest, WithoutASoundOutputTheSongWaitsInTheList) {
 
   // The output is back: the song plays from the next try on and is shown playing.
   Music->NoOutput = false;
+  Clock->Advance(TSongPlayback::kLongestRetryGapMs);
   Tick();
   MusicTick();
   EXPECT_EQ(Music->State(), cv::gsPlaying);
@@ -471,13 +478,18 @@ TEST_F(TSongPanelTest, OneOutageLogsOneLineAtEachEnd) {
   Tick();
   ASSERT_EQ(SongRows().front(), "A|1");
   Music->LoseDevice("Connection terminated");
-  for (const char* why : {"Connection refused", "Timeout", "Connection refused"}) {
+  // A tick finds the song held back, and the one after the longest gap asks for the try.
+  auto retry = [&] {
+    Tick();
+    Clock->Advance(TSongPlayback::kLongestRetryGapMs);
     Tick();
     MusicTick();
+  };
+  for (const char* why : {"Connection refused", "Timeout", "Connection refused"}) {
+    retry();
     Music->AnswerNoOutput(why);
   }
-  Tick();
-  MusicTick();
+  retry();
   Music->AnswerStarted();
   Tick();
   EXPECT_EQ(SongRows().front(), "A|1");
@@ -489,6 +501,47 @@ TEST_F(TSongPanelTest, OneOutageLogsOneLineAtEachEnd) {
   EXPECT_EQ(lost, 1);
   EXPECT_EQ(back, 1);
   EXPECT_EQ(Boxes.size(), 1u);
+}
+
+// A song that plays while its output stands still (a sound server that stopped taking sound) gets
+// one line after a minute, naming it; nothing times it out: it stays in the list, playing. Once
+// the output has moved again and stands still anew, another line. A song an announcement pauses
+// is not standing still.
+TEST_F(TSongPanelTest, ASongWhoseOutputStandsStillGetsOneLineAndPlaysOn) {
+  auto log = std::make_shared<cv::TMemoryLogWriter>(4);
+  cv::TLogWriterOverride logGuard(log);
+  OpenWithThreeSongs();
+  StartRow1();
+  auto seconds = [&](int N) {
+    for (int i = 0; i < N; ++i) {
+      Clock->Advance(1000);
+      Tick();
+    }
+  };
+  auto lines = [&] { return log->Count(cv::logRequests, {"秒没有进展"}); };
+  seconds(59);
+  EXPECT_EQ(lines(), 0u);
+  seconds(2);
+  ASSERT_EQ(lines(), 1u);
+  EXPECT_TRUE(log->Contains(cv::logRequests, "声音输出60秒没有进展，歌曲仍在播放：机器A018，A，文件" + SongFile("A")));
+  seconds(120);
+  EXPECT_EQ(lines(), 1u) << "one line for one standstill";
+  EXPECT_EQ(SongRows(), (std::vector<std::string>{"A|1", "B|", "C|"}));
+  EXPECT_EQ(Music->State(), cv::gsPlaying);
+  EXPECT_EQ(Rendered(), std::vector<std::string>{"A"});
+
+  Music->Progress += 10;  // it moves again
+  seconds(30);
+  EXPECT_EQ(lines(), 1u);
+  seconds(31);
+  EXPECT_EQ(lines(), 2u) << "a new standstill";
+
+  Music->Progress += 10;
+  seconds(1);
+  AnnouncementStarts();  // pauses the song
+  ASSERT_EQ(Music->State(), cv::gsPaused);
+  seconds(120);
+  EXPECT_EQ(lines(), 2u) << "a paused song does not move";
 }
 
 // The status bar says what is true: once no song waits (the list cleared, the last song
