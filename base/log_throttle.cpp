@@ -118,8 +118,10 @@ bool TLogThrottle::Admit(std::string_view Source, std::string_view Kind, const s
 
 bool TLogThrottle::Admit(std::initializer_list<std::string_view> Sources, std::string_view Kind,
                          const std::string& What) {
-  const uint32_t now = Tick();
   TLockGuard lk(Mu_);
+  // Read under the lock: every call sees a time no earlier than the one
+  // before it, or the differences below would wrap around.
+  const uint32_t now = Tick();
   if (!Swept_ || now - LastSweep_ >= 1000) SweepLocked(now);
   TKind& kind = KindOf(Kind, now);  // Kind may become the kind all further kinds share
   std::array<TEntry*, kMaxSources> entries{};
@@ -173,8 +175,8 @@ bool TLogThrottle::Admit(std::initializer_list<std::string_view> Sources, std::s
 }
 
 void TLogThrottle::Sweep() {
-  const uint32_t now = Tick();
   TLockGuard lk(Mu_);
+  const uint32_t now = Tick();
   // An owner may sweep after every bit of work: the walk is made once a second.
   if (Swept_ && now - LastSweep_ < 1000) return;
   SweepLocked(now);

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/clock.h"
@@ -197,6 +199,39 @@ TEST_F(LogThrottleTest, AFullTableCountsALinesFurtherSourcesNoMore) {
     Throttle.Admit({"10.1.0." + std::to_string(i % 4), "N" + std::to_string(i)}, "login", "a login");
   EXPECT_EQ(Throttle.Entries(), 8u) << "the four addresses and the first four names";
   EXPECT_TRUE(Throttle.Admit({"10.9.9.9", "A018"}, "login", "a newcomer's login"));
+}
+
+// A clock that moves a millisecond on at every reading, as the process
+// clock does now and then between two threads' readings.
+class TTickingClock final : public cv::IClock {
+ public:
+  uint32_t GetTickCount() override { return Tick_.fetch_add(1) + 1; }
+  cv::TLocalTime Now() override { return {}; }
+
+ private:
+  std::atomic<uint32_t> Tick_{5000};
+};
+
+// Threads that admit lines at once, each of a new source: however their
+// readings of the clock interleave, the kind's lines are never given back
+// before their time, and no more than its hour's lines are written in full.
+TEST(LogThrottleThreads, ThreadsAtOnceWriteNoMoreThanTheKindsLines) {
+  auto log = std::make_shared<cv::TMemoryLogWriter>();
+  cv::TLogWriterOverride logGuard{log};
+  TTickingClock clock;
+  cv::TLogThrottleOptions o;
+  o.KindLinesPerHour = 100;
+  cv::TLogThrottle t(o, &clock);
+  std::atomic<int> written{0};
+  std::vector<std::thread> threads;
+  for (int th = 0; th < 8; ++th)
+    threads.emplace_back([&, th] {
+      for (int i = 0; i < 5000; ++i)
+        if (t.Admit(std::to_string(th) + "." + std::to_string(i), "connected", "a connect")) ++written;
+    });
+  for (auto& th : threads) th.join();
+  // 40,000 readings are 40 s: a line of the hour's 100 comes back every 36 s.
+  EXPECT_LE(written.load(), 102);
 }
 
 }  // namespace
