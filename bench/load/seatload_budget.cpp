@@ -220,8 +220,17 @@ void RunLoop(const TBudgetOptions& O, TSeatFarm& Honest, bool Login, const std::
   std::atomic<bool> stop{false};
   THonest h;
   std::thread honest([&] { h = RunHonest(Honest, end, INT64_MAX, 0, stop); });
+  // A loop of two minutes or more also gives its last minute's growth: what
+  // a minute costs once the first lines are out.
+  const bool lastMinute = O.Seconds >= 120;
+  TWritten minuteAgo;
+  bool marked = false;
   while (NowUs() < end) {
     RssMax = std::max(RssMax, RssMb(O.Pid));
+    if (lastMinute && !marked && NowUs() >= end - 60000000LL) {
+      minuteAgo = Written(O.Home, false);
+      marked = true;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   for (auto& t : threads) t.join();
@@ -230,6 +239,11 @@ void RunLoop(const TBudgetOptions& O, TSeatFarm& Honest, bool Login, const std::
   // What the station still had queued for its log reaches the files.
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const TWritten after = Written(O.Home, false);
+  if (marked) {
+    R.Row(Prefix + "_last_minute_engine_log_growth_mb", Mb(after.EngineBytes - minuteAgo.EngineBytes), "MiB", 2);
+    R.Row(Prefix + "_last_minute_requests_log_growth_mb", Mb(after.RequestsBytes - minuteAgo.RequestsBytes), "MiB", 2);
+    R.Row(Prefix + "_last_minute_terminal_growth_mb", Mb(after.TerminalBytes - minuteAgo.TerminalBytes), "MiB", 2);
+  }
   R.Row(Prefix + "_seconds", secs, "s", 1);
   R.Row(Prefix + "_connections", static_cast<double>(counts.Connections.load()), "", 0);
   R.Row(Prefix + "_connections_per_s", static_cast<double>(counts.Connections.load()) / secs, "/s", 0);

@@ -15,8 +15,9 @@
 //              seat heartbeats (p50, p99, max) and buys once both loops are
 //              over. Reported per loop: its rate, the growth of each day's
 //              log file against a quarter of the daily cap, the terminal
-//              copy's growth, the station's memory; and whether the purchase
-//              is stored and in the request log.
+//              copy's growth (and, for loops of two minutes or more, that of
+//              their last minute), the station's memory; and whether the
+//              purchase is stored and in the request log.
 //   manyaddr   the bare loop of reconnect from ManyAddresses addresses (each
 //              connects and resets) for Seconds beside the honest seat: the
 //              growth of each day's log file and of the terminal copy, and
