@@ -32,11 +32,12 @@ enum TLogChannel : int {
 // Added to a channel (WriteLog(Line, cv::logRequests | cv::logNoise)): the
 // line is noise, one that outside parties cause at will by misbehaving or
 // repeating themselves (a refusal, a connect, a close, a reset, a ban, bad
-// data, and as a rule every line a cv::TLogThrottle admits or writes). Every other line
-// (the station's own: start, stop, settings, errors; an accepted purchase,
-// service call or song request) is a business line. A writer keeps room for
-// the business lines that noise cannot take (see TFileLogOptions::NoisePercent
-// and TLogWriter::Add), so that no amount of noise costs a business line.
+// data, and as a rule every line a cv::TLogThrottle admits or writes).
+// Every other line (the station's own: start, stop, settings, errors; an
+// accepted purchase, service call or song request) is a business line. A
+// writer keeps room for the business lines that noise cannot take (see
+// TFileLogOptions::NoisePercent and TLogWriter::Add), so that no amount of
+// noise costs a business line.
 inline constexpr int logNoise = 0x100;
 
 // The channel of a log Index, without the noise mark.
