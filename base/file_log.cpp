@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -99,6 +100,7 @@ TFileLogWriter::~TFileLogWriter() {
 }
 
 bool TFileLogWriter::Accepts(int Index) const {
+  Index = LogChannelOf(Index);
   if (!TLogWriter::Accepts(Index) || kChannelNames[Index] == nullptr) return false;
   return Index != logCompressedSends || Options_.CompressedSends;
 }
@@ -130,11 +132,11 @@ void TFileLogWriter::Flush() {
     const std::string note =
         FormatLogLine(fmt::format("日志写入跟不上，丢弃了{}行", dropped - DroppedNoted_));
     DroppedNoted_ = dropped;
-    WriteLine(logEngine, note.data(), static_cast<int>(note.size()));
+    WriteLine(logEngine, note.data(), static_cast<int>(note.size()), false);
   }
   for (TDataObject* p = chain; p != nullptr; p = p->Next) {
     auto* line = static_cast<TLogDataObject*>(p);
-    if (line->LogIndex >= 0 && line->Len > 0) WriteLine(line->LogIndex, line->Data.get(), line->Len);
+    if (line->LogIndex >= 0 && line->Len > 0) WriteLine(line->LogIndex, line->Data.get(), line->Len, line->Noise);
   }
   TObjectQueue::FreeChain(chain);
   // A full disk shows here, when the buffered lines reach the file.
@@ -142,8 +144,11 @@ void TFileLogWriter::Flush() {
     if (f.File == nullptr) continue;
     if (std::fflush(f.File) == 0) {
       f.Unflushed = 0;
+      f.UnflushedBytes = f.UnflushedNoise = 0;
       f.Lost -= f.Noting;  // the note is in the file now
       f.Noting = 0;
+      for (TNote* n : {&f.CapNote, &f.NoiseNote})
+        if (*n == TNote::Handed) *n = TNote::Written;
       continue;
     }
     FileFailed(f, errno);
@@ -157,10 +162,17 @@ void TFileLogWriter::Flush() {
 
 void TFileLogWriter::FileFailed(TChannelFile& F, int Error) {
   // Of the lines handed over since the last good flush, none is known to be
-  // in the file; a note not flushed yet is written again once the file works.
+  // in the file: they are lost and no longer count toward the cap (a part
+  // of them that did reach the file is counted when it is opened again). A
+  // note not flushed yet is written again once the file works.
   F.Lost += F.Unflushed;
   F.Unflushed = 0;
+  F.Bytes -= F.UnflushedBytes;
+  F.NoiseBytes -= F.UnflushedNoise;
+  F.UnflushedBytes = F.UnflushedNoise = 0;
   F.Noting = 0;
+  for (TNote* n : {&F.CapNote, &F.NoiseNote})
+    if (*n == TNote::Handed) *n = TNote::Due;
   F.Error = Error;
   if (F.File) std::fclose(F.File);
   F.File = nullptr;
@@ -168,16 +180,35 @@ void TFileLogWriter::FileFailed(TChannelFile& F, int Error) {
   F.RetryTick = GetTickCount() + kRetryMs;
 }
 
-void TFileLogWriter::NoteLost(TChannelFile& F, int Channel) {
-  const std::string note = FormatLogLine(
-      fmt::format("日志文件写入失败（{}），丢失了{}行", F.Error != 0 ? std::strerror(F.Error) : "原因不明", F.Lost));
-  F.Noting = F.Lost;
-  F.Bytes += static_cast<int64_t>(note.size()) + 1;
+void TFileLogWriter::WriteNote(TChannelFile& F, int Channel, const std::string& Text) {
+  const std::string note = FormatLogLine(Text);
+  const auto bytes = static_cast<int64_t>(note.size()) + 1;
+  F.Bytes += bytes;
+  F.UnflushedBytes += bytes;
   if (Options_.EchoToStderr) Echo_ += fmt::format("[{}] {}\n", kChannelNames[Channel], note);
   if (std::fprintf(F.File, "%s\n", note.c_str()) < 0) FileFailed(F, errno);
 }
 
-void TFileLogWriter::WriteLine(int Channel, const char* Data, int Len) {
+void TFileLogWriter::WriteNotes(TChannelFile& F, int Channel) {
+  if (F.File != nullptr && F.Lost > F.Noting) {
+    const uint64_t lost = F.Lost;
+    WriteNote(F, Channel,
+              fmt::format("日志文件写入失败（{}），丢失了{}行", F.Error != 0 ? std::strerror(F.Error) : "原因不明", lost));
+    if (F.File != nullptr) F.Noting = lost;
+  }
+  if (F.File != nullptr && F.NoiseNote == TNote::Due) {
+    F.NoiseNote = TNote::Handed;
+    WriteNote(F, Channel,
+              fmt::format("本日志今日由外部连接引起的记录已达{}字节（上限的{}%），今日其余此类记录不再写入，业务记录照常写入",
+                          Options_.DailyCapBytes * Options_.NoisePercent / 100, Options_.NoisePercent));
+  }
+  if (F.File != nullptr && F.CapNote == TNote::Due) {
+    F.CapNote = TNote::Handed;
+    WriteNote(F, Channel, fmt::format("本日志今日已达上限{}字节，今日其余各行不再写入", Options_.DailyCapBytes));
+  }
+}
+
+void TFileLogWriter::WriteLine(int Channel, const char* Data, int Len, bool Noise) {
   if (Channel < 0 || Channel >= 4 || kChannelNames[Channel] == nullptr) return;
   // A line belongs to the day its own time stamp names.
   TLocalTime date;
@@ -201,18 +232,27 @@ void TFileLogWriter::WriteLine(int Channel, const char* Data, int Len) {
     f.Lost = lost;
     f.Error = error;
   }
-  if (f.Capped) return;
-  bool open = OpenFor(f, Channel, day, date);
-  if (open && f.Lost > f.Noting) {
-    NoteLost(f, Channel);
-    open = f.File != nullptr;
+  // A line past the cap, or noise past its share, is dropped; what the file
+  // is still owed is written all the same.
+  const bool dropped = f.Capped || (Noise && f.NoiseCapped);
+  if (dropped && f.Lost <= f.Noting && f.CapNote != TNote::Due && f.NoiseNote != TNote::Due) return;
+  if (OpenFor(f, Channel, day, date)) WriteNotes(f, Channel);
+  if (dropped) return;
+  if (f.File == nullptr) {
+    ++f.Lost;
+    return;
   }
-  if (f.Bytes + Len + 1 > Options_.DailyCapBytes) {
+  const int64_t bytes = Len + 1;
+  if (f.Bytes + bytes > Options_.DailyCapBytes) {
     f.Capped = true;
-    const std::string note = FormatLogLine(
-        fmt::format("本日志今日已达上限{}字节，今日其余各行不再写入", Options_.DailyCapBytes));
-    if (open) std::fprintf(f.File, "%s\n", note.c_str());
-    if (Options_.EchoToStderr) Echo_ += fmt::format("[{}] {}\n", kChannelNames[Channel], note);
+    f.CapNote = TNote::Due;
+    WriteNotes(f, Channel);
+    return;
+  }
+  if (Noise && f.NoiseBytes + bytes > Options_.DailyCapBytes * Options_.NoisePercent / 100) {
+    f.NoiseCapped = true;
+    f.NoiseNote = TNote::Due;
+    WriteNotes(f, Channel);
     return;
   }
   if (Options_.EchoToStderr) {
@@ -222,12 +262,11 @@ void TFileLogWriter::WriteLine(int Channel, const char* Data, int Len) {
     Echo_.append(Data, static_cast<size_t>(Len));
     Echo_ += '\n';
   }
-  // Counted whether or not the disk takes it, so a failing disk cannot make
-  // the day's file grow past the cap once it works again.
-  f.Bytes += Len + 1;
-  if (!open) {
-    ++f.Lost;
-    return;
+  f.Bytes += bytes;
+  f.UnflushedBytes += bytes;
+  if (Noise) {
+    f.NoiseBytes += bytes;
+    f.UnflushedNoise += bytes;
   }
   ++f.Unflushed;
   if (std::fwrite(Data, 1, static_cast<size_t>(Len), f.File) != static_cast<size_t>(Len) ||
@@ -253,9 +292,26 @@ bool TFileLogWriter::OpenFor(TChannelFile& F, int Channel, int64_t Day, const TL
     return false;
   }
   F.Failing = false;
-  // A restart on the same day goes on in the same file, under the same cap.
   const auto size = fs::file_size(path, ec);
-  if (!ec) F.Bytes = std::max<int64_t>(F.Bytes, static_cast<int64_t>(size));
+  const bool first = !F.Sized;
+  F.Sized = true;
+  if (ec || size == 0) return true;
+  // A restart on the same day goes on in the same file, under the same cap;
+  // what an earlier run wrote there counts as noise, so the room kept for
+  // the business lines is kept whatever that was.
+  F.Bytes = std::max<int64_t>(F.Bytes, static_cast<int64_t>(size));
+  if (first) F.NoiseBytes = std::max<int64_t>(F.NoiseBytes, static_cast<int64_t>(size));
+  // A write that failed half-way (or a crash) may have left a line cut
+  // short: the next line starts on a line of its own.
+  std::ifstream in(path, std::ios::binary);
+  char last = '\n';
+  if (in.seekg(-1, std::ios::end) && in.get(last) && last != '\n') {
+    F.Bytes += 1;
+    if (std::fputc('\n', F.File) == EOF) {
+      FileFailed(F, errno);
+      return false;
+    }
+  }
   return true;
 }
 

@@ -7,8 +7,8 @@
 
 #include "base/clock.h"
 
-TLogDataObject::TLogDataObject(const void* Buffer, int Len_, int LogIndex_)
-    : Data(nullptr), Len(Len_ > 0 && Buffer != nullptr ? Len_ : 0), LogIndex(LogIndex_) {
+TLogDataObject::TLogDataObject(const void* Buffer, int Len_, int LogIndex_, bool Noise_)
+    : Data(nullptr), Len(Len_ > 0 && Buffer != nullptr ? Len_ : 0), LogIndex(LogIndex_), Noise(Noise_) {
   if (Len > 0) {
     Data = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(Len));
     std::memcpy(Data.get(), Buffer, static_cast<std::size_t>(Len));
@@ -51,11 +51,17 @@ std::size_t Utf8SequenceAt(std::string_view s) {
 
 TLogWriter::TLogWriter(int LogFileCount, bool Enabled) : Enabled_(Enabled), LogFileCount_(LogFileCount) {}
 
-bool TLogWriter::Accepts(int Index) const { return Enabled() && Index >= 0 && Index < LogFileCount_; }
+bool TLogWriter::Accepts(int Index) const {
+  Index = LogChannelOf(Index);
+  return Enabled() && Index >= 0 && Index < LogFileCount_;
+}
 
 bool TLogWriter::Add(const void* Buffer, int Len, int Index) {
-  if (Len < 1 || Buffer == nullptr || !Accepts(Index)) return false;
-  const int64_t max = MaxQueuedBytes_.load();
+  const int channel = LogChannelOf(Index);
+  if (Len < 1 || Buffer == nullptr || !Accepts(channel)) return false;
+  const bool noise = (Index & logNoise) != 0;
+  int64_t max = MaxQueuedBytes_.load();
+  if (noise) max /= 2;
   // A writer that cannot keep up (a slow or full disk) costs lines, never
   // the memory of the threads that log.
   if (max > 0 && QueuedBytes_.load() + Len > max) {
@@ -63,7 +69,7 @@ bool TLogWriter::Add(const void* Buffer, int Len, int Index) {
     return false;
   }
   QueuedBytes_.fetch_add(Len);
-  Queue_.Push(new TLogDataObject(Buffer, Len, Index));
+  Queue_.Push(new TLogDataObject(Buffer, Len, channel, noise));
   return true;
 }
 

@@ -29,16 +29,31 @@ enum TLogChannel : int {
   logCompressedSends = 3,  // every compressed send of the station (bulky)
 };
 
+// Added to a channel (WriteLog(Line, cv::logRequests | cv::logNoise)): the
+// line is noise, one that outside parties cause at will by misbehaving or
+// repeating themselves (a refusal, a connect, a close, a reset, a ban, bad
+// data, and as a rule every line a cv::TLogThrottle admits or writes).
+// Every other line (the station's own: start, stop, settings, errors; an
+// accepted purchase, service call or song request) is a business line. A
+// writer keeps room for the business lines that noise cannot take (see
+// TFileLogOptions::NoisePercent and TLogWriter::Add), so that no amount of
+// noise costs a business line.
+inline constexpr int logNoise = 0x100;
+
+// The channel of a log Index, without the noise mark.
+constexpr int LogChannelOf(int Index) { return Index & ~logNoise; }
+
 }  // namespace cv
 
 // One queued log line: a private copy of the bytes.
 class TLogDataObject : public TDataObject {
  public:
-  TLogDataObject(const void* Buffer, int Len, int LogIndex);
+  TLogDataObject(const void* Buffer, int Len, int LogIndex, bool Noise = false);
 
   std::unique_ptr<char[]> Data;  // empty when Len is 0
   int Len;
-  int LogIndex;
+  int LogIndex;  // the channel
+  bool Noise;    // written with cv::logNoise
 };
 
 namespace cv {
@@ -53,11 +68,14 @@ class TLogWriter {
   TLogWriter& operator=(const TLogWriter&) = delete;
 
   // False (nothing queued) when Len < 1, Buffer is nullptr, the writer does
-  // not accept Index, or the queue already holds MaxQueuedBytes (the line is
-  // counted in Dropped); else queues a copy.
+  // not accept Index's channel, or the queue already holds MaxQueuedBytes
+  // (the line is counted in Dropped); else queues a copy. Index may carry
+  // cv::logNoise: a noise line finds the queue full at half its bound, so
+  // that noise cannot crowd a business line out of a slow writer's queue.
   bool Add(const void* Buffer, int Len, int Index);
   // Whether a line of log Index would be queued: the writer is enabled and
-  // Index is in 0 .. LogFileCount() - 1. A writer may refuse more channels.
+  // Index (without cv::logNoise) is in 0 .. LogFileCount() - 1. A writer may
+  // refuse more channels.
   virtual bool Accepts(int Index) const;
 
   bool Enabled() const { return Enabled_.load(); }

@@ -158,7 +158,7 @@ void TNetServer::NoteRefusal(TPeer& Peer, const std::string& IP, const char* Why
   const uint32_t now = cv::GetTickCount();
   if (Peer.Noted && now - Peer.NotedAt < kRefusalNoteMs) return;
   WriteLog(fmt::format("{}请求连接，但{}{}个，拒绝连接（自上次记录起共拒绝{}次）", IP, Why, Limit, Peer.Refused),
-           cv::logEngine);
+           cv::logEngine | cv::logNoise);
   Peer.Refused = 0;
   Peer.NotedAt = now;
   Peer.Noted = true;

@@ -375,7 +375,7 @@ void TSocketClient::LogPeer(std::string_view Kind, const std::string& Line) {
   if (Owner)
     Owner->LogPeer(IP, Kind, Line);
   else
-    WriteLog(Line, cv::logEngine);
+    WriteLog(Line, cv::logEngine | cv::logNoise);
 }
 
 void TSocketClient::ReadCompleted(int Len, char* Buffer) {

@@ -399,7 +399,7 @@ void TSocketServer::DoError(int ClientId, int ErrorCode) {
 void TSocketServer::LogPeer(const std::string& IP, std::string_view Kind, const std::string& Line) {
   if (!cv::LogEnabled(cv::logEngine)) return;
   if (OnPeerLog && OnPeerLog(IP, Kind, Line)) return;
-  if (LogBudget_.Admit(IP, Kind, fmt::format("{}的“{}”记录", IP, Kind))) WriteLog(Line, cv::logEngine);
+  if (LogBudget_.Admit(IP, Kind, fmt::format("{}的“{}”记录", IP, Kind))) WriteLog(Line, cv::logEngine | cv::logNoise);
 }
 
 void TSocketServer::AcceptFailed(int Err) {
@@ -410,7 +410,7 @@ void TSocketServer::AcceptFailed(int Err) {
   if (AcceptLog_.Admit("accept", std::to_string(Err), "IOCP接受连接失败，" + cause))
     WriteLog(fmt::format("IOCP接受连接失败，{}{}", cause,
                          outOfDescriptors ? "，文件描述符或内存已用尽，待有连接释放后再接受" : ""),
-             cv::logEngine);
+             cv::logEngine | cv::logNoise);
   if (!outOfDescriptors) return;
   // The connection that could not be taken still waits in the backlog, and
   // accept would fail on it at once: wait until a connection's descriptor is

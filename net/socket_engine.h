@@ -121,9 +121,10 @@ class TSocketServer {
   int64_t GetMaxSendQueue() const { return MaxSendQueue.load(); }
   void DoError(int ClientId, int ErrorCode);
 
-  // Writes Line to the engine log unless the peer at IP has written many
-  // lines of Kind lately: an address gets its first lines of each kind, then
-  // one line per interval with the count (see cv::TLogThrottle). Kind also
+  // Writes Line to the engine log, as noise (cv::logNoise), unless the peer
+  // at IP has written many lines of Kind lately: an address gets its first
+  // lines of each kind, then one line per interval with the count (see
+  // cv::TLogThrottle). Kind also
   // names the lines in that count. Kept per address, not per connection, so
   // a peer that reconnects as fast as it can cannot fill the log. OnPeerLog,
   // when set, may take the line first. Safe from any thread.

@@ -47,6 +47,14 @@
 //           terminal copy against the daily cap, the honest seat's latency
 //           and purchase (needs --spawn). Both start with an empty log/ in
 //           the program folder, so that each day's file is the run's own.
+//   manyaddr --many-addresses addresses (20000) connect and reset for --loop
+//           S seconds: the growth of each day's log file and of the terminal
+//           copy, and the honest seat's purchase after (needs --spawn)
+//   day     a whole /24 in a reconnect loop with refused calls for a
+//           simulated day (--day-hours, 24) on a station run inside this
+//           tool on a fake clock, on --home's database and log/: each day
+//           file against a quarter of its cap, and how many honest purchases
+//           are in the request log (see seatload_budget.h)
 // The station's CPU time and resident memory come from /proc. Output: one
 // table on stdout, then one line "JSON {...}" for machines.
 //
@@ -57,8 +65,8 @@
 // Against a running station (CPU and memory need its pid):
 //   seatload --port 7788 --pid 1234 --scenario storm --seats 500
 // Other options: --scenario storm,stormz,steady,idle,idleraw,hostile,flood,resetflood,inflate,library,
-//   notices,reconnect (default: all but hostile, flood, resetflood, inflate, library, notices and
-//   reconnect)  --flood S (flood, resetflood, inflate: seconds, 20)  --flooders N (resetflood,
+//   notices,reconnect,manyaddr,day (default: all but hostile, flood, resetflood, inflate, library,
+//   notices, reconnect, manyaddr and day)  --flood S (flood, resetflood, inflate: seconds, 20)  --flooders N (resetflood,
 //   inflate)  --songs N --row-bytes B
 //   (library: 100000 songs, 200 bytes a row)
 //   --duration S (steady, 30)  --hb S --buy S --song S --call S (steady: seconds
@@ -126,6 +134,7 @@ struct TOptions {
   int Songs = 100000, RowBytes = 200;
   int Notices = 10000;
   int Loop = 60, LoopThreads = 4, LoopAddresses = 200, LoopCalls = 30;
+  int ManyAddresses = 20000, DayHours = 24;
 };
 
 // Table rows and JSON fields, in order.
@@ -601,30 +610,36 @@ int Flood(const TOptions& O, TReport& R) {
   return ok ? 0 : 1;
 }
 
-// A log budget scenario on a fresh station whose log folder starts empty.
+// A log budget scenario on a fresh station (day: this tool's own) whose log
+// folder starts empty.
 int Budget(const TOptions& O, const std::string& Scenario, TReport& R) {
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(O.Home) / "log", ec))
     if (e.path().extension() == ".log") std::filesystem::remove(e.path(), ec);
-  TTarget t(O);
-  if (!t.Up()) {
-    R.Note(Scenario, "error", "station not reachable");
-    return 1;
-  }
-  Progress(fmt::format("{}: station on port {}, pid {}", Scenario, t.Port(), t.Pid()));
   TBudgetOptions b;
   b.Host = O.Host;
-  b.Port = t.Port();
-  b.Pid = t.Pid();
   b.Home = O.Home;
   b.Notices = O.Notices;
   b.Seconds = O.Loop;
   b.Threads = O.LoopThreads;
   b.Addresses = O.LoopAddresses;
   b.Calls = O.LoopCalls;
+  b.ManyAddresses = O.ManyAddresses;
+  b.DayHours = O.DayHours;
   const TFloodReport report = ScenarioReport(R, Scenario);
+  if (Scenario == "day") return RunDay(b, report) ? 0 : 1;
+  TTarget t(O);
+  if (!t.Up()) {
+    R.Note(Scenario, "error", "station not reachable");
+    return 1;
+  }
+  Progress(fmt::format("{}: station on port {}, pid {}", Scenario, t.Port(), t.Pid()));
+  b.Port = t.Port();
+  b.Pid = t.Pid();
   const auto stop = [&] { t.Down(); };
-  const bool ok = Scenario == "notices" ? RunNotices(b, stop, report) : RunReconnect(b, stop, report);
+  const bool ok = Scenario == "notices"     ? RunNotices(b, stop, report)
+                  : Scenario == "reconnect" ? RunReconnect(b, stop, report)
+                                            : RunManyAddresses(b, stop, report);
   t.Down();
   return ok ? 0 : 1;
 }
@@ -679,11 +694,11 @@ int Usage() {
   std::fprintf(stderr,
                "usage: seatload (--spawn CVSTATIOND --home DIR | [--host H] --port N [--pid P])\n"
                "                [--scenario storm,stormz,steady,idle,idleraw,hostile,flood,resetflood,inflate,library,\n"
-               "                notices,reconnect] [--seats N]\n"
+               "                notices,reconnect,manyaddr,day] [--seats N]\n"
                "                [--duration S] [--hb S] [--buy S] [--song S] [--call S] [--hold S] [--workers N]\n"
                "                [--senders N] [--repeat N] [--timeout S] [--seed N] [--flood S] [--flooders N]\n"
                "                [--songs N] [--row-bytes B] [--notices N] [--loop S] [--loop-threads N]\n"
-               "                [--loop-addresses N] [--loop-calls N]\n");
+               "                [--loop-addresses N] [--loop-calls N] [--many-addresses N] [--day-hours H]\n");
   return 2;
 }
 
@@ -731,6 +746,8 @@ int main(int argc, char** argv) {
       else if (a == "--loop-threads") o.LoopThreads = std::stoi(v);
       else if (a == "--loop-addresses") o.LoopAddresses = std::stoi(v);
       else if (a == "--loop-calls") o.LoopCalls = std::stoi(v);
+      else if (a == "--many-addresses") o.ManyAddresses = std::stoi(v);
+      else if (a == "--day-hours") o.DayHours = std::stoi(v);
       else return Usage();
     }
   } catch (const std::exception&) {
@@ -744,10 +761,12 @@ int main(int argc, char** argv) {
     if (s != "storm" && s != "stormz" && s != "steady" && s != "idle" && s != "idleraw" && s != "hostile" &&
         s != "flood" && s != "resetflood" && s != "inflate" &&
         (s != "library" || o.Spawn.empty() || o.Songs < 0 || o.RowBytes < 1) &&
-        ((s != "notices" && s != "reconnect") || o.Spawn.empty()))
+        ((s != "notices" && s != "reconnect" && s != "manyaddr") || o.Spawn.empty()) &&
+        (s != "day" || o.Home.empty()))
       return Usage();
   if (o.Notices < 1 || o.Loop < 1 || o.Loop > 3600 || o.LoopThreads < 1 || o.LoopThreads > 64 ||
-      o.LoopAddresses < 1 || o.LoopAddresses > 60000 || o.LoopCalls < 0 || o.LoopCalls > 1000)
+      o.LoopAddresses < 1 || o.LoopAddresses > 60000 || o.LoopCalls < 0 || o.LoopCalls > 1000 ||
+      o.ManyAddresses < 1 || o.ManyAddresses > 60000 || o.DayHours < 1 || o.DayHours > 24)
     return Usage();
   // Thousands of seats and a host with its own thousands of connections.
   rlimit files{};
@@ -775,7 +794,7 @@ int main(int argc, char** argv) {
       rc |= Flooders(o, s, r);
       continue;
     }
-    if (s == "notices" || s == "reconnect") {
+    if (s == "notices" || s == "reconnect" || s == "manyaddr" || s == "day") {
       rc |= Budget(o, s, r);
       continue;
     }

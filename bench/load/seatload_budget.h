@@ -15,8 +15,23 @@
 //              seat heartbeats (p50, p99, max) and buys once both loops are
 //              over. Reported per loop: its rate, the growth of each day's
 //              log file against a quarter of the daily cap, the terminal
-//              copy's growth, the station's memory; and whether the purchase
-//              is stored and in the request log.
+//              copy's growth (and, for loops of two minutes or more, that of
+//              their last minute), the station's memory; and whether the
+//              purchase is stored and in the request log.
+//   manyaddr   the bare loop of reconnect from ManyAddresses addresses (each
+//              connects and resets) for Seconds beside the honest seat: the
+//              growth of each day's log file and of the terminal copy, and
+//              the honest purchase afterwards.
+//   day        a whole /24 (254 addresses) in a reconnect loop for DayHours
+//              of a simulated day, on a station that runs inside this
+//              process on a fake clock (as the station's tests run it) and
+//              writes its log files into Home's log/ as cvstationd does: each
+//              round every address connects, logs in under a new name, sends
+//              kDayCalls refused service calls and resets, then the clock
+//              moves kDayStepMs on; the honest seat heartbeats every round
+//              and buys every 15 minutes. Reported: each day file against a
+//              quarter of the daily cap, and how many honest purchases have
+//              their line in the request log.
 // Every wait is bounded.
 
 #include <sys/types.h>
@@ -39,15 +54,22 @@ struct TBudgetOptions {
   int Threads = 4;
   int Addresses = 200;
   int Calls = 30;
+  int ManyAddresses = 20000;
+  int DayHours = 24;
   // The station's daily cap of one log file (its default).
   int64_t DailyCapBytes = 64ll * 1024 * 1024;
 };
 
-// Both run against the running station; StopStation ends it (so that its log
-// is written out) before the database and the log are read. False when the
-// honest seat could not log in.
+// Notices, reconnect and manyaddr run against the running station;
+// StopStation ends it (so that its log is written out) before the database
+// and the log are read. False when the honest seat could not log in.
 // Their rows go to Report as the flood's do.
 bool RunNotices(const TBudgetOptions& Options, const std::function<void()>& StopStation, const TFloodReport& Report);
 bool RunReconnect(const TBudgetOptions& Options, const std::function<void()>& StopStation, const TFloodReport& Report);
+bool RunManyAddresses(const TBudgetOptions& Options, const std::function<void()>& StopStation,
+                      const TFloodReport& Report);
+// Starts its own station (Home's database, Home's log/; Port and Pid unused)
+// and stops it before it reads the log. False when it could not start.
+bool RunDay(const TBudgetOptions& Options, const TFloodReport& Report);
 
 }  // namespace cvload

@@ -3,7 +3,9 @@
 // prints every request the window would be handed as one line (time, seat,
 // what) and works them off as the window would (a song request joins the song
 // queue). Its log goes to the program folder's log/ and, line by line, to
-// stderr. SIGINT or SIGTERM stops it cleanly.
+// stderr: what outside parties repeat (refusals, connects, closes) is counted
+// there as in the log, while every accepted request has its printed line,
+// however busy its seat. SIGINT or SIGTERM stops it cleanly.
 //
 //   cvstationd --home DIR [--port N] [--init] [--log-sends]
 //
@@ -36,7 +38,6 @@
 
 #include "base/file_log.h"
 #include "base/log.h"
-#include "base/log_throttle.h"
 #include "base/message_sink.h"
 #include "protocol/commands.h"
 #include "protocol/ini_text.h"
@@ -185,19 +186,6 @@ std::string RequestLine(const TIniFile32& Ini) {
   return line;
 }
 
-// The terminal's budget of request lines: a seat's first lines of a run in
-// full, then one line per interval with the count, as in the log; a seat
-// whose requests come faster than a customer makes them cannot flood the
-// terminal (or the file it is sent to).
-cv::TLogThrottle& RequestPrints() {
-  static cv::TLogThrottle prints([] {
-    cv::TLogThrottleOptions o;
-    o.Write = [](const std::string& Line) { std::cout << "request: " << Line << std::endl; };
-    return o;
-  }());
-  return prints;
-}
-
 // What the main window does with the request texts: take them all under the
 // lock, then work them off; a song joins the song queue.
 void DrainRequests() {
@@ -209,9 +197,8 @@ void DrainRequests() {
   for (const std::string& text : taken) {
     TIniFile32 ini;
     ini.SetText(text);
-    const std::string seat = ini.ReadString(cv::secInf, cv::keyCom, "");
-    if (RequestPrints().Admit(seat, "request", "机器" + Shown(seat) + "的请求"))
-      std::cout << "request: " << RequestLine(ini) << std::endl;
+    // Only accepted requests arrive here, as fast as the seats' limits let them.
+    std::cout << "request: " << RequestLine(ini) << std::endl;
     if (ini.ReadInteger(cv::secInf, "Cmd", -1) != cmdRequestSong) continue;
     auto song = std::make_unique<TMusic>();
     song->Name = ini.ReadString(cv::secInf, cv::keySongName, "");

@@ -137,13 +137,13 @@ void TNBStnCommSvrDispose::LogRequest(const char* Prefix, int ClientId) {
   RequestLine_ = fmt::format("{}{}，Socket句柄={}", Prefix, cv::EscapeForLog(Ini.GetText(), kLogTextMax), ClientId);
 }
 
-void TNBStnCommSvrDispose::EndRequest() {
-  if (!RequestLine_.empty()) WriteLog(RequestLine_, cv::logRequests);
+void TNBStnCommSvrDispose::EndRequest(bool Noise) {
+  if (!RequestLine_.empty()) WriteLog(RequestLine_, cv::logRequests | (Noise ? cv::logNoise : 0));
   RequestLine_.clear();
 }
 
 void TNBStnCommSvrDispose::Refuse(const char* Head, const TNetRecvData* Packet, const std::string& Reason, bool Close,
-                                  const std::string& After, const char* Kind) {
+                                  const std::string& After, const char* Kind, bool Business) {
   const int id = Packet->ClientId;
   const std::string line = Reason.empty() ? fmt::format("{}{}，对方IP={}，请求未被受理", Head, id, Packet->IP)
                                           : fmt::format("{}{}{}{}{}", Head, id, Reason, Packet->IP, After);
@@ -153,8 +153,8 @@ void TNBStnCommSvrDispose::Refuse(const char* Head, const TNetRecvData* Packet, 
   const TComputer* seat = LoggedIn(id);
   if (RefusalLog.Admit({Packet->IP, seat != nullptr ? std::string_view(seat->Name) : std::string_view()},
                        fmt::format("{}{}", Packet->Header.Command, Kind != nullptr ? Kind : Reason), line)) {
-    EndRequest();
-    if (!Reason.empty()) WriteLog(line, cv::logRequests);
+    EndRequest(!Business);
+    if (!Reason.empty()) WriteLog(line, cv::logRequests | (Business ? 0 : cv::logNoise));
   }
   RequestLine_.clear();
   if (Close && Server->WaitCloseList) Server->WaitCloseList->Add(id, 1);
@@ -162,7 +162,8 @@ void TNBStnCommSvrDispose::Refuse(const char* Head, const TNetRecvData* Packet, 
 
 void TNBStnCommSvrDispose::StoreFailed(const char* Head, const TNetRecvData* Packet, const char* What,
                                        const std::string& Name, const std::string& Error) {
-  Refuse(Head, Packet, fmt::format("，机器{}的{}未能存储，错误信息{}，对方IP=", Name, What, cv::EscapeForLog(Error)), false);
+  Refuse(Head, Packet, fmt::format("，机器{}的{}未能存储，错误信息{}，对方IP=", Name, What, cv::EscapeForLog(Error)), false,
+         "", nullptr, true);
 }
 
 const TComputer* TNBStnCommSvrDispose::LoggedIn(int ClientId) {
@@ -265,7 +266,8 @@ void TNBStnCommSvrDispose::VoicePrompt(const std::string& Prefix, const std::str
   constexpr std::string_view kEverySeat = "*";
   const std::string what =
       fmt::format("语音提示未排队（该机器的同一提示还在等待播放，或等待播放的提示已有{}条）", MAX_WAITING_PROMPTS);
-  if (PromptLog.Admit(kEverySeat, "prompt", what)) WriteLog(what + "：机器" + cv::EscapeForLog(Name), cv::logRequests);
+  if (PromptLog.Admit(kEverySeat, "prompt", what))
+    WriteLog(what + "：机器" + cv::EscapeForLog(Name), cv::logRequests | cv::logNoise);
 }
 
 bool TNBStnCommSvrDispose::LookupSong(const std::string& File, std::string& Name, std::string& Category,
@@ -312,7 +314,7 @@ void TNBStnCommSvrDispose::HandleConnected(TNetRecvData* Packet) {
   // An address that connects faster than a seat ever does gets its first
   // lines, then a count.
   if (RefusalLog.Admit(Packet->IP, "connected", "有机器连上服务端，对方IP=" + Packet->IP))
-    WriteLog(fmt::format("有机器连上服务端，其Socket句柄={}", Packet->ClientId), cv::logRequests);
+    WriteLog(fmt::format("有机器连上服务端，其Socket句柄={}", Packet->ClientId), cv::logRequests | cv::logNoise);
 }
 
 void TNBStnCommSvrDispose::HandleDisconnected(TNetRecvData* Packet) {
@@ -372,9 +374,9 @@ void TNBStnCommSvrDispose::HandleLogin(TNetRecvData* Packet) {
   }
   Server->KeepSeat(std::move(seat));  // its disconnect frees it
   // One login a connection: an address that logs in again and again counts
-  // against its budget like its connects.
+  // against its budget like its connects, and its line is noise like theirs.
   if (RefusalLog.Admit({ip, name}, "login", "客户端请求登录，对方IP=" + ip))
-    EndRequest();
+    EndRequest(true);
   else
     RequestLine_.clear();
 

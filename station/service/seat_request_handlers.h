@@ -43,10 +43,15 @@ class TNBStnCommSvrDispose {
   // leading non-digits (A018 gives 018, A018K12 gives 018, PCX gives "").
   static std::string SpokenSeatName(const std::string& Name, bool Full);
 
-  // The request is taken: its line is written now, before its answer (a
-  // refused request's line goes with its refusal, through the throttle).
-  // The data thread calls it after every packet too, for whatever is left.
-  void EndRequest();
+  // The request is taken: its line is handed to the log writer now, before
+  // its answer is sent (a refused request's line goes with its refusal,
+  // through the throttle, as noise: Noise). The writer has it in the file
+  // some 20 ms later, without a flush per request: a station killed
+  // outright (kill -9) loses the lines of the requests of its last moments,
+  // answered ones among them; what those stored is in the database, which
+  // is written before the answer. The data thread calls it after every
+  // packet too, for whatever is left.
+  void EndRequest(bool Noise = false);
   // The data thread's pass: summary lines of repeated refusals that are due.
   void SweepLog() {
     RefusalLog.Sweep();
@@ -68,11 +73,13 @@ class TNBStnCommSvrDispose {
   // empty) writes only the request's line.
   // After follows the IP. Kind: what the refusal is counted as, for a Reason
   // that quotes the seat's own numbers or text (nullptr: Reason itself), so
-  // that a seat cannot pass the count by varying them.
+  // that a seat cannot pass the count by varying them. Both lines are noise
+  // (cv::logNoise) unless Business: a failure of the station's own.
   void Refuse(const char* Head, const TNetRecvData* Packet, const std::string& Reason, bool Close,
-              const std::string& After = "", const char* Kind = nullptr);
+              const std::string& After = "", const char* Kind = nullptr, bool Business = false);
   // Logs that the database refused to store the request of seat Name
-  // (What: "购买" or "呼叫"), with the engine's message, as a refusal.
+  // (What: "购买" or "呼叫"), with the engine's message: counted as a
+  // refusal, written as a business line.
   void StoreFailed(const char* Head, const TNetRecvData* Packet, const char* What, const std::string& Name,
                    const std::string& Error);
   // The connection's own login name, or nullptr when it has not logged in.

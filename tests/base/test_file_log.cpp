@@ -1,10 +1,14 @@
 // The station's log files: a file per channel and day, the channel of
 // compressed sends off by default, the daily cap, old files pruned, a queue
-// that drops rather than grows, a file that cannot be written, and the
-// writer a station program installs.
+// that drops rather than grows, a file that cannot be written, the room that
+// noise cannot take from the business lines, and the writer a station
+// program installs.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <csignal>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -183,6 +187,133 @@ TEST_F(FileLogTest, LinesTheFileCouldNotTakeAreCountedAndToldOfOnceItWorks) {
     const std::string note = std::string("日志文件写入失败（") + std::strerror(c.Error) + "），丢失了4行";
     EXPECT_EQ(texts, (std::vector<std::string>{note, "kept", "and on"}));
   }
+}
+
+// An outage during which more lines are tried than the day's cap holds: the
+// lost lines do not count toward the cap, so once the file works its next
+// line is the note of them, and the lines after it are written.
+TEST_F(FileLogTest, AnOutageLongerThanTheCapIsToldOfAndTheLinesGoOn) {
+  cv::TFileLogOptions o;
+  o.DailyCapBytes = 300;
+  const fs::path file = Dir / "log" / "requests-2008-05-01.log";
+  fs::create_directories(Dir / "log");
+  fs::create_symlink("/dev/full", file);
+  cv::TFileLogWriter w((Dir / "log").string(), o);
+  for (int i = 0; i < 20; ++i) {
+    Add(w, Line("2008-05-01", "lost " + std::to_string(i)), cv::logRequests);
+    w.Flush();
+  }
+  fs::remove(file);
+  Clock.Advance(1000);
+  Add(w, Line("2008-05-01", "kept"), cv::logRequests);
+  Add(w, Line("2008-05-01", "and on"), cv::logRequests);
+  w.Flush();
+  std::vector<std::string> texts;
+  for (const std::string& l : FileLines("requests-2008-05-01.log")) texts.push_back(l.substr(l.find("\xEF\xBC\x9A") + 3));
+  EXPECT_EQ(texts, (std::vector<std::string>{std::string("日志文件写入失败（") + std::strerror(ENOSPC) + "），丢失了20行",
+                                             "kept", "and on"}));
+}
+
+// Keeps the process's file size limit at Bytes for its lifetime; a write past
+// it fails (EFBIG, its signal ignored) after writing what fits.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t Bytes) {
+    getrlimit(RLIMIT_FSIZE, &Old_);
+    OldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit l = Old_;
+    l.rlim_cur = Bytes;
+    Ok = setrlimit(RLIMIT_FSIZE, &l) == 0;
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &Old_);
+    std::signal(SIGXFSZ, OldSignal_);
+  }
+  TFileSizeLimit(const TFileSizeLimit&) = delete;
+  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+  bool Ok = false;
+
+ private:
+  rlimit Old_{};
+  void (*OldSignal_)(int) = SIG_DFL;
+};
+
+// A write that fails half-way leaves a line cut short in the file: the note
+// of the lost lines starts a line of its own all the same.
+TEST_F(FileLogTest, TheNoteAfterALineCutShortStandsOnALineOfItsOwn) {
+  cv::TFileLogWriter w((Dir / "log").string());
+  Add(w, Line("2008-05-01", "whole"), cv::logRequests);
+  w.Flush();
+  const auto before = fs::file_size(Dir / "log" / "requests-2008-05-01.log");
+  {
+    TFileSizeLimit limit(before + 20);
+    ASSERT_TRUE(limit.Ok);
+    Add(w, Line("2008-05-01", "a line the disk cuts short"), cv::logRequests);
+    w.Flush();
+  }
+  ASSERT_EQ(fs::file_size(Dir / "log" / "requests-2008-05-01.log"), before + 20) << "the cut part is in the file";
+  Clock.Advance(1000);
+  Add(w, Line("2008-05-01", "kept"), cv::logRequests);
+  w.Flush();
+  const std::vector<std::string> lines = FileLines("requests-2008-05-01.log");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], Line("2008-05-01", "whole"));
+  EXPECT_EQ(lines[1], Line("2008-05-01", "a line the disk cuts short").substr(0, 20));
+  EXPECT_EQ(lines[2].substr(0, 10), "2008-05-01") << lines[2];
+  EXPECT_NE(lines[2].find(std::string("日志文件写入失败（") + std::strerror(EFBIG) + "），丢失了1行"), std::string::npos)
+      << lines[2];
+  EXPECT_EQ(lines[3], Line("2008-05-01", "kept"));
+}
+
+// Noise takes its share of the day's cap and no more: one line says so, its
+// further lines are dropped, and the business lines have the rest of the cap.
+// A file of the day that an earlier run wrote counts as noise.
+TEST_F(FileLogTest, NoiseTakesItsShareOfTheCapAndTheBusinessLinesKeepTheRest) {
+  cv::TFileLogOptions o;
+  o.DailyCapBytes = 2000;
+  o.NoisePercent = 50;
+  const std::string noise = Line("2008-05-01", "a refused call, again");
+  {
+    cv::TFileLogWriter w((Dir / "log").string(), o);
+    for (int i = 0; i < 100; ++i) Add(w, noise, cv::logRequests | cv::logNoise);
+    for (int i = 0; i < 10; ++i) Add(w, Line("2008-05-01", "purchase " + std::to_string(i)), cv::logRequests);
+    for (int i = 0; i < 100; ++i) Add(w, noise, cv::logRequests | cv::logNoise);
+    w.Flush();
+  }
+  std::vector<std::string> lines = FileLines("requests-2008-05-01.log");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), noise), static_cast<long>(1000 / (noise.size() + 1)))
+      << "as many as fit in half the cap";
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("由外部连接引起的记录已达1000字节") != std::string::npos; }),
+            1);
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), Line("2008-05-01", "purchase " + std::to_string(i))), 1) << i;
+
+  // A restart on the same day: the earlier run's lines count as noise, so the
+  // new run's noise finds its share taken, and its business lines go on.
+  cv::TFileLogWriter again((Dir / "log").string(), o);
+  Add(again, noise, cv::logRequests | cv::logNoise);
+  Add(again, Line("2008-05-01", "purchase after restart"), cv::logRequests);
+  again.Flush();
+  const std::vector<std::string> after = FileLines("requests-2008-05-01.log");
+  ASSERT_EQ(after.size(), lines.size() + 2);
+  EXPECT_NE(after[lines.size()].find("由外部连接引起的记录已达1000字节"), std::string::npos) << after[lines.size()];
+  EXPECT_EQ(after.back(), Line("2008-05-01", "purchase after restart"));
+}
+
+// A writer that cannot keep up finds its queue full for noise at half its
+// bound, so noise cannot crowd a business line out of it.
+TEST_F(FileLogTest, NoiseFindsTheQueueFullAtHalfItsBound) {
+  cv::TFileLogOptions o;
+  o.MaxQueuedBytes = 100;
+  cv::TFileLogWriter w((Dir / "log").string(), o);
+  const std::string line = Line("2008-05-01", "0123456789");  // 36 bytes
+  int noise = 0;
+  for (int i = 0; i < 10; ++i) noise += Add(w, line, cv::logEngine | cv::logNoise) ? 1 : 0;
+  EXPECT_EQ(noise, 1) << "the queue holds at most 50 bytes of noise";
+  EXPECT_TRUE(Add(w, line, cv::logRequests)) << "a business line finds room beside it";
+  EXPECT_FALSE(Add(w, line, cv::logRequests)) << "up to the whole bound";
+  EXPECT_EQ(w.Dropped(), 10u);
 }
 
 TEST_F(FileLogTest, EchoWritesEachLineToStderrWithItsChannel) {

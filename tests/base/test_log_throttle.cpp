@@ -1,12 +1,15 @@
 // The throttle of repeated log lines on a test clock: a source's first lines
-// in full, then one count per interval; other sources untouched; a source
-// that goes quiet is forgotten and starts afresh; a line of two sources is
-// held back by either; the table stays bounded however many sources come.
+// in full, then one count per interval, each interval twice the last while it
+// repeats; other sources untouched; a source that goes quiet is forgotten and
+// starts afresh; a line of two sources is held back by either; the table
+// stays bounded however many sources come, and so do the lines they cost.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/clock.h"
@@ -35,6 +38,7 @@ class LogThrottleTest : public ::testing::Test {
     o.IntervalMs = 10000;
     o.LogIndex = 1;
     o.MaxEntries = 8;
+    o.CountedSources = 8;
     return o;
   }
 
@@ -58,11 +62,69 @@ TEST_F(LogThrottleTest, ASourceGetsItsFirstLinesThenOneCountPerInterval) {
   Clock.Advance(1);
   EXPECT_EQ(Repeat("10.0.0.7", 4), 0);
   EXPECT_EQ(Lines(), (std::vector<std::string>{"seat 10.0.0.7：10秒内又有9次，未逐条记录"}));
-  // Still repeating: counted on, one line at the end of the next interval.
+  // Still repeating: counted on, one line at the end of the next interval,
+  // which is twice as long.
+  Clock.Advance(10000);
+  Throttle.Sweep();
+  EXPECT_EQ(Lines().size(), 1u);
   Clock.Advance(10000);
   Throttle.Sweep();
   EXPECT_EQ(Lines().size(), 2u);
-  EXPECT_EQ(Lines().back(), "seat 10.0.0.7：10秒内又有3次，未逐条记录");
+  EXPECT_EQ(Lines().back(), "seat 10.0.0.7：20秒内又有3次，未逐条记录");
+}
+
+// A source that never stops waits twice as long for each next count, up to
+// the longest interval; one that falls quiet starts again at the first.
+TEST_F(LogThrottleTest, ASourceThatKeepsRepeatingIsCountedAtEverLongerIntervals) {
+  std::vector<std::string> seconds;
+  for (int s = 0; s < 3600; ++s) {
+    Repeat("10.0.0.7", 1);
+    Clock.Advance(1000);
+  }
+  Throttle.Sweep();
+  for (const std::string& l : Lines()) seconds.push_back(l.substr(l.find("：") + 3, l.find("秒") - l.find("：") - 3));
+  EXPECT_EQ(seconds, (std::vector<std::string>{"10", "20", "40", "80", "160", "320", "600", "600", "600", "600"}));
+  // Quiet: its last count is written when its interval is over, and an
+  // interval later it is forgotten.
+  Clock.Advance(40000);
+  Throttle.Sweep();
+  EXPECT_EQ(Lines().back(), "seat 10.0.0.7：610秒内又有570次，未逐条记录");
+  EXPECT_EQ(Repeat("10.0.0.7", 5), 3) << "in full again";
+  Clock.Advance(10000);
+  Throttle.Sweep();
+  EXPECT_EQ(Lines().back(), "seat 10.0.0.7：10秒内又有2次，未逐条记录");
+}
+
+// Sources by the hundred or by the thousand, each repeating one kind for
+// half an hour: the lines they cost are the same, bounded by the kind's full
+// lines an hour and a few counts of their own, whatever their number.
+TEST(LogThrottleMany, TheLinesOfManySourcesGrowWithTimeNotWithTheirNumber) {
+  cv::TFakeClock lineClock;
+  cv::TClockOverride lineClockGuard{lineClock};
+  size_t lines[2] = {};
+  const int sources[2] = {100, 1000};
+  for (int run = 0; run < 2; ++run) {
+    auto log = std::make_shared<cv::TMemoryLogWriter>();
+    cv::TLogWriterOverride logGuard{log};
+    cv::TFakeClock clock{5000};
+    cv::TLogThrottleOptions o;
+    o.FirstLines = 3;
+    o.KindLinesPerHour = 100;
+    cv::TLogThrottle t(o, &clock);
+    size_t written = 0;
+    for (int step = 0; step < 360; ++step) {
+      for (int a = 0; a < sources[run]; ++a)
+        written += t.Admit("10.1." + std::to_string(a / 250) + "." + std::to_string(a % 250), "call", "a call") ? 1 : 0;
+      clock.Advance(5000);
+    }
+    t.Sweep();
+    lines[run] = written + log->Lines(1).size();
+    // The kind's 100 lines at once and 50 more over the half hour; the
+    // counts of four sources of their own and of the rest, each at most
+    // ten lines in the half hour (10 + 20 + ... + 600 s).
+    EXPECT_LE(lines[run], 150u + 5 * 10) << sources[run] << " sources";
+  }
+  EXPECT_EQ(lines[0], lines[1]);
 }
 
 TEST_F(LogThrottleTest, AQuietSourceIsForgottenAndStartsAfresh) {
@@ -139,20 +201,37 @@ TEST_F(LogThrottleTest, AFullTableCountsALinesFurtherSourcesNoMore) {
   EXPECT_TRUE(Throttle.Admit({"10.9.9.9", "A018"}, "login", "a newcomer's login"));
 }
 
-// The summary lines of a throttle for a terminal go where it says.
-TEST(LogThrottleWrite, SummaryLinesGoToTheGivenWriter) {
-  cv::TFakeClock clock{5000};
-  std::vector<std::string> printed;
+// A clock that moves a millisecond on at every reading, as the process
+// clock does now and then between two threads' readings.
+class TTickingClock final : public cv::IClock {
+ public:
+  uint32_t GetTickCount() override { return Tick_.fetch_add(1) + 1; }
+  cv::TLocalTime Now() override { return {}; }
+
+ private:
+  std::atomic<uint32_t> Tick_{5000};
+};
+
+// Threads that admit lines at once, each of a new source: however their
+// readings of the clock interleave, the kind's lines are never given back
+// before their time, and no more than its hour's lines are written in full.
+TEST(LogThrottleThreads, ThreadsAtOnceWriteNoMoreThanTheKindsLines) {
+  auto log = std::make_shared<cv::TMemoryLogWriter>();
+  cv::TLogWriterOverride logGuard{log};
+  TTickingClock clock;
   cv::TLogThrottleOptions o;
-  o.FirstLines = 1;
-  o.IntervalMs = 1000;
-  o.Write = [&](const std::string& l) { printed.push_back(l); };
+  o.KindLinesPerHour = 100;
   cv::TLogThrottle t(o, &clock);
-  EXPECT_TRUE(t.Admit("A018", "request", "A018的请求"));
-  EXPECT_FALSE(t.Admit("A018", "request", "A018的请求"));
-  clock.Advance(1000);
-  t.Sweep();
-  EXPECT_EQ(printed, (std::vector<std::string>{"A018的请求：1秒内又有1次，未逐条记录"}));
+  std::atomic<int> written{0};
+  std::vector<std::thread> threads;
+  for (int th = 0; th < 8; ++th)
+    threads.emplace_back([&, th] {
+      for (int i = 0; i < 5000; ++i)
+        if (t.Admit(std::to_string(th) + "." + std::to_string(i), "connected", "a connect")) ++written;
+    });
+  for (auto& th : threads) th.join();
+  // 40,000 readings are 40 s: a line of the hour's 100 comes back every 36 s.
+  EXPECT_LE(written.load(), 102);
 }
 
 }  // namespace

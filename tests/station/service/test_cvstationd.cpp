@@ -1,7 +1,7 @@
 // The built cvstationd on a fresh program folder: --init makes the folder, a
 // raw-socket seat logs in and requests a song, SIGTERM stops it cleanly, and
-// its log files hold what happened; a seat's many requests print a bounded
-// number of lines.
+// its log files hold what happened; every request it accepts is printed,
+// however busy its seat, while a repeated refusal is counted.
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -111,14 +111,18 @@ TEST(Cvstationd, ServesARawSocketSeatOnAFreshProgramFolder) {
   EXPECT_EQ(station.Terminate(), 0) << station.Output;
 }
 
-// A seat whose requests come faster than a customer makes them: its first
-// request lines in full on the terminal, the rest counted, so that it
-// cannot flood the terminal (or the file it is sent to).
-TEST(Cvstationd, PrintsASeatsFirstRequestLinesThenCountsTheRest) {
+// A busy seat's purchases, one after another: each has its line on the
+// terminal, where the operator of a station without a window sees the
+// orders. A call the station refuses again and again is counted there as in
+// the log: its first lines, then no more.
+TEST(Cvstationd, PrintsEveryRequestItAcceptsAndCountsRepeatedRefusals) {
   cv::test::TTempProgramDir tmp;
   const fs::path home = tmp.Path() / "x";
   int port = 0;
-  auto started = StartOnFreePort([&](int p) { return std::make_unique<TStationProcess>(home, p, true); }, port);
+  TChildOptions terminal;  // the log's copy on its standard error too
+  terminal.JoinStderr = true;
+  auto started =
+      StartOnFreePort([&](int p) { return std::make_unique<TStationProcess>(home, p, true, terminal); }, port);
   ASSERT_NE(started, nullptr);
   TStationProcess& station = *started;
   TSeatSocket seat(port);
@@ -126,17 +130,25 @@ TEST(Cvstationd, PrintsASeatsFirstRequestLinesThenCountsTheRest) {
   for (int i = 0; i < 7; ++i) ASSERT_TRUE(seat.Receive(10000));
   const std::string buy =
       "\r\n[[Inf]]\r\nsCom=A018\r\niNum=1\r\ncCheckMny=6\r\ncCheckMnyReal=0\r\n\r\n[Goods]\r\n0=6901,可乐,瓶,3,2,6,饮料,\r\n";
-  for (int i = 0; i < 14; ++i) {
+  for (int i = 0; i < 15; ++i) {
     ASSERT_TRUE(seat.Send(cmdBuyGoods, buy));
     auto answer = seat.Receive(10000);
     ASSERT_TRUE(answer);
     ASSERT_NE(answer->Text.find("请稍等"), std::string::npos) << answer->Text;
   }
+  const std::string refused = "\r\n[[Inf]]\r\nsCom=A018\r\niType=0\r\nsMemo=不是列表里的问题\r\n";
+  for (int i = 0; i < 14; ++i) ASSERT_TRUE(seat.Send(cmdCallService, refused));
+  // The heartbeat's answer comes after the calls were handled.
+  ASSERT_TRUE(seat.Send(cmdHeartbeat, ""));
+  ASSERT_TRUE(seat.Receive(10000));
   EXPECT_EQ(station.Terminate(), 0) << station.Output;
-  size_t printed = 0;
-  for (size_t at = station.Output.find("A018 购买"); at != std::string::npos; at = station.Output.find("A018 购买", at + 1))
-    ++printed;
-  EXPECT_EQ(printed, 10u) << station.Output;
+  const auto count = [&](const std::string& What) {
+    size_t n = 0;
+    for (size_t at = station.Output.find(What); at != std::string::npos; at = station.Output.find(What, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("A018 购买"), 15u) << station.Output;
+  EXPECT_EQ(count("，呼叫的问题不在工作站发出的列表中，对方IP="), 10u) << station.Output;
 }
 
 // A program folder whose database does not open: cvstationd ends with the station's message and

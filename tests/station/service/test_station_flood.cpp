@@ -4,8 +4,9 @@
 // on, the request log keeps the honest seat's lines and counts the
 // flooder's, and a store the database refuses leaves one line. The request
 // log's budget against seats that misbehave otherwise: the station's own
-// notices sent by a seat change nothing, and a loop of reconnects from a
-// few addresses cannot fill the day's log.
+// notices sent by a seat change nothing, a loop of reconnects from a few
+// addresses cannot fill the day's log, and one from a whole subnet cannot
+// take the room of the business lines.
 #include <poll.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
@@ -100,6 +101,36 @@ class FloodTest : public TStationTest {
   void TearDown() override {
     Honest.reset();
     TStationTest::TearDown();
+  }
+  // Connections from Addresses addresses in turn (LoopbackAddress(First +
+  // i % Addresses)), each logging in under a new name, sending Calls
+  // refused calls and resetting; then the honest seat's purchase, which
+  // must have its line. The request log goes to files capped at CapBytes a
+  // day; Requests receives the day's file.
+  void ReconnectLoopThenBuy(int64_t CapBytes, int Connections, int First, int Addresses, int Calls,
+                            std::filesystem::path& Requests) {
+    cv::TFileLogOptions o;
+    o.DailyCapBytes = CapBytes;
+    auto files = std::make_shared<cv::TFileLogWriter>((ProgramDir() / "log").string(), o);
+    cv::TLogWriterOverride filesGuard(files);
+    for (int i = 0; i < Connections; ++i) {
+      TSeatSocket loop(Port, nettest::LoopbackAddress(First + i % Addresses));
+      const std::string name = fmt::format("R{:03}", i);
+      ASSERT_EQ(Login(loop, name).size(), 7u);
+      for (int c = 0; c < Calls; ++c) ASSERT_TRUE(loop.Send(cmdCallService, CallText(name, 0, "不是列表里的问题")));
+      linger reset{1, 0};
+      setsockopt(loop.Fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    ASSERT_TRUE(nettest::WaitUntil([&] { return StnServer->GetConnectedCount() == 1; }));
+
+    ASSERT_TRUE(Honest->Send(cmdBuyGoods, BuyText("A018")));
+    auto m = Honest->Receive();
+    ASSERT_TRUE(m);
+    ASSERT_NE(m->Text.find("请稍等，工作人员稍后就送到您位置上！"), std::string::npos) << m->Text;
+    ASSERT_TRUE(NothingElseArrives(*Honest));
+    files->Flush();
+    Requests = ProgramDir() / "log" / "requests-2008-05-01.log";
+    EXPECT_TRUE(cvtest::FindLogged(Requests, "客户端请求购买商品：数据=\\r\\n[[Inf]]\\r\\nsCom=A018"));
   }
   // A refused call of Seat, and the data thread's pass after it.
   void RefusedCall(TSeatSocket& Seat, const std::string& Name) {
@@ -311,31 +342,22 @@ TEST_F(FloodTest, NoticeCommandsOffTheWireChangeNothing) {
 // request log has a small cap here: its lines for them stay within their
 // addresses' budget, and the honest seat's purchase afterwards is written.
 TEST_F(FloodTest, AReconnectLoopLeavesTheHonestSeatsLineInTheLog) {
-  cv::TFileLogOptions o;
-  o.DailyCapBytes = 96 * 1024;
-  auto files = std::make_shared<cv::TFileLogWriter>((ProgramDir() / "log").string(), o);
-  cv::TLogWriterOverride filesGuard(files);
-  constexpr int kConnections = 120, kAddresses = 4, kCalls = 10;
-  for (int i = 0; i < kConnections; ++i) {
-    TSeatSocket loop(Port, nettest::LoopbackAddress(i % kAddresses));
-    const std::string name = fmt::format("R{:03}", i);
-    ASSERT_EQ(Login(loop, name).size(), 7u);
-    for (int c = 0; c < kCalls; ++c) ASSERT_TRUE(loop.Send(cmdCallService, CallText(name, 0, "不是列表里的问题")));
-    linger reset{1, 0};
-    setsockopt(loop.Fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-  }
-  ASSERT_TRUE(nettest::WaitUntil([&] { return StnServer->GetConnectedCount() == 1; }));
-
-  ASSERT_TRUE(Honest->Send(cmdBuyGoods, BuyText("A018")));
-  auto m = Honest->Receive();
-  ASSERT_TRUE(m);
-  ASSERT_NE(m->Text.find("请稍等，工作人员稍后就送到您位置上！"), std::string::npos) << m->Text;
-  ASSERT_TRUE(NothingElseArrives(*Honest));
-  files->Flush();
-  const auto requests = ProgramDir() / "log" / "requests-2008-05-01.log";
-  EXPECT_TRUE(cvtest::FindLogged(requests, "客户端请求购买商品：数据=\\r\\n[[Inf]]\\r\\nsCom=A018"));
+  constexpr int64_t kCap = 96 * 1024;
+  std::filesystem::path requests;
+  ASSERT_NO_FATAL_FAILURE(ReconnectLoopThenBuy(kCap, 120, 0, 4, 10, requests));
   EXPECT_FALSE(cvtest::FindLogged(requests, "本日志今日已达上限"));
-  EXPECT_LT(std::filesystem::file_size(requests), static_cast<uintmax_t>(o.DailyCapBytes / 2));
+  EXPECT_LT(std::filesystem::file_size(requests), static_cast<uintmax_t>(kCap / 2));
+}
+
+// Every address of a /24 connects, logs in, repeats a refused call and
+// resets: more lines than the day's request log holds, each in full, as
+// every address is new. They take noise's share of the cap and no more: the
+// honest seat's purchase afterwards has its line, and the cap is not met.
+TEST_F(FloodTest, AWholeSubnetInAReconnectLoopLeavesTheBusinessLinesTheirRoom) {
+  std::filesystem::path requests;
+  ASSERT_NO_FATAL_FAILURE(ReconnectLoopThenBuy(64 * 1024, 254, 254 * 10, 254, 3, requests));
+  EXPECT_TRUE(cvtest::FindLogged(requests, "由外部连接引起的记录已达32768字节")) << "noise had more than its share";
+  EXPECT_FALSE(cvtest::FindLogged(requests, "本日志今日已达上限"));
 }
 
 }  // namespace
