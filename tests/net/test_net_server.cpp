@@ -784,9 +784,10 @@ TEST_F(NetServerTest, TheLanesTogetherMeetTheirBoundAndThoseHoldingMostPauseFirs
     EXPECT_EQ(InflatedNumbers(*rec, ids[k]), Range(kPackets)) << k;
   }
   EXPECT_EQ(rec->DataOf(honestId).size(), 1u);
-  // Cut side by side by the workers once the data thread went on: each may
-  // have found the same room for one packet.
-  EXPECT_LE(srv->Inbox.PeakTotal(), kTotal + srv->GetWorkerCount() * (static_cast<int64_t>(cv::MAX_INFLATE) + 1024));
+  // Cut side by side by the workers once the data thread went on: each
+  // packet's room was reserved before it was inflated, so none passed the
+  // bound; and no reservation was left behind.
+  EXPECT_LE(srv->Inbox.PeakTotal(), kTotal);
   EXPECT_TRUE(WaitUntil([&] { return srv->Inbox.TotalBytes() == 0; }));
   for (int s : socks) close(s);
   close(honest);
