@@ -145,7 +145,7 @@ class TNetClient : public TPacketClient {
   bool BadParts_ = false;  // the damage is a header's part fields, logged as such
   int64_t Want_ = 0;  // the room the packet that found none still needs
   // Room of the inbox reserved for the next packet to be cut (Admit), until
-  // its lane takes it over (OnPacket) or it goes back (DropHeld).
+  // its lane takes it over (OnPacket) or it goes back (OnStreamError, DropHeld).
   int64_t Reserved_ = 0;
   TInboxLane* Lane_ = nullptr;  // its lane in the server's inbox, found with its first packet
 };

@@ -812,7 +812,29 @@ std::string Name(THowItEnds How) {
 }
 void PrintTo(THowItEnds How, std::ostream* Out) { *Out << Name(How); }
 
-class NetServerPausedEnd : public NetServerTest, public ::testing::WithParamInterface<THowItEnds> {};
+class NetServerEndTest : public NetServerTest {
+ protected:
+  // Connection Id, whose packets are numbered from 0, has ended while the
+  // data thread is held: it goes at once, its slot free, with one line for
+  // what it had received and not cut. Then the data thread goes on: the
+  // packets its lane held are handled in their order, then its disconnect
+  // notice. Returns how many of its packets were handled.
+  size_t HandledOfEnded(int Id) {
+    EXPECT_TRUE(WaitUntil([&] { return srv->GetClientCount() == 0 && srv->GetConnectedCount() == 0; }))
+        << "gone while the data thread is still busy";
+    const std::string whose = fmt::format("其Socket句柄={}", Id);
+    const auto dropped = [&] { return log->Count(cv::logEngine, {"的连接已结束，丢弃其已收到未处理的数据", whose}); };
+    EXPECT_EQ(dropped(), 1u);
+    thread->Hold = false;
+    EXPECT_TRUE(WaitUntil([&] { return rec->Count(cmdDisconnected) == 1; }));
+    const std::vector<std::string> got = rec->DataOf(Id);
+    EXPECT_EQ(got, Numbers(0, static_cast<int>(got.size())));
+    EXPECT_EQ(dropped(), 1u);
+    return got.size();
+  }
+};
+
+class NetServerPausedEnd : public NetServerEndTest, public ::testing::WithParamInterface<THowItEnds> {};
 
 TEST_P(NetServerPausedEnd, APausedConnectionThatEndsGoesAtOnceWithoutItsBacklog) {
   srv->SetWatchTimings(5, 1000, 60000);
@@ -842,17 +864,7 @@ TEST_P(NetServerPausedEnd, APausedConnectionThatEndsGoesAtOnceWithoutItsBacklog)
       clock.Advance(61000);
       break;
   }
-  ASSERT_TRUE(WaitUntil([&] { return srv->GetClientCount() == 0 && srv->GetConnectedCount() == 0; }))
-      << "gone while the data thread is still busy";
-  const std::string whose = fmt::format("其Socket句柄={}", id);
-  const auto dropped = [&] { return log->Count(cv::logEngine, {"的连接已结束，丢弃其已收到未处理的数据", whose}); };
-  EXPECT_EQ(dropped(), 1u);
-  thread->Hold = false;
-  ASSERT_TRUE(WaitUntil([&] { return rec->Count(cmdDisconnected) == 1; }));
-  const std::vector<std::string> got = rec->DataOf(id);
-  EXPECT_LE(got.size(), static_cast<size_t>(MAX_UNHANDLED_PACKETS)) << "only what its lane held";
-  EXPECT_EQ(got, Numbers(0, static_cast<int>(got.size())));
-  EXPECT_EQ(dropped(), 1u);
+  EXPECT_LE(HandledOfEnded(id), static_cast<size_t>(MAX_UNHANDLED_PACKETS)) << "only what its lane held";
   if (s >= 0) close(s);
 }
 
@@ -869,7 +881,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, NetServerPausedEnd,
 // edge of the peer's end to come. The watch is reported as the receive ends:
 // the connection ends at once, with one line for what it had not cut, while
 // the data thread is still busy; what its lane held is handled in order.
-class NetServerResumedEnd : public NetServerTest, public ::testing::WithParamInterface<THowItEnds> {};
+class NetServerResumedEnd : public NetServerEndTest, public ::testing::WithParamInterface<THowItEnds> {};
 
 TEST_P(NetServerResumedEnd, APeerThatGoesWhileItsConnectionReceivesAgainEndsIt) {
   int s;
@@ -903,17 +915,7 @@ TEST_P(NetServerResumedEnd, APeerThatGoesWhileItsConnectionReceivesAgainEndsIt) 
   } else {
     ASSERT_EQ(shutdown(s, SHUT_WR), 0);
   }
-  ASSERT_TRUE(WaitUntil([&] { return srv->GetClientCount() == 0 && srv->GetConnectedCount() == 0; }))
-      << "gone while the data thread is still busy";
-  const std::string whose = fmt::format("其Socket句柄={}", id);
-  const auto dropped = [&] { return log->Count(cv::logEngine, {"的连接已结束，丢弃其已收到未处理的数据", whose}); };
-  EXPECT_EQ(dropped(), 1u);
-  thread->Hold = false;
-  ASSERT_TRUE(WaitUntil([&] { return rec->Count(cmdDisconnected) == 1; }));
-  const std::vector<std::string> got = rec->DataOf(id);
-  EXPECT_LT(got.size(), static_cast<size_t>(kFirst + kQueued + kBurst)) << "what it had not cut was dropped";
-  EXPECT_EQ(got, Numbers(0, static_cast<int>(got.size())));
-  EXPECT_EQ(dropped(), 1u);
+  EXPECT_LT(HandledOfEnded(id), static_cast<size_t>(kFirst + kQueued + kBurst)) << "what it had not cut was dropped";
   if (s >= 0) close(s);
 }
 
