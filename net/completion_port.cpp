@@ -372,13 +372,13 @@ bool TCompletionPort::ServeRound(TThreadState& t, TCompletion& out) {
       out = item.C;
       return true;
     }
-    TCompletion done[2];
+    TCompletion done[kMaxPerformed];
     const int n = Perform(item.Index, item.Gen, item.Events, done);
     if (n == 0) continue;
     out = done[0];
-    if (n > 1) {
-      // The same socket's other completion: still this item's turn.
-      t.Items.push_front(TLocalItem{done[1]});
+    // The same socket's other completions: still this item's turn, in order.
+    for (int i = n - 1; i > 0; --i) {
+      t.Items.push_front(TLocalItem{done[i]});
       ++t.Round;
     }
     return true;
@@ -469,11 +469,8 @@ int TCompletionPort::Perform(uint32_t index, uint32_t gen, uint32_t events, TCom
   if (events & (EPOLLERR | EPOLLHUP | EPOLLRDHUP)) h->PeerGone = true;
   if (events & (EPOLLOUT | EPOLLERR | EPOLLHUP)) h->Writable = true;
   bool again = false;
-  // Never beside a receive: a receive reads what the peer's end left.
-  if (h->GoneOv && h->PeerGone && !h->RecvOv) {
-    out[n++] = TCompletion{0, h->Key, h->GoneOv, true, 0, nullptr};
-    h->GoneOv = nullptr;
-  }
+  TCompletion received;
+  bool hasReceived = false;
   if (h->RecvOv && h->Readable) {
     char* buf = h->RecvBuf ? h->RecvBuf : Local().Buffer();
     ++h->RecvCalls;
@@ -484,17 +481,28 @@ int TCompletionPort::Perform(uint32_t index, uint32_t gen, uint32_t events, TCom
       // the next receive reads as 0 bytes.
       if (r > 0 && static_cast<uint32_t>(r) < h->RecvLen && !h->PeerGone) h->Readable = false;
       h->Filled = r > 0 && static_cast<uint32_t>(r) == h->RecvLen;
-      out[n++] = TCompletion{static_cast<uint32_t>(r), h->Key, h->RecvOv, true, 0, buf};
+      received = TCompletion{static_cast<uint32_t>(r), h->Key, h->RecvOv, true, 0, buf};
+      hasReceived = true;
       h->RecvOv = nullptr;
     } else if (WouldBlock(errno)) {
       h->Readable = false;
     } else if (errno == EINTR) {
       again = true;
     } else {
-      out[n++] = TCompletion{0, h->Key, h->RecvOv, false, errno, buf};
+      received = TCompletion{0, h->Key, h->RecvOv, false, errno, buf};
+      hasReceived = true;
       h->RecvOv = nullptr;
     }
   }
+  // The watch is reported once no receive is outstanding, and before a
+  // receive that ends now: the peer's end is no edge that comes again, so a
+  // watch passed over here would wait for good, while the connection read
+  // the departed peer's backlog a receive at a time.
+  if (h->GoneOv && h->PeerGone && !h->RecvOv) {
+    out[n++] = TCompletion{0, h->Key, h->GoneOv, true, 0, nullptr};
+    h->GoneOv = nullptr;
+  }
+  if (hasReceived) out[n++] = received;
   if (h->SendOv && h->Writable) {
     const ssize_t r = GatherSend(h->Fd, h->SendVec, h->SendCount);
     if (r >= 0) {
@@ -628,11 +636,12 @@ int TCompletionPort::SendV(TIoHandle* h, TOverlapped* ov, const iovec* vec, int 
 int TCompletionPort::WatchGone(TIoHandle* h, TOverlapped* ov) {
   TLockGuard lk(h->Mu);
   if (h->Closed) return EBADF;
-  if (h->GoneOv) return EALREADY;
-  h->GoneOv = ov;
-  // Gone already: the edge that said so has passed, a worker reports it.
+  const int result = h->GoneOv ? EALREADY : 0;
+  if (!h->GoneOv) h->GoneOv = ov;
+  // Gone already: the edge that said so has passed, a worker reports the
+  // watch (the one asked now, or the one already on).
   if (h->PeerGone) PostReady(h);
-  return 0;
+  return result;
 }
 
 int TCompletionPort::DeferSendV(TIoHandle* h, TOverlapped* ov, const iovec* vec, int count) {

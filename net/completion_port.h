@@ -180,10 +180,13 @@ class TCompletionPort {
 
   // Watches a socket that has no receive outstanding: the one completion
   // (0 bytes, success) comes once its peer has shut down its end or the
-  // connection failed, while no receive is outstanding; ECANCELED when the
-  // socket is closed first. Returns 0 when the watch is on, else the errno
-  // (EALREADY while one is). A connection that stops reading (its handler
-  // is behind) learns this way that the peer it waits for has gone.
+  // connection failed and no receive is outstanding (a receive that ends
+  // then brings it along, just before its own completion); ECANCELED when
+  // the socket is closed first. Returns 0 when the watch is on, else the
+  // errno (EALREADY while one is: a peer already gone is reported on that
+  // watch now). A connection that stops reading (its handler is behind)
+  // learns this way that the peer it waits for has gone, however the
+  // peer's end fell between its receives.
   int WatchGone(TIoHandle* h, TOverlapped* ov) EXCLUDES(h->Mu);
 
   // Starts a send of vec like SendV, but leaves the system call to a worker
@@ -273,7 +276,9 @@ class TCompletionPort {
   void StartSend(TIoHandle* h, TOverlapped* ov, const iovec* vec, int count) REQUIRES(h->Mu) EXCLUDES(mu_);
   TIoHandle* HandleAt(uint32_t index) const;
   // Performs the ready I/O of the handle (index, gen) for events; its
-  // completions (at most two) go to out, their number is returned.
+  // completions (at most kMaxPerformed: the watch, a receive, a send) go to
+  // out, their number is returned.
+  static constexpr int kMaxPerformed = 3;
   int Perform(uint32_t index, uint32_t gen, uint32_t events, TCompletion* out);
   // Moves posted items to this thread's queue, half of those waiting and at
   // most share (woken: after taking the wake-up's count); false when there

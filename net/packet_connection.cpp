@@ -228,16 +228,21 @@ bool TNetClient::AcceptHeader(const TPacketHeader& H) {
 
 bool TNetClient::Admit(const TPacketHeader& H) {
   const int64_t worst = TPacketInbox::WorstCost(H, Compress);
-  if (Server->Inbox.Room(worst)) return true;
-  Want_ = worst;
-  return false;
+  // Granted while it waited, or reserved for this packet before.
+  if (Reserved_ >= worst) return true;
+  if (!Server->Inbox.Reserve(worst - Reserved_)) {
+    Want_ = worst - Reserved_;
+    return false;
+  }
+  Reserved_ = worst;
+  return true;
 }
 
 void TNetClient::OnPacket(std::unique_ptr<TNetRecvData> Packet) {
   if (Packet->Header.Command == cmdLogin) Server->LoginArrived(Packet->ClientId);
   // Made by the connect notice, before the first receive was posted.
   if (Lane_ == nullptr) Lane_ = Server->Inbox.Find(Id.load());
-  if (Server->Inbox.Push(Lane_, std::move(Packet))) HoldBack = true;
+  if (Server->Inbox.Push(Lane_, std::move(Packet), std::exchange(Reserved_, 0))) HoldBack = true;
   // Closed meanwhile (its peer gone): nothing more of it is cut.
   if (!IsOpen()) HoldBack = true;
 }
@@ -255,7 +260,8 @@ bool TNetClient::PauseWhileFull(TClientRef& Hold) {
     // meanwhile is seen by the watch, or by the pause (Ended).
     WatchPeer();
     TPacketInbox::TNote note = TPacketInbox::TNote::None;
-    switch (Server->Inbox.Pause(*Lane_, Hold, std::exchange(Want_, 0), note)) {
+    const int64_t want = std::exchange(Want_, 0);
+    switch (Server->Inbox.Pause(*Lane_, Hold, want, note)) {
       case TPacketInbox::TPause::Paused:
         // From here on the connection is the resuming thread's: only the
         // fields fixed at set-up are read.
@@ -274,6 +280,7 @@ bool TNetClient::PauseWhileFull(TClientRef& Hold) {
       case TPacketInbox::TPause::Closed:
         return false;
       case TPacketInbox::TPause::GoOn:
+        Reserved_ += want;  // the room it asked for, reserved now
         if (!CutHeld()) return false;
         break;
     }
@@ -291,6 +298,7 @@ void TNetClient::EndPause() {
 }
 
 void TNetClient::DropHeld() {
+  if (Reserved_ > 0) Server->ReleaseRoom(std::exchange(Reserved_, 0));
   int packets = 0;
   const int64_t bytes = DropUncut(packets);
   if (bytes == 0) return;
@@ -299,6 +307,7 @@ void TNetClient::DropHeld() {
 }
 
 void TNetClient::Resume(TClientRef Hold) {
+  if (Lane_ != nullptr) Reserved_ += Server->Inbox.TakeGrant(*Lane_);
   if (!IsOpen()) {  // closed while it waited: the hold goes, and the connection with it
     DropHeld();
     return;
@@ -309,6 +318,8 @@ void TNetClient::Resume(TClientRef Hold) {
 }
 
 void TNetClient::OnStreamError(TStreamError Error, const char* Received, int Len) {
+  // The packet that broke the stream is not cut: its room goes back now.
+  if (Reserved_ > 0) Server->ReleaseRoom(std::exchange(Reserved_, 0));
   const int id = Id.load();
   switch (Error) {
     case TStreamError::BadFlag:

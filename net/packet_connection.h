@@ -138,10 +138,14 @@ class TNetClient : public TPacketClient {
   // The watch of the paused connection ended (it is closed): its receive
   // side is this thread's once the lane hands the hold over.
   void EndPause();
-  // Drops what was received and not cut, with one line giving the count.
+  // Drops what was received and not cut, with one line giving the count,
+  // and gives back the room reserved for it.
   void DropHeld();
 
   bool BadParts_ = false;  // the damage is a header's part fields, logged as such
-  int64_t Want_ = 0;  // the most the packet that found no room may cost
+  int64_t Want_ = 0;  // the room the packet that found none still needs
+  // Room of the inbox reserved for the next packet to be cut (Admit), until
+  // its lane takes it over (OnPacket) or it goes back (OnStreamError, DropHeld).
+  int64_t Reserved_ = 0;
   TInboxLane* Lane_ = nullptr;  // its lane in the server's inbox, found with its first packet
 };

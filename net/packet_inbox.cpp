@@ -30,22 +30,57 @@ void TPacketInbox::SetMaxTotal(int64_t Bytes) {
 int64_t TPacketInbox::LaneLimit() const {
   const int64_t total = MaxTotal.load();
   const int64_t half = total / 2;
-  if (Total_ <= half) return MaxBytes;
-  if (Total_ >= total) return 0;
-  return MaxBytes * (total - Total_) / (total - half);
+  const int64_t used = Used_.load();
+  if (used <= half) return MaxBytes;
+  if (used >= total) return 0;
+  return MaxBytes * (total - used) / (total - half);
 }
 
 void TPacketInbox::AddTotal(int64_t Delta) {
-  Total_ += Delta;
-  TotalNow_.store(Total_, std::memory_order_relaxed);
-  PeakTotal_ = std::max(PeakTotal_, Total_);
+  const int64_t used = Used_.fetch_add(Delta) + Delta;
+  PeakTotal_ = std::max(PeakTotal_, used);
   const int64_t total = MaxTotal.load();
-  if (Total_ <= total / 2) TotalNoted_ = false;
-  if (Total_ >= total / 8) Flooded_ = true;
-  if (Flooded_ && Total_ <= total / 64) {
+  if (used <= total / 2) TotalNoted_ = false;
+  if (used >= total / 8) Flooded_ = true;
+  if (Flooded_ && used <= total / 64) {
     Flooded_ = false;
     Drained_ = true;
   }
+}
+
+bool TPacketInbox::Reserve(int64_t Bytes) {
+  const int64_t total = MaxTotal.load();
+  int64_t used = Used_.load();
+  do {
+    if (used + Bytes > total) return false;
+  } while (!Used_.compare_exchange_weak(used, used + Bytes));
+  return true;
+}
+
+void TPacketInbox::Grant(std::vector<TClientRef>& Resume) {
+  // In their order, and no further than the first that does not fit: a
+  // large want is not passed over for good by smaller ones behind it.
+  while (!Waiting_.empty()) {
+    TInboxLane* lane = Waiting_.begin()->second;
+    if (!Reserve(lane->Want)) break;
+    Waiting_.erase(Waiting_.begin());
+    lane->Granted += std::exchange(lane->Want, 0);
+    Resume.push_back(std::move(lane->Hold));
+  }
+  PeakTotal_ = std::max(PeakTotal_, Used_.load());
+}
+
+void TPacketInbox::Release(int64_t Bytes, std::vector<TClientRef>& Resume) {
+  if (Bytes <= 0) return;
+  cv::TLockGuard lk(Mu_);
+  if (Closed_) return;
+  AddTotal(-Bytes);
+  Grant(Resume);
+}
+
+int64_t TPacketInbox::TakeGrant(TInboxLane& Lane) {
+  cv::TLockGuard lk(Mu_);
+  return std::exchange(Lane.Granted, 0);
 }
 
 void TPacketInbox::Signal() {
@@ -54,12 +89,12 @@ void TPacketInbox::Signal() {
   Ready_.SetEvent();
 }
 
-void TPacketInbox::PushLocked(TInboxLane& Lane, std::unique_ptr<TNetRecvData> Packet) {
+void TPacketInbox::PushLocked(TInboxLane& Lane, std::unique_ptr<TNetRecvData> Packet, int64_t Reserved) {
   const int64_t cost = Cost(*Packet);
   Packet->Lane = &Lane;
   Packet->LaneCost = cost;
   Lane.Bytes += cost;
-  AddTotal(cost);
+  AddTotal(cost - Reserved);
   Lane.Packets.PushBack(Packet.release());
   ++Lane.Count;
   ++Packets_;
@@ -91,7 +126,7 @@ void TPacketInbox::Open(int ClientId, std::unique_ptr<TNetRecvData> Notice) {
   if (slot) Retired_.push_back(std::move(slot));
   slot = std::make_unique<TInboxLane>();
   slot->ClientId = ClientId;
-  PushLocked(*slot, std::move(Notice));
+  PushLocked(*slot, std::move(Notice), 0);
 }
 
 TInboxLane* TPacketInbox::Find(int ClientId) {
@@ -100,13 +135,17 @@ TInboxLane* TPacketInbox::Find(int ClientId) {
   return it == Lanes_.end() || it->second->Gone ? nullptr : it->second.get();
 }
 
-bool TPacketInbox::Push(TInboxLane* Lane, std::unique_ptr<TNetRecvData> Packet) {
+bool TPacketInbox::Push(TInboxLane* Lane, std::unique_ptr<TNetRecvData> Packet, int64_t Reserved) {
   if (!Packet) return false;
   cv::TLockGuard lk(Mu_);
   if (Closed_) return false;
   TInboxLane& lane = Lane != nullptr ? *Lane : Loose_;
-  PushLocked(lane, std::move(Packet));
-  return &lane != &Loose_ && Full(lane);
+  PushLocked(lane, std::move(Packet), Reserved);
+  if (&lane == &Loose_ || !Full(lane)) return false;
+  // What made it full is told now: by the time it pauses, a packet or two
+  // may have been handled.
+  lane.OwnBound = lane.Count >= MaxPackets || lane.Bytes >= MaxBytes;
+  return true;
 }
 
 void TPacketInbox::Finish(int ClientId, std::unique_ptr<TNetRecvData> Notice) {
@@ -114,11 +153,11 @@ void TPacketInbox::Finish(int ClientId, std::unique_ptr<TNetRecvData> Notice) {
   if (Closed_) return;
   auto it = Lanes_.find(ClientId);
   if (it == Lanes_.end() || it->second->Gone) {
-    PushLocked(Loose_, std::move(Notice));
+    PushLocked(Loose_, std::move(Notice), 0);
     return;
   }
   it->second->Gone = true;
-  PushLocked(*it->second, std::move(Notice));
+  PushLocked(*it->second, std::move(Notice), 0);
 }
 
 TPacketInbox::TPause TPacketInbox::Pause(TInboxLane& Lane, TClientRef& Hold, int64_t Want, TNote& Note) {
@@ -128,18 +167,19 @@ TPacketInbox::TPause TPacketInbox::Pause(TInboxLane& Lane, TClientRef& Hold, int
   // Whoever ended the connection has looked for a hold here already (Unpause,
   // under this lock, after the close): none must be left behind.
   if (Hold && !Hold->IsOpen()) return TPause::Ended;
-  if (Want > 0 ? Fits(Want) : CaughtUp(Lane)) return TPause::GoOn;
-  // Packets are still waiting, so a Done is still to come: the one that
-  // brings the lane down, or makes the room, hands the hold back.
+  if (Want > 0 ? Reserve(Want) : CaughtUp(Lane)) return TPause::GoOn;
+  // Packets are still waiting (or room is reserved for packets being cut),
+  // so a Done (or a Release) is still to come: the one that brings the lane
+  // down, or grants it room, hands the hold back.
   Lane.Hold = std::move(Hold);
   if (Want > 0) {
-    Lane.WantsRoom = true;
     Lane.Want = Want;
     Lane.WaitKey = {Lane.Served, ++Asked_};
     Waiting_.emplace(Lane.WaitKey, &Lane);
   }
-  // A lane below its own bound pauses because the lanes together are full.
-  if (Want == 0 && (Lane.Count >= MaxPackets || Lane.Bytes >= MaxBytes)) {
+  // A lane that filled below its own bound pauses because the lanes
+  // together are full.
+  if (Want == 0 && Lane.OwnBound) {
     if (!Lane.Noted) Note = TNote::Lane;
     Lane.Noted = true;
   } else {
@@ -151,8 +191,8 @@ TPacketInbox::TPause TPacketInbox::Pause(TInboxLane& Lane, TClientRef& Hold, int
 
 TClientRef TPacketInbox::Unpause(TInboxLane& Lane) {
   cv::TLockGuard lk(Mu_);
-  if (Lane.WantsRoom) {
-    Lane.WantsRoom = false;
+  if (Lane.Want > 0) {
+    Lane.Want = 0;
     Waiting_.erase(Lane.WaitKey);
   }
   return std::move(Lane.Hold);
@@ -220,13 +260,8 @@ void TPacketInbox::Done(const TNetRecvData& Packet, std::vector<TClientRef>& Res
   --Packets_;
   lane->InHand = false;
   if (lane->InRing) Signal();
-  if (lane->Hold && !lane->WantsRoom && CaughtUp(*lane)) Resume.push_back(std::move(lane->Hold));
-  while (!Waiting_.empty() && Fits(Waiting_.begin()->second->Want)) {
-    TInboxLane* waiting = Waiting_.begin()->second;
-    Waiting_.erase(Waiting_.begin());
-    waiting->WantsRoom = false;
-    Resume.push_back(std::move(waiting->Hold));
-  }
+  if (lane->Hold && lane->Want == 0 && CaughtUp(*lane)) Resume.push_back(std::move(lane->Hold));
+  Grant(Resume);
   if (lane->Gone && lane->Count == 0) {
     auto it = Lanes_.find(lane->ClientId);
     if (it != Lanes_.end() && it->second.get() == lane) {
@@ -259,8 +294,7 @@ void TPacketInbox::Close() {
     Ring_.clear();
     Waiting_.clear();
     Packets_ = 0;
-    Total_ = 0;
-    TotalNow_.store(0);
+    Used_.store(0);
   }
   Ready_.SetEvent();
 }
@@ -284,7 +318,7 @@ bool TPacketInbox::Paused(int ClientId, int64_t& Bytes) {
 
 int64_t TPacketInbox::TotalBytes() {
   cv::TLockGuard lk(Mu_);
-  return Total_;
+  return Used_.load();
 }
 
 int64_t TPacketInbox::PeakTotal() {

@@ -13,11 +13,15 @@
 // All lanes together hold at most MaxTotal bytes. Once they hold half of it,
 // a lane's own byte bound shrinks with every byte more (to nothing at
 // MaxTotal), so the lanes that hold most meet it and pause first, while a
-// seat with its one request goes on. A packet is inflated only when the most
-// it may cost fits under MaxTotal (Room); a connection whose packet does not
-// fit pauses too, and the connections that wait for room get it back as
-// handled packets make it, those whose packets have cost least so far first
-// (a seat before the flooders beside it).
+// seat with its one request goes on. One budget counts what the lanes hold
+// and the room reserved for packets being cut: a packet is inflated only
+// once the most it may cost is reserved (Reserve), the packet takes the
+// reservation over (Push) and gives it back when it is handled (Done), so the
+// lanes never pass MaxTotal. A connection whose packet finds no room pauses
+// too; as handled packets make room, it is handed out in turn to those that
+// wait, those whose packets have cost least so far first (a seat before the
+// flooders beside it): each is granted what its packet needs, reserved for it
+// there and then, as far as the room goes, and the rest wait on.
 //
 // Turns: the handler takes a round at a time, lane after lane. Every round
 // adds TurnBytes to the credit of each lane that waits, and a lane gives its
@@ -57,9 +61,10 @@ struct TInboxLane {
   bool InHand = false;     // a packet of it is taken and not yet handled
   bool InRing = false;     // waits for its turn
   bool Gone = false;       // the disconnect notice is its last packet
-  bool Noted = false;      // its meeting the bound was logged
-  bool WantsRoom = false;  // paused until the lanes have Want bytes of room
-  int64_t Want = 0;
+  bool Noted = false;      // its meeting its own bound was logged
+  bool OwnBound = false;   // when it last filled, it held its own bound (not only the shrunken one)
+  int64_t Want = 0;        // paused until this much room is reserved for it (0: not waiting for room)
+  int64_t Granted = 0;     // room reserved for it while it waited, for its connection (TakeGrant)
   int64_t Served = 0;      // the cost of all its packets handled so far
   std::pair<int64_t, uint64_t> WaitKey;  // its place among those waiting for room
   TClientRef Hold;         // while paused: keeps the connection from ending
@@ -94,17 +99,26 @@ class TPacketInbox {
   // The lane of a live connection; nullptr when it has none.
   TInboxLane* Find(int ClientId) EXCLUDES(Mu_);
   // Queues Packet in Lane (nullptr: the lane of packets that belong to no
-  // connection, which has no bound). True when the lane is now full: the
+  // connection, which has no bound), taking over Reserved bytes of room
+  // reserved for it (Reserve). True when the lane is now full: the
   // connection should take no more packets until it has paused.
-  bool Push(TInboxLane* Lane, std::unique_ptr<TNetRecvData> Packet) EXCLUDES(Mu_);
+  bool Push(TInboxLane* Lane, std::unique_ptr<TNetRecvData> Packet, int64_t Reserved = 0) EXCLUDES(Mu_);
   // Queues the disconnect notice of ClientId's connection as its lane's last
   // packet; the lane goes once it is handled.
   void Finish(int ClientId, std::unique_ptr<TNetRecvData> Notice) EXCLUDES(Mu_);
 
-  // Whether a packet that may cost Worst (WorstCost) fits under the total
-  // bound now. Read without the lock, so two workers may both find the same
-  // room: the lanes pass MaxTotal by at most a packet per worker cutting.
-  bool Room(int64_t Worst) const { return TotalNow_.load(std::memory_order_relaxed) + Worst <= MaxTotal; }
+  // Reserves Bytes of the total bound (the most a packet about to be cut
+  // may cost, WorstCost) when they fit now; false when not. Without the
+  // lock. The packet takes the reservation over (Push); one that is not
+  // used goes back (Release).
+  bool Reserve(int64_t Bytes);
+  // Room reserved and not used (the packet was damaged, or its connection
+  // ended first) goes back; appends to Resume the holds of connections that
+  // waited for room and are granted it now (see Done).
+  void Release(int64_t Bytes, std::vector<TClientRef>& Resume) EXCLUDES(Mu_);
+  // The room granted to Lane's connection while it waited (reserved for it:
+  // its to use or to Release).
+  int64_t TakeGrant(TInboxLane& Lane) EXCLUDES(Mu_);
 
   enum class TPause { Paused, GoOn, Closed, Ended };
   // What the pause is worth a line in the log for: the lane's first pause at
@@ -114,10 +128,12 @@ class TPacketInbox {
   // A connection that stopped cutting asks to stop receiving: its lane was
   // full, or (Want > 0) a packet that may cost Want found no room. Paused:
   // the lane keeps Hold until it has been worked down (or, for room, until
-  // there is room; see Waiting_). GoOn: the
-  // handler has caught up meanwhile, the connection goes on. Closed: the
-  // inbox takes nothing any more. Ended: the connection (Hold's) is closed,
-  // nothing more of it is cut. Hold stays the caller's but when Paused.
+  // room is granted to it; see Waiting_). GoOn: the handler has caught up
+  // meanwhile (for room: Want is reserved for the caller now), the
+  // connection goes on. Closed: the inbox takes nothing any more. Ended: the
+  // connection (Hold's) is closed, nothing more of it is cut. Hold stays the
+  // caller's but when Paused. Note: whether the lane's own bound or the
+  // total made it pause is told by what the lane held when it filled.
   TPause Pause(TInboxLane& Lane, TClientRef& Hold, int64_t Want, TNote& Note) EXCLUDES(Mu_);
   // The connection of Lane has ended while it may be paused (its peer went,
   // or it was closed): the lane's hold, for the caller to drop, and with it
@@ -133,8 +149,9 @@ class TPacketInbox {
   void TakeRound(TObjectChain& Into) EXCLUDES(Mu_);
   // Packet (taken from this inbox) has been handled: it no longer counts.
   // Appends to Resume the holds of the paused lanes that may receive again:
-  // its own once worked down, and those waiting for room as far as there is
-  // room now. The caller has each connection receive (and drops the hold).
+  // its own once worked down, and those waiting for room, least served
+  // first, as far as the room now goes, each with its room reserved for it
+  // (TakeGrant). The caller has each connection receive (and drops the hold).
   void Done(const TNetRecvData& Packet, std::vector<TClientRef>& Resume) EXCLUDES(Mu_);
   // Ends every Wait at once (the consumer is stopping).
   void Wake();
@@ -153,7 +170,8 @@ class TPacketInbox {
   // Whether the connection ClientId waits paused, and the bytes its lane
   // holds (0 when it has none).
   bool Paused(int ClientId, int64_t& Bytes) EXCLUDES(Mu_);
-  // Bytes of every lane not yet handled, and the most they held at once so far.
+  // Bytes of every lane not yet handled with the room reserved for packets
+  // being cut, and the most they took at once so far.
   int64_t TotalBytes() EXCLUDES(Mu_);
   int64_t PeakTotal() EXCLUDES(Mu_);
   // True once each time the lanes have been worked down after a flood (they
@@ -177,9 +195,10 @@ class TPacketInbox {
   bool CaughtUp(const TInboxLane& Lane) const REQUIRES(Mu_) {
     return Lane.Count <= MaxPackets / 2 && Lane.Bytes <= LaneLimit() / 2;
   }
-  bool Fits(int64_t Want) const REQUIRES(Mu_) { return Total_ + Want <= MaxTotal.load(); }
   void AddTotal(int64_t Delta) REQUIRES(Mu_);
-  void PushLocked(TInboxLane& Lane, std::unique_ptr<TNetRecvData> Packet) REQUIRES(Mu_);
+  // Reserves room for the waiting lanes in their order while it goes.
+  void Grant(std::vector<TClientRef>& Resume) REQUIRES(Mu_);
+  void PushLocked(TInboxLane& Lane, std::unique_ptr<TNetRecvData> Packet, int64_t Reserved) REQUIRES(Mu_);
   // Takes the next packet of Lane into Into when its credit covers it; false
   // when it must wait for more credit.
   bool TakeTurn(TInboxLane& Lane, TObjectChain& Into) REQUIRES(Mu_);
@@ -200,9 +219,10 @@ class TPacketInbox {
   uint64_t Phase_ GUARDED_BY(Mu_) = 0x9E3779B97F4A7C15ull;  // for the credit a heavy lane starts at
   int64_t Packets_ GUARDED_BY(Mu_) = 0;
   int Peak_ GUARDED_BY(Mu_) = 0;
-  int64_t Total_ GUARDED_BY(Mu_) = 0;
+  // What the lanes hold and the room reserved: changed under Mu_, but for
+  // Reserve, which only adds what fits.
+  std::atomic<int64_t> Used_{0};
   int64_t PeakTotal_ GUARDED_BY(Mu_) = 0;
-  std::atomic<int64_t> TotalNow_{0};  // Total_, for Room without the lock
   bool TotalNoted_ GUARDED_BY(Mu_) = false;
   bool Flooded_ GUARDED_BY(Mu_) = false;
   bool Drained_ GUARDED_BY(Mu_) = false;

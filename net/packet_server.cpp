@@ -237,3 +237,9 @@ void TNetServer::Handled(const TNetRecvData& Packet) {
   // work for the thread that handles every seat's requests.
   for (TClientRef& hold : resume) PostResume(std::move(hold));
 }
+
+void TNetServer::ReleaseRoom(int64_t Bytes) {
+  std::vector<TClientRef> resume;
+  Inbox.Release(Bytes, resume);
+  for (TClientRef& hold : resume) PostResume(std::move(hold));
+}

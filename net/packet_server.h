@@ -119,6 +119,9 @@ class TNetServer : public TSocketServer {
   // worker of the pool): connections paused for their lane, or for room in
   // the inbox, may receive again.
   void Handled(const TNetRecvData& Packet);
+  // Bytes of room reserved for a packet that was not cut after all go back
+  // (TPacketInbox::Release): connections waiting for room may receive again.
+  void ReleaseRoom(int64_t Bytes);
 
   // Live connections from IP.
   int ConnectionsFrom(const std::string& IP) EXCLUDES(PeersLock_);

@@ -152,9 +152,10 @@ class TSocketClient {
   virtual uint32_t RecvSize() const { return IO_BUFFER_SIZE; }
   // Has a connection that receives nothing for now (no receive in flight:
   // its reader is behind) watched for its peer going away, unless a watch
-  // is on already. When the peer resets or shuts down its end, the engine
-  // closes the connection; either way, once it is closed, OnWatchEnd runs
-  // (on a worker). The caller holds the connection.
+  // is on already (which then reports a peer already gone just the same).
+  // When the peer resets or shuts down its end, the engine closes the
+  // connection; either way, once it is closed, OnWatchEnd runs (on a
+  // worker). The caller holds the connection.
   void WatchPeer();
   // The watch has ended: PeerGone, or the connection was closed.
   void WatchCompleted(bool PeerGone);

@@ -615,3 +615,96 @@ TEST(CompletionPort, EveryPostFromManyThreadsReachesAWorkerOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A TCP connection over loopback: Accepted is the end handed to the port,
+// Peer the other.
+struct TTcpPair {
+  int Accepted = -1, Peer = -1;
+  TTcpPair() {
+    const int l = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    EXPECT_EQ(bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(listen(l, 1), 0);
+    EXPECT_EQ(getsockname(l, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    Peer = nettest::Connect(ntohs(a.sin_port));
+    Accepted = accept4(l, nullptr, nullptr, SOCK_CLOEXEC);
+    close(l);
+  }
+  ~TTcpPair() {
+    if (Peer >= 0) close(Peer);
+  }
+};
+
+enum class TPeerEnd { Resets, ShutsDown };
+
+// A watch left on while the connection receives again, and its peer sends
+// a burst and goes while the receive is outstanding: the receive reads what
+// the peer left, and the watch is reported with it, however often it was
+// asked for meanwhile (a connection that pauses again asks on every pause).
+// Asked for once more, a watch on the gone peer is reported at once.
+TEST(CompletionPort, AWatchIsReportedWhenAReceiveEndsAfterThePeerWent) {
+  for (const TPeerEnd end : {TPeerEnd::Resets, TPeerEnd::ShutsDown}) {
+    SCOPED_TRACE(end == TPeerEnd::Resets ? "the peer resets" : "the peer shuts its end down");
+    cv::TCompletionPort port;
+    TTcpPair pair;
+    ASSERT_GE(pair.Accepted, 0);
+    ASSERT_GE(pair.Peer, 0);
+    int key = 0, err = 0;
+    cv::TIoHandle* h = port.Associate(pair.Accepted, &key, err);
+    ASSERT_NE(h, nullptr);
+    cv::TOverlapped watch, recv;
+    char buf[4096 + 1];
+    ASSERT_EQ(port.WatchGone(h, &watch), 0);
+    ASSERT_EQ(port.Recv(h, &recv, buf, 4096), 0);
+
+    // What the system takes of the burst (a shut-down end follows the bytes
+    // only once they are all out), then the end.
+    const std::string burst = Pattern(end == TPeerEnd::Resets ? 200 * 1024 : 16 * 1024, 7);
+    const ssize_t sent = send(pair.Peer, burst.data(), burst.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    ASSERT_GT(sent, 8192);
+    if (end == TPeerEnd::Resets) {
+      linger reset{1, 0};
+      ASSERT_EQ(setsockopt(pair.Peer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+      close(pair.Peer);
+      pair.Peer = -1;
+    } else {
+      ASSERT_EQ(static_cast<size_t>(sent), burst.size());
+      ASSERT_EQ(shutdown(pair.Peer, SHUT_WR), 0);
+    }
+    // The end has reached the socket before any worker looks at it.
+    pollfd p{pair.Accepted, POLLRDHUP, 0};
+    ASSERT_EQ(poll(&p, 1, nettest::kWaitBoundMs), 1);
+    EXPECT_EQ(port.WatchGone(h, &watch), EALREADY) << "one watch at a time";
+
+    bool watched = false, received = false;
+    cv::TCompletion c;
+    while (!(watched && received) && port.Get(c, 10000)) {
+      EXPECT_EQ(c.Key, &key);
+      if (c.Overlapped == &watch) {
+        EXPECT_FALSE(watched) << "one completion per watch";
+        EXPECT_TRUE(c.Success);
+        watched = true;
+      } else {
+        ASSERT_EQ(c.Overlapped, &recv);
+        EXPECT_EQ(c.Bytes, 4096u);
+        EXPECT_EQ(std::string(buf, 4096), burst.substr(0, 4096));
+        received = true;
+      }
+    }
+    EXPECT_TRUE(received);
+    EXPECT_TRUE(watched) << "the watch was lost";
+
+    ASSERT_EQ(port.WatchGone(h, &watch), 0);
+    ASSERT_TRUE(port.Get(c, 10000)) << "a watch asked for on a gone peer";
+    EXPECT_EQ(c.Overlapped, &watch);
+    EXPECT_FALSE(port.Get(c, 50));
+    port.Retire(h);
+  }
+}
+
+}  // namespace

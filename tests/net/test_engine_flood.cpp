@@ -27,9 +27,10 @@ using Clock = std::chrono::steady_clock;
 // workers in turn: the flooder and every second connection after it share a
 // worker.
 TEST(EngineFlood, AFloodingConnectionDoesNotStallTheOthersOnItsWorker) {
+  // Before srv: its workers count the reads until it has gone.
+  std::atomic<int> floodReads{0};
   TSocketServer srv(2);
   srv.SetMaxDataLen(IO_BUFFER_SIZE);
-  std::atomic<int> floodReads{0};
   srv.SetOnCreateClient([&] {
     auto owned = std::make_unique<TSocketClient>();
     TSocketClient* c = owned.get();
@@ -99,9 +100,10 @@ TEST(EngineFlood, AFloodingConnectionDoesNotStallTheOthersOnItsWorker) {
 // within moments, not one per round of the flood.
 TEST(EngineFlood, ChurnedConnectionsAreReleasedWhileFloodsHoldEveryWorker) {
   constexpr int kWorkers = 2, kChurners = 2, kChurn = 1000;
+  // Before srv: its workers count the reads until it has gone.
+  std::atomic<int> floodReads{0};
   TSocketServer srv(kWorkers);
   srv.SetMaxDataLen(IO_BUFFER_SIZE);
-  std::atomic<int> floodReads{0};
   srv.SetOnCreateClient([&] {
     auto owned = std::make_unique<TSocketClient>();
     TSocketClient* c = owned.get();

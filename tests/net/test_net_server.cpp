@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
@@ -783,9 +784,10 @@ TEST_F(NetServerTest, TheLanesTogetherMeetTheirBoundAndThoseHoldingMostPauseFirs
     EXPECT_EQ(InflatedNumbers(*rec, ids[k]), Range(kPackets)) << k;
   }
   EXPECT_EQ(rec->DataOf(honestId).size(), 1u);
-  // Cut side by side by the workers once the data thread went on: each may
-  // have found the same room for one packet.
-  EXPECT_LE(srv->Inbox.PeakTotal(), kTotal + srv->GetWorkerCount() * (static_cast<int64_t>(cv::MAX_INFLATE) + 1024));
+  // Cut side by side by the workers once the data thread went on: each
+  // packet's room was reserved before it was inflated, so none passed the
+  // bound; and no reservation was left behind.
+  EXPECT_LE(srv->Inbox.PeakTotal(), kTotal);
   EXPECT_TRUE(WaitUntil([&] { return srv->Inbox.TotalBytes() == 0; }));
   for (int s : socks) close(s);
   close(honest);
@@ -810,7 +812,29 @@ std::string Name(THowItEnds How) {
 }
 void PrintTo(THowItEnds How, std::ostream* Out) { *Out << Name(How); }
 
-class NetServerPausedEnd : public NetServerTest, public ::testing::WithParamInterface<THowItEnds> {};
+class NetServerEndTest : public NetServerTest {
+ protected:
+  // Connection Id, whose packets are numbered from 0, has ended while the
+  // data thread is held: it goes at once, its slot free, with one line for
+  // what it had received and not cut. Then the data thread goes on: the
+  // packets its lane held are handled in their order, then its disconnect
+  // notice. Returns how many of its packets were handled.
+  size_t HandledOfEnded(int Id) {
+    EXPECT_TRUE(WaitUntil([&] { return srv->GetClientCount() == 0 && srv->GetConnectedCount() == 0; }))
+        << "gone while the data thread is still busy";
+    const std::string whose = fmt::format("其Socket句柄={}", Id);
+    const auto dropped = [&] { return log->Count(cv::logEngine, {"的连接已结束，丢弃其已收到未处理的数据", whose}); };
+    EXPECT_EQ(dropped(), 1u);
+    thread->Hold = false;
+    EXPECT_TRUE(WaitUntil([&] { return rec->Count(cmdDisconnected) == 1; }));
+    const std::vector<std::string> got = rec->DataOf(Id);
+    EXPECT_EQ(got, Numbers(0, static_cast<int>(got.size())));
+    EXPECT_EQ(dropped(), 1u);
+    return got.size();
+  }
+};
+
+class NetServerPausedEnd : public NetServerEndTest, public ::testing::WithParamInterface<THowItEnds> {};
 
 TEST_P(NetServerPausedEnd, APausedConnectionThatEndsGoesAtOnceWithoutItsBacklog) {
   srv->SetWatchTimings(5, 1000, 60000);
@@ -840,23 +864,62 @@ TEST_P(NetServerPausedEnd, APausedConnectionThatEndsGoesAtOnceWithoutItsBacklog)
       clock.Advance(61000);
       break;
   }
-  ASSERT_TRUE(WaitUntil([&] { return srv->GetClientCount() == 0 && srv->GetConnectedCount() == 0; }))
-      << "gone while the data thread is still busy";
-  const std::string whose = fmt::format("其Socket句柄={}", id);
-  const auto dropped = [&] { return log->Count(cv::logEngine, {"的连接已结束，丢弃其已收到未处理的数据", whose}); };
-  EXPECT_EQ(dropped(), 1u);
-  thread->Hold = false;
-  ASSERT_TRUE(WaitUntil([&] { return rec->Count(cmdDisconnected) == 1; }));
-  const std::vector<std::string> got = rec->DataOf(id);
-  EXPECT_LE(got.size(), static_cast<size_t>(MAX_UNHANDLED_PACKETS)) << "only what its lane held";
-  EXPECT_EQ(got, Numbers(0, static_cast<int>(got.size())));
-  EXPECT_EQ(dropped(), 1u);
+  EXPECT_LE(HandledOfEnded(id), static_cast<size_t>(MAX_UNHANDLED_PACKETS)) << "only what its lane held";
   if (s >= 0) close(s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, NetServerPausedEnd,
                          ::testing::Values(THowItEnds::PeerResets, THowItEnds::PeerCloses, THowItEnds::StationCloses,
                                            THowItEnds::IdleTimeOut),
+                         [](const auto& Info) { return Name(Info.param); });
+
+// A connection that paused once (and is watched since) receives again, and
+// its peer sends a burst and goes while the receive waits: it resets right
+// behind the burst, or shuts its end down in the same segment (corked), so
+// that the receive finds the end with the data. The burst fills the lane:
+// the connection would pause again without a receive in flight, and with no
+// edge of the peer's end to come. The watch is reported as the receive ends:
+// the connection ends at once, with one line for what it had not cut, while
+// the data thread is still busy; what its lane held is handled in order.
+class NetServerResumedEnd : public NetServerEndTest, public ::testing::WithParamInterface<THowItEnds> {};
+
+TEST_P(NetServerResumedEnd, APeerThatGoesWhileItsConnectionReceivesAgainEndsIt) {
+  int s;
+  const int id = Open(s);
+  thread->Hold = true;
+  constexpr int kFirst = 40, kQueued = 15, kBurst = 20;
+  ASSERT_TRUE(nettest::SendAll(s, Numbered(0, kFirst)));
+  ASSERT_TRUE(WaitUntil([&] { return log->Count(cv::logEngine, {kBoundMet}) == 1; }));
+  // Worked down: the connection receives again.
+  thread->Hold = false;
+  ASSERT_TRUE(WaitUntil([&] { return rec->DataOf(id).size() == kFirst; }));
+  int64_t bytes = 0;
+  ASSERT_FALSE(srv->Inbox.Paused(id, bytes));
+  thread->Hold = true;
+  ASSERT_TRUE(nettest::SendAll(s, Numbered(kFirst, kQueued)));
+  ASSERT_TRUE(WaitUntil([&] { return srv->Inbox.Packets() == kQueued; }));
+
+  // One read takes the whole burst, which meets the lane's bound.
+  const std::string burst = Numbered(kFirst + kQueued, kBurst);
+  ASSERT_LT(burst.size(), static_cast<size_t>(TNetClient::STATION_READ));
+  if (GetParam() == THowItEnds::PeerCloses) {
+    int one = 1;
+    ASSERT_EQ(setsockopt(s, IPPROTO_TCP, TCP_CORK, &one, sizeof one), 0);
+  }
+  ASSERT_TRUE(nettest::SendAll(s, burst));
+  if (GetParam() == THowItEnds::PeerResets) {
+    linger l{1, 0};
+    ASSERT_EQ(setsockopt(s, SOL_SOCKET, SO_LINGER, &l, sizeof l), 0);
+    close(s);
+    s = -1;
+  } else {
+    ASSERT_EQ(shutdown(s, SHUT_WR), 0);
+  }
+  EXPECT_LT(HandledOfEnded(id), static_cast<size_t>(kFirst + kQueued + kBurst)) << "what it had not cut was dropped";
+  if (s >= 0) close(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, NetServerResumedEnd, ::testing::Values(THowItEnds::PeerResets, THowItEnds::PeerCloses),
                          [](const auto& Info) { return Name(Info.param); });
 
 TEST_F(NetServerTest, ShutdownWithLiveConnectionsAndQueuedPackets) {

@@ -25,26 +25,33 @@ std::unique_ptr<TNetRecvData> Packet(int ClientId, size_t DataLen) {
   return std::make_unique<TNetRecvData>(h, data.data(), static_cast<int>(data.size()), ClientId, "127.0.0.1");
 }
 
+// Opens the lane of ClientId in Inbox (its connect notice is its first packet).
+TInboxLane* OpenLane(TPacketInbox& Inbox, int ClientId) {
+  Inbox.Open(ClientId, Packet(ClientId, 0));
+  return Inbox.Find(ClientId);
+}
+
+// One round taken from Inbox, each packet handled before the next round, as
+// the data thread does; returns the client ids in the order they were handed
+// out, and appends the holds handed back to Resume.
+std::vector<int> HandleRound(TPacketInbox& Inbox, std::vector<TClientRef>& Resume) {
+  TObjectChain taken;
+  Inbox.TakeRound(taken);
+  std::vector<int> ids;
+  while (!taken.Empty()) {
+    std::unique_ptr<TNetRecvData> p = taken.PopFrontAs<TNetRecvData>();
+    ids.push_back(p->ClientId);
+    Inbox.Done(*p, Resume);
+  }
+  return ids;
+}
+
 class PacketInboxTest : public ::testing::Test {
  protected:
-  // Opens the lane of ClientId (its connect notice is its first packet).
-  TInboxLane* Open(int ClientId) {
-    inbox.Open(ClientId, Packet(ClientId, 0));
-    return inbox.Find(ClientId);
-  }
-  // One round taken, each packet handled before the next round, as the data
-  // thread does; returns the client ids in the order they were handed out.
+  TInboxLane* Open(int ClientId) { return OpenLane(inbox, ClientId); }
   std::vector<int> Round() {
-    TObjectChain taken;
-    inbox.TakeRound(taken);
-    std::vector<int> ids;
-    while (!taken.Empty()) {
-      std::unique_ptr<TNetRecvData> p = taken.PopFrontAs<TNetRecvData>();
-      ids.push_back(p->ClientId);
-      std::vector<TClientRef> resume;
-      inbox.Done(*p, resume);
-    }
-    return ids;
+    std::vector<TClientRef> resume;
+    return HandleRound(inbox, resume);
   }
 
   TPacketInbox inbox{1000, 64 << 20, 1 << 30, kTurn};
@@ -168,6 +175,95 @@ TEST_F(PacketInboxTest, ALaneWhosePacketIsInHandHasNoTurnUntilItIsDone) {
   inbox.Done(*b1, resume);
   inbox.Done(*a1, resume);
   EXPECT_TRUE(resume.empty());
+}
+
+// A pause says what made its lane full, as the lane stood when it filled:
+// its own bound, though a packet of it was handled before it paused; or the
+// bound shrunk by what all the lanes hold, though the lane is far below its
+// own. Each line once: the lane's once per lane, the total's once while the
+// lanes hold more than half of their bound.
+TEST(PacketInbox, APauseSaysWhatMadeItsLaneFull) {
+  constexpr int kPackets = 4;
+  constexpr int64_t kTotal = 1 << 20;
+  TPacketInbox inbox{kPackets, 256 * 1024, kTotal, kTurn};
+  TInboxLane* own = OpenLane(inbox, 1);
+  TInboxLane* shrunk = OpenLane(inbox, 2);
+  TInboxLane* big = OpenLane(inbox, 3);
+  std::vector<TClientRef> resume;
+  while (!HandleRound(inbox, resume).empty()) {
+  }
+  TClientRef none;
+  TPacketInbox::TNote note = TPacketInbox::TNote::None;
+
+  for (int i = 1; i < kPackets; ++i) EXPECT_FALSE(inbox.Push(own, Packet(1, 100))) << i;
+  EXPECT_TRUE(inbox.Push(own, Packet(1, 100))) << "full at its packet bound";
+  EXPECT_EQ(HandleRound(inbox, resume), std::vector<int>{1}) << "one handled before it pauses";
+  ASSERT_EQ(inbox.Pause(*own, none, 0, note), TPacketInbox::TPause::Paused);
+  EXPECT_EQ(note, TPacketInbox::TNote::Lane);
+
+  // Past half the total bound a lane's byte bound shrinks: the second lane
+  // fills with a fraction of its own bound.
+  for (int i = 0; i < 4; ++i) inbox.Push(big, Packet(3, 200 * 1024));
+  ASSERT_GT(inbox.TotalBytes(), kTotal / 2);
+  for (int pushed = 1; !inbox.Push(shrunk, Packet(2, 60 * 1024)); ++pushed) ASSERT_LT(pushed, kPackets - 1);
+  int64_t bytes = 0;
+  inbox.Paused(2, bytes);
+  ASSERT_LT(bytes, 256 * 1024);
+  ASSERT_EQ(inbox.Pause(*shrunk, none, 0, note), TPacketInbox::TPause::Paused);
+  EXPECT_EQ(note, TPacketInbox::TNote::Total);
+}
+
+// Room that handled packets make goes to the connections waiting for it in
+// turn, those whose packets have cost least so far first: each is granted
+// what its next packet may cost, reserved for it there and then (no one
+// else can take it), as far as the room goes; the rest wait on. Room
+// reserved and not used goes on to the next in the same way.
+TEST(PacketInbox, RoomIsGrantedInTurnAsFarAsItGoes) {
+  constexpr int64_t kTotal = 1 << 20;
+  constexpr int kWaiting = 50;
+  TPacketInbox inbox{1000, 64 << 20, kTotal, kTurn};
+  TInboxLane* flooder = OpenLane(inbox, 1);
+  std::vector<TInboxLane*> waiting;
+  for (int i = 0; i < kWaiting; ++i) waiting.push_back(OpenLane(inbox, 100 + i));
+  std::vector<TClientRef> resume;
+  // The first half has had a request handled: they have cost more so far.
+  for (int i = 0; i < kWaiting / 2; ++i) inbox.Push(waiting[i], Packet(100 + i, 1000));
+  while (!HandleRound(inbox, resume).empty()) {
+  }
+  ASSERT_TRUE(resume.empty());
+
+  TPacketHeader h;
+  InitPacketHeader(h);
+  h.DataLen = 200;
+  const int64_t need = TPacketInbox::WorstCost(h, true);  // what a packet that inflates to 64 KiB may cost
+  ASSERT_EQ(need, TPacketInbox::Cost(*Packet(1, 64 * 1024)));
+  // The flooder's packets fill the lanes to less than one more packet's room.
+  for (int64_t i = 0; i < kTotal / need; ++i) inbox.Push(flooder, Packet(1, 64 * 1024));
+  const int64_t full = inbox.TotalBytes();
+  ASSERT_GT(full + need, kTotal);
+  TClientRef none;
+  TPacketInbox::TNote note = TPacketInbox::TNote::None;
+  for (TInboxLane* lane : waiting) ASSERT_EQ(inbox.Pause(*lane, none, need, note), TPacketInbox::TPause::Paused);
+
+  // Each handled packet makes room for one: one is granted, the least
+  // served that asked first; the room it was granted stays taken.
+  std::vector<int> granted;
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(HandleRound(inbox, resume), std::vector<int>{1});
+    EXPECT_EQ(resume.size(), static_cast<size_t>(k + 1)) << "one packet's room, one connection";
+    EXPECT_EQ(inbox.TotalBytes(), full);
+  }
+  for (int i = 0; i < kWaiting; ++i)
+    if (inbox.TakeGrant(*waiting[i]) == need) granted.push_back(i);
+  EXPECT_EQ(granted, (std::vector<int>{25, 26, 27}));
+  EXPECT_FALSE(inbox.Reserve(kTotal - full + 1)) << "granted room is no one else's";
+
+  // A granted connection whose packet was not cut gives the room back: it
+  // goes to the next in turn.
+  inbox.Release(need, resume);
+  EXPECT_EQ(resume.size(), 4u);
+  EXPECT_EQ(inbox.TakeGrant(*waiting[28]), need);
+  EXPECT_EQ(inbox.TotalBytes(), full);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <span>
@@ -124,8 +125,18 @@ class EngineTest : public ::testing::Test {
     EXPECT_TRUE(WaitUntil([&] { return rec.Disconnects(id) == 1; }));
   }
 
+  // A test clock for a test that drives time (UseFakeClock). Held here,
+  // before srv: the engine's threads read the clock until srv has gone.
+  cv::TFakeClock& UseFakeClock(uint32_t Tick) {
+    fakeClock.emplace(Tick);
+    fakeClockGuard.emplace(*fakeClock);
+    return *fakeClock;
+  }
+
   std::shared_ptr<cv::TMemoryLogWriter> log = std::make_shared<cv::TMemoryLogWriter>();
   cv::TLogWriterOverride logGuard{log};
+  std::optional<cv::TFakeClock> fakeClock;
+  std::optional<cv::TClockOverride> fakeClockGuard;
   TRecorder rec;
   std::unique_ptr<TSocketServer> srv;
 };
@@ -775,8 +786,7 @@ TEST_F(EngineClock, AnAddressThatReconnectsGetsItsFirstLinesThenACount) {
 // cause, waits instead of trying again at once, and takes the waiting
 // connection once a connection's descriptor is freed.
 TEST_F(EngineTest, AcceptOutOfDescriptorsIsLoggedOncePerIntervalAndWaitsForARelease) {
-  cv::TFakeClock clock(5000);
-  cv::TClockOverride guard(clock);
+  cv::TFakeClock& clock = UseFakeClock(5000);
   const int port = ListenLoopback();
   int first;
   ConnectOne(port, first);
