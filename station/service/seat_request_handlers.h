@@ -71,6 +71,9 @@ class TNBStnCommSvrDispose {
   // that a seat cannot pass the count by varying them.
   void Refuse(const char* Head, const TNetRecvData* Packet, const std::string& Reason, bool Close,
               const std::string& After = "", const char* Kind = nullptr);
+  // Closes the connection a second from now; one that has not logged in
+  // (LoggedIn false) reads nothing more meanwhile.
+  void CloseSoon(int ClientId, bool LoggedIn);
   // Logs that the database refused to store the request of seat Name
   // (What: "购买" or "呼叫"), with the engine's message, as a refusal.
   void StoreFailed(const char* Head, const TNetRecvData* Packet, const char* What, const std::string& Name,
