@@ -38,9 +38,9 @@
 //           send calls that inflate to 64 KiB without logging in and
 //           reconnect as soon as the station closes them, beside an honest
 //           seat, for --flood seconds: its heartbeat's p50, p99 and max, its
-//           purchase's answer, the connections made per second, the
-//           station's CPU; then ("refused_login") the same behind a login
-//           the station refuses (see seatload_flooders.h)
+//           purchase's answer, a new seat's login, the connections made per
+//           second, the station's CPU; then ("refused_login") the same
+//           behind a login the station refuses (see seatload_flooders.h)
 //   library a large song library (--songs, --row-bytes; needs --spawn): the
 //           station's start to its listening, and a real seat's login to its
 //           six lists (see seatload_library.h)

@@ -23,8 +23,8 @@
 //               closes each, and each reconnects as soon as it is closed (or
 //               refused at connect), beside an honest seat (a heartbeat at a
 //               time, a purchase 1 s in), for Seconds: the honest heartbeat's
-//               p50, p99 and max, the purchase's answer, the connections made
-//               per second and the station's CPU.
+//               p50, p99 and max, the purchase's answer, a new seat's login
+//               2 s in, the connections made per second and the station's CPU.
 // Plain non-blocking sockets, a few threads for all flooders; every wait is
 // bounded.
 
