@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -168,6 +169,11 @@ int TPacketClient::CutPackets(const char* Data, int Avail, const char* Received,
       pos += kHeader + dataLen;
       continue;
     }
+    if (!WantsData(h)) {
+      OnPacket(std::make_unique<TNetRecvData>(h, nullptr, 0, Id.load(), IP));
+      pos += kHeader + dataLen;
+      continue;
+    }
     if (!Admit(h)) {
       HoldBack = true;
       break;
@@ -213,6 +219,12 @@ void TNetClient::OnClientDisconnect() {
 void TNetClient::Reset() {
   TPacketClient::Reset();
   BadParts_ = false;
+  LoginCut_ = false;
+  Refused_ = false;
+  LoginWait_ = lwNone;
+  LaneFullAtLogin_ = false;
+  Want_ = 0;
+  Admitted_ = false;
   Lane_ = nullptr;
 }
 
@@ -226,29 +238,77 @@ bool TNetClient::AcceptHeader(const TPacketHeader& H) {
   return false;
 }
 
+bool TNetClient::WantsData(const TPacketHeader& H) {
+  const std::vector<uint16_t>& refused = Server->RefusedBeforeLogin;
+  // Refused meanwhile: Admit stops it before anything more is handed on.
+  if (refused.empty() || LoginCut_ || H.Command == cmdLogin || Refused_.load()) return true;
+  // Before its login nobody reads its data: a flooder that never logs in
+  // costs no inflating. A refusal needs no more than the header, and nothing
+  // behind it is read (see AwaitClose).
+  if (std::find(refused.begin(), refused.end(), H.Command) != refused.end()) Refused_ = true;
+  return false;
+}
+
 bool TNetClient::Admit(const TPacketHeader& H) {
+  if (Refused_.load()) return false;  // nothing more of it is cut (PauseWhileFull)
   const int64_t worst = TPacketInbox::WorstCost(H, Compress);
   // Granted while it waited, or reserved for this packet before.
-  if (Reserved_ >= worst) return true;
-  if (!Server->Inbox.Reserve(worst - Reserved_)) {
-    Want_ = worst - Reserved_;
-    return false;
+  if (Reserved_ < worst) {
+    if (!Server->Inbox.Reserve(worst - Reserved_)) {
+      Want_ = worst - Reserved_;
+      return false;
+    }
+    Reserved_ = worst;
   }
-  Reserved_ = worst;
+  Admitted_ = true;
   return true;
 }
 
 void TNetClient::OnPacket(std::unique_ptr<TNetRecvData> Packet) {
-  if (Packet->Header.Command == cmdLogin) Server->LoginArrived(Packet->ClientId);
+  const bool login = Packet->Header.Command == cmdLogin;
+  if (login) {
+    LoginCut_ = true;
+    Server->LoginArrived(Packet->ClientId);
+    // Set before the handlers can have it: what they make of it decides
+    // what of the rest is read.
+    if (!Server->RefusedBeforeLogin.empty()) LoginWait_ = lwQueued;
+  }
   // Made by the connect notice, before the first receive was posted.
   if (Lane_ == nullptr) Lane_ = Server->Inbox.Find(Id.load());
-  if (Server->Inbox.Push(Lane_, std::move(Packet), std::exchange(Reserved_, 0))) HoldBack = true;
-  // Closed meanwhile (its peer gone): nothing more of it is cut.
-  if (!IsOpen()) HoldBack = true;
+  // Only a packet that Admit let through takes the room reserved for it; one
+  // handed on without its data leaves it to the packet it was reserved for.
+  const int64_t reserved = std::exchange(Admitted_, false) ? std::exchange(Reserved_, 0) : 0;
+  const bool full = Server->Inbox.Push(Lane_, std::move(Packet), reserved);
+  if (login) LaneFullAtLogin_ = full;
+  // Full; closed meanwhile (its peer gone), refused, or its login on the
+  // way: nothing more of it is cut for now.
+  if (full || !IsOpen() || Refused_.load() || LoginWait_.load() != lwNone) HoldBack = true;
+}
+
+bool TNetClient::LoginHandled() {
+  int state = lwQueued;
+  if (LoginWait_.compare_exchange_strong(state, lwHandled)) return false;  // its worker goes on by itself
+  state = lwParked;
+  return LoginWait_.compare_exchange_strong(state, lwResuming);
 }
 
 bool TNetClient::PauseWhileFull(TClientRef& Hold) {
-  while (HoldBack) {
+  while (HoldBack || Refused_.load()) {
+    if (Refused_.load()) {
+      AwaitClose();
+      return false;
+    }
+    if (LoginWait_.load() != lwNone) {
+      // Parked: the thread that handles the login hands it to a worker.
+      int queued = lwQueued;
+      if (LoginWait_.compare_exchange_strong(queued, lwParked)) return false;
+      LoginWait_ = lwNone;  // handled meanwhile
+      if (Refused_.load()) continue;
+      if (!LaneFullAtLogin_) {
+        if (!CutHeld()) return false;
+        continue;
+      }
+    }
     // Made by the connect notice; gone only when the engine is stopping.
     if (Lane_ == nullptr) Lane_ = Server->Inbox.Find(Id.load());
     if (Lane_ == nullptr) return false;
@@ -306,19 +366,33 @@ void TNetClient::DropHeld() {
                                   packets, Id.load()));
 }
 
+void TNetClient::AwaitClose() {
+  // No receive is posted from now on. Its slot stays taken until the
+  // refusal's close a second later (or the login's deadline), whatever its
+  // peer does: an address that repeats refused requests gets no more than
+  // its share of connections each second.
+  if (Reserved_ > 0) Server->ReleaseRoom(std::exchange(Reserved_, 0));
+  int packets = 0;
+  DropUncut(packets);
+}
+
 void TNetClient::Resume(TClientRef Hold) {
   if (Lane_ != nullptr) Reserved_ += Server->Inbox.TakeGrant(*Lane_);
   if (!IsOpen()) {  // closed while it waited: the hold goes, and the connection with it
     DropHeld();
     return;
   }
+  // Parked at its login, which filled its lane: the lane is asked first.
+  int resuming = lwResuming;
+  const bool lanePause = LoginWait_.compare_exchange_strong(resuming, lwNone) && LaneFullAtLogin_;
   // Hold stays until the receive is posted (which takes a hold of its own).
-  if (!CutHeld() || !PauseWhileFull(Hold)) return;
+  if ((!lanePause && !CutHeld()) || !PauseWhileFull(Hold)) return;
   if (IsOpen()) PostRecv(RecvData);
 }
 
 void TNetClient::OnStreamError(TStreamError Error, const char* Received, int Len) {
   // The packet that broke the stream is not cut: its room goes back now.
+  Admitted_ = false;
   if (Reserved_ > 0) Server->ReleaseRoom(std::exchange(Reserved_, 0));
   const int id = Id.load();
   switch (Error) {

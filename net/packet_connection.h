@@ -3,6 +3,7 @@
 // and decompressing that the station's and the seat's connections share, and
 // the station's connection, which bans a peer that breaks the framing.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -59,6 +60,9 @@ class TPacketClient : public TSocketClient {
   // checked) may be taken; false closes the connection as Damaged. Called
   // once the header is complete, before the data is waited for.
   virtual bool AcceptHeader(const TPacketHeader& Header) { return true; }
+  // Whether anyone reads the data of the whole packet with this (checked)
+  // header; false hands it on without its data, never inflated.
+  virtual bool WantsData(const TPacketHeader& Header) { return true; }
   // Whether the whole packet with this (checked) header may be cut now;
   // false holds the cutting back before its data is inflated, as HoldBack
   // does after a packet.
@@ -96,6 +100,15 @@ class TPacketClient : public TSocketClient {
 // are dropped (one line with their count), and the connection ends at once,
 // whatever the lane still holds.
 //
+// Where the handlers read nothing of a connection before its login but the
+// login (TNetServer::RefusedBeforeLogin set), nothing is inflated that they
+// would not read. Before its login, its packets are handed on without their
+// data; after one they refuse (a call, a heartbeat), nothing more of it is
+// read. Its login is cut alone: nothing behind it is cut until the login has
+// been handled (LoginHandled); once the handlers have refused it
+// (StopReading), nothing more of it is read. A connection that reads no more
+// waits for the close its refusal brings, its slot taken until then.
+//
 // Threads: the buffer, the kept bytes and the lane are used by the thread
 // that holds the connection's receive: the worker of the receive in flight,
 // or, while the connection is paused, the thread the lane hands its hold back
@@ -108,6 +121,16 @@ class TNetClient : public TPacketClient {
   // connection was closed or now waits for the data thread (paused).
   bool OnClientRead(char* Buffer, int Len);
   void OnClientDisconnect();
+  // The handlers refused the connection, which has not logged in, and close
+  // it in a moment: nothing more of it is cut or inflated, and once the
+  // receive in flight has brought its bytes, nothing more is received. Safe
+  // from any thread that holds the connection.
+  void StopReading() { Refused_ = true; }
+  // The handlers are done with its login (after StopReading when they refused
+  // it): the bytes behind it may be cut. True when the connection waits for
+  // that: the caller hands it to a worker (TSocketServer::PostResume), which
+  // goes on with it. Safe from any thread that holds the connection.
+  bool LoginHandled();
   // The data thread has worked the paused connection's lane down (or made
   // room): cuts the bytes kept and receives again, unless it must pause once
   // more. Hold is the hold the lane kept, or empty on a worker that the hold
@@ -125,6 +148,7 @@ class TNetClient : public TPacketClient {
 
  protected:
   bool AcceptHeader(const TPacketHeader& Header) override;
+  bool WantsData(const TPacketHeader& Header) override;
   bool Admit(const TPacketHeader& Header) override;
   void OnPacket(std::unique_ptr<TNetRecvData> Packet) override;
   void OnStreamError(TStreamError Error, const char* Received, int Len) override;
@@ -141,11 +165,26 @@ class TNetClient : public TPacketClient {
   // Drops what was received and not cut, with one line giving the count,
   // and gives back the room reserved for it.
   void DropHeld();
+  // Refused: drops what was received and not cut, unread, and receives
+  // nothing more until the connection is closed.
+  void AwaitClose();
 
   bool BadParts_ = false;  // the damage is a header's part fields, logged as such
+  bool LoginCut_ = false;  // its login has been cut: every packet is read
+  // Refused (a request handed on before the login, or StopReading): nothing
+  // more of it is read.
+  std::atomic<bool> Refused_{false};
+  // Its login on the way to the handlers: Queued (cut), Parked (nothing more
+  // received until it is handled), Handled (before it parked), Resuming
+  // (handed to a worker once handled).
+  enum TLoginWait : int { lwNone, lwQueued, lwParked, lwHandled, lwResuming };
+  std::atomic<int> LoginWait_{lwNone};
+  bool LaneFullAtLogin_ = false;  // the login filled its lane: it pauses there once handled
   int64_t Want_ = 0;  // the room the packet that found none still needs
   // Room of the inbox reserved for the next packet to be cut (Admit), until
-  // its lane takes it over (OnPacket) or it goes back (OnStreamError, DropHeld).
+  // its lane takes it over (OnPacket) or it goes back (OnStreamError, DropHeld,
+  // AwaitClose).
   int64_t Reserved_ = 0;
+  bool Admitted_ = false;  // the packet being cut was let through by Admit
   TInboxLane* Lane_ = nullptr;  // its lane in the server's inbox, found with its first packet
 };

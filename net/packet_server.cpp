@@ -181,6 +181,11 @@ void TNetServer::LoginArrived(int ClientId) {
   AwaitingLogin_.erase(ClientId);
 }
 
+void TNetServer::StopReading(int ClientId) {
+  const TClientRef c = FindClient(ClientId);
+  if (auto* n = dynamic_cast<TNetClient*>(c.get())) n->StopReading();
+}
+
 void TNetServer::PeerGone(const std::string& IP, int ClientId) {
   {
     cv::TLockGuard lk(PeersLock_);
@@ -233,6 +238,11 @@ void TNetServer::PushRecvData(std::unique_ptr<TNetRecvData> Packet) { Inbox.Push
 void TNetServer::Handled(const TNetRecvData& Packet) {
   std::vector<TClientRef> resume;
   Inbox.Done(Packet, resume);
+  // A connection whose login was on its way cut nothing behind it.
+  if (Packet.Header.Command == cmdLogin && !RefusedBeforeLogin.empty()) {
+    TClientRef c = FindClient(Packet.ClientId);
+    if (auto* n = dynamic_cast<TNetClient*>(c.get()); n != nullptr && n->LoginHandled()) resume.push_back(std::move(c));
+  }
   // A worker cuts what the connection kept: inflating its packets is no
   // work for the thread that handles every seat's requests.
   for (TClientRef& hold : resume) PostResume(std::move(hold));

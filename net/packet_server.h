@@ -13,6 +13,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "base/locked_maps.h"
 #include "base/message_sink.h"
@@ -129,6 +130,9 @@ class TNetServer : public TSocketServer {
   int AwaitingLogins() EXCLUDES(LoginsLock_);
   // The connection's login packet has arrived (a worker, as it cuts it).
   void LoginArrived(int ClientId) EXCLUDES(LoginsLock_);
+  // The handlers refused the connection ClientId, which has not logged in,
+  // and close it in a moment: nothing more of it is read (TNetClient::StopReading).
+  void StopReading(int ClientId);
   // The connection has ended (its release, under the engine's ClientsLock).
   void PeerGone(const std::string& IP, int ClientId) EXCLUDES(PeersLock_, LoginsLock_);
   // Closes (logged) every connection whose login has not arrived
@@ -163,6 +167,13 @@ class TNetServer : public TSocketServer {
   // limit. A login that arrived in time but still waits in the queue counts
   // as arrived. Set before Start.
   uint32_t LoginTimeOutMs = 0;
+  // Commands whose handlers refuse them from a connection that has not logged
+  // in, and close it a second later. When set, the handlers must read no
+  // packet's data but the login's (cmdLogin) before a connection has logged
+  // in: until its login has been handled nothing else of it is inflated, and
+  // after one of these nothing more of it is read (see TNetClient). Set
+  // before Start.
+  std::vector<uint16_t> RefusedBeforeLogin;
 
  protected:
   // Stops the engine's threads, then the data thread or pool, then frees the

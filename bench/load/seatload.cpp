@@ -34,6 +34,13 @@
 //           beside an honest seat, each on a fresh station: its heartbeat's
 //           p50, p99 and max, its purchase, the station's memory growth and
 //           its memory once the flooders left
+//   refused 400 connections (--flooders) from 50 addresses (--addresses)
+//           send calls that inflate to 64 KiB without logging in and
+//           reconnect as soon as the station closes them, beside an honest
+//           seat, for --flood seconds: its heartbeat's p50, p99 and max, its
+//           purchase's answer, a new seat's login, the connections made per
+//           second, the station's CPU; then ("refused_login") the same
+//           behind a login the station refuses (see seatload_flooders.h)
 //   library a large song library (--songs, --row-bytes; needs --spawn): the
 //           station's start to its listening, and a real seat's login to its
 //           six lists (see seatload_library.h)
@@ -64,10 +71,11 @@
 //   seatload --spawn build/bin/cvstationd --home /tmp/cafe --seats 2000
 // Against a running station (CPU and memory need its pid):
 //   seatload --port 7788 --pid 1234 --scenario storm --seats 500
-// Other options: --scenario storm,stormz,steady,idle,idleraw,hostile,flood,resetflood,inflate,library,
-//   notices,reconnect,manyaddr,day (default: all but hostile, flood, resetflood, inflate, library,
-//   notices, reconnect, manyaddr and day)  --flood S (flood, resetflood, inflate: seconds, 20)  --flooders N (resetflood,
-//   inflate)  --songs N --row-bytes B
+// Other options: --scenario storm,stormz,steady,idle,idleraw,hostile,flood,resetflood,inflate,refused,
+//   library,notices,reconnect,manyaddr,day (default: all but hostile, flood, resetflood, inflate,
+//   refused, library, notices, reconnect, manyaddr and day)  --flood S (flood, resetflood, inflate,
+//   refused: seconds, 20)  --flooders N (resetflood, inflate, refused)  --addresses N (refused: the
+//   flooders' addresses, 50)  --songs N --row-bytes B
 //   (library: 100000 songs, 200 bytes a row)
 //   --duration S (steady, 30)  --hb S --buy S --song S --call S (steady: seconds
 //   between two requests of one seat, 0 = none; 25, 60, 600, 120)
@@ -131,6 +139,7 @@ struct TOptions {
   uint64_t Seed = 1;
   int Flood = 20;
   int Flooders = 0;  // 0: the scenario's own
+  int Addresses = 50;
   int Songs = 100000, RowBytes = 200;
   int Notices = 10000;
   int Loop = 60, LoopThreads = 4, LoopAddresses = 200, LoopCalls = 30;
@@ -645,13 +654,17 @@ int Budget(const TOptions& O, const std::string& Scenario, TReport& R) {
 }
 
 // The scenarios of flooders by the hundred (resetflood: 990; inflate: 400,
-// then 990), each count on a fresh station.
+// then 990; refused: 400, without a login and then behind a refused one),
+// each run on a fresh station.
 int Flooders(const TOptions& O, const std::string& Sc, TReport& R) {
   std::vector<int> counts = {O.Flooders};
-  if (O.Flooders <= 0) counts = Sc == "resetflood" ? std::vector<int>{990} : std::vector<int>{400, 990};
+  if (O.Flooders <= 0)
+    counts = Sc == "resetflood" ? std::vector<int>{990} : Sc == "refused" ? std::vector<int>{400} : std::vector<int>{400, 990};
+  const std::vector<bool> logins = Sc == "refused" ? std::vector<bool>{false, true} : std::vector<bool>{false};
   int rc = 0;
-  for (const int n : counts) {
-    const std::string name = counts.size() > 1 ? fmt::format("{}{}", Sc, n) : Sc;
+  for (const int n : counts)
+  for (const bool login : logins) {
+    const std::string name = (counts.size() > 1 ? fmt::format("{}{}", Sc, n) : Sc) + (login ? "_login" : "");
     TTarget t(O);
     if (!t.Up()) {
       R.Note(name, "error", "station not reachable");
@@ -663,13 +676,17 @@ int Flooders(const TOptions& O, const std::string& Sc, TReport& R) {
     f.Port = t.Port();
     f.Pid = t.Pid();
     f.Flooders = n;
+    f.Addresses = O.Addresses;
+    f.RefusedLogin = login;
     f.Seconds = O.Flood;
     TFloodReport report;
     report.Row = [&](const std::string& Key, double Value, const std::string& Unit, int Decimals) {
       R.Row(name, Key, Value, Unit, Decimals);
     };
     report.Note = [&](const std::string& Key, const std::string& Text) { R.Note(name, Key, Text); };
-    const bool ok = Sc == "resetflood" ? RunResetFlood(f, report) : RunInflateFlood(f, report);
+    const bool ok = Sc == "resetflood" ? RunResetFlood(f, report)
+                    : Sc == "refused"  ? RunRefusedFlood(f, report)
+                                       : RunInflateFlood(f, report);
     t.Down();
     rc |= ok ? 0 : 1;
   }
@@ -693,10 +710,11 @@ int Library(const TOptions& O, TReport& R) {
 int Usage() {
   std::fprintf(stderr,
                "usage: seatload (--spawn CVSTATIOND --home DIR | [--host H] --port N [--pid P])\n"
-               "                [--scenario storm,stormz,steady,idle,idleraw,hostile,flood,resetflood,inflate,library,\n"
-               "                notices,reconnect,manyaddr,day] [--seats N]\n"
+               "                [--scenario storm,stormz,steady,idle,idleraw,hostile,flood,resetflood,inflate,refused,\n"
+               "                library,notices,reconnect,manyaddr,day] [--seats N]\n"
                "                [--duration S] [--hb S] [--buy S] [--song S] [--call S] [--hold S] [--workers N]\n"
                "                [--senders N] [--repeat N] [--timeout S] [--seed N] [--flood S] [--flooders N]\n"
+               "                [--addresses N]\n"
                "                [--songs N] [--row-bytes B] [--notices N] [--loop S] [--loop-threads N]\n"
                "                [--loop-addresses N] [--loop-calls N] [--many-addresses N] [--day-hours H]\n");
   return 2;
@@ -739,6 +757,7 @@ int main(int argc, char** argv) {
       else if (a == "--seed") o.Seed = std::stoull(v);
       else if (a == "--flood") o.Flood = std::stoi(v);
       else if (a == "--flooders") o.Flooders = std::stoi(v);
+      else if (a == "--addresses") o.Addresses = std::stoi(v);
       else if (a == "--songs") o.Songs = std::stoi(v);
       else if (a == "--row-bytes") o.RowBytes = std::stoi(v);
       else if (a == "--notices") o.Notices = std::stoi(v);
@@ -759,14 +778,15 @@ int main(int argc, char** argv) {
     return Usage();
   for (const auto& s : o.Scenarios)
     if (s != "storm" && s != "stormz" && s != "steady" && s != "idle" && s != "idleraw" && s != "hostile" &&
-        s != "flood" && s != "resetflood" && s != "inflate" &&
+        s != "flood" && s != "resetflood" && s != "inflate" && s != "refused" &&
         (s != "library" || o.Spawn.empty() || o.Songs < 0 || o.RowBytes < 1) &&
         ((s != "notices" && s != "reconnect" && s != "manyaddr") || o.Spawn.empty()) &&
         (s != "day" || o.Home.empty()))
       return Usage();
   if (o.Notices < 1 || o.Loop < 1 || o.Loop > 3600 || o.LoopThreads < 1 || o.LoopThreads > 64 ||
       o.LoopAddresses < 1 || o.LoopAddresses > 60000 || o.LoopCalls < 0 || o.LoopCalls > 1000 ||
-      o.ManyAddresses < 1 || o.ManyAddresses > 60000 || o.DayHours < 1 || o.DayHours > 24)
+      o.ManyAddresses < 1 || o.ManyAddresses > 60000 || o.DayHours < 1 || o.DayHours > 24 || o.Addresses < 1 ||
+      o.Addresses > 60000)
     return Usage();
   // Thousands of seats and a host with its own thousands of connections.
   rlimit files{};
@@ -790,7 +810,7 @@ int main(int argc, char** argv) {
       rc |= Library(o, r);
       continue;
     }
-    if (s == "resetflood" || s == "inflate") {
+    if (s == "resetflood" || s == "inflate" || s == "refused") {
       rc |= Flooders(o, s, r);
       continue;
     }

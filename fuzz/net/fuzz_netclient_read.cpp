@@ -13,6 +13,7 @@
 
 #include "net/packet_server.h"
 #include "net/socket_engine.h"
+#include "protocol/commands.h"
 
 namespace {
 
@@ -20,6 +21,27 @@ TNetServer& Server() {
   // Never started: no thread, no listening, the inbox only collects.
   static TNetServer* server = new TNetServer(true, true, 32768, 10, 1);
   return *server;
+}
+
+// The same, as the station's: nothing but the login is inflated before a
+// login, and a refused request ends the reading.
+TNetServer& GuardedServer() {
+  static TNetServer* server = [] {
+    auto* s = new TNetServer(true, true, 32768, 10, 1);
+    s->RefusedBeforeLogin = {cmdHeartbeat, cmdBuyGoods, cmdRequestSong, cmdCallService};
+    return s;
+  }();
+  return *server;
+}
+
+// Hands every packet the server's inbox holds to Handled.
+void Drain(TNetServer& Srv) {
+  for (;;) {
+    TObjectChain round;
+    Srv.Inbox.TakeRound(round);
+    if (round.Empty()) break;
+    while (std::unique_ptr<TNetRecvData> p = round.PopFrontAs<TNetRecvData>()) Srv.Handled(*p);
+  }
 }
 
 // Records what it cuts; with Every > 0 it stops after every Every-th packet,
@@ -58,12 +80,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // One connection object for every input, reset as the engine resets a
   // pooled one for its next connection.
   static TNetClient* connection = new TNetClient(&srv);
+  static TNetClient* guardedConnection = new TNetClient(&GuardedServer());
   TNetClient& client = *connection;
-  client.Reset();
-  client.IP = "10.0.0.1";
+  TNetClient& guarded = *guardedConnection;
+  for (TNetClient* c : {&client, &guarded}) {
+    c->Reset();
+    c->IP = "10.0.0.1";
+  }
   static char buf[IO_BUFFER_SIZE + 1];
   TCutter plain(0), holding(1 + size % 5);
-  bool plainOn = true, holdingOn = true;
+  bool plainOn = true, holdingOn = true, clientOn = true, guardedOn = true;
   for (size_t off = 0; off < size;) {
     size_t n = size - off < chunk ? size - off : chunk;
     std::memcpy(buf, data + off, n);
@@ -72,17 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (plainOn) plainOn = plain.Read(buf, static_cast<int>(n));
     if (holdingOn) holdingOn = holding.Read(buf, static_cast<int>(n));
     if (plainOn != holdingOn || plain.Seen != holding.Seen) std::abort();
-    if (!client.OnClientRead(buf, static_cast<int>(n))) break;
+    // A connection that returns false receives nothing more.
+    if (clientOn) clientOn = client.OnClientRead(buf, static_cast<int>(n));
+    if (guardedOn) guardedOn = guarded.OnClientRead(buf, static_cast<int>(n));
+    if (!clientOn && !guardedOn) break;
   }
   // Everything the input made is freed before it returns, so that libFuzzer's
   // leak check does not run the input a second time.
-  for (;;) {
-    TObjectChain round;
-    srv.Inbox.TakeRound(round);
-    if (round.Empty()) break;
-    while (std::unique_ptr<TNetRecvData> p = round.PopFrontAs<TNetRecvData>()) srv.Handled(*p);
+  for (TNetServer* s : {&srv, &GuardedServer()}) {
+    Drain(*s);
+    // Every ban is lifted, so that a ban does not hide the parser from later inputs.
+    s->EmbarList->Clear();
   }
-  // Every ban is lifted, so that a ban does not hide the parser from later inputs.
-  srv.EmbarList->Clear();
   return 0;
 }

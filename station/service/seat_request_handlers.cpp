@@ -157,7 +157,14 @@ void TNBStnCommSvrDispose::Refuse(const char* Head, const TNetRecvData* Packet, 
     if (!Reason.empty()) WriteLog(line, cv::logRequests | (Business ? 0 : cv::logNoise));
   }
   RequestLine_.clear();
-  if (Close && Server->WaitCloseList) Server->WaitCloseList->Add(id, 1);
+  if (Close) CloseSoon(id, seat != nullptr);
+}
+
+void TNBStnCommSvrDispose::CloseSoon(int ClientId, bool LoggedIn) {
+  if (Server->WaitCloseList) Server->WaitCloseList->Add(ClientId, 1);
+  // Whatever a connection that has not logged in sends meanwhile would be
+  // refused as well: none of it is read, let alone inflated.
+  if (!LoggedIn) Server->StopReading(ClientId);
 }
 
 void TNBStnCommSvrDispose::StoreFailed(const char* Head, const TNetRecvData* Packet, const char* What,
@@ -398,7 +405,7 @@ void TNBStnCommSvrDispose::HandleLogin(TNetRecvData* Packet) {
 
 void TNBStnCommSvrDispose::HandleSongListRequest(TNetRecvData* Packet) {
   if (LoggedIn(Packet->ClientId) == nullptr) {
-    if (Server->WaitCloseList) Server->WaitCloseList->Add(Packet->ClientId, 1);
+    CloseSoon(Packet->ClientId, false);
     return;
   }
   // Heartbeats that arrived before their connection was closed (a seat that

@@ -77,6 +77,9 @@ class TNBStnCommSvrDispose {
   // (cv::logNoise) unless Business: a failure of the station's own.
   void Refuse(const char* Head, const TNetRecvData* Packet, const std::string& Reason, bool Close,
               const std::string& After = "", const char* Kind = nullptr, bool Business = false);
+  // Closes the connection a second from now; one that has not logged in
+  // (LoggedIn false) reads nothing more meanwhile.
+  void CloseSoon(int ClientId, bool LoggedIn);
   // Logs that the database refused to store the request of seat Name
   // (What: "购买" or "呼叫"), with the engine's message: counted as a
   // refusal, written as a business line.

@@ -31,6 +31,8 @@ TNBStnCommSvrNetServer::TNBStnCommSvrNetServer(TNBStnCommSvrOptions O)
       CallProblems(cv::TCallProblems::FromServicesText(O.ServicesText)) {
   MaxClientsPerIP = MAX_CONNECTIONS_PER_ADDRESS;
   LoginTimeOutMs = LOGIN_DEADLINE_SECONDS * 1000;
+  // Their handlers ask for the login before they read the request.
+  RefusedBeforeLogin = {cmdHeartbeat, cmdBuyGoods, cmdRequestSong, cmdCallService};
   // These texts never change while the station runs: every login reuses the
   // same compressed parts.
   const std::string* texts[5] = {&O.NoticesText, &O.MusicsText, &O.GoodsText, &O.ServicesText, &O.CltOptsText};

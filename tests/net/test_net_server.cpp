@@ -82,6 +82,8 @@ class TRecordingThread : public TNetDataThread, public TRecorder {
   std::atomic<bool> Busy{false};
   std::atomic<bool> Hold{false};
   std::atomic<int> BusyRounds{0};
+  // Refuses every login as the station's handlers refuse one (StopReading).
+  std::atomic<bool> RefuseLogins{false};
 
  protected:
   void DoIdle() override {
@@ -97,6 +99,7 @@ class TRecordingThread : public TNetDataThread, public TRecorder {
     // A busy data thread: packets wait in the queue meanwhile. A server
     // going down ends the wait, so a test may keep its hold until then.
     WaitUntil([&] { return !Hold.load() || Terminated(); }, 10000);
+    if (RefuseLogins && p->Header.Command == cmdLogin) Server->StopReading(p->ClientId);
     Record(p);
   }
 
@@ -130,11 +133,13 @@ class NetServerTest : public ::testing::Test {
   // Workers 1: the single data thread; more: a pool of that many workers.
   // Start takes its port up front: a port that another process took in the
   // meantime fails it, and a new server tries another.
-  void Make(int maxClients, int workers = 1, int perAddress = 0, uint32_t loginMs = 0) {
+  void Make(int maxClients, int workers = 1, int perAddress = 0, uint32_t loginMs = 0,
+            std::vector<uint16_t> refusedBeforeLogin = {}) {
     port = nettest::StartOnFreePort([&](int p) {
       srv = std::make_unique<TNetServer>(true, true, 32768, maxClients, 4);
       srv->MaxClientsPerIP = perAddress;
       srv->LoginTimeOutMs = loginMs;
+      srv->RefusedBeforeLogin = refusedBeforeLogin;
       srv->SetOnCreateSingleDataThread([this]() -> std::unique_ptr<TNetDataThread> {
         auto t = std::make_unique<TRecordingThread>(srv.get());
         thread = t.get();
@@ -679,12 +684,12 @@ TEST_F(NetServerTest, AConnectionThatEndsWhileItWaitsIsReleased) {
 
 // Packets numbered from From that each inflate to 64 KiB from a few hundred
 // bytes on the wire; their data starts with the number and a colon.
-std::string Inflating(int From, int Count) {
+std::string Inflating(int From, int Count, uint16_t Command = cmdHeartbeat) {
   std::string out;
   for (int i = From; i < From + Count; ++i) {
     std::string text = std::to_string(i) + ":";
     text.resize(cv::MAX_INFLATE, 'a');
-    out += Packet(cmdHeartbeat, text);
+    out += Packet(Command, text);
   }
   return out;
 }
@@ -741,6 +746,75 @@ TEST_F(NetServerTest, ALaneMeetsItsByteBoundWithPacketsThatInflateTo64KiBAndTake
   EXPECT_EQ(InflatedNumbers(*rec, heavyId), Range(kHeavy));
   close(heavy);
   close(light);
+}
+
+// The data lengths of connection Id's packets as handed on, in order.
+std::vector<uint32_t> DataLengths(TRecorder& Rec, int Id) {
+  std::vector<uint32_t> out;
+  for (const TSeen& seen : Rec.Seen())
+    if (seen.ClientId == Id && seen.Command != cmdConnected && seen.Command != cmdDisconnected) out.push_back(seen.DataLen);
+  return out;
+}
+
+// Until a connection has logged in, nothing of it is inflated but its login:
+// its packets go on without their data, and after a request the handlers
+// refuse (a call here) nothing more of it is read, not even a login, until
+// it is closed (here by the login's deadline). A seat's login is cut alone,
+// and what it sent behind it is read whole once the login is handled, in its
+// order and within its lane's bound.
+TEST_F(NetServerTest, NothingButTheLoginIsInflatedBeforeALogin) {
+  srv.reset();
+  Make(2000, 1, 0, 10000, {cmdCallService});
+  int flooder, seat;
+  const int floodId = Open(flooder);
+  const int seatId = Open(seat, nettest::LoopbackAddress(2));
+  const std::string call = Inflating(0, 1, cmdCallService);
+  ASSERT_TRUE(nettest::SendAll(flooder, Inflating(0, 1) + call));
+  ASSERT_TRUE(WaitUntil([&] { return DataLengths(*rec, floodId).size() == 2; }));
+  EXPECT_EQ(DataLengths(*rec, floodId), (std::vector<uint32_t>{0, 0})) << "handed on without inflating";
+  ASSERT_TRUE(nettest::SendAll(flooder, Packet(cmdLogin, "late") + call));
+
+  thread->Hold = true;
+  constexpr int kBefore = MAX_UNHANDLED_PACKETS - 1;  // with the login, they fill its lane
+  ASSERT_TRUE(nettest::SendAll(seat, Inflating(0, kBefore) + Packet(cmdLogin, "A001") + Inflating(1, 2, cmdCallService)));
+  ASSERT_TRUE(WaitUntil([&] { return srv->Inbox.Packets() == kBefore + 1; }));
+  thread->Hold = false;
+  ASSERT_TRUE(WaitUntil([&] { return DataLengths(*rec, seatId).size() == kBefore + 3; }));
+  std::vector<uint32_t> want(kBefore, 0);
+  want.push_back(4);
+  want.push_back(cv::MAX_INFLATE);
+  want.push_back(cv::MAX_INFLATE);
+  EXPECT_EQ(DataLengths(*rec, seatId), want);
+  const std::vector<std::string> got = rec->DataOf(seatId);
+  EXPECT_EQ(got[kBefore], "A001");
+  EXPECT_EQ(got[kBefore + 1].substr(0, 2), "1:") << "in the order sent";
+  EXPECT_EQ(got[kBefore + 2].substr(0, 2), "2:");
+  EXPECT_LE(srv->Inbox.PeakPackets(), MAX_UNHANDLED_PACKETS);
+
+  EXPECT_EQ(srv->AwaitingLogins(), 1) << "the flooder's login is never read";
+  clock.Advance(10000);
+  EXPECT_TRUE(nettest::PeerClosed(flooder));
+  ASSERT_TRUE(WaitUntil([&] { return rec->Count(cmdDisconnected) == 1; }));
+  EXPECT_TRUE(log->Contains(cv::logEngine, fmt::format("连接后10秒内未发来登录请求，关闭连接，其Socket句柄={}", floodId)));
+  EXPECT_EQ(DataLengths(*rec, floodId).size(), 2u);
+  close(flooder);
+  close(seat);
+}
+
+// What a connection sent behind its login waits until the login is handled;
+// once the handlers have refused the login, none of it is read.
+TEST_F(NetServerTest, NothingBehindARefusedLoginIsRead) {
+  srv.reset();
+  Make(2000, 1, 0, 0, {cmdCallService});
+  thread->RefuseLogins = true;
+  int s;
+  const int id = Open(s);
+  ASSERT_TRUE(nettest::SendAll(s, Packet(cmdLogin, "") + Inflating(0, 3, cmdCallService)));
+  ASSERT_TRUE(WaitUntil([&] { return rec->Count(cmdLogin) == 1; }));
+  srv->CloseClient(id);
+  ASSERT_TRUE(WaitUntil([&] { return rec->Count(cmdDisconnected) == 1; }));
+  EXPECT_EQ(rec->DataOf(id), std::vector<std::string>{""});
+  close(s);
 }
 
 // The lanes together hold at most their total bound. Past half of it a lane

@@ -330,6 +330,37 @@ TEST_F(RequestTest, RequestsBeforeLoginAreRefusedAndClosedAfterOneSecond) {
   EXPECT_TRUE(NothingElseArrives(*Seat)) << "the logged-in seat hears nothing of it";
 }
 
+// A connection that has not logged in is refused once: what it sent behind
+// a refused request, or behind its refused login, is never read (nothing of
+// it is logged or stored), and it is closed a second later as ever.
+TEST_F(RequestTest, NothingBehindARefusalBeforeLoginIsRead) {
+  auto wire = [](uint16_t Command, const std::string& Text) {
+    std::string packet;
+    EXPECT_TRUE(cv::BuildPacket(Command, cv::Utf8ToGbk(Text), packet));
+    return packet;
+  };
+  const std::string buyHead = "客户端请求购买商品，其Socket句柄=";
+  struct TCase {
+    uint16_t Command;
+    std::string Text, Head;
+  };
+  for (const TCase& c : {TCase{cmdCallService, CallText("A018", 0, "x"), "客户端呼叫服务，其Socket句柄="},
+                         TCase{cmdLogin, LoginText(""), "客户端请求登录，其Socket句柄="}}) {
+    SCOPED_TRACE(c.Head);
+    TSeatSocket stranger(Port);
+    ASSERT_TRUE(nettest::SendAll(stranger.Fd, wire(c.Command, c.Text) + wire(cmdBuyGoods, BuyText("A018", 1, "3", "0", {kLine0}))));
+    ASSERT_TRUE(LogHas(c.Head));
+    // The fixture's seat is served after both: by then the purchase would
+    // have been refused too.
+    ASSERT_TRUE(NothingElseArrives(*Seat));
+    PassCloseDelay();
+    EXPECT_TRUE(stranger.PeerClosed());
+  }
+  EXPECT_FALSE(Log->Contains(cv::logRequests, buyHead));
+  EXPECT_TRUE(Rows("select * from T1").empty());
+  EXPECT_TRUE(Requests().empty());
+}
+
 // ---------------------------------------------------------------- songs
 
 TEST_F(RequestTest, SongAtAnOpenHourIsQueuedAnsweredAndBroadcast) {
